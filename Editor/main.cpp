@@ -1,0 +1,11 @@
+#include <cstdio>
+
+#include "Core/Debug.h"
+#include "Core/IO.h"
+
+int main(int argc, char** argv)
+{
+    GX::Debug::startLogFile(GX::IO::getExecutableDir() + "editor.log");
+    std::printf("Norva Engine Editor %s: not available yet.\n", GX::IO::getExecutableVersion().c_str());
+    return 0;
+}

@@ -1,0 +1,69 @@
+#include "Core/Debug.h"
+
+#include <fstream>
+#include <mutex>
+
+namespace GX
+{
+    std::string Debug::logFilePath;
+    std::function<void(std::string)> Debug::errorListener;
+    std::function<void(std::string)> Debug::warningListener;
+    std::function<void(std::string)> Debug::infoListener;
+
+    namespace
+    {
+        // Guards the file only: a listener may log again from inside its call.
+        std::mutex& fileMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+    }
+
+    void Debug::log(std::string message, int type, bool toFile)
+    {
+        if (message.empty())
+            return;
+
+        if (toFile)
+        {
+            std::lock_guard<std::mutex> lock(fileMutex());
+            if (!logFilePath.empty())
+            {
+                // Reopened per message, so every finished line is on disk at once.
+                std::ofstream file(logFilePath, std::ios::out | std::ios::app | std::ios::binary);
+                if (file)
+                    file << message << "\n";
+            }
+        }
+
+        std::function<void(std::string)> listener;
+        switch (type)
+        {
+        case Error: listener = errorListener; break;
+        case Warning: listener = warningListener; break;
+        case Info: listener = infoListener; break;
+        default: break;
+        }
+        if (listener)
+            listener(message);
+    }
+
+    void Debug::logWarning(std::string message) { log(std::move(message), Warning, true); }
+
+    void Debug::logError(std::string message, bool toFile) { log(std::move(message), Error, toFile); }
+
+    void Debug::startLogFile(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(fileMutex());
+        logFilePath = path;
+        std::ofstream file(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    }
+
+    void Debug::clearListeners()
+    {
+        errorListener = nullptr;
+        warningListener = nullptr;
+        infoListener = nullptr;
+    }
+}

@@ -1,0 +1,345 @@
+#include "Core/IO.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <platform/System.h>
+
+#include "Core/Charset.h"
+
+namespace fs = std::filesystem;
+
+namespace GX
+{
+    namespace
+    {
+        std::string afterLast(const std::string& path, char c)
+        {
+            auto pos = path.rfind(c);
+            return pos == std::string::npos ? path : path.substr(pos + 1);
+        }
+    }
+
+    void IO::listFiles(std::string path, bool recursive, FolderCallback folderCallback, FileCallback fileCallback)
+    {
+        DIR* dir = ::opendir(path.empty() ? "." : path.c_str());
+        if (!dir)
+        {
+            std::printf("[ERROR: %d ] Couldn't open %s.\n", errno, path.c_str());
+            std::fflush(stdout);
+            return;
+        }
+        while (dirent* entry = ::readdir(dir))
+        {
+            std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            std::string full = path + name;
+            std::error_code ec;
+            bool folder = fs::is_directory(full, ec);
+            if (folder && recursive)
+            {
+                if (folderCallback && !folderCallback(full))
+                    break;
+                listFiles(full + "/", true, folderCallback, fileCallback);
+            }
+            else if (fileCallback && !fileCallback(path, name))
+            {
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+
+    bool IO::isDirectory(std::string path)
+    {
+        while (!path.empty() && (path.back() == ' ' || path.back() == '.'))
+            path.pop_back();
+        if (path.empty())
+            return false;
+        std::error_code ec;
+        return fs::is_directory(replaceSlashes(path), ec);
+    }
+
+    bool IO::fileExists(std::string path)
+    {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            return false;
+        return !isDirectory(path);
+    }
+
+    bool IO::dirExists(std::string path)
+    {
+        struct stat st;
+        if (::stat(replaceSlashes(path).c_str(), &st) != 0)
+            return false;
+        return isDirectory(path);
+    }
+
+    std::string IO::getFileExtension(std::string path)
+    {
+        auto pos = path.rfind('.');
+        if (pos == std::string::npos || pos + 1 == path.size())
+            return {};
+        std::string ext = path.substr(pos + 1);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        return ext;
+    }
+
+    std::string IO::getFileName(std::string path)
+    {
+        if (path.find('/') != std::string::npos)
+            return afterLast(path, '/');
+        return afterLast(path, '\\');
+    }
+
+    std::string IO::getFileNameWithoutExtension(std::string path)
+    {
+        auto dot = path.rfind('.');
+        for (char sep : {'/', '\\'})
+        {
+            auto s = path.rfind(sep);
+            if (s == std::string::npos)
+                continue;
+            if (dot == std::string::npos || dot < s)
+                return path.substr(s + 1);
+            return path.substr(s + 1, dot - s - 1);
+        }
+        if (dot != std::string::npos)
+            return path.substr(0, dot);
+        return path;
+    }
+
+    std::string IO::getFilePath(std::string path)
+    {
+        std::string parent = fs::path(replaceSlashes(path)).parent_path().generic_string();
+        if (parent.empty())
+            return {};
+        if (parent.back() != '/')
+            parent += "/";
+        return parent;
+    }
+
+    std::string IO::readText(std::string path)
+    {
+        std::ifstream file(path);
+        if (!file)
+            return {};
+        std::string result, line;
+        while (std::getline(file, line))
+        {
+            result += line;
+            result += "\n";
+        }
+        std::string out;
+        out.reserve(result.size());
+        for (size_t i = 0; i < result.size(); ++i)
+        {
+            if (result[i] == '\r' && i + 1 < result.size() && result[i + 1] == '\n')
+                continue;
+            out.push_back(result[i]);
+        }
+        return out;
+    }
+
+    void IO::writeText(std::string path, std::string text)
+    {
+        std::ofstream file(path, std::ios::out | std::ios::trunc);
+        if (file)
+            file << text;
+    }
+
+    void IO::copyFile(std::string from, std::string to)
+    {
+        std::ifstream in(from, std::ios::binary);
+        std::ofstream out(to, std::ios::binary | std::ios::trunc);
+        if (in && out)
+            out << in.rdbuf();
+    }
+
+    void IO::copyDir(std::string from, std::string to)
+    {
+        fs::copy(replaceSlashes(from), replaceSlashes(to),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    int IO::renameFile(std::string from, std::string to)
+    {
+        if (::rename(from.c_str(), to.c_str()) == 0)
+            return 0;
+        int err = errno;
+        if (err != EXDEV)
+            return err;
+        // Another file system: copy, then delete the source.
+        std::error_code ec;
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+        if (ec)
+            return ec.value() ? ec.value() : EIO;
+        fs::remove(from, ec);
+        return 0;
+    }
+
+    std::string IO::replaceSlashes(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
+    void IO::createDir(std::string path, bool recursive)
+    {
+        path = replaceSlashes(path);
+        if (recursive)
+        {
+            fs::create_directories(path);
+            return;
+        }
+        ::mkdir(path.c_str(), 0755);
+    }
+
+    void IO::deleteFile(std::string path) { ::unlink(path.c_str()); }
+
+    void IO::deleteDir(std::string path)
+    {
+        try
+        {
+            std::error_code ec;
+            auto st = fs::symlink_status(replaceSlashes(path), ec);
+            if (ec || st.type() == fs::file_type::not_found)
+                return;
+            fs::remove_all(replaceSlashes(path), ec);
+        }
+        catch (...)
+        {
+        }
+    }
+
+    std::string IO::getExecutableDir()
+    {
+        std::string exe = platform::executablePath();
+        return getFilePath(exe);
+    }
+
+    std::string IO::getExecutableVersion() { return platform::executableVersion(); }
+
+    bool IO::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+    {
+        auto fail = [&](const std::string& what, const std::string& temp) {
+            if (error)
+                *error = what + ": " + std::strerror(errno);
+            if (!temp.empty())
+                ::unlink(temp.c_str());
+            return false;
+        };
+
+        static std::atomic<unsigned> counter{0};
+        std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return fail("cannot create " + temp, {});
+        const char* p = static_cast<const char*>(data);
+        size_t left = size;
+        while (left > 0)
+        {
+            ssize_t n = ::write(fd, p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                ::close(fd);
+                return fail("cannot write " + temp, temp);
+            }
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        if (::fsync(fd) != 0)
+        {
+            ::close(fd);
+            return fail("cannot flush " + temp, temp);
+        }
+        if (::close(fd) != 0)
+            return fail("cannot close " + temp, temp);
+
+        struct stat st;
+        if (::stat(temp.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != size)
+            return fail("size check failed for " + temp, temp);
+
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            return fail("cannot replace " + path, temp);
+        return true;
+    }
+
+    bool IO::saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
+                            std::string* error)
+    {
+        std::ostringstream buffer(std::ios::out | std::ios::binary);
+        writer(buffer);
+        if (!buffer)
+        {
+            if (error)
+                *error = "writing to memory failed";
+            return false;
+        }
+        const std::string bytes = buffer.str();
+        return writeFileAtomic(path, bytes.data(), bytes.size(), error);
+    }
+
+    bool zipFileExists(zip_t* archive, std::string name)
+    {
+        if (!archive)
+            return false;
+        std::string utf8 = Charset::convert(name.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        return zip_stat(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8, &st) >= 0;
+    }
+
+    char* zipReadFile(zip_t* archive, std::string name, int& size)
+    {
+        size = 0;
+        if (!archive)
+            return nullptr;
+        std::string utf8 = Charset::convert(name.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
+            return nullptr;
+        if (st.size > 0x7fffffffull)
+            return nullptr;
+        zip_file_t* file = zip_fopen(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8);
+        if (!file)
+            return nullptr;
+        const auto total = static_cast<size_t>(st.size);
+        char* data = new char[total > 0 ? total : 1];
+        size_t filled = 0;
+        char piece[100];
+        while (filled < total)
+        {
+            zip_int64_t n = zip_fread(file, piece, std::min(sizeof piece, total - filled));
+            if (n <= 0)
+                break;
+            std::memcpy(data + filled, piece, static_cast<size_t>(n));
+            filled += static_cast<size_t>(n);
+        }
+        zip_fclose(file);
+        if (filled != total)
+        {
+            delete[] data;
+            return nullptr;
+        }
+        size = static_cast<int>(total);
+        return data;
+    }
+}

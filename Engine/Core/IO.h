@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+struct zip;
+typedef struct zip zip_t;
+
+namespace GX
+{
+    // Static file-system and path helpers. Paths use "/" and folder paths end in
+    // "/"; both "/" and "\\" are accepted as separators on input.
+    class IO
+    {
+    public:
+        using FolderCallback = std::function<bool(std::string path)>;
+        using FileCallback = std::function<bool(std::string folder, std::string name)>;
+
+        static void listFiles(std::string path, bool recursive, FolderCallback folderCallback,
+                              FileCallback fileCallback);
+
+        static bool isDirectory(std::string path);
+        static bool fileExists(std::string path);
+        static bool dirExists(std::string path);
+
+        static std::string getFileExtension(std::string path);
+        static std::string getFileName(std::string path);
+        static std::string getFileNameWithoutExtension(std::string path);
+        static std::string getFilePath(std::string path);
+
+        static std::string readText(std::string path);
+        static void writeText(std::string path, std::string text);
+        static void copyFile(std::string from, std::string to);
+        static void copyDir(std::string from, std::string to);
+        // Replaces an existing target and moves across file systems; returns the
+        // error number, 0 on success. Never throws.
+        static int renameFile(std::string from, std::string to);
+        static std::string replaceSlashes(std::string path);
+        static void createDir(std::string path, bool recursive);
+        static void deleteFile(std::string path);
+        static void deleteDir(std::string path);
+
+        static std::string getExecutableDir();
+        static std::string getExecutableVersion();
+
+        // Safe saving of data files: the content goes to a temporary file in the
+        // target's folder, is flushed and checked, then renamed over the target.
+        // On any failure the old target is left as it was and false is returned
+        // with the reason in `error` when given. Exceptions thrown by the writer
+        // propagate after the temporary file is removed.
+        static bool saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
+                                   std::string* error = nullptr);
+        static bool writeFileAtomic(const std::string& path, const void* data, size_t size,
+                                    std::string* error = nullptr);
+    };
+
+    bool zipFileExists(zip_t* archive, std::string name);
+    // The whole entry as a new array (owned by the caller, delete[]); its size in
+    // `size`. A missing entry or a read failure gives null and size 0.
+    char* zipReadFile(zip_t* archive, std::string name, int& size);
+}

@@ -1,0 +1,61 @@
+#include "platform/System.h"
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/Process.h"
+
+namespace platform
+{
+    std::string executablePath()
+    {
+        char buffer[PATH_MAX];
+        ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return {};
+        return std::string(buffer, static_cast<size_t>(n));
+    }
+
+    std::string executableVersion()
+    {
+#ifdef NORVA_VERSION_TEXT
+        return NORVA_VERSION_TEXT;
+#else
+        return {};
+#endif
+    }
+
+    int processId() { return static_cast<int>(::getpid()); }
+
+    unsigned long long tickCount()
+    {
+        using namespace std::chrono;
+        return static_cast<unsigned long long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+
+    std::string getEnv(const std::string& name)
+    {
+        const char* v = std::getenv(name.c_str());
+        return v ? std::string(v) : std::string();
+    }
+
+    std::string appDataDir()
+    {
+        std::string dir = getEnv("APPDATA");
+        if (!dir.empty())
+            return dir;
+        dir = getEnv("XDG_CONFIG_HOME");
+        if (!dir.empty())
+            return dir;
+        std::string home = getEnv("HOME");
+        return (home.empty() ? std::string(".") : home) + "/.config";
+    }
+
+    bool shellOpen(const std::string& path)
+    {
+        Process p;
+        return p.start("xdg-open", {path});
+    }
+}

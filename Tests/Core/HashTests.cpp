@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Core/Hash.h"
+
+TEST(Hash, Md5Digests)
+{
+    EXPECT_EQ(GX::Hash::md5(""), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(GX::Hash::md5("abc"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(GX::Hash::md5("Norva Engine"), "0013ae4c2a66f1aa187859dfd13c3e72");
+    // Embedded zero bytes are hashed too.
+    EXPECT_NE(GX::Hash::md5(std::string("a\0b", 3)), GX::Hash::md5("a"));
+}
+
+TEST(Hash, Fnv1a64)
+{
+    EXPECT_EQ(GX::Hash::fnv1a(""), 0xcbf29ce484222325ull);
+    EXPECT_EQ(GX::Hash::fnv1a("a"), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(GX::Hash::fnv1a("foobar"), 0x85944171f73967e8ull);
+}
+
+TEST(Uuid, FormatAndUniqueness)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 10000; ++i)
+    {
+        std::string id = GX::generateUUID();
+        ASSERT_EQ(id.size(), 36u);
+        for (int dash : {8, 13, 18, 23})
+            ASSERT_EQ(id[dash], '-') << id;
+        ASSERT_EQ(id[14], '4') << id;
+        ASSERT_NE(std::string("89ab").find(id[19]), std::string::npos) << id;
+        for (size_t c = 0; c < id.size(); ++c)
+        {
+            if (c != 8 && c != 13 && c != 18 && c != 23)
+            {
+                ASSERT_NE(std::string("0123456789abcdef").find(id[c]), std::string::npos) << id;
+            }
+        }
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 10000u);
+}

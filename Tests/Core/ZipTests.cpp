@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <zip.h>
+
+#include "Core/IO.h"
+
+namespace
+{
+    void zip_add_source(zip_t* z, const char* name, const std::string& bytes)
+    {
+        void* copy = std::malloc(bytes.size() + 1);
+        std::memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
+        zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8);
+    }
+}
+
+TEST(Zip, ReadsEntriesAndReportsMissingOnes)
+{
+    std::string path = (std::filesystem::temp_directory_path() / "norva_zip_test.zip").string();
+    std::filesystem::remove(path);
+    int err = 0;
+    zip_t* w = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(w, nullptr);
+    std::string big(1000, 'x');
+    big[999] = 'y';
+    zip_add_source(w, "Scenes/Big.scene", big);
+    zip_add_source(w, "Empty.bin", std::string());
+    zip_add_source(w, "Текстуры/Камень.png", std::string("png"));
+    ASSERT_EQ(zip_close(w), 0);
+
+    zip_t* r = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(GX::zipFileExists(r, "Scenes/Big.scene"));
+    EXPECT_FALSE(GX::zipFileExists(r, "scenes/big.scene"));
+    int size = -1;
+    char* data = GX::zipReadFile(r, "Scenes/Big.scene", size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(size, 1000);
+    EXPECT_EQ(std::string(data, size), big);
+    delete[] data;
+
+    data = GX::zipReadFile(r, "Empty.bin", size);
+    EXPECT_EQ(size, 0);
+    delete[] data;
+
+    data = GX::zipReadFile(r, "Текстуры/Камень.png", size);
+    EXPECT_EQ(std::string(data, size), "png");
+    delete[] data;
+
+    EXPECT_EQ(GX::zipReadFile(r, "missing", size), nullptr);
+    EXPECT_EQ(size, 0);
+    zip_close(r);
+    std::filesystem::remove(path);
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs dependencies, builds, and runs the whole test suite headless.
+# Extra arguments go to ctest (for example: -L unit for the fast tests alone).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${NORVA_BUILD_DIR:-$root/build}"
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 NORVA_TESTING=1
+cd "$build"
+# Window and GL tests need an X server; Xvfb gives one when there is no display.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$(nproc)" "$@"
+fi
+exec ctest --output-on-failure -j "$(nproc)" "$@"
