@@ -1,0 +1,113 @@
+#include "Serialization/Archive.h"
+
+#include "Serialization/Serializer.h"
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+namespace GX
+{
+    void Archive::serialize(Serializer* s)
+    {
+        serializer = s;
+        if (!isReading())
+            version = getVersion();
+        data(version);
+    }
+
+    bool Archive::isReading() const
+    {
+        return serializer && serializer->mode == Serializer::Reading;
+    }
+
+    void Archive::checkWrite()
+    {
+        if (!serializer->output || serializer->output->fail())
+            throw std::invalid_argument(Serializer::writeFailed);
+    }
+
+    void Archive::checkRead()
+    {
+        if (!serializer->input || !serializer->input->good())
+            throw std::invalid_argument(Serializer::readFailed);
+    }
+
+#define GX_ARCHIVE_DATA(Type, Write, Read)                                                                             \
+    void Archive::data(Type& value)                                                                                    \
+    {                                                                                                                  \
+        if (isReading())                                                                                               \
+        {                                                                                                              \
+            checkRead();                                                                                               \
+            serializer->Read(value, *serializer->input);                                                               \
+        }                                                                                                              \
+        else                                                                                                           \
+        {                                                                                                              \
+            serializer->Write(value, *serializer->output);                                                             \
+            checkWrite();                                                                                              \
+        }                                                                                                              \
+    }
+
+    GX_ARCHIVE_DATA(int32_t, writeInt, readInt)
+    GX_ARCHIVE_DATA(uint32_t, writeUInt, readUInt)
+    GX_ARCHIVE_DATA(float, writeFloat, readFloat)
+    GX_ARCHIVE_DATA(double, writeDouble, readDouble)
+    GX_ARCHIVE_DATA(bool, writeBool, readBool)
+    GX_ARCHIVE_DATA(char, writeChar, readChar)
+    GX_ARCHIVE_DATA(unsigned char, writeUChar, readUChar)
+    GX_ARCHIVE_DATA(uint64_t, writeQWord, readQWord)
+    GX_ARCHIVE_DATA(std::string, writeString, readString)
+    GX_ARCHIVE_DATA(std::vector<int32_t>, writeIntVector, readIntVector)
+    GX_ARCHIVE_DATA(std::vector<uint32_t>, writeUIntVector, readUIntVector)
+    GX_ARCHIVE_DATA(std::vector<float>, writeFloatVector, readFloatVector)
+    GX_ARCHIVE_DATA(std::vector<unsigned char>, writeByteVector, readByteVector)
+    GX_ARCHIVE_DATA(std::vector<uint64_t>, writeQWordVector, readQWordVector)
+
+#undef GX_ARCHIVE_DATA
+
+    void Archive::data(std::vector<std::string>& value)
+    {
+        int32_t count = static_cast<int32_t>(value.size());
+        dataCount(count);
+        if (isReading())
+        {
+            value.resize(static_cast<size_t>(count));
+            for (auto& text : value)
+            {
+                checkRead();
+                serializer->readString(text, *serializer->input);
+            }
+        }
+        else
+        {
+            for (const auto& text : value)
+            {
+                checkWrite();
+                serializer->writeString(text, *serializer->output);
+            }
+            checkWrite();
+        }
+    }
+
+    void Archive::data(Archive& record)
+    {
+        record.serialize(serializer);
+    }
+
+    void Archive::dataCount(int32_t& count, size_t minElementSize)
+    {
+        if (isReading())
+        {
+            checkRead();
+            serializer->readInt(count, *serializer->input);
+            if (count < 0)
+                throw std::invalid_argument(Serializer::readFailed);
+            serializer->checkCount(count, minElementSize);
+        }
+        else
+        {
+            serializer->writeInt(count, *serializer->output);
+            checkWrite();
+        }
+    }
+}

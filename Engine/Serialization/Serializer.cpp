@@ -1,0 +1,146 @@
+#include "Serialization/Serializer.h"
+
+#include "Core/Hash.h"
+#include "Serialization/Archive.h"
+
+#include <istream>
+#include <ostream>
+#include <stdexcept>
+
+namespace GX
+{
+    namespace
+    {
+        void checkWritten(std::ostream& stream)
+        {
+            if (stream.fail())
+                throw std::invalid_argument(Serializer::writeFailed);
+        }
+
+        void checkReadable(std::istream& stream)
+        {
+            if (!stream.good())
+                throw std::invalid_argument(Serializer::readFailed);
+        }
+    }
+
+    void Serializer::serialize(std::ostream& out, Archive* record, std::string typeName)
+    {
+        mode = Writing;
+        stream = &out;
+        output = &out;
+        input = nullptr;
+        inputEnd = -1;
+        out.seekp(0);
+
+        const std::string signatureHash = Hash::md5(signature);
+        for (char c : signatureHash)
+        {
+            writeUChar(static_cast<unsigned char>(c), out);
+            checkWritten(out);
+        }
+
+        swapBytes = false;
+        writeBool(swapBytes, out);
+        checkWritten(out);
+
+        writeString(Hash::md5(typeName), out);
+        checkWritten(out);
+
+        writeInt(formatVersion, out);
+        checkWritten(out);
+
+        record->serialize(this);
+    }
+
+    void Serializer::deserialize(std::istream& in, Archive* record, std::string typeName)
+    {
+        mode = Reading;
+        stream = &in;
+        input = &in;
+        output = nullptr;
+
+        // The end offset bounds every count and length read later on.
+        inputEnd = -1;
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+        if (in.good())
+        {
+            in.seekg(0, std::ios::end);
+            const auto end = in.tellg();
+            if (in.good() && end >= 0)
+                inputEnd = static_cast<int64_t>(end);
+            else
+                in.clear();
+        }
+        in.seekg(0);
+
+        const std::string signatureHash = Hash::md5(signature);
+        std::string found;
+        found.reserve(signatureHash.size());
+        for (size_t i = 0; i < signatureHash.size(); ++i)
+        {
+            checkReadable(in);
+            unsigned char c = 0;
+            readUChar(c, in);
+            found.push_back(static_cast<char>(c));
+        }
+        if (found != signatureHash)
+            throw std::invalid_argument(incompatibleFormat);
+
+        checkReadable(in);
+        readBool(swapBytes, in);
+
+        checkReadable(in);
+        std::string typeHash;
+        readString(typeHash, in);
+        if (!typeName.empty() && typeHash != Hash::md5(typeName))
+            throw std::invalid_argument(incompatibleType);
+
+        checkReadable(in);
+        int32_t fileVersion = 0;
+        readInt(fileVersion, in);
+        if (fileVersion > formatVersion)
+            throw std::invalid_argument(newerFormat);
+
+        record->serialize(this);
+
+        // A record cut short in its very last field.
+        if (in.fail())
+            throw std::invalid_argument(readFailed);
+    }
+
+    int64_t Serializer::bytesLeft()
+    {
+        if (!input)
+            return -1;
+        const auto pos = input->tellg();
+        if (pos < 0)
+            return -1;
+        if (inputEnd < 0)
+        {
+            input->seekg(0, std::ios::end);
+            const auto end = input->tellg();
+            input->seekg(pos);
+            if (end < 0 || !input->good())
+            {
+                input->clear();
+                input->seekg(pos);
+                return -1;
+            }
+            inputEnd = static_cast<int64_t>(end);
+        }
+        const int64_t left = inputEnd - static_cast<int64_t>(pos);
+        return left < 0 ? 0 : left;
+    }
+
+    void Serializer::checkCount(int64_t count, size_t elementSize)
+    {
+        if (count < 0)
+            throw std::invalid_argument(readFailed);
+        const int64_t left = bytesLeft();
+        if (left < 0)
+            return;
+        if (elementSize > 0 && count > left / static_cast<int64_t>(elementSize))
+            throw std::invalid_argument(readFailed);
+    }
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstdint>
+#include <ios>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace GX
+{
+    class Archive;
+
+    // Turns record fields into bytes and back, behind a common file header:
+    // MD5 of the signature, byte-order flag, MD5 of the data-type name and the
+    // file format version. Every failure is a std::invalid_argument.
+    class Serializer
+    {
+    public:
+        static constexpr const char* writeFailed = "Writing to file failed";
+        static constexpr const char* readFailed = "Reading from file failed";
+        static constexpr const char* incompatibleFormat = "Incompatible file format";
+        static constexpr const char* incompatibleType = "Incompatible data type";
+        static constexpr const char* newerFormat =
+            "Incompatible file format. This file was created with newer engine version";
+
+        static constexpr int32_t Writing = 0;
+        static constexpr int32_t Reading = 1;
+
+        virtual ~Serializer() = default;
+
+        virtual void writeInt(const int32_t& value, std::ostream& stream) = 0;
+        virtual void writeUInt(const uint32_t& value, std::ostream& stream) = 0;
+        virtual void writeFloat(const float& value, std::ostream& stream) = 0;
+        virtual void writeDouble(const double& value, std::ostream& stream) = 0;
+        virtual void writeBool(const bool& value, std::ostream& stream) = 0;
+        virtual void writeUChar(const unsigned char& value, std::ostream& stream) = 0;
+        virtual void writeChar(const char& value, std::ostream& stream) = 0;
+        virtual void writeString(const std::string& value, std::ostream& stream) = 0;
+        virtual void writeQWord(const uint64_t& value, std::ostream& stream) = 0;
+        virtual void writeIntVector(const std::vector<int32_t>& value, std::ostream& stream) = 0;
+        virtual void writeUIntVector(const std::vector<uint32_t>& value, std::ostream& stream) = 0;
+        virtual void writeFloatVector(const std::vector<float>& value, std::ostream& stream) = 0;
+        virtual void writeByteVector(const std::vector<unsigned char>& value, std::ostream& stream) = 0;
+        virtual void writeQWordVector(const std::vector<uint64_t>& value, std::ostream& stream) = 0;
+
+        virtual void readInt(int32_t& value, std::istream& stream) = 0;
+        virtual void readUInt(uint32_t& value, std::istream& stream) = 0;
+        virtual void readFloat(float& value, std::istream& stream) = 0;
+        virtual void readDouble(double& value, std::istream& stream) = 0;
+        virtual void readBool(bool& value, std::istream& stream) = 0;
+        virtual void readUChar(unsigned char& value, std::istream& stream) = 0;
+        virtual void readChar(char& value, std::istream& stream) = 0;
+        virtual void readString(std::string& value, std::istream& stream) = 0;
+        virtual void readQWord(uint64_t& value, std::istream& stream) = 0;
+        virtual void readIntVector(std::vector<int32_t>& value, std::istream& stream) = 0;
+        virtual void readUIntVector(std::vector<uint32_t>& value, std::istream& stream) = 0;
+        virtual void readFloatVector(std::vector<float>& value, std::istream& stream) = 0;
+        virtual void readByteVector(std::vector<unsigned char>& value, std::istream& stream) = 0;
+        virtual void readQWordVector(std::vector<uint64_t>& value, std::istream& stream) = 0;
+
+        // Writes the header, then the record. Throws std::invalid_argument.
+        void serialize(std::ostream& stream, Archive* record, std::string typeName);
+        // Checks the header, then fills the record; an empty type name skips the
+        // data-type check. Throws std::invalid_argument; the record is then
+        // partly filled and should be discarded.
+        void deserialize(std::istream& stream, Archive* record, std::string typeName);
+
+        // Bytes between the read position and the end of the input stream, or
+        // -1 when that cannot be told (a stream that cannot seek).
+        int64_t bytesLeft();
+        // Fails with "Reading from file failed" unless `count` elements of at
+        // least `elementSize` bytes each can still be in the input stream.
+        void checkCount(int64_t count, size_t elementSize);
+
+        int32_t mode = Writing;
+        std::ios* stream = nullptr;
+        std::ostream* output = nullptr;
+        std::istream* input = nullptr;
+        std::string signature;
+        bool swapBytes = true;
+        int32_t formatVersion = 0;
+
+    protected:
+        // Offset of the end of the input stream, found when reading starts.
+        int64_t inputEnd = -1;
+    };
+}
