@@ -1,0 +1,2 @@
+// Compiles every record header once so each stays self-contained.
+#include "Serialization/Records.h"

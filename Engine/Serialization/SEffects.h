@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Serialization/SComponents.h"
+#include "Serialization/SMaterial.h"
+
+namespace GX
+{
+    class SWater : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(size);
+            data(reflections);
+            data(material);
+            data(reflectSkybox);
+            data(reflectObjects);
+            data(reflectionsDistance);
+            data(reflectionsQuality);
+        }
+
+        int32_t size = 100;
+        bool reflections = true;
+        SMaterial material;
+        bool reflectSkybox = true;
+        bool reflectObjects = true;
+        float reflectionsDistance = 100;
+        int32_t reflectionsQuality = 1;
+    };
+
+    class SCloudSystem : public SComponent
+    {
+    public:
+        int getVersion() override { return 1; }
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(coverage);
+            data(density);
+            data(wind);
+            data(hasMaterial);
+            if (hasMaterial)
+                data(material);
+            if (version >= 1)
+            {
+                data(layerHeight);
+                data(layerThickness);
+                data(spatialScale);
+                data(animationSpeed);
+            }
+        }
+
+        float coverage = 0.5f;
+        float density = 1;
+        SVector3 wind = SVector3(1, 0, 0);
+        // The material record is stored only when this is set.
+        bool hasMaterial = false;
+        SMaterial material;
+        float layerHeight = 600;
+        float layerThickness = 350;
+        float spatialScale = 0.003f;
+        float animationSpeed = 6;
+    };
+
+    class SSpline : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(closed);
+            data(points);
+        }
+
+        bool closed = false;
+        std::vector<SVector3> points;
+    };
+
+    class SVideoPlayer : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(videoClip);
+            data(playOnStart);
+            data(loop);
+        }
+
+        std::string videoClip;
+        bool playOnStart = false;
+        bool loop = false;
+    };
+
+    class SDecalRenderer : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(material);
+        }
+
+        std::string material;
+    };
+}

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "Serialization/SAnimation.h"
+#include "Serialization/SAudioNavigation.h"
+#include "Serialization/SCSGBrush.h"
+#include "Serialization/SComponents.h"
+#include "Serialization/SEffects.h"
+#include "Serialization/SMatrix4.h"
+#include "Serialization/SMonoScript.h"
+#include "Serialization/SParticleSystem.h"
+#include "Serialization/SPhysics.h"
+#include "Serialization/SUI.h"
+
+namespace GX
+{
+    // One saved game object: identity, flags, world transform and one list of
+    // records per component type.
+    class SGameObject : public Archive
+    {
+    public:
+        int getVersion() override { return 4; }
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(enabled);
+            data(name);
+            data(uniqueName);
+            data(parentName);
+            data(position);
+            data(rotation);
+            data(scale);
+            data(navigationStatic);
+            data(lightingStatic);
+            data(batchingStatic);
+            data(tag);
+            data(layer);
+            data(occlusionStatic);
+
+            data(meshRenderers);
+            data(lights);
+            data(cameras);
+            data(animations);
+            data(rigidBodies);
+            data(boxColliders);
+            data(capsuleColliders);
+            data(meshColliders);
+            data(sphereColliders);
+            data(vehicles);
+            data(fixedJoints);
+            data(freeJoints);
+            data(hingeJoints);
+            data(audioListeners);
+            data(audioSources);
+            data(navMeshAgents);
+            data(navMeshObstacles);
+            data(monoScripts);
+            data(canvases);
+            data(images);
+            data(texts);
+            data(buttons);
+            data(terrains);
+            data(particleSystems);
+            data(terrainColliders);
+            data(coneTwistJoints);
+            data(waters);
+            data(masks);
+            data(splines);
+            data(videoPlayers);
+            data(csgBrushes);
+            if (version >= 1)
+                data(textInputs);
+            if (version >= 2)
+                data(csgModels);
+            if (version >= 3)
+                data(decalRenderers);
+            if (version >= 4)
+                data(cloudSystems);
+        }
+
+        bool enabled = true;
+        std::string name;
+        std::string uniqueName;
+        // Unique name of the parent; empty at the root.
+        std::string parentName;
+        SVector3 position;
+        SQuaternion rotation = SQuaternion(0, 0, 0, 1);
+        SVector3 scale = SVector3(1, 1, 1);
+        bool navigationStatic = false;
+        bool lightingStatic = false;
+        bool batchingStatic = false;
+        int32_t tag = 0;
+        int32_t layer = 0;
+        bool occlusionStatic = false;
+
+        std::vector<SMeshRenderer> meshRenderers;
+        std::vector<SLight> lights;
+        std::vector<SCamera> cameras;
+        std::vector<SAnimation> animations;
+        std::vector<SRigidBody> rigidBodies;
+        std::vector<SBoxCollider> boxColliders;
+        std::vector<SCapsuleCollider> capsuleColliders;
+        std::vector<SMeshCollider> meshColliders;
+        std::vector<SSphereCollider> sphereColliders;
+        std::vector<SVehicle> vehicles;
+        std::vector<SFixedJoint> fixedJoints;
+        std::vector<SFreeJoint> freeJoints;
+        std::vector<SHingeJoint> hingeJoints;
+        std::vector<SAudioListener> audioListeners;
+        std::vector<SAudioSource> audioSources;
+        std::vector<SNavMeshAgent> navMeshAgents;
+        std::vector<SNavMeshObstacle> navMeshObstacles;
+        std::vector<SMonoScript> monoScripts;
+        std::vector<SCanvas> canvases;
+        std::vector<SImage> images;
+        std::vector<SText> texts;
+        std::vector<SButton> buttons;
+        std::vector<STerrain> terrains;
+        std::vector<SParticleSystem> particleSystems;
+        std::vector<STerrainCollider> terrainColliders;
+        std::vector<SConeTwistJoint> coneTwistJoints;
+        std::vector<SWater> waters;
+        std::vector<SMask> masks;
+        std::vector<SSpline> splines;
+        std::vector<SVideoPlayer> videoPlayers;
+        std::vector<SCSGBrush> csgBrushes;
+        std::vector<STextInput> textInputs;
+        std::vector<SCSGModel> csgModels;
+        std::vector<SDecalRenderer> decalRenderers;
+        std::vector<SCloudSystem> cloudSystems;
+    };
+
+    // Navigation-mesh build settings, in the navigation system's order.
+    class SNavMeshSettings : public Archive
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(walkableSlopeAngle);
+            data(walkableHeight);
+            data(walkableClimb);
+            data(walkableRadius);
+            data(maxEdgeLength);
+            data(maxSimplificationError);
+            data(minRegionArea);
+            data(mergeRegionArea);
+            data(cellSize);
+            data(cellHeight);
+        }
+
+        float walkableSlopeAngle = 45;
+        float walkableHeight = 2;
+        float walkableClimb = 3.9f;
+        float walkableRadius = 1.6f;
+        float maxEdgeLength = 12;
+        float maxSimplificationError = 3;
+        float minRegionArea = 4;
+        float mergeRegionArea = 20;
+        float cellSize = 1;
+        float cellHeight = 0.2f;
+    };
+
+    // Root record of scene and prefab files.
+    class SScene : public Archive
+    {
+    public:
+        int getVersion() override { return 2; }
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(ambientColor);
+            data(navMeshSettings);
+            data(skyboxMaterial);
+            data(reserved);
+            data(skyModel);
+            data(gameObjects);
+            if (version >= 1)
+            {
+                data(realtimeGI);
+                data(realtimeGIIntensity);
+            }
+            if (version >= 2)
+            {
+                data(fogEnabled);
+                data(fogIncludeSkybox);
+                data(fogStartDistance);
+                data(fogEndDistance);
+                data(fogDensity);
+                data(fogColor);
+                data(fogType);
+            }
+        }
+
+        SColor ambientColor = SColor(0.7f, 0.7f, 0.7f, 1);
+        SNavMeshSettings navMeshSettings;
+        std::string skyboxMaterial;
+        // Always 256; ignored when read.
+        int32_t reserved = 256;
+        int32_t skyModel = 0;
+        std::vector<SGameObject> gameObjects;
+        bool realtimeGI = true;
+        float realtimeGIIntensity = 1;
+        bool fogEnabled = false;
+        bool fogIncludeSkybox = false;
+        float fogStartDistance = 10;
+        float fogEndDistance = 100;
+        float fogDensity = 0.25f;
+        SColor fogColor = SColor(1, 1, 1, 1);
+        int32_t fogType = 0;
+    };
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Serialization/SComponents.h"
+
+namespace GX
+{
+    // One public script field and its value; the value member used is chosen
+    // by `typeName`, the others keep their defaults.
+    class SMonoFieldInfo : public Archive
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(name);
+            data(typeName);
+            data(stringValue);
+            data(boolValue);
+            data(intValue);
+            data(floatValue);
+            data(objectValue);
+            data(vector2Value);
+            data(vector3Value);
+            data(vector4Value);
+            data(stringListValue);
+        }
+
+        std::string name;
+        std::string typeName;
+        std::string stringValue;
+        std::vector<std::string> stringListValue;
+        bool boolValue = false;
+        int32_t intValue = 0;
+        float floatValue = 0;
+        // Unique name of the referenced object or name of the asset.
+        std::string objectValue = "[None]";
+        SVector2 vector2Value;
+        SVector3 vector3Value;
+        SVector4 vector4Value;
+    };
+
+    class SMonoScript : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(className);
+            data(fields);
+        }
+
+        std::string className;
+        std::vector<SMonoFieldInfo> fields;
+    };
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "Serialization/SComponents.h"
+#include "Serialization/SParticleModifiers.h"
+
+namespace GX
+{
+    class SParticleEmitter : public Archive
+    {
+    public:
+        int getVersion() override { return 3; }
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(material);
+            data(simulationSpace);
+            data(renderType);
+            data(origin);
+            data(shape);
+            data(radius);
+            data(size);
+            data(timeScale);
+            data(emissionRate);
+            data(emissionCount);
+            data(duration);
+            data(maxParticles);
+            data(startSizeMin);
+            data(startSizeMax);
+            data(lifeTimeMin);
+            data(lifeTimeMax);
+            data(startSpeed);
+            data(startDirection);
+            data(loop);
+            if (version >= 1)
+            {
+                data(enablePhysics);
+                data(bounciness);
+            }
+            if (version >= 2)
+                data(friction);
+            data(gravityModifiers);
+            data(colorModifiers);
+            data(sizeModifiers);
+            data(directionModifiers);
+            data(rotationModifiers);
+            data(speedModifiers);
+            if (version >= 3)
+            {
+                data(animated);
+                data(gridSize);
+                data(timeMode);
+                data(fps);
+            }
+        }
+
+        std::string material;
+        int32_t simulationSpace = 0;
+        int32_t renderType = 0;
+        int32_t origin = 0;
+        int32_t shape = 0;
+        float radius = 1;
+        SVector3 size = SVector3(1, 1, 1);
+        float timeScale = 1;
+        float emissionRate = 0.02f;
+        uint32_t emissionCount = 2;
+        float duration = 2;
+        uint32_t maxParticles = 100;
+        float startSizeMin = 0.5f;
+        float startSizeMax = 1;
+        float lifeTimeMin = 0.7f;
+        float lifeTimeMax = 1;
+        float startSpeed = 2;
+        SVector3 startDirection = SVector3(0, -1, 0);
+        bool loop = true;
+        bool enablePhysics = false;
+        float bounciness = 0.25f;
+        float friction = 0.85f;
+        std::vector<SParticleGravityModifier> gravityModifiers;
+        std::vector<SParticleColorModifier> colorModifiers;
+        std::vector<SParticleSizeModifier> sizeModifiers;
+        std::vector<SParticleDirectionModifier> directionModifiers;
+        std::vector<SParticleRotationModifier> rotationModifiers;
+        std::vector<SParticleSpeedModifier> speedModifiers;
+        bool animated = false;
+        SVector2 gridSize = SVector2(1, 1);
+        int32_t timeMode = 0;
+        int32_t fps = 28;
+    };
+
+    class SParticleSystem : public SComponent
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            SComponent::serialize(s);
+            data(castShadows);
+            data(playAtStart);
+            data(emitters);
+        }
+
+        bool castShadows = false;
+        bool playAtStart = true;
+        std::vector<SParticleEmitter> emitters;
+    };
+}

@@ -1,0 +1,40 @@
+#include "Serialization/SProject.h"
+
+#include "Core/Debug.h"
+#include "Serialization/BinarySerializer.h"
+
+#include <exception>
+
+namespace GX
+{
+    bool SModel3DMeta::save(const std::string& metaPath)
+    {
+        std::string error;
+        if (BinarySerializer::saveFile(metaPath, *this, "3D Model Meta", &error))
+            return true;
+        Debug::logError("[" + metaPath + "] Error saving asset meta file: " + error);
+        return false;
+    }
+
+    void SModel3DMeta::load(const std::string& metaPath)
+    {
+        // Read into a fresh record so a damaged file changes nothing.
+        SModel3DMeta read;
+        try
+        {
+            BinarySerializer::loadFile(metaPath, read, "3D Model Meta");
+        }
+        catch (const std::exception& e)
+        {
+            const std::string what = e.what();
+            Debug::logError("[" + metaPath + "] Error loading asset meta file: " + (what.empty() ? "Unknown exception" : what));
+            return;
+        }
+        catch (...)
+        {
+            Debug::logError("[" + metaPath + "] Error loading asset meta file: Unknown exception");
+            return;
+        }
+        *this = read;
+    }
+}

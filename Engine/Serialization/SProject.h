@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Serialization/Archive.h"
+
+#include <string>
+#include <vector>
+
+namespace GX
+{
+    // One entry of the recent-projects list.
+    class SProject : public Archive
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(name);
+            data(path);
+            data(projectVersion);
+        }
+
+        std::string name;
+        // The project's folder, ending in "/"; identifies the entry.
+        std::string path;
+        // The project's version text (the record's own version is `version`).
+        std::string projectVersion;
+    };
+
+    // Root record of the recent-projects list.
+    class SProjectInfo : public Archive
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(projects);
+        }
+
+        std::vector<SProject> projects;
+    };
+
+    // Import settings of a 3D model, kept in "<model path>.meta".
+    class SModel3DMeta : public Archive
+    {
+    public:
+        void serialize(Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(calculateNormals);
+            data(maxSmoothingAngle);
+            data(scaleFactor);
+            data(optimizeMeshes);
+            data(generateLightmapUVs);
+            data(generateLOD);
+            data(lodLevels);
+            data(lodError);
+            data(preserveMeshTopology);
+        }
+
+        // Saves to the meta file; false (with the reason logged) on failure.
+        bool save(const std::string& metaPath);
+        // Reads the meta file; on any failure logs it and keeps the current values.
+        void load(const std::string& metaPath);
+
+        bool calculateNormals = false;
+        float maxSmoothingAngle = 80;
+        float scaleFactor = 1;
+        bool optimizeMeshes = false;
+        bool generateLightmapUVs = false;
+        bool generateLOD = false;
+        int32_t lodLevels = 2;
+        float lodError = 0.25f;
+        bool preserveMeshTopology = false;
+    };
+}
