@@ -1,0 +1,354 @@
+#include "Components/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/EngineTables.h"
+#include "Core/GameObject.h"
+#include "Math/Mathf.h"
+
+namespace GX
+{
+    namespace
+    {
+        glm::vec3 noZeroScale(glm::vec3 s)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                if (s[i] == 0.0f)
+                    s[i] = 0.0001f;
+            }
+            return s;
+        }
+    }
+
+    Transform::Transform() { initManagedObject("Transform"); }
+
+    Transform::~Transform()
+    {
+        if (parent)
+        {
+            auto& siblings = parent->children;
+            auto it = std::find(siblings.begin(), siblings.end(), this);
+            if (it != siblings.end())
+                siblings.erase(it);
+            parent = nullptr;
+        }
+        children.clear();
+    }
+
+    void Transform::changed()
+    {
+        matrixDirty = true;
+        inverseDirty = true;
+        if (onChange)
+            onChange();
+    }
+
+    void Transform::setPosition(glm::vec3 value, bool updateChildren)
+    {
+        position = value;
+        if (parent)
+            localPosition = rotateVector(inverseQuaternion(parent->rotation), value - parent->position) / parent->scale;
+        else
+            localPosition = value;
+        changed();
+        if (updateChildren)
+            updateChildrenTransform();
+    }
+
+    void Transform::applyWorldRotation(const glm::quat& value)
+    {
+        rotation = value;
+        localRotation = parent ? inverseQuaternion(parent->rotation) * value : value;
+        changed();
+    }
+
+    void Transform::applyWorldScale(const glm::vec3& value)
+    {
+        scale = noZeroScale(value);
+        localScale = parent ? scale / parent->scale : scale;
+        changed();
+    }
+
+    void Transform::setRotation(glm::quat value, bool updateChildren)
+    {
+        applyWorldRotation(value);
+        if (updateChildren)
+            updateChildrenTransform();
+    }
+
+    void Transform::setScale(glm::vec3 value, bool updateChildren)
+    {
+        applyWorldScale(value);
+        if (updateChildren)
+            updateChildrenTransform();
+    }
+
+    void Transform::setTransformMatrix(glm::mat4 matrix)
+    {
+        glm::vec3 t(0.0f), s(1.0f), skew(0.0f);
+        glm::quat r(1.0f, 0.0f, 0.0f, 0.0f);
+        glm::vec4 perspective(0.0f);
+        if (!glm::decompose(matrix, s, r, t, skew, perspective))
+        {
+            t = glm::vec3(0.0f);
+            r = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+            s = glm::vec3(1.0f);
+        }
+        setPosition(t, false);
+        applyWorldRotation(r);
+        applyWorldScale(s);
+        updateChildrenTransform();
+    }
+
+    void Transform::rotate(glm::vec3 axis, float angleDegrees, bool worldSpace)
+    {
+        float h = angleDegrees * DEG2RAD * 0.5f;
+        float sh = std::sin(h);
+        glm::quat q;
+        q.x = axis.x * sh;
+        q.y = axis.y * sh;
+        q.z = axis.z * sh;
+        q.w = std::cos(h);
+        if (worldSpace)
+            localRotation = localRotation * inverseQuaternion(rotation) * q * rotation;
+        else
+            localRotation = localRotation * q;
+        matrixDirty = true;
+        inverseDirty = true;
+        updateTransform();
+        updateChildrenTransform();
+    }
+
+    void Transform::setLocalPosition(glm::vec3 value)
+    {
+        localPosition = value;
+        updateTransform();
+        updateChildrenTransform();
+    }
+
+    void Transform::setLocalRotation(glm::quat value)
+    {
+        localRotation = value;
+        updateTransform();
+        updateChildrenTransform();
+    }
+
+    void Transform::setLocalScale(glm::vec3 value)
+    {
+        localScale = value;
+        updateTransform();
+        updateChildrenTransform();
+    }
+
+    void Transform::updateTransform()
+    {
+        if (parent)
+        {
+            rotation = parent->rotation * localRotation;
+            scale = parent->scale * localScale;
+            position = rotateVector(parent->rotation, parent->scale * localPosition) + parent->position;
+        }
+        else
+        {
+            position = localPosition;
+            rotation = localRotation;
+            scale = localScale;
+        }
+        changed();
+    }
+
+    void Transform::updateChildrenTransform()
+    {
+        for (Transform* child : getAllChildren(this))
+            child->updateTransform();
+    }
+
+    glm::mat4 Transform::makeTransformMatrix(glm::vec3 p, glm::quat r, glm::vec3 s)
+    {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), p);
+        m = m * glm::mat4_cast(r);
+        return glm::scale(m, s);
+    }
+
+    glm::mat4 Transform::getTransformMatrix()
+    {
+        if (matrixDirty)
+        {
+            transformMatrix = makeTransformMatrix(position, rotation, scale);
+            matrixDirty = false;
+            inverseDirty = true;
+        }
+        return transformMatrix;
+    }
+
+    glm::mat4 Transform::getTransformMatrixInverse()
+    {
+        if (inverseDirty)
+        {
+            inverseDirty = false;
+            transformMatrixInverse = glm::inverse(getTransformMatrix());
+            inverseDirty = false;
+        }
+        return transformMatrixInverse;
+    }
+
+    bool Transform::isDescendantOf(const Transform* ancestor) const
+    {
+        for (const Transform* t = parent; t; t = t->parent)
+        {
+            if (t == ancestor)
+                return true;
+        }
+        return false;
+    }
+
+    void Transform::setParent(Transform* newParent)
+    {
+        if (newParent == parent)
+            return;
+        if (newParent == this || (newParent && newParent->isDescendantOf(this)))
+        {
+            Debug::logWarning("Cannot make a transform a child of itself or of one of its descendants");
+            return;
+        }
+
+        Transform* previous = parent;
+        if (parent)
+        {
+            auto& siblings = parent->children;
+            auto it = std::find(siblings.begin(), siblings.end(), this);
+            if (it != siblings.end())
+                siblings.erase(it);
+        }
+        parent = newParent;
+
+        Engine& engine = *Engine::getSingleton();
+        if (gameObject)
+        {
+            auto& roots = engine.rootTransforms;
+            auto it = std::find(roots.begin(), roots.end(), this);
+            if (newParent)
+            {
+                if (it != roots.end())
+                    roots.erase(it);
+                newParent->children.push_back(this);
+            }
+            else if (it == roots.end())
+                roots.push_back(this);
+        }
+
+        setPosition(position, false);
+        applyWorldRotation(rotation);
+        applyWorldScale(scale);
+
+        updateChildrenTransform();
+        engine.gameObjectsDirty = true;
+
+        iterateChildren(this, [this, previous](Transform* t) {
+            if (GameObject* object = t->gameObject)
+            {
+                Transform* p = t == this ? previous : t->parent;
+                // A component may detach others while being told; walk a copy.
+                std::vector<Component*> components = object->components;
+                for (Component* c : components)
+                    c->onParentChanged(p);
+            }
+            return true;
+        });
+
+        if (gameObject)
+        {
+            bool active = gameObject->enabled;
+            if (newParent && newParent->gameObject)
+                active = active && newParent->gameObject->enabled && newParent->gameObject->active;
+            gameObject->active = active;
+            GameObject::propagateActive(this, active);
+        }
+    }
+
+    void Transform::setChildIndex(Transform* child, int index)
+    {
+        auto it = std::find(children.begin(), children.end(), child);
+        if (index >= 0 && index < static_cast<int>(children.size()) && it != children.end())
+        {
+            int from = static_cast<int>(it - children.begin());
+            if (from != index)
+            {
+                children.erase(it);
+                children.insert(children.begin() + index, child);
+            }
+        }
+        else if (index < 0 || index >= static_cast<int>(children.size()))
+            Debug::logError("Index is out of bounds!");
+        Engine::getSingleton()->gameObjectsDirty = true;
+    }
+
+    std::vector<Transform*> Transform::getAllChildren(Transform* transform)
+    {
+        std::vector<Transform*> out;
+        if (!transform)
+            return out;
+        iterateChildren(transform, [&out, transform](Transform* t) {
+            if (t != transform)
+                out.push_back(t);
+            return true;
+        });
+        return out;
+    }
+
+    void Transform::iterateChildren(Transform* transform, const std::function<bool(Transform*)>& visit)
+    {
+        if (!transform)
+            return;
+        std::deque<Transform*> work{transform};
+        while (!work.empty())
+        {
+            Transform* t = work.front();
+            work.pop_front();
+            if (!visit(t))
+                return;
+            work.insert(work.begin(), t->children.begin(), t->children.end());
+        }
+    }
+
+    glm::vec3 Transform::transformPoint(glm::vec3 point) const
+    {
+        return rotateVector(rotation, scale * point) + position;
+    }
+
+    glm::vec3 Transform::inverseTransformPoint(glm::vec3 point) const
+    {
+        return rotateVector(inverseQuaternion(rotation), point - position) / scale;
+    }
+
+    namespace
+    {
+        glm::vec3 finiteOrZero(glm::vec3 v)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                if (!std::isfinite(v[i]))
+                    v[i] = 0.0f;
+            }
+            return v;
+        }
+    }
+
+    glm::vec3 Transform::transformDirection(glm::vec3 direction) const
+    {
+        return finiteOrZero(glm::normalize(rotateVector(rotation, direction)));
+    }
+
+    glm::vec3 Transform::inverseTransformDirection(glm::vec3 direction) const
+    {
+        return finiteOrZero(glm::normalize(rotateVector(inverseQuaternion(rotation), direction)));
+    }
+}

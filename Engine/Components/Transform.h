@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Components/Component.h"
+
+namespace GX
+{
+    // Places an object in the world and in the hierarchy. World and local
+    // values are both kept: world setters derive the local values, and
+    // updateTransform derives the world values from the local ones. A world
+    // scale component given to a setter is never exactly 0 (it becomes 0.0001).
+    class Transform : public Component
+    {
+    public:
+        Transform();
+        ~Transform() override;
+
+        std::string getComponentType() const override { return "Transform"; }
+
+        const glm::vec3& getPosition() const { return position; }
+        const glm::quat& getRotation() const { return rotation; }
+        const glm::vec3& getScale() const { return scale; }
+        const glm::vec3& getLocalPosition() const { return localPosition; }
+        const glm::quat& getLocalRotation() const { return localRotation; }
+        const glm::vec3& getLocalScale() const { return localScale; }
+
+        Transform* getParent() const { return parent; }
+        const std::vector<Transform*>& getChildren() const { return children; }
+
+        void setPosition(glm::vec3 value, bool updateChildren = true);
+        void setRotation(glm::quat value, bool updateChildren = true);
+        void setScale(glm::vec3 value, bool updateChildren = true);
+        void setTransformMatrix(glm::mat4 matrix);
+        void rotate(glm::vec3 axis, float angleDegrees, bool worldSpace);
+
+        // Local setters: store the value, then updateTransform and
+        // updateChildrenTransform.
+        void setLocalPosition(glm::vec3 value);
+        void setLocalRotation(glm::quat value);
+        void setLocalScale(glm::vec3 value);
+
+        // World values from the local values and the parent.
+        void updateTransform();
+        // updateTransform on every descendant, in hierarchy order.
+        void updateChildrenTransform();
+
+        glm::mat4 getTransformMatrix();
+        glm::mat4 getTransformMatrixInverse();
+        static glm::mat4 makeTransformMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+
+        // Re-parents, keeping the world values. A parent that is this
+        // transform or one of its descendants is refused with a warning.
+        void setParent(Transform* newParent);
+        void setChildIndex(Transform* child, int index);
+        bool isDescendantOf(const Transform* ancestor) const;
+
+        // All descendants of `transform`, without it, depth first.
+        static std::vector<Transform*> getAllChildren(Transform* transform);
+        // Visits `transform` and its descendants depth first until `visit` returns false.
+        static void iterateChildren(Transform* transform, const std::function<bool(Transform*)>& visit);
+
+        glm::vec3 transformPoint(glm::vec3 point) const;
+        glm::vec3 inverseTransformPoint(glm::vec3 point) const;
+        glm::vec3 transformDirection(glm::vec3 direction) const;
+        glm::vec3 inverseTransformDirection(glm::vec3 direction) const;
+
+        // Called after every change of the transform's values; empty removes it.
+        void setOnChange(std::function<void()> callback) { onChange = std::move(callback); }
+
+    private:
+        void changed();
+        void applyWorldRotation(const glm::quat& value);
+        void applyWorldScale(const glm::vec3& value);
+
+        glm::vec3 position = glm::vec3(0.0f);
+        glm::quat rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        glm::vec3 scale = glm::vec3(1.0f);
+        glm::vec3 localPosition = glm::vec3(0.0f);
+        glm::quat localRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        glm::vec3 localScale = glm::vec3(1.0f);
+        Transform* parent = nullptr;
+        std::vector<Transform*> children;
+        bool matrixDirty = true;
+        bool inverseDirty = true;
+        glm::mat4 transformMatrix = glm::mat4(1.0f);
+        glm::mat4 transformMatrixInverse = glm::mat4(1.0f);
+        std::function<void()> onChange;
+
+        friend class GameObject;
+    };
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+struct zip;
+typedef struct zip zip_t;
+
+namespace GX
+{
+    class GameObject;
+    class Transform;
+
+    // The one engine-wide object: the project's data paths, the resource
+    // archives that stand in for missing data folders, the run flags and the
+    // registry of live game objects. Main thread only.
+    //
+    // Hierarchy order: the root transforms in list order, each followed by its
+    // descendants depth first, children in their parent's order.
+    class Engine
+    {
+    public:
+        static Engine* getSingleton();
+
+        std::string projectName;
+        // Data folders end in "/"; a packed folder becomes its name + ".resources/".
+        std::string assetsPath;
+        std::string rootPath;
+        std::string scriptsPath;
+        std::string builtinResourcesPath;
+        std::string libraryPath;
+        std::string settingsPath;
+
+        // Transforms without a parent, in hierarchy order (not owned here).
+        std::vector<Transform*> rootTransforms;
+        // True while game logic runs.
+        bool isRuntime = true;
+        bool quitRequested = false;
+        // Open archives keyed by the path exactly as given to openArchive.
+        std::map<std::string, zip_t*> archives;
+        std::vector<GameObject*> gameObjectsCache;
+        bool gameObjectsDirty = true;
+
+        ~Engine();
+
+        // Store the folder; a folder that does not exist is replaced by its archive.
+        void setAssetsPath(std::string path);
+        void setBuiltinResourcesPath(std::string path);
+        // The same, then the player preferences are loaded.
+        void setLibraryPath(std::string path);
+
+        // Opens a zip archive and registers it under `path`; never throws.
+        void openArchive(std::string path);
+        // The archive registered under exactly `path`, or null (logged).
+        zip_t* getArchive(std::string path);
+
+        GameObject* createGameObject();
+        GameObject* createGameObjectWithUniqueName(std::string uniqueName);
+
+        // All live objects in hierarchy order; do not keep it across a change
+        // of the hierarchy.
+        std::vector<GameObject*>& getGameObjects();
+        GameObject* getGameObjectByUniqueName(std::string uniqueName);
+        GameObject* findGameObjectByNameHash(std::size_t nameHash, GameObject* root);
+        int getGameObjectIndex(GameObject* object);
+        void setRootObjectIndex(GameObject* object, int index);
+
+        // Destroys every game object.
+        void clear();
+
+        void resetAnimations();
+        void resetObjectAnimations(GameObject* root);
+
+    private:
+        Engine() = default;
+        Engine(const Engine&) = delete;
+        Engine& operator=(const Engine&) = delete;
+
+        void useArchiveIfMissing(std::string& field);
+    };
+}

@@ -1,0 +1,310 @@
+#include "Core/GameObject.h"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/Hash.h"
+
+namespace GX
+{
+    GameObject::~GameObject()
+    {
+        while (!components.empty())
+        {
+            Component* component = components.front();
+            if (component->attached)
+                component->onDetach();
+            components.erase(components.begin());
+            if (component != transform)
+                delete component;
+        }
+        rigidBody = nullptr;
+
+        if (transform)
+        {
+            while (!transform->children.empty())
+            {
+                Transform* child = transform->children.front();
+                transform->children.erase(transform->children.begin());
+                GameObject* childObject = child->gameObject;
+                if (childObject)
+                    delete childObject;
+                else
+                    child->parent = nullptr;
+            }
+            delete transform;
+            transform = nullptr;
+        }
+
+        if (onDestroy)
+        {
+            std::function<void()> callback = std::move(onDestroy);
+            onDestroy = nullptr;
+            callback();
+        }
+
+        // A twin still linked to this object would point at freed memory.
+        ScriptingService& scripting = Services::scripting();
+        if (scripting.isRunning() && managedObject && gcHandle != 0)
+        {
+            scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+            if (gcHandle != 0)
+                scripting.unpin(gcHandle);
+            gcHandle = 0;
+            managedObject = nullptr;
+        }
+    }
+
+    void GameObject::setName(std::string value)
+    {
+        name = std::move(value);
+        nameHash = static_cast<std::size_t>(Hash::fnv1a(name));
+    }
+
+    void GameObject::setUniqueName(std::string value)
+    {
+        uniqueName = std::move(value);
+        uniqueNameHash = static_cast<std::size_t>(Hash::fnv1a(uniqueName));
+    }
+
+    void GameObject::createManagedObject()
+    {
+        ScriptingService& scripting = Services::scripting();
+        if (!scripting.isRunning())
+            return;
+        MonoClass* managedClass = scripting.getClass("GameObject");
+        if (!managedClass)
+            return;
+        managedObject = scripting.newObject(managedClass);
+        if (!managedObject)
+            return;
+        gcHandle = scripting.pin(managedObject);
+        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, this);
+    }
+
+    Component* GameObject::getComponent(const std::string& typeName) const
+    {
+        for (Component* component : components)
+        {
+            if (component->getComponentType() == typeName)
+                return component;
+        }
+        ScriptingService& scripting = Services::scripting();
+        for (Component* component : components)
+        {
+            if (component->getComponentType() == "MonoScript" && scripting.getScriptClassName(component) == typeName)
+                return component;
+        }
+        return nullptr;
+    }
+
+    std::vector<Component*> GameObject::getMonoScripts() const
+    {
+        std::vector<Component*> scripts;
+        for (Component* component : components)
+        {
+            if (component->getComponentType() == "MonoScript")
+                scripts.push_back(component);
+        }
+        return scripts;
+    }
+
+    void GameObject::addComponent(Component* component)
+    {
+        if (!component)
+            return;
+        if (component->gameObject)
+        {
+            Debug::logError("This component is already attached to another object!");
+            return;
+        }
+        component->gameObject = this;
+        components.push_back(component);
+        if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
+            transform = t;
+        if (component->getComponentType() == "Rigidbody")
+            rigidBody = component;
+        component->onAttach();
+        component->onParentChanged(nullptr);
+    }
+
+    void GameObject::removeComponent(Component* component)
+    {
+        if (!component || component->getComponentType() == "Transform" || component == transform)
+            return;
+        auto it = std::find(components.begin(), components.end(), component);
+        if (it == components.end())
+            return;
+        if (rigidBody == component)
+            rigidBody = nullptr;
+        components.erase(it);
+        if (component->attached)
+            component->onDetach();
+        delete component;
+    }
+
+    void GameObject::propagateActive(Transform* root, bool value, const std::function<void(GameObject*)>& visited)
+    {
+        std::deque<Transform*> work(root->children.begin(), root->children.end());
+        while (!work.empty())
+        {
+            Transform* t = work.front();
+            work.pop_front();
+            GameObject* object = t->gameObject;
+            if (object && !object->enabled)
+                continue;
+            if (object)
+            {
+                object->active = value;
+                if (visited)
+                    visited(object);
+            }
+            work.insert(work.begin(), t->children.begin(), t->children.end());
+        }
+    }
+
+    void GameObject::setEnabled(bool value)
+    {
+        bool wasActive = active;
+        enabled = value;
+        active = value;
+        if (transform && transform->parent)
+        {
+            GameObject* parentObject = transform->parent->gameObject;
+            if (parentObject && !(parentObject->enabled && parentObject->active))
+                active = false;
+        }
+        if (active == wasActive)
+            return;
+
+        auto tell = [](GameObject* object) {
+            std::vector<Component*> list = object->components;
+            for (Component* component : list)
+                component->onStateChanged();
+        };
+        tell(this);
+        if (transform)
+            propagateActive(transform, active, tell);
+    }
+
+    void GameObject::setLayer(int value, bool recursive)
+    {
+        auto apply = [value](GameObject* object) {
+            object->layer = value;
+            if (object->rigidBody)
+                Services::physics().updateLayerCollisions(object->rigidBody);
+        };
+        apply(this);
+        if (recursive && transform)
+        {
+            for (Transform* t : Transform::getAllChildren(transform))
+            {
+                if (t->gameObject)
+                    apply(t->gameObject);
+            }
+        }
+    }
+
+    void GameObject::setStatic(bool value)
+    {
+        lightingStatic = value;
+        if (Component* renderer = getComponent("MeshRenderer"))
+            Services::renderer().reloadLightmaps(renderer);
+    }
+
+    void GameObject::detachFromScene()
+    {
+        if (!inScene)
+            return;
+        inScene = false;
+        ScriptingService& scripting = Services::scripting();
+        if (scripting.isRunning() && managedObject)
+        {
+            scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+            if (gcHandle != 0)
+                scripting.unpin(gcHandle);
+            gcHandle = 0;
+        }
+        Engine& engine = *Engine::getSingleton();
+        auto& roots = engine.rootTransforms;
+        auto it = std::find(roots.begin(), roots.end(), transform);
+        if (it != roots.end())
+            roots.erase(it);
+        engine.gameObjectsDirty = true;
+    }
+
+    GameObject* GameObject::clone()
+    {
+        Engine& engine = *Engine::getSingleton();
+        std::deque<std::pair<Transform*, Transform*>> work;
+        work.emplace_back(transform, transform->parent);
+        std::vector<std::pair<GameObject*, GameObject*>> copies;
+        GameObject* result = nullptr;
+
+        while (!work.empty())
+        {
+            auto [source, copyParent] = work.front();
+            work.pop_front();
+            GameObject* from = source->gameObject;
+
+            GameObject* copy = engine.createGameObject();
+            copy->name = from->name;
+            copy->nameHash = from->nameHash;
+            copy->layer = from->layer;
+            copy->navigationStatic = from->navigationStatic;
+            copy->lightingStatic = from->lightingStatic;
+            copy->batchingStatic = from->batchingStatic;
+            copy->occlusionStatic = from->occlusionStatic;
+            copy->enabled = from->enabled;
+            copy->active = from->active;
+            copy->inScene = from->inScene;
+
+            copy->transform->setTransformMatrix(source->getTransformMatrix());
+            copy->transform->setParent(copyParent);
+
+            copies.emplace_back(from, copy);
+            if (!result)
+                result = copy;
+
+            for (Component* component : from->components)
+            {
+                if (component == from->transform)
+                    continue;
+                if (Component* duplicate = component->onClone())
+                    copy->addComponent(duplicate);
+            }
+
+            std::vector<std::pair<Transform*, Transform*>> next;
+            for (Transform* child : source->children)
+            {
+                if (child->gameObject)
+                    next.emplace_back(child, copy->transform);
+            }
+            work.insert(work.begin(), next.begin(), next.end());
+        }
+
+        for (auto& entry : copies)
+        {
+            std::vector<Component*> list = entry.second->components;
+            for (Component* component : list)
+            {
+                for (auto& pair : copies)
+                    component->onRemapReference(pair.first->uniqueName, pair.second->uniqueName);
+            }
+        }
+        for (auto& entry : copies)
+        {
+            std::vector<Component*> list = entry.second->components;
+            for (Component* component : list)
+                component->onRefresh();
+        }
+
+        if (engine.isRuntime)
+            Services::scripting().callObjectFunction(result, "Start");
+        return result;
+    }
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+typedef struct _MonoObject MonoObject;
+typedef struct _MonoClass MonoClass;
+
+namespace GX
+{
+    class Component;
+    class GameObject;
+
+    // What the engine core needs of the subsystems built on top of it. Each
+    // subsystem installs its implementation at start-up; until then (and in
+    // tests that install doubles) the defaults do nothing: no scripting, no
+    // physics, no renderer, no animation, no assets.
+
+    // The scripting host (Mono): managed twins and script calls.
+    class ScriptingService
+    {
+    public:
+        enum class NativeField
+        {
+            ThisPtr,  // components and game objects
+            ObjectPtr // other native objects
+        };
+
+        virtual ~ScriptingService() = default;
+
+        // Runtime started and assemblies open; twins are made only then.
+        virtual bool isRunning() const { return false; }
+        // The cached C# class of an engine type ("GameObject", "Transform", ...), or null.
+        virtual MonoClass* getClass(const std::string& typeName) { return nullptr; }
+        virtual MonoObject* newObject(MonoClass* managedClass) { return nullptr; }
+        // Runs a method on a managed object ("" signature for none); exceptions are logged.
+        virtual void execute(MonoObject* object, const std::string& method, const std::string& signature) {}
+        // Pinned garbage-collector handle; 0 is never a valid handle.
+        virtual std::uint32_t pin(MonoObject* object) { return 0; }
+        virtual void unpin(std::uint32_t handle) {}
+        virtual void setNativePointer(MonoObject* object, NativeField field, void* native) {}
+        // Calls the named script method on the object and its descendants.
+        virtual void callObjectFunction(GameObject* object, const std::string& method) {}
+        // The C# class name of a script component (type "MonoScript").
+        virtual std::string getScriptClassName(const Component* script) { return std::string(); }
+    };
+
+    // Physics: a body's ignore-collision pairs follow the layer collision matrix.
+    class PhysicsService
+    {
+    public:
+        virtual ~PhysicsService() = default;
+        virtual void updateLayerCollisions(Component* rigidBody) {}
+    };
+
+    // The renderer's parts that the core drives.
+    class RendererService
+    {
+    public:
+        virtual ~RendererService() = default;
+        // A mesh renderer releases and reloads its lightmaps.
+        virtual void reloadLightmaps(Component* meshRenderer) {}
+        // Forget the billboard quads kept for picking.
+        virtual void clearBillboards() {}
+        // Camera targets are rebuilt after a dynamic-resolution change: every
+        // camera that renders, is enabled and on an enabled, active object and,
+        // while the game runs, is not an Editor view camera; outside play in
+        // the Editor only the first such camera.
+        virtual void rebuildCameraTargets() {}
+    };
+
+    // The animation component: clear its playing states, then stop it (which
+    // restores the poses it remembered).
+    class AnimationService
+    {
+    public:
+        virtual ~AnimationService() = default;
+        virtual void resetAnimation(Component* animation) {}
+    };
+
+    // Texture caches for the project-wide texture reload.
+    class AssetService
+    {
+    public:
+        struct LoadedAsset
+        {
+            std::string key; // location + name (or alias)
+            std::string type;
+            bool loaded = false;
+            void* asset = nullptr;
+        };
+
+        virtual ~AssetService() = default;
+        // The registry of loaded assets in key order.
+        virtual std::vector<LoadedAsset> getLoadedAssets() { return {}; }
+        virtual std::string getTextureCachePath(void* texture) { return std::string(); }
+        virtual void reloadAsset(void* asset) {}
+        // A texture loaded by location and name, or null; freed with deleteAsset.
+        virtual void* loadTexture(const std::string& location, const std::string& name) { return nullptr; }
+        virtual void deleteAsset(void* asset) {}
+    };
+
+    class Services
+    {
+    public:
+        static ScriptingService& scripting();
+        static PhysicsService& physics();
+        static RendererService& renderer();
+        static AnimationService& animation();
+        static AssetService& assets();
+
+        // Installs an implementation (not owned); null restores the default.
+        static void setScripting(ScriptingService* service);
+        static void setPhysics(PhysicsService* service);
+        static void setRenderer(RendererService* service);
+        static void setAnimation(AnimationService* service);
+        static void setAssets(AssetService* service);
+    };
+}

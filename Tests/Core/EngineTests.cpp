@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+#include <zip.h>
+
+#include "Core/Debug.h"
+#include "Core/IO.h"
+#include "CoreDoubles.h"
+
+using namespace CoreTest;
+namespace fs = std::filesystem;
+
+namespace
+{
+    struct LogCapture
+    {
+        std::vector<std::string> lines;
+        LogCapture()
+        {
+            GX::Debug::infoListener = [this](std::string m) { lines.push_back("I " + m); };
+            GX::Debug::errorListener = [this](std::string m) { lines.push_back("E " + m); };
+        }
+        ~LogCapture() { GX::Debug::clearListeners(); }
+    };
+
+    class EngineArchives : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            dir = (fs::temp_directory_path() / ("norva_engine_" + std::to_string(::getpid()))).string() + "/";
+            fs::remove_all(dir);
+            fs::create_directories(dir);
+        }
+        void TearDown() override
+        {
+            auto& engine = *GX::Engine::getSingleton();
+            for (auto& e : engine.archives)
+                zip_discard(e.second);
+            engine.archives.clear();
+            engine.assetsPath.clear();
+            engine.libraryPath.clear();
+            engine.builtinResourcesPath.clear();
+            fs::remove_all(dir);
+        }
+        void makeZip(const std::string& path)
+        {
+            int err = 0;
+            zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+            ASSERT_NE(z, nullptr);
+            zip_source_t* s = zip_source_buffer(z, "x", 1, 0);
+            zip_file_add(z, "a.txt", s, 0);
+            ASSERT_EQ(zip_close(z), 0);
+        }
+        std::string dir;
+    };
+}
+
+TEST_F(EngineArchives, MissingFolderOpensItsArchive)
+{
+    auto& engine = *GX::Engine::getSingleton();
+    makeZip(dir + "Assets.resources");
+    LogCapture log;
+    engine.setAssetsPath(dir + "Assets/");
+    EXPECT_EQ(engine.assetsPath, dir + "Assets.resources/");
+    std::string key = dir + "Assets.resources/";
+    std::string file = dir + "Assets.resources";
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"I Trying to open archive: " + key, "I File exists: " + file,
+                                                   "I Calling zip_open_z...",
+                                                   "I Archive successfully opened: " + key}));
+    zip_t* first = engine.getArchive(key);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(GX::zipFileExists(first, "a.txt"));
+
+    log.lines.clear();
+    engine.openArchive(key);
+    EXPECT_EQ(log.lines.back(), "I Archive already opened: " + key);
+    EXPECT_EQ(engine.getArchive(key), first);
+
+    // Keys are compared exactly.
+    log.lines.clear();
+    EXPECT_EQ(engine.getArchive(file), nullptr);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"E No archives opened by path \"" + file + "\""});
+}
+
+TEST_F(EngineArchives, ExistingEmptyMissingAndBrokenArchives)
+{
+    auto& engine = *GX::Engine::getSingleton();
+    LogCapture log;
+    fs::create_directories(dir + "Assets");
+    engine.setAssetsPath(dir + "Assets/");
+    EXPECT_EQ(engine.assetsPath, dir + "Assets/");
+    engine.setAssetsPath("");
+    EXPECT_EQ(engine.assetsPath, "");
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(engine.archives.empty());
+
+    engine.setBuiltinResourcesPath(dir + "BuiltinResources/");
+    EXPECT_EQ(engine.builtinResourcesPath, dir + "BuiltinResources.resources/");
+    EXPECT_EQ(log.lines.back(), "E File not found: " + dir + "BuiltinResources.resources");
+    EXPECT_TRUE(engine.archives.empty());
+
+    std::ofstream(dir + "Library.resources") << "not a zip archive";
+    engine.setLibraryPath(dir + "Library/");
+    EXPECT_EQ(engine.libraryPath, dir + "Library.resources/");
+    EXPECT_EQ(log.lines.back().rfind("E Failed to open archive: ", 0), 0u);
+    EXPECT_GT(log.lines.back().size(), std::string("E Failed to open archive: ").size());
+    EXPECT_TRUE(engine.archives.empty());
+}

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "Core/Debug.h"
+#include "Core/EngineTables.h"
+#include "CoreDoubles.h"
+
+using namespace CoreTest;
+using GX::Transform;
+
+namespace
+{
+    void expectVec(const glm::vec3& a, const glm::vec3& b, float eps = 1e-5f)
+    {
+        EXPECT_NEAR(a.x, b.x, eps);
+        EXPECT_NEAR(a.y, b.y, eps);
+        EXPECT_NEAR(a.z, b.z, eps);
+    }
+
+    // Same rotation: the quaternions are equal up to sign.
+    void expectSameRotation(const glm::quat& a, const glm::quat& b, float eps = 1e-5f)
+    {
+        EXPECT_NEAR(std::fabs(glm::dot(a, b)), 1.0f, eps);
+    }
+
+    glm::quat axisAngle(float degrees, glm::vec3 axis) { return glm::angleAxis(glm::radians(degrees), axis); }
+}
+
+TEST(Transform, WorldScaleNeverKeepsAnExactZero)
+{
+    Transform t;
+    t.setScale(glm::vec3(0.0f, 2.0f, -0.0f));
+    EXPECT_EQ(t.getScale(), glm::vec3(0.0001f, 2.0f, 0.0001f));
+    EXPECT_EQ(t.getLocalScale(), glm::vec3(0.0001f, 2.0f, 0.0001f));
+
+    float nan = std::numeric_limits<float>::quiet_NaN();
+    t.setScale(glm::vec3(nan, 1.0f, 1.0f));
+    EXPECT_TRUE(std::isnan(t.getScale().x));
+
+    // A local zero written directly is not covered by the rule.
+    t.setLocalScale(glm::vec3(0.0f, 1.0f, 1.0f));
+    EXPECT_EQ(t.getScale().x, 0.0f);
+}
+
+TEST(Transform, ReparentingKeepsWorldValues)
+{
+    ServiceScope scope;
+    auto* parent = makeObject("parent");
+    auto* child = makeObject("child");
+    Transform* p = parent->getTransform();
+    Transform* c = child->getTransform();
+    p->setPosition(glm::vec3(10, 0, 0));
+    p->setRotation(axisAngle(90, glm::vec3(0, 1, 0)));
+    p->setScale(glm::vec3(2.0f));
+    c->setPosition(glm::vec3(1, 2, 3));
+    c->setRotation(axisAngle(30, glm::vec3(1, 0, 0)));
+    c->setScale(glm::vec3(4, 4, 4));
+
+    c->setParent(p);
+    expectVec(c->getPosition(), glm::vec3(1, 2, 3));
+    expectSameRotation(c->getRotation(), axisAngle(30, glm::vec3(1, 0, 0)));
+    expectVec(c->getScale(), glm::vec3(4.0f));
+    expectVec(c->getLocalScale(), glm::vec3(2.0f));
+    ASSERT_EQ(p->getChildren().size(), 1u);
+    EXPECT_EQ(GX::Engine::getSingleton()->rootTransforms.size(), 1u);
+
+    // Moving the parent moves the child with it.
+    p->setPosition(glm::vec3(0, 0, 0));
+    expectVec(c->getPosition(), glm::vec3(-9, 2, 3));
+
+    // Back to the root: appended at the end of the root list, world kept.
+    auto* other = makeObject("other");
+    c->setParent(nullptr);
+    expectVec(c->getPosition(), glm::vec3(-9, 2, 3));
+    expectVec(c->getLocalScale(), glm::vec3(4.0f));
+    auto& roots = GX::Engine::getSingleton()->rootTransforms;
+    ASSERT_EQ(roots.size(), 3u);
+    EXPECT_EQ(roots[1], other->getTransform());
+    EXPECT_EQ(roots[2], c);
+}
+
+TEST(Transform, SetParentNotifiesMovedSubtree)
+{
+    ServiceScope scope;
+    auto* a = makeObject("a");
+    auto* b = makeObject("b");
+    auto* child = makeObject("child", a);
+    auto* grandChild = makeObject("grandChild", child);
+    auto* probeChild = new Probe("Probe", "child");
+    auto* probeGrand = new Probe("Probe", "grand");
+    child->addComponent(probeChild);
+    grandChild->addComponent(probeGrand);
+    probeChild->parentsSeen.clear();
+    probeGrand->parentsSeen.clear();
+
+    int changes = 0;
+    child->getTransform()->setOnChange([&] { ++changes; });
+
+    // The current parent again: nothing at all happens.
+    child->getTransform()->setParent(a->getTransform());
+    EXPECT_TRUE(probeChild->parentsSeen.empty());
+    EXPECT_EQ(changes, 0);
+
+    child->getTransform()->setParent(b->getTransform());
+    ASSERT_EQ(probeChild->parentsSeen.size(), 1u);
+    EXPECT_EQ(probeChild->parentsSeen[0], a->getTransform());
+    ASSERT_EQ(probeGrand->parentsSeen.size(), 1u);
+    EXPECT_EQ(probeGrand->parentsSeen[0], child->getTransform());
+    EXPECT_GT(changes, 0);
+    EXPECT_TRUE(a->getTransform()->getChildren().empty());
+}
+
+TEST(Transform, RefusesCyclicParents)
+{
+    ServiceScope scope;
+    auto* root = makeObject("root");
+    auto* child = makeObject("child", root);
+    auto* grandChild = makeObject("grandChild", child);
+
+    std::string warning;
+    GX::Debug::warningListener = [&](std::string m) { warning = m; };
+    root->getTransform()->setParent(grandChild->getTransform());
+    root->getTransform()->setParent(root->getTransform());
+    GX::Debug::clearListeners();
+
+    EXPECT_FALSE(warning.empty());
+    EXPECT_EQ(root->getTransform()->getParent(), nullptr);
+    EXPECT_EQ(GX::Engine::getSingleton()->rootTransforms.size(), 1u);
+    EXPECT_EQ(names(GX::Engine::getSingleton()->getGameObjects()),
+              (std::vector<std::string>{"root", "child", "grandChild"}));
+}
+
+TEST(Transform, RotateAboutWorldOrOwnAxis)
+{
+    ServiceScope scope;
+    auto* parent = makeObject("parent");
+    parent->getTransform()->setRotation(axisAngle(90, glm::vec3(1, 0, 0)));
+
+    for (bool worldSpace : {true, false})
+    {
+        auto* child = makeObject("child", parent);
+        Transform* t = child->getTransform();
+        t->setLocalRotation(glm::quat(1, 0, 0, 0));
+        t->rotate(glm::vec3(0, 1, 0), 90.0f, worldSpace);
+        glm::quat expected = worldSpace ? axisAngle(90, glm::vec3(0, 1, 0)) * parent->getTransform()->getRotation()
+                                        : parent->getTransform()->getRotation() * axisAngle(90, glm::vec3(0, 1, 0));
+        expectSameRotation(t->getRotation(), expected);
+    }
+}
+
+TEST(Transform, WalksInHierarchyOrder)
+{
+    ServiceScope scope;
+    auto* root = makeObject("root");
+    auto* a = makeObject("a", root);
+    makeObject("a1", a);
+    makeObject("a2", a);
+    auto* b = makeObject("b", root);
+    makeObject("b1", b);
+
+    std::vector<std::string> seen;
+    for (auto* t : Transform::getAllChildren(root->getTransform()))
+        seen.push_back(t->getGameObject()->getName());
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "a1", "a2", "b", "b1"}));
+    EXPECT_TRUE(Transform::getAllChildren(b->getTransform()->getChildren()[0]).empty());
+
+    int visits = 0;
+    Transform::iterateChildren(root->getTransform(), [&](Transform*) {
+        ++visits;
+        return false;
+    });
+    EXPECT_EQ(visits, 1);
+
+    root->getTransform()->setChildIndex(b->getTransform(), 0);
+    EXPECT_EQ(names(GX::Engine::getSingleton()->getGameObjects()),
+              (std::vector<std::string>{"root", "b", "b1", "a", "a1", "a2"}));
+}
+
+TEST(Transform, MatrixCacheFollowsSetters)
+{
+    Transform t;
+    t.setPosition(glm::vec3(1, 2, 3));
+    glm::mat4 m = t.getTransformMatrix();
+    EXPECT_EQ(glm::vec3(m[3]), glm::vec3(1, 2, 3));
+    t.setScale(glm::vec3(2.0f));
+    m = t.getTransformMatrix();
+    EXPECT_FLOAT_EQ(m[0][0], 2.0f);
+    glm::mat4 inv = t.getTransformMatrixInverse();
+    glm::mat4 id = m * inv;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(id[c][r], c == r ? 1.0f : 0.0f, 1e-5f);
+
+    // A matrix that cannot be decomposed resets to the origin.
+    glm::mat4 broken(1.0f);
+    broken[3][3] = 0.0f;
+    t.setTransformMatrix(broken);
+    EXPECT_EQ(t.getPosition(), glm::vec3(0.0f));
+    EXPECT_EQ(t.getScale(), glm::vec3(1.0f));
+    expectSameRotation(t.getRotation(), glm::quat(1, 0, 0, 0));
+}
+
+TEST(Transform, SetTransformMatrixRecoversValues)
+{
+    glm::quat r = glm::normalize(axisAngle(50, glm::vec3(1, 2, 3)));
+    glm::mat4 m = Transform::makeTransformMatrix(glm::vec3(4, 5, 6), r, glm::vec3(1, 2, 3));
+    Transform t;
+    t.setTransformMatrix(m);
+    expectVec(t.getPosition(), glm::vec3(4, 5, 6));
+    expectSameRotation(t.getRotation(), r);
+    expectVec(t.getScale(), glm::vec3(1, 2, 3), 1e-4f);
+}
+
+TEST(Transform, PointAndDirectionConversions)
+{
+    Transform t;
+    t.setPosition(glm::vec3(1, 0, 0));
+    t.setRotation(axisAngle(90, glm::vec3(0, 0, 1)));
+    t.setScale(glm::vec3(2.0f));
+    glm::vec3 world = t.transformPoint(glm::vec3(1, 0, 0));
+    expectVec(world, glm::vec3(1, 2, 0));
+    expectVec(t.inverseTransformPoint(world), glm::vec3(1, 0, 0));
+    expectVec(t.transformDirection(glm::vec3(3, 0, 0)), glm::vec3(0, 1, 0));
+    expectVec(t.inverseTransformDirection(glm::vec3(0, 1, 0)), glm::vec3(1, 0, 0));
+    EXPECT_EQ(t.transformDirection(glm::vec3(0.0f)), glm::vec3(0.0f));
+    EXPECT_EQ(t.inverseTransformDirection(glm::vec3(0.0f)), glm::vec3(0.0f));
+}
