@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <set>
+
+#include "Fixtures.h"
+#include "TestDecoder.h"
+#include "bc7/BC7.h"
+
+using namespace bc7test;
+
+namespace
+{
+    std::vector<std::uint8_t> compress(const Image& img, const bc7::Params& params)
+    {
+        std::vector<std::uint8_t> out(bc7::compressedSize(img.width, img.height));
+        EXPECT_TRUE(bc7::compressImage(img.pixels.data(), img.width, img.height, out.data(), out.size(), params));
+        return out;
+    }
+
+    std::vector<std::uint32_t> roundTrip(const Image& img, const bc7::Params& params)
+    {
+        const auto blocks = compress(img, params);
+        return decodeImage(blocks.data(), img.width, img.height);
+    }
+
+    std::array<std::uint32_t, 16> encodeDecode(const std::uint32_t (&px)[16], const bc7::Params& params, int* mode = nullptr)
+    {
+        std::uint8_t block[16];
+        bc7::encodeBlock(px, block, params);
+        std::array<std::uint32_t, 16> out{};
+        decodeBlock(block, out.data());
+        if (mode)
+        {
+            BlockFields f;
+            parseBlock(block, f);
+            *mode = f.mode;
+        }
+        return out;
+    }
+
+    std::set<int> modesOf(const std::vector<std::uint8_t>& blocks)
+    {
+        std::set<int> modes;
+        for (std::size_t i = 0; i < blocks.size(); i += 16)
+        {
+            BlockFields f;
+            parseBlock(&blocks[i], f);
+            modes.insert(f.mode);
+        }
+        return modes;
+    }
+}
+
+TEST(BC7Encoder, SolidBlocksDecodeExactly)
+{
+    std::vector<std::uint32_t> colours = {rgba(0, 0, 0, 255),     rgba(255, 255, 255, 255), rgba(255, 0, 0, 255),
+                                          rgba(0, 0, 0, 0),       rgba(255, 255, 255, 0),   rgba(12, 200, 77, 128),
+                                          rgba(1, 254, 127, 1),   rgba(128, 128, 128, 254)};
+    for (int v = 0; v < 256; ++v)
+        colours.push_back(rgba(v, 255 - v, v ^ 0x5A, (v * 7) & 0xFF));
+    for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+    {
+        for (auto colour : colours)
+        {
+            std::uint32_t px[16];
+            std::fill(std::begin(px), std::end(px), colour);
+            for (auto out : encodeDecode(px, bc7::makeParams(q)))
+                ASSERT_EQ(out, colour) << std::hex << "colour 0x" << colour << " quality " << q;
+        }
+    }
+}
+
+struct QualityCase
+{
+    const char* fixture;
+    double minPsnr[4]; // per quality level, over all four channels
+};
+
+// Bounds sit about 1 dB under what the encoder reaches today.
+TEST(BC7Encoder, FixturesStayWithinPsnrBoundsAndImproveWithQuality)
+{
+    const QualityCase cases[] = {
+        {"gradient", {44.5, 44.5, 45.5, 45.5}},
+        {"photo", {39.0, 39.0, 40.0, 40.0}},
+        {"noise", {17.0, 17.0, 18.5, 18.5}},
+        {"alpha edges", {45.5, 45.5, 51.5, 51.5}},
+    };
+    for (const Image& img : qualityFixtures())
+    {
+        const QualityCase* c = nullptr;
+        for (const auto& qc : cases)
+            if (img.name == qc.fixture)
+                c = &qc;
+        ASSERT_NE(c, nullptr) << img.name;
+        std::uint64_t previous = ~std::uint64_t{0};
+        for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+        {
+            const auto decoded = roundTrip(img, bc7::makeParams(q));
+            EXPECT_GE(psnr(img.pixels, decoded), c->minPsnr[q]) << img.name << " quality " << q;
+            const std::uint64_t error = squaredError(img.pixels, decoded);
+            EXPECT_LE(error, previous) << img.name << " quality " << q << " is worse than the level below";
+            previous = error;
+            if (img.opaque)
+            {
+                for (auto p : decoded)
+                    ASSERT_EQ(p >> 24, 0xFFu) << img.name << " quality " << q;
+            }
+        }
+    }
+}
+
+TEST(BC7Encoder, UsesSeveralModesChosenByError)
+{
+    const auto photo = compress(photoImage(64, 64), bc7::makeParams(0));
+    EXPECT_TRUE(modesOf(photo).count(1));
+    EXPECT_TRUE(modesOf(photo).count(6));
+    const auto alpha = compress(alphaEdgesImage(64, 64), bc7::makeParams(1));
+    EXPECT_TRUE(modesOf(alpha).count(5));
+    EXPECT_TRUE(modesOf(alpha).count(6));
+}
+
+// Two subsets of two colours each, every colour exact in mode 1 (odd and
+// even 7-bit values with the subset's p-bit): only a partitioned mode is exact.
+TEST(BC7Encoder, TwoSubsetBlockIsEncodedExactly)
+{
+    const std::uint32_t a = rgba(2, 131, 255, 255), b = rgba(131, 2, 2, 255); // p-bit 1
+    const std::uint32_t c = rgba(0, 201, 129, 255), d = rgba(129, 0, 201, 255); // p-bit 0
+    std::uint32_t px[16];
+    for (int i = 0; i < 16; ++i)
+    {
+        const bool bottom = i >= 8; // partition 13: bottom half is subset 1
+        px[i] = bottom ? ((i & 1) ? c : d) : ((i & 1) ? a : b);
+    }
+    for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+    {
+        int mode = -1;
+        const auto out = encodeDecode(px, bc7::makeParams(q), &mode);
+        EXPECT_EQ(mode, 1) << "quality " << q;
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(out[i], px[i]) << "pixel " << i << " quality " << q;
+    }
+}
+
+// Colour varying along x and alpha along y do not lie on one line: separate
+// alpha indices (mode 5, or mode 4 at the higher levels) do much better.
+TEST(BC7Encoder, IndependentAlphaUsesSeparateAlphaIndices)
+{
+    std::uint32_t px[16];
+    for (int i = 0; i < 16; ++i)
+        px[i] = rgba(40 + 50 * (i & 3), 200 - 40 * (i & 3), 90, 30 + 60 * (i >> 2));
+    for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+    {
+        int mode = -1;
+        const auto out = encodeDecode(px, bc7::makeParams(q), &mode);
+        EXPECT_TRUE(mode == 5 || mode == 4) << "mode " << mode << " quality " << q;
+        const std::vector<std::uint32_t> a(std::begin(px), std::end(px)), b(out.begin(), out.end());
+        EXPECT_GE(psnr(a, b), 40.0) << "quality " << q;
+    }
+}
+
+TEST(BC7Encoder, OutputIsDeterministicAndMatchesBlockByBlock)
+{
+    const Image img = photoImage(32, 16);
+    for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+    {
+        const auto first = compress(img, bc7::makeParams(q));
+        EXPECT_EQ(first, compress(img, bc7::makeParams(q))) << "quality " << q;
+        for (std::uint32_t by = 0; by < 4; ++by)
+        {
+            for (std::uint32_t bx = 0; bx < 8; ++bx)
+            {
+                std::uint32_t px[16];
+                for (std::uint32_t i = 0; i < 16; ++i)
+                    px[i] = img.pixels[bx * 4 + (i & 3) + (by * 4 + (i >> 2)) * img.width];
+                std::uint8_t block[16];
+                bc7::encodeBlock(px, block, bc7::makeParams(q));
+                EXPECT_EQ(0, std::memcmp(block, &first[16 * (by * 8 + bx)], 16)) << bx << "," << by;
+            }
+        }
+    }
+}
+
+// Turning a search off never makes a level better; limits are honoured.
+TEST(BC7Encoder, SearchOptions)
+{
+    const Image img = photoImage(64, 64);
+    for (std::uint32_t q = 0; q <= 1; ++q)
+    {
+        const bc7::Params normal = bc7::makeParams(q);
+        const std::uint64_t base = squaredError(img.pixels, roundTrip(img, normal));
+
+        bc7::Params noEstimate = normal;
+        noEstimate.partitionEstimate = false; // every partition encoded
+        EXPECT_LE(squaredError(img.pixels, roundTrip(img, noEstimate)), base) << "quality " << q;
+
+        bc7::Params noRefine = normal;
+        noRefine.leastSquares = false;
+        EXPECT_GE(squaredError(img.pixels, roundTrip(img, noRefine)), base) << "quality " << q;
+    }
+
+    bc7::Params one = bc7::makeParams(3);
+    one.maxPartitions = 1;
+    const auto blocks = compress(img, one);
+    for (std::size_t i = 0; i < blocks.size(); i += 16)
+    {
+        BlockFields f;
+        ASSERT_TRUE(parseBlock(&blocks[i], f));
+        if (f.mode == 1 || f.mode == 3 || f.mode == 7 || f.mode == 2 || f.mode == 0)
+        {
+            EXPECT_EQ(f.partition, 0) << "mode " << f.mode;
+        }
+    }
+}
+
+TEST(BC7Encoder, WeightsAndPerceptualErrorSteerTheSearch)
+{
+    const Image img = alphaEdgesImage(64, 64);
+    const bc7::Params even = bc7::makeParams(1);
+    bc7::Params alphaOnly = even;
+    alphaOnly.weights[0] = alphaOnly.weights[1] = alphaOnly.weights[2] = 0;
+    EXPECT_GT(psnr(img.pixels, roundTrip(img, alphaOnly), 8), psnr(img.pixels, roundTrip(img, even), 8));
+
+    const Image photo = photoImage(64, 64);
+    bc7::Params perceptual = bc7::makeParams(1);
+    perceptual.perceptual = true;
+    perceptual.weights[1] = perceptual.weights[2] = 1;
+    perceptual.weights[0] = 4; // luma counts most
+    const auto decoded = roundTrip(photo, perceptual);
+    EXPECT_GE(psnr(photo.pixels, decoded), 37.0);
+    for (auto p : decoded)
+        ASSERT_EQ(p >> 24, 0xFFu);
+}
+
+TEST(BC7Encoder, MakeParamsClampsQuality)
+{
+    EXPECT_EQ(bc7::makeParams(0).quality, 0u);
+    EXPECT_EQ(bc7::makeParams(3).quality, 3u);
+    EXPECT_EQ(bc7::makeParams(9).quality, 3u);
+    const bc7::Params p = bc7::makeParams(2);
+    EXPECT_EQ(p.maxPartitions, 64u);
+    EXPECT_TRUE(p.leastSquares);
+    EXPECT_TRUE(p.partitionEstimate);
+    EXPECT_FALSE(p.perceptual);
+    for (auto w : p.weights)
+        EXPECT_EQ(w, 1u);
+
+    // Out-of-range values in hand-made parameters are clamped, not trusted.
+    bc7::Params wild = bc7::makeParams(1);
+    wild.quality = 77;
+    wild.maxPartitions = 0;
+    bc7::Params clamped = bc7::makeParams(3);
+    clamped.maxPartitions = 1;
+    const Image img = photoImage(16, 16);
+    EXPECT_EQ(compress(img, wild), compress(img, clamped));
+}
