@@ -11,6 +11,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Core/PlayerPrefs.h"
 #include "Core/Services.h"
 
 namespace GX
@@ -59,6 +60,18 @@ namespace GX
     {
         libraryPath = std::move(path);
         useArchiveIfMissing(libraryPath);
+        if (libraryPath.empty())
+            return;
+        // A damaged preferences file is reported and the store kept as it was.
+        std::string prefsPath = PlayerPrefs::getFilePath();
+        try
+        {
+            PlayerPrefs::getSingleton().load(prefsPath);
+        }
+        catch (const std::exception& e)
+        {
+            Debug::logError("[" + prefsPath + "] Error loading player preferences: " + e.what());
+        }
     }
 
     void Engine::openArchive(std::string path)
