@@ -1,0 +1,846 @@
+#include "Renderer/Shader.h"
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Renderer/ShaderCompiler.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+namespace GX
+{
+    ShaderProgramBackend Shader::backend;
+    std::function<std::vector<std::string>(const Shader*)> Shader::materialDefines;
+
+    namespace
+    {
+        bool isWordChar(char c)
+        {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '{' || c == '}';
+        }
+
+        float toFloat(const std::string& s) { return std::strtof(s.c_str(), nullptr); }
+        std::int32_t toInt(const std::string& s) { return static_cast<std::int32_t>(std::strtol(s.c_str(), nullptr, 10)); }
+
+        int defaultWordCount(const std::string& type)
+        {
+            if (type == "int" || type == "float" || type == "bool" || type == "sampler2D" || type == "samplerCube")
+                return 1;
+            if (type == "vec2")
+                return 2;
+            if (type == "vec3")
+                return 3;
+            if (type == "vec4" || type == "color")
+                return 4;
+            return 0;
+        }
+
+        template <typename E, std::size_t N>
+        bool lookup(const std::string& word, const std::pair<const char*, E> (&table)[N], E& out)
+        {
+            for (const auto& [text, value] : table)
+                if (word == text)
+                {
+                    out = value;
+                    return true;
+                }
+            return false;
+        }
+    }
+
+    // ---- Parsing --------------------------------------------------------------
+
+    Shader::ParsedShader Shader::parse(const std::string& text)
+    {
+        enum class Section { None, Name, RenderMode, Tags, Varying, Vertex, Fragment };
+        ParsedShader result;
+        std::string word;
+        Section section = Section::None;
+        bool value = false;
+        bool inParams = false;
+        int depth = 0;
+        bool quote = false;
+        std::string nameBuf, modeBuf, paramsBuf, tagsBuf, varyingBuf, vertexBuf, fragmentBuf;
+        bool haveMode = false;
+
+        for (char c : text)
+        {
+            if (value)
+            {
+                if (c == ' ' || c == '\t' || c == '\n')
+                    word.clear();
+                else
+                    word += c;
+            }
+            else
+            {
+                if (inParams && c != '{' && c != '}')
+                    paramsBuf += c;
+                if (!isWordChar(c))
+                    continue;
+                word += c;
+            }
+
+            if (!value && section == Section::None)
+            {
+                if (word == "name")
+                {
+                    word.clear();
+                    section = Section::Name;
+                    value = true;
+                }
+                else if (word == "render_mode")
+                {
+                    word.clear();
+                    section = Section::RenderMode;
+                    value = true;
+                }
+                else if (word == "pass")
+                    word.clear();
+                else if (word == "params")
+                {
+                    word.clear();
+                    inParams = true;
+                }
+                else if (word == "tags" || word == "varying" || word == "vertex" || word == "fragment")
+                {
+                    section = word == "tags"      ? Section::Tags
+                              : word == "varying" ? Section::Varying
+                              : word == "vertex"  ? Section::Vertex
+                                                  : Section::Fragment;
+                    word.clear();
+                }
+                else if (c == '{')
+                {
+                    ++depth;
+                    word.clear();
+                }
+                else if (c == '}')
+                {
+                    if (inParams)
+                    {
+                        result.parameters = parseParameters(paramsBuf);
+                        inParams = false;
+                        depth = 0;
+                    }
+                    else
+                    {
+                        if (depth == 1)
+                        {
+                            ParsedPass pass;
+                            pass.varying = varyingBuf;
+                            pass.vertex = vertexBuf;
+                            pass.fragment = fragmentBuf;
+                            pass.tags = parseTags(tagsBuf);
+                            result.passes.push_back(std::move(pass));
+                            paramsBuf.clear();
+                            tagsBuf.clear();
+                            varyingBuf.clear();
+                            vertexBuf.clear();
+                            fragmentBuf.clear();
+                        }
+                        --depth;
+                    }
+                    word.clear();
+                }
+            }
+            else if (value)
+            {
+                int newDepth = c == '{' ? depth + 1 : depth;
+                if (c == '}')
+                {
+                    if (depth == 1)
+                    {
+                        word.clear();
+                        section = Section::None;
+                        value = false;
+                        continue;
+                    }
+                    newDepth = depth - 1;
+                }
+                switch (section)
+                {
+                case Section::Name:
+                    if (c == '\n')
+                    {
+                        result.declaredName = nameBuf;
+                        section = Section::None;
+                        value = false;
+                    }
+                    else if (c == '"')
+                        quote = !quote;
+                    else if (quote)
+                        nameBuf += c;
+                    break;
+                case Section::RenderMode:
+                    if (c == ' ' || c == '\t')
+                        break;
+                    if (c == '\n')
+                    {
+                        result.renderModeWord = modeBuf;
+                        haveMode = true;
+                        section = Section::None;
+                        value = false;
+                    }
+                    else
+                        modeBuf += c;
+                    break;
+                case Section::Tags: tagsBuf += c; break;
+                case Section::Varying: varyingBuf += c; break;
+                case Section::Vertex: vertexBuf += c; break;
+                case Section::Fragment: fragmentBuf += c; break;
+                case Section::None: break;
+                }
+                depth = newDepth;
+            }
+            else if (c == '{')
+            {
+                word.clear();
+                value = true;
+            }
+        }
+        (void)haveMode;
+        return result;
+    }
+
+    std::vector<Shader::Parameter> Shader::parseParameters(const std::string& text)
+    {
+        std::vector<Parameter> result;
+        std::string token;
+        bool content = false;
+        int field = 0;
+        bool colon = false;
+        bool rangeRead = false;
+        bool quote = false;
+        Parameter param;
+
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            if (token == "//")
+            {
+                token.clear();
+                content = false;
+                i = text.find('\n', i);
+                if (i == std::string::npos)
+                    break;
+            }
+            char c = text[i];
+            bool separator = c == '\t' || c == '\n' || c == ' ' || c == '"' || c == ':';
+            if (!separator)
+            {
+                token += c;
+                content = true;
+                if (colon)
+                    rangeRead = true;
+                continue;
+            }
+            bool keepIndex = false;
+            if (content)
+            {
+                if (colon)
+                {
+                    if (rangeRead && (param.type == "int" || param.type == "float"))
+                    {
+                        if (field == 0)
+                            param.minimum = toFloat(token);
+                        else if (field == 1)
+                            param.maximum = toFloat(token);
+                    }
+                }
+                else
+                {
+                    if (quote && c == ' ')
+                    {
+                        token += ' ';
+                        continue;
+                    }
+                    if (c == '"')
+                    {
+                        quote = !quote;
+                        continue;
+                    }
+                    if (field == 0)
+                    {
+                        if (token == "define")
+                        {
+                            param.isDefine = true;
+                            keepIndex = true;
+                        }
+                        else if (token == "hidden")
+                        {
+                            param.hidden = true;
+                            keepIndex = true;
+                        }
+                        else
+                            param.type = token;
+                    }
+                    else if (field == 1)
+                    {
+                        if (token == "backBufferColor" || token == "backBufferDepth")
+                        {
+                            param.backBuffer = token == "backBufferColor" ? 1 : 2;
+                            keepIndex = true;
+                        }
+                        else
+                            param.label = token;
+                    }
+                    else if (field == 2)
+                        param.uniformName = token;
+                    else if (field == 3 && defaultWordCount(param.type) >= 1)
+                        param.defaultValue = token;
+                    else if (field > 3 && field < 3 + defaultWordCount(param.type))
+                        param.defaultValue += "," + token;
+                }
+                if (c == ':')
+                {
+                    colon = true;
+                    field = 0;
+                }
+                else if (c == '\n')
+                {
+                    result.push_back(param);
+                    param = Parameter();
+                }
+            }
+            token.clear();
+            if (c == '\n')
+            {
+                content = false;
+                colon = false;
+                rangeRead = false;
+                field = 0;
+            }
+            else if ((c == ' ' || c == '\t' || c == ':') && content && !quote && !keepIndex && (!colon || rangeRead))
+                ++field;
+        }
+        return result;
+    }
+
+    std::vector<Shader::TagLine> Shader::parseTags(const std::string& text)
+    {
+        std::vector<TagLine> result;
+        std::string token;
+        bool content = false;
+        int fields = 0;
+        bool quote = false;
+        TagLine line;
+
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            if (token == "//")
+            {
+                token.clear();
+                content = false;
+                i = text.find('\n', i);
+                if (i == std::string::npos)
+                    break;
+            }
+            char c = text[i];
+            bool separator = c == '\t' || c == '\n' || c == ' ' || c == '"';
+            if (!separator)
+            {
+                token += c;
+                content = true;
+                continue;
+            }
+            if (content)
+            {
+                if (quote && c == ' ')
+                {
+                    token += ' ';
+                    continue;
+                }
+                if (c == '"')
+                {
+                    quote = !quote;
+                    continue;
+                }
+                if (fields == 0)
+                    line.key = token;
+                else
+                    line.values.push_back(token);
+                if (c == '\n')
+                {
+                    result.push_back(std::move(line));
+                    line = TagLine();
+                    content = false;
+                    fields = 0;
+                    quote = false;
+                    token.clear();
+                    continue;
+                }
+            }
+            token.clear();
+            if (!quote && content && (c == ' ' || c == '\t'))
+                ++fields;
+        }
+        return result;
+    }
+
+    // ---- Asset ----------------------------------------------------------------
+
+    std::map<std::string, Shader*>& Shader::registry()
+    {
+        static std::map<std::string, Shader*> shaders;
+        return shaders;
+    }
+
+    Shader::Shader(std::string location_, std::string name_) : location(std::move(location_)), name(std::move(name_)) {}
+
+    Shader::~Shader()
+    {
+        for (Pass* pass : passes)
+            delete pass;
+        passes.clear();
+        auto& reg = registry();
+        auto it = reg.find(location + name);
+        if (it != reg.end() && it->second == this)
+            reg.erase(it);
+    }
+
+    Shader::Pass::~Pass()
+    {
+        for (auto& program : programs)
+        {
+            if (program.program != 0xFFFF && Shader::backend.destroyProgram)
+                Shader::backend.destroyProgram(program.program);
+            program.program = 0xFFFF;
+        }
+    }
+
+    void Shader::load()
+    {
+        if (loaded)
+            return;
+        if (name.empty() || location.empty())
+        {
+            Debug::logError(name.empty() ? "Name is not specified" : "Location is not specified");
+            return;
+        }
+        loaded = true;
+        registry()[location + name] = this;
+    }
+
+    Shader* Shader::getLoadedShader(const std::string& location, const std::string& name)
+    {
+        auto& reg = registry();
+        auto it = reg.find(location + name);
+        return it == reg.end() ? nullptr : it->second;
+    }
+
+    void Shader::unloadAll()
+    {
+        auto& reg = registry();
+        while (!reg.empty())
+        {
+            Shader* shader = reg.begin()->second;
+            reg.erase(reg.begin());
+            delete shader;
+        }
+    }
+
+    Shader* Shader::create(const std::string& location, const std::string& name)
+    {
+        if (Shader* existing = getLoadedShader(location, name))
+            return existing;
+        return new Shader(location, name);
+    }
+
+    Shader* Shader::load(const std::string& location, const std::string& name)
+    {
+        const std::string path = location + name;
+        Engine* engine = Engine::getSingleton();
+        if (IO::isDirectory(location))
+        {
+            if (!IO::fileExists(path))
+            {
+                if (engine && location == engine->assetsPath)
+                    Debug::log("[" + path + "] Error loading shader: file does not exists", Debug::Warning, true);
+                return nullptr;
+            }
+        }
+        else
+        {
+            zip_t* archive = engine ? engine->getArchive(location) : nullptr;
+            if (!archive || !zipFileExists(archive, name))
+            {
+                Debug::log("[" + path + "] Error loading shader: file does not exists", Debug::Warning, true);
+                return nullptr;
+            }
+        }
+
+        Shader* shader = getLoadedShader(location, name);
+        if (!shader)
+            shader = new Shader(location, name);
+        else if (shader->loaded)
+            return shader;
+        shader->loadFromFile(location, name);
+        if (!shader->loaded)
+            Debug::log("[" + path + "] Error loading shader: compile error", Debug::Warning, true);
+        return shader;
+    }
+
+    void Shader::loadFromFile(const std::string& location_, const std::string& name_)
+    {
+        std::string text;
+        if (IO::isDirectory(location_))
+            text = IO::readText(location_ + name_);
+        else
+        {
+            Engine* engine = Engine::getSingleton();
+            zip_t* archive = engine ? engine->getArchive(location_) : nullptr;
+            int size = 0;
+            char* data = archive ? zipReadFile(archive, name_, size) : nullptr;
+            if (data)
+            {
+                std::string raw(data, static_cast<std::size_t>(size));
+                delete[] data;
+                text.reserve(raw.size());
+                for (std::size_t i = 0; i < raw.size(); ++i)
+                    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
+                        text += raw[i];
+            }
+        }
+        loadFromSource(text);
+    }
+
+    void Shader::loadFromSource(const std::string& text)
+    {
+        ParsedShader parsed = parse(text);
+        declaredName = parsed.declaredName;
+        if (parsed.renderModeWord == "forward")
+            renderMode = RenderMode::Forward;
+        else if (parsed.renderModeWord == "deferred")
+            renderMode = RenderMode::Deferred;
+
+        if (!parsed.passes.empty())
+            parameters = parsed.parameters;
+        else
+            Debug::log("[" + name + "] Shader warning: no passes found", Debug::Warning, true);
+
+        for (const auto& p : parsed.passes)
+        {
+            auto* pass = new Pass;
+            pass->varyingText = p.varying;
+            pass->vertexText = p.vertex;
+            pass->fragmentText = p.fragment;
+            for (const auto& line : p.tags)
+            {
+                if (line.values.empty())
+                    continue;
+                Tag tag;
+                tag.key = line.key;
+                tag.keyHash = Hash::fnv1a(line.key);
+                if (line.values[0] == "=")
+                {
+                    if (line.values.size() >= 4)
+                    {
+                        tag.condition = line.values[1];
+                        tag.conditionHash = Hash::fnv1a(tag.condition);
+                        if (line.values[2] == "?")
+                        {
+                            std::size_t i = 3;
+                            for (; i < line.values.size() && line.values[i] != ":"; ++i)
+                                tag.valuesIfDefined.push_back(line.values[i]);
+                            for (++i; i < line.values.size(); ++i)
+                                tag.valuesIfNotDefined.push_back(line.values[i]);
+                        }
+                    }
+                }
+                else
+                    tag.values = line.values;
+                pass->tags.push_back(std::move(tag));
+            }
+            passes.push_back(pass);
+        }
+
+        if (!passes.empty())
+            load();
+    }
+
+    Shader::Parameter* Shader::findParameter(const std::string& uniformName)
+    {
+        for (auto& p : parameters)
+            if (p.uniformName == uniformName)
+                return &p;
+        return nullptr;
+    }
+
+    void Shader::unload()
+    {
+        if (!loaded)
+            return;
+        if (!persistent)
+            loaded = false;
+        for (Pass* pass : passes)
+            delete pass;
+        passes.clear();
+        parameters.clear();
+    }
+
+    void Shader::reload()
+    {
+        const std::string path = location + name;
+        if (path.empty() || !IO::fileExists(path))
+            return;
+        std::vector<std::string> defines;
+        if (loaded)
+        {
+            std::vector<std::string> collected;
+            if (materialDefines)
+                collected = materialDefines(this);
+            else
+                for (const Pass* pass : passes)
+                    for (const auto& program : pass->programs)
+                        collected.push_back(program.defines);
+            for (auto& d : collected)
+                if (std::find(defines.begin(), defines.end(), d) == defines.end())
+                    defines.push_back(d);
+            unload();
+        }
+        load(location, name);
+        for (const auto& d : defines)
+            compile(d);
+    }
+
+    // ---- Programs and render state ------------------------------------------
+
+    ShaderParameter* Shader::Pass::findUniform(PassProgram* program, const std::string& uniformName)
+    {
+        if (!program)
+            return nullptr;
+        for (auto& u : program->uniforms)
+            if (u.uniformName == uniformName)
+                return &u;
+        return nullptr;
+    }
+
+    void Shader::Pass::applyTag(PassProgram* program, const std::string& key, const std::vector<std::string>& values)
+    {
+        if (!program || values.empty())
+            return;
+        static const std::pair<const char*, CullMode> culls[] = {
+            {"off", CullMode::Off}, {"cw", CullMode::Clockwise}, {"ccw", CullMode::CounterClockwise}};
+        static const std::pair<const char*, BlendMode> blends[] = {
+            {"replace", BlendMode::Replace}, {"add", BlendMode::Add}, {"multiply", BlendMode::Multiply}, {"alpha", BlendMode::Alpha}};
+        static const std::pair<const char*, IterationMode> iterations[] = {
+            {"default", IterationMode::Default}, {"per_light", IterationMode::PerLight}};
+        static const std::pair<const char*, DepthFunc> depths[] = {
+            {"less", DepthFunc::Less}, {"lequal", DepthFunc::LessEqual}, {"equal", DepthFunc::Equal},
+            {"gequal", DepthFunc::GreaterEqual}, {"greater", DepthFunc::Greater}, {"notequal", DepthFunc::NotEqual},
+            {"never", DepthFunc::Never}, {"always", DepthFunc::Always}, {"off", DepthFunc::Off}};
+        static const std::pair<const char*, StencilFunc> stencils[] = {
+            {"less", StencilFunc::Less}, {"lequal", StencilFunc::LessEqual}, {"equal", StencilFunc::Equal},
+            {"gequal", StencilFunc::GreaterEqual}, {"greater", StencilFunc::Greater}, {"notequal", StencilFunc::NotEqual},
+            {"never", StencilFunc::Never}, {"always", StencilFunc::Always}};
+        static const std::pair<const char*, StencilOp> ops[] = {
+            {"replace", StencilOp::Replace}, {"keep", StencilOp::Keep}, {"incr", StencilOp::Incr},
+            {"incrsat", StencilOp::IncrSat}, {"decr", StencilOp::Decr}, {"decrsat", StencilOp::DecrSat},
+            {"invert", StencilOp::Invert}, {"zero", StencilOp::Zero}};
+
+        const std::string& first = values[0];
+        if (key == "backface_culling")
+            lookup(first, culls, program->cull);
+        else if (key == "blend_mode")
+            lookup(first, blends, program->blend);
+        else if (key == "iteration_mode")
+            lookup(first, iterations, program->iteration);
+        else if (key == "depth_write")
+        {
+            if (first == "on")
+                program->depthWrite = true;
+            else if (first == "off")
+                program->depthWrite = false;
+        }
+        else if (key == "depth_func")
+            lookup(first, depths, program->depthFunc);
+        else if (key == "stencil_mask")
+            program->stencilReadMask = toInt(first);
+        else if (key == "stencil_func")
+        {
+            lookup(first, stencils, program->stencilFunc);
+            if (values.size() > 1)
+                program->stencilReference = toInt(values[1]);
+        }
+        else if (key == "stencil_op")
+        {
+            lookup(first, ops, program->stencilFail);
+            if (values.size() > 1)
+                lookup(values[1], ops, program->stencilDepthFail);
+            if (values.size() > 2)
+                lookup(values[2], ops, program->stencilPass);
+        }
+    }
+
+    std::uint64_t Shader::Pass::getRenderState(const PassProgram* program, std::uint64_t state)
+    {
+        if (!program)
+            return state;
+        switch (program->blend)
+        {
+        case BlendMode::Add: state |= 0x2222000ull; break;
+        case BlendMode::Multiply: state |= 0x1919000ull; break;
+        case BlendMode::Alpha: state |= 0x2565000ull; break;
+        case BlendMode::Replace: break;
+        }
+        if (!program->depthWrite)
+            state &= ~0x4000000000ull;
+        if (program->cull == CullMode::Off)
+            state &= ~0x3000000000ull;
+        else if (program->cull == CullMode::CounterClockwise)
+            state = (state & ~0x1000000000ull) | 0x2000000000ull;
+        state &= ~0x20ull;
+        static const std::uint64_t tests[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0};
+        state |= tests[static_cast<int>(program->depthFunc)];
+        return state;
+    }
+
+    std::uint32_t Shader::getStencilState(const PassProgram* program)
+    {
+        if (!program)
+            return 0;
+        std::uint32_t word = 0;
+        if (program->stencilFunc != StencilFunc::None)
+            word |= static_cast<std::uint32_t>(program->stencilFunc) << 16;
+        if (program->stencilReference != 2147483647)
+            word |= static_cast<std::uint32_t>(program->stencilReference) & 0xff;
+        if (program->stencilReadMask != 2147483647)
+            word |= (static_cast<std::uint32_t>(program->stencilReadMask) & 0xff) << 8;
+        auto code = [](StencilOp op) -> std::uint32_t {
+            switch (op)
+            {
+            case StencilOp::Zero:
+            case StencilOp::None: return 0;
+            case StencilOp::Keep: return 1;
+            case StencilOp::Replace: return 2;
+            case StencilOp::Incr: return 3;
+            case StencilOp::IncrSat: return 4;
+            case StencilOp::Decr: return 5;
+            case StencilOp::DecrSat: return 6;
+            case StencilOp::Invert: return 7;
+            }
+            return 0;
+        };
+        word |= code(program->stencilFail) << 20;
+        word |= code(program->stencilDepthFail) << 24;
+        word |= code(program->stencilPass) << 28;
+        return word;
+    }
+
+    void Shader::compile(const std::string& defines)
+    {
+        for (const Pass* pass : passes)
+            for (const auto& program : pass->programs)
+                if (program.defines == defines)
+                    return;
+
+        const std::string shaderPath = location + name;
+        std::string varying, vertex, fragment;
+        for (std::size_t i = 0; i < passes.size(); ++i)
+        {
+            Pass* pass = passes[i];
+            if (!pass->varyingText.empty())
+                varying = pass->varyingText;
+            if (!pass->vertexText.empty())
+                vertex = pass->vertexText;
+            if (!pass->fragmentText.empty())
+                fragment = pass->fragmentText;
+
+            std::vector<std::uint8_t> vs = ShaderCompiler::compileStage('v', shaderPath, vertex, defines, varying);
+            std::vector<std::uint8_t> fs = ShaderCompiler::compileStage('f', shaderPath, fragment, defines, varying);
+            if (vs.empty() || fs.empty())
+            {
+                Debug::log("[" + name + "] Error parsing shader: syntax error (Pass " + std::to_string(i) + ")",
+                           Debug::Warning, true);
+                continue;
+            }
+
+            std::vector<ShaderProgramBackend::StageUniform> vsUniforms, fsUniforms;
+            std::uint16_t handle = 0xFFFF;
+            if (backend.createProgram)
+                handle = backend.createProgram(vs, fs, vsUniforms, fsUniforms);
+
+            PassProgram* program = nullptr;
+            for (auto& p : pass->programs)
+                if (p.program == handle && p.defines == defines)
+                    program = &p;
+            if (!program)
+            {
+                PassProgram record;
+                record.defines = defines;
+                record.definesHash = Hash::fnv1a(defines);
+                record.program = handle;
+                pass->programs.push_back(std::move(record));
+                program = &pass->programs.back();
+            }
+            program->uniforms.clear();
+
+            for (const Tag& tag : pass->tags)
+            {
+                if (tag.condition.empty())
+                    Pass::applyTag(program, tag.key, tag.values);
+                else
+                {
+                    bool defined = defines.find(tag.condition + "=1") != std::string::npos;
+                    const auto& chosen = defined ? tag.valuesIfDefined : tag.valuesIfNotDefined;
+                    if (!chosen.empty())
+                        Pass::applyTag(program, tag.key, chosen);
+                }
+            }
+
+            program->usesEnvironmentCache = false;
+            program->usesTerrainEnvironmentCache = false;
+            for (const auto* stage : {&vsUniforms, &fsUniforms})
+            {
+                std::size_t count = std::min<std::size_t>(stage->size(), 64);
+                for (std::size_t k = 0; k < count; ++k)
+                {
+                    const auto& u = (*stage)[k];
+                    if (u.name == "u_environmentCache")
+                        program->usesEnvironmentCache = true;
+                    else if (u.name == "u_terrainEnvironmentCache")
+                        program->usesEnvironmentCache = program->usesTerrainEnvironmentCache = true;
+                    const Parameter* declared = findParameter(u.name);
+                    if (!declared || Pass::findUniform(program, u.name))
+                        continue;
+                    ShaderParameter record;
+                    record.isDefine = declared->isDefine;
+                    record.label = declared->label;
+                    record.minimum = declared->minimum;
+                    record.maximum = declared->maximum;
+                    record.uniformName = declared->uniformName;
+                    record.type = declared->type;
+                    record.defaultValue = declared->defaultValue;
+                    record.hidden = declared->hidden;
+                    record.backBuffer = declared->backBuffer;
+                    record.uniform = u.handle;
+                    record.nameHash = Hash::fnv1a(u.name);
+                    program->uniforms.push_back(std::move(record));
+                }
+            }
+
+            for (std::size_t k = 0; k < parameters.size(); ++k)
+            {
+                const Parameter& declared = parameters[k];
+                if (!declared.isDefine)
+                    continue;
+                ShaderParameter record;
+                record.isDefine = true;
+                record.type = declared.type;
+                record.label = declared.label;
+                record.uniformName = declared.uniformName;
+                record.nameHash = Hash::fnv1a(declared.uniformName);
+                record.defaultValue = declared.defaultValue;
+                record.hidden = declared.hidden;
+                record.backBuffer = declared.backBuffer;
+                if (k < program->uniforms.size())
+                    program->uniforms.insert(program->uniforms.begin() + static_cast<std::ptrdiff_t>(k), record);
+                else
+                    program->uniforms.push_back(record);
+            }
+        }
+    }
+}

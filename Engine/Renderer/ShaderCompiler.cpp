@@ -1,0 +1,550 @@
+#include "Renderer/ShaderCompiler.h"
+
+#include "Core/Hash.h"
+#include "Core/IO.h"
+
+#include <platform/Process.h>
+#include <platform/System.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace GX
+{
+    std::string ShaderCompiler::executableFolderOverride;
+    unsigned ShaderCompiler::timeoutMilliseconds = 120000;
+
+    namespace
+    {
+        std::mutex& cacheMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+
+        std::mutex& failureMutex()
+        {
+            static std::mutex m;
+            return m;
+        }
+
+        struct FailureState
+        {
+            std::set<std::uint64_t> written;
+            bool logDeleted = false;
+        };
+
+        FailureState& failureState()
+        {
+            static FailureState s;
+            return s;
+        }
+
+        bool isRegularFile(const std::string& path)
+        {
+            std::error_code ec;
+            return !path.empty() && fs::is_regular_file(path, ec);
+        }
+
+        bool isDir(const std::string& path)
+        {
+            std::error_code ec;
+            return !path.empty() && fs::is_directory(path, ec);
+        }
+
+        const char* stageTypeName(char stage)
+        {
+            switch (stage)
+            {
+            case 'v': return "vertex";
+            case 'f': return "fragment";
+            case 'c': return "compute";
+            default: return nullptr;
+            }
+        }
+
+        // Reads a whole file of 1 to 4294967295 bytes; false on any failure.
+        bool readBinary(const std::string& path, std::vector<std::uint8_t>& out)
+        {
+            std::error_code ec;
+            if (!fs::is_regular_file(path, ec))
+                return false;
+            std::uintmax_t size = fs::file_size(path, ec);
+            if (ec || size == 0 || size > 4294967295ull)
+                return false;
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+                return false;
+            out.resize(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+            if (static_cast<std::uintmax_t>(in.gcount()) != size)
+            {
+                out.clear();
+                return false;
+            }
+            return true;
+        }
+
+        std::string readAll(const std::string& path)
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream ss;
+            ss << in.rdbuf();
+            return ss.str();
+        }
+
+        // The folder of a ".shader" path: the path itself when it ends in "/".
+        std::string shaderFolder(const std::string& shaderPath)
+        {
+            if (shaderPath.empty())
+                return {};
+            if (shaderPath.back() == '/' || shaderPath.back() == '\\')
+                return shaderPath;
+            std::size_t slash = shaderPath.find_last_of("/\\");
+            return slash == std::string::npos ? std::string() : shaderPath.substr(0, slash + 1);
+        }
+
+        bool isRoot(const std::string& folder)
+        {
+            fs::path p(folder);
+            return p.relative_path().empty() && p.has_root_path();
+        }
+
+        struct Fnv
+        {
+            std::uint64_t h = Hash::fnv1aBasis;
+            void bytes(const void* data, std::size_t n)
+            {
+                const auto* p = static_cast<const unsigned char*>(data);
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    h ^= p[i];
+                    h *= Hash::fnv1aPrime;
+                }
+            }
+            void text(const std::string& s) { bytes(s.data(), s.size()); }
+            void separator() { unsigned char ff = 0xFF; bytes(&ff, 1); }
+            void u64(std::uint64_t v)
+            {
+                unsigned char b[8];
+                for (int i = 0; i < 8; ++i)
+                    b[i] = static_cast<unsigned char>(v >> (8 * i));
+                bytes(b, 8);
+            }
+        };
+
+        bool startsWithWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+    }
+
+    // ---- Paths ----------------------------------------------------------------
+
+    std::string ShaderCompiler::executableFolder()
+    {
+        std::string folder = executableFolderOverride;
+        if (folder.empty())
+        {
+            std::string exe = platform::executablePath();
+            std::size_t slash = exe.find_last_of('/');
+            if (slash == std::string::npos)
+                return {};
+            folder = exe.substr(0, slash + 1);
+        }
+        if (folder.back() != '/')
+            folder += '/';
+        return folder;
+    }
+
+    std::string ShaderCache::cacheFolder()
+    {
+        std::string exe = ShaderCompiler::executableFolder();
+        if (exe.empty())
+            return {};
+        fs::path parent = fs::path(exe).parent_path().parent_path();
+        return (parent / "ShaderCache" / folderName).string() + "/";
+    }
+
+    std::string ShaderCompiler::makeTempFolder()
+    {
+        std::error_code ec;
+        fs::path base = fs::temp_directory_path(ec);
+        if (ec)
+            base = "/tmp";
+        for (int attempt = 0; attempt < 32; ++attempt)
+        {
+            fs::path dir = base / ("norva-shaderc-" + std::to_string(platform::processId()) + "-" +
+                                   std::to_string(platform::tickCount()) + "-" + std::to_string(attempt));
+            if (fs::create_directory(dir, ec) && !ec)
+                return dir.string() + "/";
+        }
+        return {};
+    }
+
+    bool ShaderCompiler::writeFile(const std::string& path, const std::string& text)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text << "\n";
+        return out.good();
+    }
+
+    // ---- Source preparation ---------------------------------------------------
+
+    std::string ShaderCompiler::prepareSamplers(const std::string& source)
+    {
+        static const std::pair<const char*, int> fixed[] = {
+            {"u_albedoMap", 0}, {"u_depthMap", 1}, {"u_lightBuffer", 2}, {"u_forwardColor", 2}, {"u_bloomMap", 2},
+            {"u_lightMap", 3}, {"u_forwardDepth", 3}, {"u_normalMap", 4}, {"u_mraMap", 5}, {"u_brdfMap", 6},
+            {"u_envMap", 9}, {"u_irradianceMap", 10}, {"u_prefilteredMap", 11}};
+        std::string text = source;
+        std::size_t pos = 0;
+        int replaced = 0;
+        while (true)
+        {
+            std::size_t a = text.find("uniform sampler2D", pos);
+            std::size_t b = text.find("uniform samplerCube", pos);
+            if (a == std::string::npos && b == std::string::npos)
+                break;
+            bool cube = b < a;
+            std::size_t start = cube ? b : a;
+            std::size_t p = start + (cube ? 19 : 17);
+            while (p < text.size() && (text[p] == ' ' || text[p] == '\t'))
+                ++p;
+            std::size_t nameStart = p;
+            while (p < text.size() && startsWithWordChar(text[p]))
+                ++p;
+            std::string name = text.substr(nameStart, p - nameStart);
+            std::size_t semi = text.find(';', p);
+            if (name.empty() || semi == std::string::npos)
+            {
+                pos = p > start ? p : start + 1;
+                continue;
+            }
+            int reg = replaced;
+            for (const auto& [n, r] : fixed)
+                if (name == n)
+                    reg = r;
+            std::string replacement = std::string(cube ? "SAMPLERCUBE(" : "SAMPLER2D(") + name + ", " + std::to_string(reg) + ");";
+            text.replace(start, semi - start + 1, replacement);
+            ++replaced;
+            pos = start + replacement.size();
+        }
+        return text;
+    }
+
+    std::string ShaderCompiler::prepareVaryings(const std::string& source)
+    {
+        std::string first, second;
+        std::size_t pos = 0;
+        while (pos < source.size())
+        {
+            std::size_t end = source.find('\n', pos);
+            std::string line = source.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            pos = end == std::string::npos ? source.size() : end + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::size_t b = line.find_first_not_of(" \t");
+            if (b != std::string::npos && (line.compare(b, 6, "$input") == 0 || line.compare(b, 7, "$output") == 0))
+                first += line.substr(b) + "\n";
+            else
+                second += line + "\n";
+        }
+        return first + second;
+    }
+
+    std::string ShaderCompiler::prepareSource(const std::string& source)
+    {
+        if (source.size() > 13 && source.find(shaderHeaderName) != std::string::npos)
+            return source;
+        std::string text = source;
+        for (const char* line : {"uniform mat4 u_modelViewProj;\n", "uniform mat4 u_model[32];\n",
+                                 "uniform mat4 u_viewProj;\n", "uniform mat4 u_invProj;\n"})
+        {
+            const std::string l = line;
+            for (std::size_t p = text.find(l); p != std::string::npos; p = text.find(l, p))
+                text.erase(p, l.size());
+        }
+        text = prepareSamplers(text);
+        text = prepareVaryings(text);
+
+        // One-argument constructors go through overloads that also take a scalar.
+        bool rewrote = false;
+        for (const std::string word : {"vec2", "vec3", "vec4", "mat3"})
+        {
+            std::size_t pos = 0;
+            while ((pos = text.find(word, pos)) != std::string::npos)
+            {
+                std::size_t after = pos + word.size();
+                bool standalone = pos == 0 || !startsWithWordChar(text[pos - 1]);
+                if (!standalone || after >= text.size() || text[after] != '(')
+                {
+                    pos = after;
+                    continue;
+                }
+                int depth = 0;
+                bool comma = false;
+                std::size_t i = after;
+                for (; i < text.size(); ++i)
+                {
+                    char c = text[i];
+                    if (c == '(')
+                        ++depth;
+                    else if (c == ')')
+                    {
+                        if (--depth == 0)
+                            break;
+                    }
+                    else if (c == ',' && depth == 1)
+                        comma = true;
+                }
+                if (i >= text.size())
+                    break;  // unclosed: stop looking for this word
+                if (comma)
+                {
+                    pos = after;
+                    continue;
+                }
+                text.replace(pos, word.size(), "norva_" + word);
+                rewrote = true;
+                pos += word.size() + 6;
+            }
+        }
+
+        std::size_t insertAt = 0;
+        while (insertAt < text.size() && text[insertAt] == '$')
+        {
+            std::size_t end = text.find('\n', insertAt);
+            insertAt = end == std::string::npos ? text.size() : end + 1;
+        }
+        std::string header = std::string("#include <") + shaderHeaderName + ">\n";
+        if (rewrote)
+            header +=
+                "vec2 norva_vec2(float x) { return vec2_splat(x); }\n"
+                "vec2 norva_vec2(vec2 x) { return x; }\n"
+                "vec2 norva_vec2(vec3 x) { return x.xy; }\n"
+                "vec2 norva_vec2(vec4 x) { return x.xy; }\n"
+                "vec3 norva_vec3(float x) { return vec3_splat(x); }\n"
+                "vec3 norva_vec3(vec3 x) { return x; }\n"
+                "vec3 norva_vec3(vec4 x) { return x.xyz; }\n"
+                "vec4 norva_vec4(float x) { return vec4_splat(x); }\n"
+                "vec4 norva_vec4(vec4 x) { return x; }\n"
+                "mat3 norva_mat3(mat3 m) { return m; }\n"
+                "mat3 norva_mat3(mat4 m) { return mat3(m[0].xyz, m[1].xyz, m[2].xyz); }\n";
+        text.insert(insertAt, header);
+        return text;
+    }
+
+    // ---- Cache ----------------------------------------------------------------
+
+    std::uint64_t ShaderCache::hashIncludeFolder(std::uint64_t hash, const std::string& folder)
+    {
+        std::error_code ec;
+        if (!fs::is_directory(folder, ec))
+            return hash;
+        std::vector<fs::path> files;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        {
+            std::error_code fec;
+            if (!it->is_regular_file(fec))
+                continue;
+            std::string ext = it->path().extension().string();
+            if (ext == ".sh" || ext == ".sc" || ext == ".shader")
+                files.push_back(it->path());
+        }
+        std::sort(files.begin(), files.end());
+        Fnv f;
+        f.h = hash;
+        fs::path base = fs::weakly_canonical(folder, ec);
+        for (const auto& file : files)
+        {
+            std::error_code rec;
+            fs::path relative = fs::relative(fs::weakly_canonical(file, rec), base, rec);
+            f.text(rec || relative.empty() ? file.string() : relative.string());
+            f.separator();
+            std::ifstream in(file, std::ios::binary);
+            char block[16384];
+            while (in.read(block, sizeof(block)) || in.gcount() > 0)
+                f.bytes(block, static_cast<std::size_t>(in.gcount()));
+        }
+        return f.h;
+    }
+
+    std::uint64_t ShaderCache::key(const std::string& toolPath, const std::string& stageName, const std::string& profile,
+                                   const std::string& defines, const std::string& preparedSource,
+                                   const std::string& varying, const std::string& shaderPath)
+    {
+        Fnv f;
+        f.text("norva-modern-shader-cache-v1");
+        f.separator();
+        f.text(stageName);
+        f.separator();
+        f.text(profile);
+        f.separator();
+        f.text(defines);
+        f.separator();
+        f.text(preparedSource);
+        f.separator();
+        f.text(varying);
+        f.separator();
+        struct stat st {};
+        if (::stat(toolPath.c_str(), &st) == 0)
+        {
+            f.u64(static_cast<std::uint64_t>(st.st_size));
+            f.u64(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+        }
+        const std::string exe = ShaderCompiler::executableFolder();
+        if (!exe.empty())
+        {
+            f.h = hashIncludeFolder(f.h, exe + "Shaders");
+            f.h = hashIncludeFolder(f.h, exe + "BuiltinResources/Shaders");
+        }
+        std::string own = shaderFolder(shaderPath);
+        if (!own.empty() && !isRoot(own))
+            f.h = hashIncludeFolder(f.h, own);
+        return f.h;
+    }
+
+    std::string ShaderCache::keyPath(const std::string& toolPath, const std::string& stageName, const std::string& profile,
+                                     const std::string& defines, const std::string& preparedSource,
+                                     const std::string& varying, const std::string& shaderPath)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "%016llx.bin",
+                      static_cast<unsigned long long>(key(toolPath, stageName, profile, defines, preparedSource, varying, shaderPath)));
+        return cacheFolder() + name;
+    }
+
+    void ShaderCache::store(const std::string& path, const std::vector<std::uint8_t>& bytes)
+    {
+        std::lock_guard<std::mutex> lock(cacheMutex());
+        std::error_code ec;
+        fs::create_directories(fs::path(path).parent_path(), ec);
+        if (ec)
+            return;
+        if (fs::is_regular_file(path, ec))
+            return;
+        IO::writeFileAtomic(path, bytes.data(), bytes.size());
+    }
+
+    // ---- Tool runs ------------------------------------------------------------
+
+    bool ShaderCompiler::runTool(const std::string& toolPath, const std::vector<std::string>& arguments,
+                                 const std::string& logPath, std::string& output)
+    {
+        output.clear();
+        platform::ProcessOptions options;
+        options.outputFile = logPath;
+        options.timeout = std::chrono::milliseconds(timeoutMilliseconds);
+        platform::ProcessResult result = platform::runProcess(toolPath, arguments, options);
+        if (!result.started || result.timedOut)
+            return false;
+        output = readAll(logPath);
+        return result.exitCode == 0;
+    }
+
+    void ShaderCompiler::resetFailureLog()
+    {
+        std::lock_guard<std::mutex> lock(failureMutex());
+        failureState() = FailureState();
+    }
+
+    void ShaderCompiler::logFailure(const std::string& shaderPath, const std::string& stageName,
+                                    const std::string& defines, const std::string& output)
+    {
+        std::lock_guard<std::mutex> lock(failureMutex());
+        FailureState& state = failureState();
+        const std::string logPath = executableFolder() + failureLogName;
+        if (!state.logDeleted)
+        {
+            std::remove(logPath.c_str());
+            state.logDeleted = true;
+        }
+        const std::string source = shaderPath.empty() ? "<memory>" : shaderPath;
+        const std::string stage = stageName.empty() ? "<unknown>" : stageName;
+        std::uint64_t h = Hash::fnv1a(source + "\n" + stage + "\n" + defines + "\n" + output);
+        if (!state.written.insert(h).second)
+            return;
+        std::ofstream log(logPath, std::ios::binary | std::ios::app);
+        log << "=== SHADERC FAILURE ===\n"
+            << "source: " << source << "\n"
+            << "stage: " << stage << "\n"
+            << "defines: " << defines << "\n"
+            << output << (output.empty() || output.back() != '\n' ? "\n" : "")
+            << "=== END SHADERC FAILURE ===\n";
+    }
+
+    std::vector<std::uint8_t> ShaderCompiler::compileStage(char stage, const std::string& shaderPath,
+                                                           const std::string& source, const std::string& defines,
+                                                           const std::string& varying)
+    {
+        const std::string exe = executableFolder();
+        const std::string toolPath = exe.empty() ? std::string() : exe + toolName;
+        const char* stageName = stageTypeName(stage);
+        if (!isRegularFile(toolPath) || !stageName || source.empty())
+            return {};
+
+        const std::string prepared = prepareSource(source);
+        const std::string cachePath =
+            ShaderCache::keyPath(toolPath, stageName, profileName, defines, prepared, varying, shaderPath);
+        std::vector<std::uint8_t> bytes;
+        if (readBinary(cachePath, bytes))
+            return bytes;
+        bytes.clear();
+
+        const std::string temp = makeTempFolder();
+        if (temp.empty())
+            return {};
+        std::vector<std::uint8_t> result;
+        if (writeFile(temp + "shader.sc", prepared) && writeFile(temp + "varying.def.sc", varying))
+        {
+            std::vector<std::string> args = {"-f", temp + "shader.sc", "-o", temp + "shader.bin",
+                                             "--type", stageName, "--platform", platformName,
+                                             "--profile", profileName, "--varyingdef", temp + "varying.def.sc",
+                                             "-i", temp};
+            if (!defines.empty())
+            {
+                args.push_back("--define");
+                args.push_back(defines);
+            }
+            std::string own = shaderFolder(shaderPath);
+            if (isDir(own) && !isRoot(own))
+            {
+                args.push_back("-i");
+                args.push_back(own);
+            }
+            for (const std::string& folder : {exe + "Shaders", exe + "BuiltinResources/Shaders"})
+                if (isDir(folder))
+                {
+                    args.push_back("-i");
+                    args.push_back(folder);
+                }
+
+            std::string output;
+            bool ok = runTool(toolPath, args, temp + "shaderc.log", output);
+            if (ok && isRegularFile(temp + "shader.bin"))
+            {
+                if (readBinary(temp + "shader.bin", bytes))
+                {
+                    ShaderCache::store(cachePath, bytes);
+                    result = std::move(bytes);
+                }
+            }
+            else
+            {
+                logFailure(shaderPath, stageName, defines, output);
+                if (!output.empty())
+                    std::cerr << output << (output.back() == '\n' ? "" : "\n");
+            }
+        }
+        std::error_code ec;
+        fs::remove_all(temp, ec);
+        return result;
+    }
+}
