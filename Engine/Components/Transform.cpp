@@ -40,6 +40,9 @@ namespace GX
                 siblings.erase(it);
             parent = nullptr;
         }
+        // Normally empty here: the object destroys its children first.
+        for (Transform* child : children)
+            child->parent = nullptr;
         children.clear();
     }
 

@@ -24,6 +24,12 @@ namespace GX
 
     Engine::~Engine()
     {
+        // At process exit the installed services may already be gone.
+        Services::setScripting(nullptr);
+        Services::setPhysics(nullptr);
+        Services::setRenderer(nullptr);
+        Services::setAnimation(nullptr);
+        Services::setAssets(nullptr);
         clear();
         for (auto& entry : archives)
         {

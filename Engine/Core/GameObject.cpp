@@ -13,6 +13,14 @@ namespace GX
 {
     GameObject::~GameObject()
     {
+        // A root destroyed without leaving the root list first would leave a
+        // dangling entry behind; cached lists are stale either way.
+        Engine& engine = *Engine::getSingleton();
+        auto& roots = engine.rootTransforms;
+        if (auto it = std::find(roots.begin(), roots.end(), transform); it != roots.end())
+            roots.erase(it);
+        engine.gameObjectsDirty = true;
+
         while (!components.empty())
         {
             Component* component = components.front();

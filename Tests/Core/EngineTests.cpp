@@ -86,6 +86,22 @@ TEST_F(EngineArchives, MissingFolderOpensItsArchive)
     EXPECT_EQ(log.lines, std::vector<std::string>{"E No archives opened by path \"" + file + "\""});
 }
 
+TEST_F(EngineArchives, RelativeAssetsFolder)
+{
+    auto& engine = *GX::Engine::getSingleton();
+    makeZip(dir + "Assets.resources");
+    fs::path previous = fs::current_path();
+    fs::current_path(dir);
+    LogCapture log;
+    engine.setAssetsPath("Assets/");
+    fs::current_path(previous);
+    EXPECT_EQ(engine.assetsPath, "Assets.resources/");
+    ASSERT_EQ(log.lines.size(), 4u);
+    EXPECT_EQ(log.lines[0], "I Trying to open archive: Assets.resources/");
+    EXPECT_EQ(log.lines[1], "I File exists: Assets.resources");
+    EXPECT_NE(engine.getArchive("Assets.resources/"), nullptr);
+}
+
 TEST_F(EngineArchives, ExistingEmptyMissingAndBrokenArchives)
 {
     auto& engine = *GX::Engine::getSingleton();

@@ -337,3 +337,16 @@ TEST(GameObject, ResetAnimationsInHierarchyOrder)
     Engine::getSingleton()->resetObjectAnimations(r2);
     EXPECT_EQ(scope.animation.reset, std::vector<GX::Component*>{a1});
 }
+
+TEST(GameObject, DeletingARootDirectlyLeavesNoDanglingEntry)
+{
+    ServiceScope scope;
+    Engine& engine = *Engine::getSingleton();
+    auto* a = makeObject("a");
+    makeObject("child", a);
+    auto* b = makeObject("b");
+    engine.getGameObjects();
+    delete a;
+    EXPECT_EQ(engine.rootTransforms, std::vector<GX::Transform*>{b->getTransform()});
+    EXPECT_EQ(names(engine.getGameObjects()), std::vector<std::string>{"b"});
+}
