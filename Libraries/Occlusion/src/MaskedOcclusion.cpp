@@ -122,7 +122,7 @@ struct ScalarLanes {
 // Writes the occluder into the pixels whose centre it covers. Centres on an edge
 // count as covered (with the rounding slack), so two triangles sharing an edge
 // leave no gap between them. Returns the tile's new farthest depth.
-template <class V>
+template <class V, bool WhollyInside>
 float rasteriseTile(float* tile, const ScreenTri& t, float tileX, float tileY, float zOffset)
 {
     const V px[2] = {V::ramp(tileX + 0.5f), V::ramp(tileX + 4.5f)};
@@ -138,11 +138,15 @@ float rasteriseTile(float* tile, const ScreenTri& t, float tileX, float tileY, f
         const V zRow = V::splat(t.zc + t.dzdy * py + zOffset);
         const V zero = V::splat(0.0f);
         for (unsigned h = 0; h < 2; ++h) {
-            const V covered = ((a0 * px[h] + r0) >= zero) & ((a1 * px[h] + r1) >= zero) & ((a2 * px[h] + r2) >= zero);
             const V z = max(dzdx * px[h] + zRow, zMin);
             float* p = tile + r * kTileW + h * 4;
             const V old = V::load(p);
-            const V now = V::select(covered, max(old, z), old);
+            V now = max(old, z);
+            if constexpr (!WhollyInside) {
+                const V covered =
+                    ((a0 * px[h] + r0) >= zero) & ((a1 * px[h] + r1) >= zero) & ((a2 * px[h] + r2) >= zero);
+                now = V::select(covered, now, old);
+            }
             now.store(p);
             farthest = min(farthest, now);
         }
@@ -191,6 +195,13 @@ inline float edgeMaxOverTile(const Edge& e, float tileX, float tileY)
     return e.a * cx + e.b * cy + e.c + std::fabs(e.a) * (kTileW - 1) * 0.5f + std::fabs(e.b) * (kTileH - 1) * 0.5f;
 }
 
+// Smallest value of an edge function over the pixel centres of a tile.
+inline float edgeMinOverTile(const Edge& e, float tileX, float tileY)
+{
+    const float cx = tileX + kTileW * 0.5f, cy = tileY + kTileH * 0.5f;
+    return e.a * cx + e.b * cy + e.c - std::fabs(e.a) * (kTileW - 1) * 0.5f - std::fabs(e.b) * (kTileH - 1) * 0.5f;
+}
+
 // Largest value of the depth plane over the area of a tile.
 inline float planeMaxOverTile(const ScreenTri& t, float tileX, float tileY)
 {
@@ -221,7 +232,14 @@ void rasterise(const BufferView& buf, const ScreenTri& t)
             const float zTop = std::min(planeMaxOverTile(t, tileX, tileY), t.zMax);
             if (zTop <= buf.tileFar[index])
                 continue;
-            buf.tileFar[index] = rasteriseTile<V>(buf.depth + index * kTilePixels, t, tileX, tileY, zOffset);
+            // Every centre of the tile is covered when each edge is positive at
+            // all of them (with room for rounding).
+            bool whole = true;
+            for (unsigned k = 0; k < 3; ++k)
+                whole = whole && edgeMinOverTile(t.e[k], tileX, tileY) - t.edgeSlack[k] >= 0.0f;
+            float* tile = buf.depth + index * kTilePixels;
+            buf.tileFar[index] = whole ? rasteriseTile<V, true>(tile, t, tileX, tileY, zOffset)
+                                       : rasteriseTile<V, false>(tile, t, tileX, tileY, zOffset);
         }
     }
 }
@@ -249,6 +267,46 @@ bool testVisible(const ConstBufferView& buf, const ScreenTri& t)
                 continue; // hidden behind every pixel of the tile
             if (testTile<V>(buf.depth + index * kTilePixels, t, tileX, tileY, zOffset, rowBegin, rowEnd))
                 return true;
+        }
+    }
+    return false;
+}
+
+struct PixelRect {
+    unsigned x0, y0, x1, y1; // inclusive
+};
+
+// The pixels a screen rectangle (in pixel coordinates, y down) touches, or false
+// when it misses the screen.
+bool touchedPixels(double sx0, double sy0, double sx1, double sy1, unsigned width, unsigned height, PixelRect& out)
+{
+    const double slack = 1e-3;
+    const double fx0 = std::floor(sx0 - slack), fx1 = std::floor(sx1 + slack);
+    const double fy0 = std::floor(sy0 - slack), fy1 = std::floor(sy1 + slack);
+    if (!(fx1 >= 0.0 && fy1 >= 0.0 && fx0 <= width - 1.0 && fy0 <= height - 1.0))
+        return false;
+    out.x0 = static_cast<unsigned>(std::max(fx0, 0.0));
+    out.y0 = static_cast<unsigned>(std::max(fy0, 0.0));
+    out.x1 = static_cast<unsigned>(std::min(fx1, width - 1.0));
+    out.y1 = static_cast<unsigned>(std::min(fy1, height - 1.0));
+    return true;
+}
+
+// True when some pixel of the rectangle has a stored depth no nearer than z.
+bool rectVisible(const ConstBufferView& buf, const PixelRect& r, float z)
+{
+    for (unsigned ty = r.y0 / kTileH; ty <= r.y1 / kTileH; ++ty) {
+        for (unsigned tx = r.x0 / kTileW; tx <= r.x1 / kTileW; ++tx) {
+            const unsigned index = ty * buf.tilesX + tx;
+            if (z < buf.tileFar[index])
+                continue;
+            const float* tile = buf.depth + index * kTilePixels;
+            const unsigned yBegin = std::max(r.y0, ty * kTileH), yEnd = std::min(r.y1, ty * kTileH + kTileH - 1);
+            const unsigned xBegin = std::max(r.x0, tx * kTileW), xEnd = std::min(r.x1, tx * kTileW + kTileW - 1);
+            for (unsigned y = yBegin; y <= yEnd; ++y)
+                for (unsigned x = xBegin; x <= xEnd; ++x)
+                    if (z >= tile[(y % kTileH) * kTileW + x % kTileW])
+                        return true;
         }
     }
     return false;
@@ -592,6 +650,50 @@ CullingResult MaskedOcclusion::testTriangles(const void* vertices, std::size_t v
     // passes the depth comparison.
     const ClipSet clip = makeClipSet(clipPlanes & ~static_cast<unsigned>(ClipNear), near_);
     const ConstBufferView buf{depth_.data(), tileFar_.data(), width_, height_, tilesX_, tilesY_};
+
+    // First the rectangle around every vertex at the nearest vertex's depth:
+    // when that is hidden, so is every triangle, and one pass over the vertices
+    // decides. It needs every vertex beyond the near plane.
+    double minX = std::numeric_limits<double>::infinity(), minY = minX, minW = minX;
+    double maxX = -minX, maxY = -minX;
+    bool bounded = true;
+    for (std::size_t i = 0; i < triangleCount && bounded; ++i) {
+        Hom v[3];
+        if (!reader.read(indices[i * 3], v[0]) || !reader.read(indices[i * 3 + 1], v[1]) ||
+            !reader.read(indices[i * 3 + 2], v[2]))
+            continue;
+        for (const Hom& h : v) {
+            if (!finite(h))
+                return CullingResult::Visible;
+            if (!(h.w > near_)) {
+                bounded = false;
+                break;
+            }
+            const ScreenVertex p = project(h, width_, height_);
+            minX = std::min(minX, p.x);
+            maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y);
+            maxY = std::max(maxY, p.y);
+            minW = std::min(minW, static_cast<double>(h.w));
+        }
+    }
+    PixelRect rect;
+    if (bounded && minW < std::numeric_limits<double>::infinity() &&
+        touchedPixels(minX, minY, maxX, maxY, width_, height_, rect) &&
+        !rectVisible(buf, rect, static_cast<float>(1.0 / minW) * (1.0f + kDepthSlack))) {
+        // Hidden, unless nothing of it faces the camera inside the view.
+        for (std::size_t i = 0; i < triangleCount; ++i) {
+            Hom v[3];
+            if (!reader.read(indices[i * 3], v[0]) || !reader.read(indices[i * 3 + 1], v[1]) ||
+                !reader.read(indices[i * 3 + 2], v[2]))
+                continue;
+            if (forEachScreenTriangle(v, clip, backface, width_, height_, [](const ScreenTri&) { return true; }) ==
+                TriangleFate::OnScreen)
+                return CullingResult::Occluded;
+        }
+        return CullingResult::ViewCulled;
+    }
+
     bool inView = false;
     for (std::size_t i = 0; i < triangleCount; ++i) {
         Hom v[3];
@@ -628,28 +730,14 @@ CullingResult MaskedOcclusion::testRect(float xMin, float yMin, float xMax, floa
     if (width_ == 0 || !(wMin > near_))
         return CullingResult::Visible;
     const double w = width_, h = height_;
-    const double sx0 = (std::max(xMin, -1.0f) * 0.5 + 0.5) * w, sx1 = (std::min(xMax, 1.0f) * 0.5 + 0.5) * w;
-    const double sy0 = (0.5 - std::min(yMax, 1.0f) * 0.5) * h, sy1 = (0.5 - std::max(yMin, -1.0f) * 0.5) * h;
-    const unsigned px0 = static_cast<unsigned>(std::clamp(std::floor(sx0 - 1e-3), 0.0, w - 1.0));
-    const unsigned px1 = static_cast<unsigned>(std::clamp(std::floor(sx1 + 1e-3), 0.0, w - 1.0));
-    const unsigned py0 = static_cast<unsigned>(std::clamp(std::floor(sy0 - 1e-3), 0.0, h - 1.0));
-    const unsigned py1 = static_cast<unsigned>(std::clamp(std::floor(sy1 + 1e-3), 0.0, h - 1.0));
+    PixelRect r;
+    if (!touchedPixels((std::max(xMin, -1.0f) * 0.5 + 0.5) * w, (0.5 - std::min(yMax, 1.0f) * 0.5) * h,
+                       (std::min(xMax, 1.0f) * 0.5 + 0.5) * w, (0.5 - std::max(yMin, -1.0f) * 0.5) * h, width_,
+                       height_, r))
+        return CullingResult::ViewCulled;
+    const ConstBufferView buf{depth_.data(), tileFar_.data(), width_, height_, tilesX_, tilesY_};
     const float z = static_cast<float>(1.0 / wMin) * (1.0f + kDepthSlack);
-    for (unsigned ty = py0 / kTileH; ty <= py1 / kTileH; ++ty) {
-        for (unsigned tx = px0 / kTileW; tx <= px1 / kTileW; ++tx) {
-            const unsigned index = ty * tilesX_ + tx;
-            if (z < tileFar_[index])
-                continue;
-            const float* tile = depth_.data() + index * kTilePixels;
-            const unsigned yBegin = std::max(py0, ty * kTileH), yEnd = std::min(py1, ty * kTileH + kTileH - 1);
-            const unsigned xBegin = std::max(px0, tx * kTileW), xEnd = std::min(px1, tx * kTileW + kTileW - 1);
-            for (unsigned y = yBegin; y <= yEnd; ++y)
-                for (unsigned x = xBegin; x <= xEnd; ++x)
-                    if (z >= tile[(y % kTileH) * kTileW + x % kTileW])
-                        return CullingResult::Visible;
-        }
-    }
-    return CullingResult::Occluded;
+    return rectVisible(buf, r, z) ? CullingResult::Visible : CullingResult::Occluded;
 }
 
 float MaskedOcclusion::depthAt(unsigned x, unsigned y) const
