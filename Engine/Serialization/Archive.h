@@ -20,6 +20,10 @@ namespace GX
         Archive& operator=(const Archive& other) = default;
         virtual ~Archive() = default;
 
+        // Records compare by their data; the serializer and version of the
+        // last call are not part of it.
+        bool operator==(const Archive&) const { return true; }
+
         // Stores the serializer and writes or reads the version. Derived records
         // call their base's serialize first, then list their own fields.
         virtual void serialize(Serializer* serializer);
@@ -61,17 +65,13 @@ namespace GX
                     record.serialize(serializer);
                 return;
             }
+            // Every element starts from its defaults, so fields that its
+            // stored version lacks never keep values of an earlier content.
             // Grown one element at a time, so a damaged count fails at the
             // first missing record instead of allocating them all.
-            const auto total = static_cast<size_t>(count);
-            if (records.size() > total)
-                records.resize(total);
-            for (size_t i = 0; i < total; ++i)
-            {
-                if (i == records.size())
-                    records.emplace_back();
-                records[i].serialize(serializer);
-            }
+            records.clear();
+            for (int32_t i = 0; i < count; ++i)
+                records.emplace_back().serialize(serializer);
         }
 
         // The element count of a list written inline by a record. When reading,

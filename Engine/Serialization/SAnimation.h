@@ -7,6 +7,8 @@ namespace GX
     class SAnimationClipInfo : public Archive
     {
     public:
+        bool operator==(const SAnimationClipInfo&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -29,6 +31,8 @@ namespace GX
     class SAnimation : public SComponent
     {
     public:
+        bool operator==(const SAnimation&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

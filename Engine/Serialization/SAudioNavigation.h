@@ -7,6 +7,8 @@ namespace GX
     class SAudioListener : public SComponent
     {
     public:
+        bool operator==(const SAudioListener&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -19,6 +21,8 @@ namespace GX
     class SAudioSource : public SComponent
     {
     public:
+        bool operator==(const SAudioSource&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -45,6 +49,8 @@ namespace GX
     class SNavMeshAgent : public SComponent
     {
     public:
+        bool operator==(const SNavMeshAgent&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -65,6 +71,8 @@ namespace GX
     class SNavMeshObstacle : public SComponent
     {
     public:
+        bool operator==(const SNavMeshObstacle&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

@@ -13,6 +13,8 @@ namespace GX
     class SVector2 : public Archive
     {
     public:
+        bool operator==(const SVector2&) const = default;
+
         SVector2() = default;
         SVector2(float x_, float y_) : x(x_), y(y_) {}
         SVector2(const glm::vec2& v) : x(v.x), y(v.y) {}
@@ -39,6 +41,8 @@ namespace GX
     class SVector3 : public Archive
     {
     public:
+        bool operator==(const SVector3&) const = default;
+
         SVector3() = default;
         SVector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
         SVector3(const glm::vec3& v) : x(v.x), y(v.y), z(v.z) {}
@@ -68,6 +72,8 @@ namespace GX
     class SVector4 : public Archive
     {
     public:
+        bool operator==(const SVector4&) const = default;
+
         SVector4() = default;
         SVector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
         SVector4(const glm::vec4& v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
@@ -101,6 +107,8 @@ namespace GX
     class SQuaternion : public Archive
     {
     public:
+        bool operator==(const SQuaternion&) const = default;
+
         SQuaternion() = default;
         SQuaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
         SQuaternion(const glm::quat& q) : x(q.x), y(q.y), z(q.z), w(q.w) {}
@@ -133,6 +141,8 @@ namespace GX
     class SColor : public Archive
     {
     public:
+        bool operator==(const SColor&) const = default;
+
         SColor() = default;
         SColor(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
         SColor(const glm::vec4& c) : r(c.r), g(c.g), b(c.b), a(c.a) {}
@@ -166,6 +176,8 @@ namespace GX
     class SRect : public Archive
     {
     public:
+        bool operator==(const SRect&) const = default;
+
         SRect() = default;
         SRect(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
         SRect(const glm::vec4& v) : x(v.x), y(v.y), z(v.z), w(v.w) {}

@@ -7,6 +7,8 @@ namespace GX
     class SFaceInfo : public Archive
     {
     public:
+        bool operator==(const SFaceInfo&) const = default;
+
         int getVersion() override { return 1; }
         void serialize(Serializer* s) override
         {
@@ -34,6 +36,8 @@ namespace GX
     class SCSGBrush : public SComponent
     {
     public:
+        bool operator==(const SCSGBrush&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

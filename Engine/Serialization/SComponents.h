@@ -11,6 +11,8 @@ namespace GX
     class SComponent : public Archive
     {
     public:
+        bool operator==(const SComponent&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -25,11 +27,15 @@ namespace GX
 
     class SCSGModel : public SComponent
     {
+    public:
+        bool operator==(const SCSGModel&) const = default;
     };
 
     class SLight : public SComponent
     {
     public:
+        bool operator==(const SLight&) const = default;
+
         int getVersion() override { return 1; }
         void serialize(Serializer* s) override
         {
@@ -66,6 +72,8 @@ namespace GX
     class SCamera : public SComponent
     {
     public:
+        bool operator==(const SCamera&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -105,6 +113,8 @@ namespace GX
     class SMeshRenderer : public SComponent
     {
     public:
+        bool operator==(const SMeshRenderer&) const = default;
+
         int getVersion() override { return 2; }
         void serialize(Serializer* s) override
         {
@@ -134,6 +144,8 @@ namespace GX
     class STerrain : public SComponent
     {
     public:
+        bool operator==(const STerrain&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

@@ -8,6 +8,8 @@ namespace GX
     class SWater : public SComponent
     {
     public:
+        bool operator==(const SWater&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -32,6 +34,8 @@ namespace GX
     class SCloudSystem : public SComponent
     {
     public:
+        bool operator==(const SCloudSystem&) const = default;
+
         int getVersion() override { return 1; }
         void serialize(Serializer* s) override
         {
@@ -66,6 +70,8 @@ namespace GX
     class SSpline : public SComponent
     {
     public:
+        bool operator==(const SSpline&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -80,6 +86,8 @@ namespace GX
     class SVideoPlayer : public SComponent
     {
     public:
+        bool operator==(const SVideoPlayer&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -96,6 +104,8 @@ namespace GX
     class SDecalRenderer : public SComponent
     {
     public:
+        bool operator==(const SDecalRenderer&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

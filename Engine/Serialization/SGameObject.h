@@ -18,6 +18,8 @@ namespace GX
     class SGameObject : public Archive
     {
     public:
+        bool operator==(const SGameObject&) const = default;
+
         int getVersion() override { return 4; }
         void serialize(Serializer* s) override
         {
@@ -133,6 +135,8 @@ namespace GX
     class SNavMeshSettings : public Archive
     {
     public:
+        bool operator==(const SNavMeshSettings&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -164,6 +168,8 @@ namespace GX
     class SScene : public Archive
     {
     public:
+        bool operator==(const SScene&) const = default;
+
         int getVersion() override { return 2; }
         void serialize(Serializer* s) override
         {

@@ -10,6 +10,8 @@ namespace GX
     class SSampler2D : public Archive
     {
     public:
+        bool operator==(const SSampler2D&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -24,6 +26,8 @@ namespace GX
     class SSamplerCube : public Archive
     {
     public:
+        bool operator==(const SSamplerCube&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -40,6 +44,8 @@ namespace GX
     class SUniform : public Archive
     {
     public:
+        bool operator==(const SUniform&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -73,6 +79,8 @@ namespace GX
     class SMaterial : public Archive
     {
     public:
+        bool operator==(const SMaterial&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);

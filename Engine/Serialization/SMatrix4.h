@@ -8,6 +8,8 @@ namespace GX
     class SMatrix4 : public Archive
     {
     public:
+        bool operator==(const SMatrix4&) const = default;
+
         SMatrix4() = default;
         SMatrix4(const glm::mat4& m) : column0(m[0]), column1(m[1]), column2(m[2]), column3(m[3]) {}
 

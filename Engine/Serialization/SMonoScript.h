@@ -9,6 +9,8 @@ namespace GX
     class SMonoFieldInfo : public Archive
     {
     public:
+        bool operator==(const SMonoFieldInfo&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -42,6 +44,8 @@ namespace GX
     class SMonoScript : public SComponent
     {
     public:
+        bool operator==(const SMonoScript&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

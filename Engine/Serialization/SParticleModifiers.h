@@ -9,6 +9,8 @@ namespace GX
     class SParticleModifier : public Archive
     {
     public:
+        bool operator==(const SParticleModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -21,6 +23,8 @@ namespace GX
     class SParticleGravityModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleGravityModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);
@@ -36,6 +40,8 @@ namespace GX
     class SParticleColorModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleColorModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);
@@ -51,6 +57,8 @@ namespace GX
     class SParticleSizeModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleSizeModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);
@@ -65,6 +73,8 @@ namespace GX
     class SParticleDirectionModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleDirectionModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);
@@ -85,6 +95,8 @@ namespace GX
     class SParticleRotationModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleRotationModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);
@@ -107,6 +119,8 @@ namespace GX
     class SParticleSpeedModifier : public SParticleModifier
     {
     public:
+        bool operator==(const SParticleSpeedModifier&) const = default;
+
         void serialize(Serializer* s) override
         {
             SParticleModifier::serialize(s);

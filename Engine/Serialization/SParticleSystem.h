@@ -8,6 +8,8 @@ namespace GX
     class SParticleEmitter : public Archive
     {
     public:
+        bool operator==(const SParticleEmitter&) const = default;
+
         int getVersion() override { return 3; }
         void serialize(Serializer* s) override
         {
@@ -90,6 +92,8 @@ namespace GX
     class SParticleSystem : public SComponent
     {
     public:
+        bool operator==(const SParticleSystem&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);

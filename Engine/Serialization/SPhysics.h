@@ -7,6 +7,8 @@ namespace GX
     class SRigidBody : public SComponent
     {
     public:
+        bool operator==(const SRigidBody&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -47,6 +49,8 @@ namespace GX
     class SBoxCollider : public SComponent
     {
     public:
+        bool operator==(const SBoxCollider&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -65,6 +69,8 @@ namespace GX
     class SCapsuleCollider : public SComponent
     {
     public:
+        bool operator==(const SCapsuleCollider&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -85,6 +91,8 @@ namespace GX
     class SSphereCollider : public SComponent
     {
     public:
+        bool operator==(const SSphereCollider&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -101,6 +109,8 @@ namespace GX
     class SMeshCollider : public SComponent
     {
     public:
+        bool operator==(const SMeshCollider&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -115,6 +125,8 @@ namespace GX
     class STerrainCollider : public SComponent
     {
     public:
+        bool operator==(const STerrainCollider&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -128,6 +140,8 @@ namespace GX
     class SWheelInfo : public Archive
     {
     public:
+        bool operator==(const SWheelInfo&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -164,6 +178,8 @@ namespace GX
     class SVehicle : public SComponent
     {
     public:
+        bool operator==(const SVehicle&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -182,6 +198,8 @@ namespace GX
     class SJoint : public SComponent
     {
     public:
+        bool operator==(const SJoint&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -198,6 +216,8 @@ namespace GX
     class SFixedJoint : public SJoint
     {
     public:
+        bool operator==(const SFixedJoint&) const = default;
+
         void serialize(Serializer* s) override
         {
             SJoint::serialize(s);
@@ -210,6 +230,8 @@ namespace GX
     class SFreeJoint : public SJoint
     {
     public:
+        bool operator==(const SFreeJoint&) const = default;
+
         void serialize(Serializer* s) override
         {
             SJoint::serialize(s);
@@ -226,6 +248,8 @@ namespace GX
     class SHingeJoint : public SJoint
     {
     public:
+        bool operator==(const SHingeJoint&) const = default;
+
         void serialize(Serializer* s) override
         {
             SJoint::serialize(s);
@@ -244,6 +268,8 @@ namespace GX
     class SConeTwistJoint : public SJoint
     {
     public:
+        bool operator==(const SConeTwistJoint&) const = default;
+
         void serialize(Serializer* s) override
         {
             SJoint::serialize(s);

@@ -11,6 +11,8 @@ namespace GX
     class SProject : public Archive
     {
     public:
+        bool operator==(const SProject&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -30,6 +32,8 @@ namespace GX
     class SProjectInfo : public Archive
     {
     public:
+        bool operator==(const SProjectInfo&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -43,6 +47,8 @@ namespace GX
     class SModel3DMeta : public Archive
     {
     public:
+        bool operator==(const SModel3DMeta&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);

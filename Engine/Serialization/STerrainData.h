@@ -13,6 +13,8 @@ namespace GX
     class STerrainSplatTexture : public Archive
     {
     public:
+        bool operator==(const STerrainSplatTexture&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -36,6 +38,8 @@ namespace GX
     class STerrainTextureData : public Archive
     {
     public:
+        bool operator==(const STerrainTextureData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -52,6 +56,8 @@ namespace GX
     class STerrainModelMeshData : public Archive
     {
     public:
+        bool operator==(const STerrainModelMeshData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -69,6 +75,8 @@ namespace GX
     class STerrainTreeMeshData : public Archive
     {
     public:
+        bool operator==(const STerrainTreeMeshData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -86,6 +94,8 @@ namespace GX
     class STerrainDetailMeshInfoData : public Archive
     {
     public:
+        bool operator==(const STerrainDetailMeshInfoData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -102,6 +112,8 @@ namespace GX
     class STerrainTreeData : public Archive
     {
     public:
+        bool operator==(const STerrainTreeData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -122,6 +134,8 @@ namespace GX
     class STerrainDetailMeshData : public Archive
     {
     public:
+        bool operator==(const STerrainDetailMeshData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -143,6 +157,8 @@ namespace GX
     class STerrainGrassMeshData : public Archive
     {
     public:
+        bool operator==(const STerrainGrassMeshData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -161,6 +177,8 @@ namespace GX
     class STerrainGrassData : public Archive
     {
     public:
+        bool operator==(const STerrainGrassData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);
@@ -180,6 +198,8 @@ namespace GX
     class STerrainData : public Archive
     {
     public:
+        bool operator==(const STerrainData&) const = default;
+
         void serialize(Serializer* s) override
         {
             Archive::serialize(s);

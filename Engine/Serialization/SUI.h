@@ -7,6 +7,8 @@ namespace GX
     class SCanvas : public SComponent
     {
     public:
+        bool operator==(const SCanvas&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -26,6 +28,8 @@ namespace GX
     class SUIElement : public SComponent
     {
     public:
+        bool operator==(const SUIElement&) const = default;
+
         void serialize(Serializer* s) override
         {
             SComponent::serialize(s);
@@ -50,11 +54,15 @@ namespace GX
 
     class SMask : public SUIElement
     {
+    public:
+        bool operator==(const SMask&) const = default;
     };
 
     class SImage : public SUIElement
     {
     public:
+        bool operator==(const SImage&) const = default;
+
         void serialize(Serializer* s) override
         {
             SUIElement::serialize(s);
@@ -69,6 +77,8 @@ namespace GX
     class SButton : public SUIElement
     {
     public:
+        bool operator==(const SButton&) const = default;
+
         void serialize(Serializer* s) override
         {
             SUIElement::serialize(s);
@@ -97,6 +107,8 @@ namespace GX
     class SText : public SUIElement
     {
     public:
+        bool operator==(const SText&) const = default;
+
         void serialize(Serializer* s) override
         {
             SUIElement::serialize(s);
@@ -123,6 +135,8 @@ namespace GX
     class STextInput : public SUIElement
     {
     public:
+        bool operator==(const STextInput&) const = default;
+
         void serialize(Serializer* s) override
         {
             SUIElement::serialize(s);
