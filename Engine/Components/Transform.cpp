@@ -245,7 +245,10 @@ namespace GX
                 newParent->children.push_back(this);
             }
             else if (it == roots.end())
+            {
                 roots.push_back(this);
+                gameObject->offRootList = false;
+            }
         }
 
         setPosition(position, false);

@@ -226,7 +226,9 @@ namespace GX
         {
             Transform* root = rootTransforms.front();
             rootTransforms.erase(rootTransforms.begin());
-            delete root->getGameObject();
+            GameObject* object = root->getGameObject();
+            object->offRootList = true;
+            delete object;
             gameObjectsDirty = true;
         }
         Services::renderer().clearBillboards();

@@ -16,9 +16,12 @@ namespace GX
         // A root destroyed without leaving the root list first would leave a
         // dangling entry behind; cached lists are stale either way.
         Engine& engine = *Engine::getSingleton();
-        auto& roots = engine.rootTransforms;
-        if (auto it = std::find(roots.begin(), roots.end(), transform); it != roots.end())
-            roots.erase(it);
+        if (!offRootList && transform && !transform->parent)
+        {
+            auto& roots = engine.rootTransforms;
+            if (auto it = std::find(roots.begin(), roots.end(), transform); it != roots.end())
+                roots.erase(it);
+        }
         engine.gameObjectsDirty = true;
 
         while (!components.empty())
@@ -242,6 +245,7 @@ namespace GX
         auto it = std::find(roots.begin(), roots.end(), transform);
         if (it != roots.end())
             roots.erase(it);
+        offRootList = true;
         engine.gameObjectsDirty = true;
     }
 

@@ -108,6 +108,8 @@ namespace GX
         MonoObject* managedObject = nullptr;
         std::uint32_t gcHandle = 0;
         std::function<void()> onDestroy;
+        // Set once whoever destroys a root has taken it off the root list.
+        bool offRootList = false;
 
         friend class Engine;
         friend class Transform;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Core/Hash.h"
+#include "Core/Object.h"
 #include "CoreDoubles.h"
 
 using namespace CoreTest;
@@ -349,4 +350,41 @@ TEST(GameObject, DeletingARootDirectlyLeavesNoDanglingEntry)
     delete a;
     EXPECT_EQ(engine.rootTransforms, std::vector<GX::Transform*>{b->getTransform()});
     EXPECT_EQ(names(engine.getGameObjects()), std::vector<std::string>{"b"});
+}
+
+namespace
+{
+    struct NativeThing : GX::Object
+    {
+        NativeThing() { initManagedObject("Probe"); }
+    };
+}
+
+TEST(GameObject, NativeObjectTwins)
+{
+    ServiceScope scope(true);
+    auto& s = scope.scripting;
+    MonoObject* first = nullptr;
+    {
+        NativeThing thing;
+        first = thing.getManagedObject();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(s.objectPtr[first], &thing);
+        EXPECT_TRUE(s.executed.empty());
+
+        auto* adopted = reinterpret_cast<MonoObject*>(0x9990);
+        thing.setManagedObject(adopted);
+        EXPECT_EQ(s.objectPtr[first], nullptr);
+        EXPECT_EQ(s.objectPtr[adopted], &thing);
+        EXPECT_EQ(thing.getManagedObject(), adopted);
+        EXPECT_EQ(s.unpinned.size(), 1u);
+    }
+    EXPECT_EQ(s.objectPtr[reinterpret_cast<MonoObject*>(0x9990)], nullptr);
+    EXPECT_EQ(s.unpinned.size(), 2u);
+
+    // Without scripting no twin is made.
+    s.running = false;
+    NativeThing quiet;
+    EXPECT_EQ(quiet.getManagedObject(), nullptr);
+    EXPECT_NE(quiet.getManagedClass(), nullptr);
 }
