@@ -342,6 +342,42 @@ TEST_P(Occlusion, BadInputIsSkippedOrVisible)
     EXPECT_EQ(feed.test(*buffer, outOfRange), CullingResult::ViewCulled);
 }
 
+TEST_P(Occlusion, LeavingOutClipPlanesKeepsResults)
+{
+    // A wall far wider than the view, with only the near plane asked for.
+    const Mesh wall = square(0, 0, -10, 500);
+    const auto clip = wall.clipVertices();
+    ASSERT_EQ(buffer->renderTriangles(clip.data(), clip.size(), wall.indices.data(), wall.triangles(), nullptr,
+                                      BackfaceWinding::CW, ClipNear),
+              CullingResult::Visible);
+    for (unsigned x : {0u, kWidth / 2, kWidth - 1})
+        for (unsigned y : {0u, kHeight / 2, kHeight - 1})
+            EXPECT_NEAR(buffer->depthAt(x, y), 0.1f, 1e-5f) << x << ", " << y;
+    const Mesh left = square(-100, 0, -20, 1), behind = square(0, 0, -20, 1);
+    const auto leftClip = left.clipVertices(), behindClip = behind.clipVertices();
+    for (unsigned planes : {unsigned(ClipNone), unsigned(ClipNear), unsigned(ClipSides), unsigned(ClipAll)}) {
+        EXPECT_EQ(buffer->testTriangles(leftClip.data(), 4, left.indices.data(), 2, nullptr, BackfaceWinding::CW, planes),
+                  CullingResult::ViewCulled)
+            << planes;
+        EXPECT_EQ(buffer->testTriangles(behindClip.data(), 4, behind.indices.data(), 2, nullptr, BackfaceWinding::CW,
+                                        planes),
+                  CullingResult::Occluded)
+            << planes;
+    }
+    // Without any plane, an occluder reaching behind the camera is still cut
+    // where w reaches 0 instead of folding over the screen.
+    Mesh floor;
+    floor.vertices = {{-5, -1, 5}, {5, -1, 5}, {5, -1, -40}, {-5, -1, -40}};
+    floor.indices = {0, 1, 2, 0, 2, 3};
+    const auto floorClip = floor.clipVertices();
+    buffer->clearBuffer();
+    EXPECT_EQ(buffer->renderTriangles(floorClip.data(), 4, floor.indices.data(), 2, nullptr, BackfaceWinding::CW,
+                                      ClipNone),
+              CullingResult::Visible);
+    EXPECT_EQ(buffer->depthAt(kWidth / 2, 0), 0.0f); // above the horizon nothing is drawn
+    EXPECT_GT(buffer->depthAt(kWidth / 2, kHeight - 1), 0.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, Occlusion,
                          testing::Values(Config{InstructionSet::Scalar, false}, Config{InstructionSet::Scalar, true},
                                          Config{InstructionSet::SSE2, false}, Config{InstructionSet::SSE2, true}),
