@@ -62,8 +62,8 @@ namespace GX
         void setAutoDynamicResolution(bool value);
         void setDynamicResolutionValue(float value);
 
-        // Applies the limits of the stored fields (the order matters only for
-        // readability; each field is independent).
+        // Brings every limited field back into its range (non-finite floats
+        // take their default).
         void normalize();
 
         bool getLayerCollision(int layerA, int layerB) const;
