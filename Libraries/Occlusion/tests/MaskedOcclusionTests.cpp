@@ -407,6 +407,24 @@ TEST(OcclusionSetup, ResolutionAndNearPlaneRefuseBadValues)
     EXPECT_FLOAT_EQ(buffer->nearClipPlane(), 0.1f);
 }
 
+TEST(OcclusionSetup, StatisticsCountCalls)
+{
+    auto buffer = makeBuffer(InstructionSet::Widest);
+    const Feeder feed{true};
+    feed.render(*buffer, kOccluder);
+    feed.render(*buffer, square(0, 0, -10, 5, true)); // back faces
+    feed.test(*buffer, square(0, 0, -20, 1));
+    buffer->testRect(-0.1f, -0.1f, 0.1f, 0.1f, 20);
+    Statistics s = buffer->statistics();
+    EXPECT_EQ(s.occluderTriangles, 4u);
+    EXPECT_EQ(s.occluderRasterised, 2u);
+    EXPECT_EQ(s.testedTriangles, 2u);
+    EXPECT_EQ(s.testedRects, 1u);
+    buffer->resetStatistics();
+    s = buffer->statistics();
+    EXPECT_EQ(s.occluderTriangles + s.occluderRasterised + s.testedTriangles + s.testedRects, 0u);
+}
+
 TEST(OcclusionSetup, WidestInstructionSetIsChosen)
 {
     auto widest = MaskedOcclusion::create(InstructionSet::Widest);

@@ -42,7 +42,10 @@ enum class BackfaceWinding {
     CCW,  // counter-clockwise triangles are skipped
 };
 
-// Clip planes a call clips its triangles against.
+// Clip planes a call clips its triangles against. Leaving a plane out only saves
+// work when the triangles are known to lie inside it: a side plane left out
+// still clips at a guard band well outside the screen, and without the near
+// plane triangles are still cut where w falls to a tiny positive value.
 enum ClipPlanes : unsigned {
     ClipNone = 0,
     ClipLeft = 1u << 0,   // x >= -w
@@ -116,7 +119,8 @@ public:
     // that is not finite, is skipped.
     // With `modelToClip` (16 floats, column-major: clip = M * (x, y, z, 1)) the
     // vertices are transformed; without it they already are in clip space.
-    // Returns ViewCulled when no triangle reached the buffer, else Visible.
+    // Occluders are cut at the near plane. Returns ViewCulled when no triangle
+    // reached the buffer, else Visible.
     CullingResult renderTriangles(const void* vertices, std::size_t vertexCount, const std::uint32_t* indices,
                                   std::size_t triangleCount,
                                   const float* modelToClip = nullptr,
