@@ -8,9 +8,11 @@
 // before every draw: per view from setViewRect/setViewTransform and per draw from
 // setTransform. A shader that does not use one simply does not declare it.
 //
-// Vertex attributes: a stage's inputs are bound by name to the location equal to
-// their attribute id below (the layer calls glBindAttribLocation before linking;
-// an explicit layout(location = N) must use the same N).
+// Vertex attributes: a stage's inputs are bound by name to the location given
+// below (the layer calls glBindAttribLocation before linking; an explicit
+// layout(location = N) must use the same N). GL gives 16 locations, so a few
+// rarely used inputs share one: a program may use only one of each sharing group
+// (color2/texcoord6, color3/texcoord7/i_data4, texcoord2..5/i_data0..3).
 //
 // Samplers: texture stage N is texture unit N. The unit of a sampler uniform is
 // set from setTexture(stage, sampler, texture) at every draw, so a shader needs
@@ -52,25 +54,32 @@ namespace gfx
         {"u_alphaRef4", PredefinedKind::Vec4, 1, "uniform vec4 u_alphaRef4;"},      // alpha reference of the state word / 255 in x
     };
 
-    // Vertex attribute ids: the order of gfx::Attrib, also the GL attribute location.
+    // Vertex attribute ids (the order of gfx::Attrib, as written in a compiled stage)
+    // and the GL attribute location each is bound to.
     struct AttributeNameInfo
     {
         const char* name;
         std::uint8_t id;
+        std::uint8_t location;
     };
 
     inline constexpr AttributeNameInfo kAttributeNames[] = {
-        {"a_position", 0}, {"a_normal", 1}, {"a_tangent", 2}, {"a_bitangent", 3},
-        {"a_color0", 4}, {"a_color1", 5}, {"a_color2", 6}, {"a_color3", 7},
-        {"a_indices", 8}, {"a_weight", 9},
-        {"a_texcoord0", 10}, {"a_texcoord1", 11}, {"a_texcoord2", 12}, {"a_texcoord3", 13},
-        {"a_texcoord4", 14}, {"a_texcoord5", 15}, {"a_texcoord6", 16}, {"a_texcoord7", 17},
+        {"a_position", 0, 0}, {"a_normal", 1, 1}, {"a_tangent", 2, 2}, {"a_bitangent", 3, 3},
+        {"a_color0", 4, 4}, {"a_color1", 5, 5}, {"a_color2", 6, 6}, {"a_color3", 7, 7},
+        {"a_indices", 8, 8}, {"a_weight", 9, 9},
+        {"a_texcoord0", 10, 10}, {"a_texcoord1", 11, 11}, {"a_texcoord2", 12, 12}, {"a_texcoord3", 13, 13},
+        {"a_texcoord4", 14, 14}, {"a_texcoord5", 15, 15}, {"a_texcoord6", 16, 6}, {"a_texcoord7", 17, 7},
         // Per-instance data (vec4 each), from setInstanceDataBuffer.
-        {"i_data0", 18}, {"i_data1", 19}, {"i_data2", 20}, {"i_data3", 21}, {"i_data4", 22},
+        {"i_data0", 18, 12}, {"i_data1", 19, 13}, {"i_data2", 20, 14}, {"i_data3", 21, 15}, {"i_data4", 22, 7},
     };
 
     constexpr std::uint8_t kFirstInstanceAttribute = 18;
-    constexpr std::uint8_t kAttributeLocationCount = 23;
+    constexpr std::uint8_t kAttributeLocationCount = 16;
+
+    inline constexpr std::uint8_t attributeLocation(std::uint8_t id)
+    {
+        return id < sizeof(kAttributeNames) / sizeof(kAttributeNames[0]) ? kAttributeNames[id].location : 0xFF;
+    }
 
     // Returns the id of a known attribute name, or 0xFF.
     inline std::uint8_t attributeIdFromName(const char* name)

@@ -1,0 +1,229 @@
+#pragma once
+
+// Shared between the front end (recording the frame) and the back ends (replaying it).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/ShaderBinary.h"
+#include "gfx/gfx.h"
+
+namespace gfx::detail
+{
+    constexpr std::uint16_t kMaxHandles = 4096;
+    constexpr std::uint8_t kMaxStages = 16;
+    constexpr std::uint8_t kMaxStreams = 4;
+    constexpr std::uint8_t kMaxAttachments = 9;  // up to eight colour plus depth
+
+    enum class BufferKind : std::uint8_t { Vertex, Index, DynamicVertex, DynamicIndex, Count };
+
+    struct Rect
+    {
+        std::uint16_t x = 0, y = 0, width = 0, height = 0;
+        bool empty() const { return width == 0 || height == 0; }
+    };
+
+    struct ViewState
+    {
+        std::string name;
+        Rect rect;
+        BackbufferRatio::Enum ratio = BackbufferRatio::Count;  // rect follows the back buffer when set
+        Rect scissor;
+        std::uint16_t clearFlags = GFX_CLEAR_NONE;
+        std::uint32_t clearRgba = 0x000000ff;
+        float clearDepth = 1.0f;
+        std::uint8_t clearStencil = 0;
+        ViewMode::Enum mode = ViewMode::Default;
+        FrameBufferHandle frameBuffer;
+        float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        float proj[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    };
+
+    struct Stream
+    {
+        BufferKind kind = BufferKind::Vertex;  // Vertex, DynamicVertex, or Count for transient
+        std::uint16_t handle = kInvalidHandle;
+        std::uint16_t layout = kInvalidHandle;
+        std::uint32_t byteOffset = 0;  // start of the stream's first vertex
+        std::uint32_t numVertices = 0;
+    };
+
+    struct Binding
+    {
+        std::uint16_t texture = kInvalidHandle;
+        std::uint16_t sampler = kInvalidHandle;
+        std::uint32_t flags = UINT32_MAX;
+    };
+
+    struct UniformRef
+    {
+        std::uint16_t uniform;
+        std::uint32_t offset;  // into Frame::uniformData, in floats
+    };
+
+    struct Draw
+    {
+        std::uint64_t state = 0;
+        std::uint32_t stencil = 0;
+        std::uint32_t stencilBack = 0;
+        std::uint32_t blendFactor = 0;
+        ViewId view = 0;
+        std::uint16_t program = kInvalidHandle;
+        std::uint32_t depth = 0;
+        std::uint32_t sequence = 0;
+        Stream streams[kMaxStreams];
+        std::uint8_t streamMask = 0;
+        std::uint32_t numVertices = 0;  // setVertexCount, for draws without streams
+        BufferKind indexKind = BufferKind::Count;  // Index, DynamicIndex, or Count for transient
+        std::uint16_t indexHandle = kInvalidHandle;
+        bool hasIndices = false;
+        bool index32 = false;
+        std::uint32_t indexByteOffset = 0;
+        std::uint32_t numIndices = 0;
+        std::uint32_t instanceOffset = 0;
+        std::uint32_t numInstances = 1;
+        std::uint16_t instanceStride = 0;
+        bool hasInstanceData = false;
+        std::uint32_t transform = 0;  // first matrix in Frame::matrices (0 is identity)
+        std::uint16_t numMatrices = 1;
+        std::uint32_t uniformBegin = 0;
+        std::uint32_t uniformEnd = 0;
+        Rect scissor;
+        Binding bindings[kMaxStages];
+        std::uint16_t bindingMask = 0;
+    };
+
+    struct BlitItem
+    {
+        ViewId view = 0;
+        std::uint16_t dst = kInvalidHandle, src = kInvalidHandle;
+        std::uint8_t dstMip = 0, srcMip = 0;
+        std::uint16_t dstX = 0, dstY = 0, dstZ = 0, srcX = 0, srcY = 0, srcZ = 0;
+        std::uint16_t width = 0, height = 0, depth = 0;
+    };
+
+    struct ReadRequest
+    {
+        std::uint16_t texture;
+        void* data;
+        std::uint8_t mip;
+    };
+
+    struct ScreenShotRequest
+    {
+        std::uint16_t frameBuffer;
+        std::string path;
+    };
+
+    struct Frame
+    {
+        std::uint32_t number = 0;
+        const ViewState* views = nullptr;  // kMaxViews entries
+        std::vector<std::uint8_t> viewUsed;  // 1 touched or drawn, per view
+        std::vector<Draw> draws;
+        std::vector<BlitItem> blits;
+        std::vector<float> matrices;
+        std::vector<UniformRef> uniformRefs;
+        std::vector<float> uniformData;
+        std::vector<std::uint8_t> transientVb;
+        std::uint32_t transientVbUsed = 0;
+        std::vector<std::uint8_t> transientIb;
+        std::uint32_t transientIbUsed = 0;
+        std::vector<ReadRequest> reads;
+        std::vector<ScreenShotRequest> screenShots;
+        std::uint16_t viewOrder[kMaxViews];
+        std::uint32_t width = 0, height = 0;
+
+        void reset();
+    };
+
+    struct TextureDesc
+    {
+        std::uint16_t width = 0, height = 0, depth = 1, numLayers = 1;
+        std::uint8_t numMips = 1;
+        bool cubeMap = false;
+        TextureFormat::Enum format = TextureFormat::Unknown;
+        std::uint64_t flags = 0;
+    };
+
+    struct UniformDesc
+    {
+        std::string name;
+        UniformType::Enum type = UniformType::Vec4;
+        std::uint16_t num = 1;
+    };
+
+    // A uniform a linked program uses, as the back end found it.
+    struct ProgramUniform
+    {
+        std::string name;
+        UniformType::Enum type;
+        std::uint16_t num;
+    };
+
+    // Layout of a format: bits per pixel, block size, and whether it is depth or compressed.
+    struct FormatInfo
+    {
+        std::uint8_t bitsPerPixel;
+        std::uint8_t blockWidth;
+        std::uint8_t blockHeight;
+        std::uint8_t blockSize;
+        bool compressed;
+        bool depth;
+        bool stencil;
+    };
+    const FormatInfo& formatInfo(TextureFormat::Enum format);
+    std::uint32_t mipSize(TextureFormat::Enum format, std::uint32_t width, std::uint32_t height);
+
+    class Renderer
+    {
+    public:
+        virtual ~Renderer() = default;
+        virtual RendererType::Enum type() const = 0;
+        virtual const char* name() const = 0;
+        virtual bool init(const Init& init, Caps& caps) = 0;
+        virtual void shutdown() = 0;
+        virtual void reset(std::uint32_t width, std::uint32_t height, std::uint32_t flags) = 0;
+
+        virtual void createVertexLayout(std::uint16_t idx, const VertexLayout& layout) = 0;
+        virtual void destroyVertexLayout(std::uint16_t idx) = 0;
+        virtual void createBuffer(BufferKind kind, std::uint16_t idx, const void* data, std::uint32_t size,
+                                  std::uint16_t flags) = 0;
+        virtual void updateBuffer(BufferKind kind, std::uint16_t idx, std::uint32_t offset, const void* data,
+                                  std::uint32_t size) = 0;
+        virtual void destroyBuffer(BufferKind kind, std::uint16_t idx) = 0;
+
+        virtual bool createShader(std::uint16_t idx, const ShaderBinary& binary) = 0;
+        virtual void destroyShader(std::uint16_t idx) = 0;
+        // Links; fills the uniforms the program uses (predefined ones left out).
+        virtual bool createProgram(std::uint16_t idx, std::uint16_t vsh, std::uint16_t fsh,
+                                   std::vector<ProgramUniform>& uniforms) = 0;
+        // The front end tells which uniform handle each of the program's uniforms got.
+        virtual void setProgramUniforms(std::uint16_t idx, const std::vector<std::uint16_t>& handles) = 0;
+        virtual void destroyProgram(std::uint16_t idx) = 0;
+        virtual void createUniform(std::uint16_t idx, const UniformDesc& desc) = 0;
+        virtual void destroyUniform(std::uint16_t idx) = 0;
+
+        // Data holds, per layer, per side, per mip, tightly packed images (may stop early).
+        virtual bool createTexture(std::uint16_t idx, const TextureDesc& desc, const void* data, std::uint32_t size) = 0;
+        virtual void updateTexture(std::uint16_t idx, std::uint16_t layer, std::uint8_t side, std::uint8_t mip,
+                                   const Rect& rect, const void* data, std::uint32_t pitch) = 0;
+        virtual void destroyTexture(std::uint16_t idx) = 0;
+        virtual bool createFrameBuffer(std::uint16_t idx, std::uint8_t num, const Attachment* attachments) = 0;
+        virtual void destroyFrameBuffer(std::uint16_t idx) = 0;
+
+        // Replays the frame. Uniform and texture descriptors come from the front end's tables.
+        virtual void submit(Frame& frame, Stats& stats) = 0;
+    };
+
+    Renderer* createRendererGL();
+    Renderer* createRendererNoop();
+
+    // Front-end tables the back ends read while replaying.
+    const UniformDesc& uniformDesc(std::uint16_t idx);
+    const TextureDesc& textureDesc(std::uint16_t idx);
+    const VertexLayout& vertexLayout(std::uint16_t idx);
+    CallbackI* callback();
+    void trace(const char* format, ...);
+}

@@ -1,0 +1,401 @@
+// Headless pixel tests on the OpenGL back end (EGL surfaceless, llvmpipe).
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#define GLM_FORCE_DEPTH_ZERO_TO_ONE
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "GpuTestUtil.h"
+
+using namespace gfxtest;
+
+namespace
+{
+    constexpr std::uint32_t kW = 64, kH = 32;
+    const Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kBlack{0, 0, 0, 255};
+
+    class Gpu : public ::testing::Test
+    {
+    protected:
+        CaptureCallback cb;
+        gfx::UniformHandle color;
+
+        void SetUp() override
+        {
+            gfx::Init init;
+            init.type = gfx::RendererType::OpenGL;
+            init.resolution.width = kW;
+            init.resolution.height = kH;
+            init.callback = &cb;
+            ASSERT_TRUE(gfx::init(init)) << "headless OpenGL 4.5 context";
+            color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+        }
+
+        void TearDown() override { gfx::shutdown(); }
+
+        void setColour(float r, float g, float b, float a = 1.0f)
+        {
+            const float c[4] = {r, g, b, a};
+            gfx::setUniform(color, c);
+        }
+
+        // The back buffer as the callback delivers it.
+        void shoot()
+        {
+            gfx::requestScreenShot({}, "shot.png");
+            gfx::frame();
+            ASSERT_EQ(cb.shots, 1);
+        }
+
+        Rgba at(std::uint32_t x, std::uint32_t y) const { return pixelBgra(cb.data, cb.pitch, x, y); }
+
+        void pixelView(gfx::ViewId v, std::uint32_t w = kW, std::uint32_t h = kH)
+        {
+            float proj[16];
+            orthoTopLeft(proj, float(w), float(h));
+            gfx::setViewRect(v, 0, 0, std::uint16_t(w), std::uint16_t(h));
+            gfx::setViewTransform(v, nullptr, proj);
+        }
+    };
+
+    constexpr std::uint64_t kWriteRgba = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A;
+}
+
+TEST_F(Gpu, CapsFollowDirect3DConventions)
+{
+    const gfx::Caps* caps = gfx::getCaps();
+    ASSERT_NE(caps, nullptr);
+    EXPECT_EQ(caps->rendererType, gfx::RendererType::OpenGL);
+    EXPECT_FALSE(caps->homogeneousDepth);
+    EXPECT_FALSE(caps->originBottomLeft);
+    EXPECT_GE(caps->limits.maxTextureSize, 2048u);
+    EXPECT_GE(caps->limits.maxFBAttachments, 4u);
+    for (auto f : {gfx::TextureFormat::BGRA8, gfx::TextureFormat::RGBA8, gfx::TextureFormat::RGBA16,
+                   gfx::TextureFormat::RGBA16F, gfx::TextureFormat::RG32F, gfx::TextureFormat::RGBA32F,
+                   gfx::TextureFormat::D16, gfx::TextureFormat::D24S8, gfx::TextureFormat::BC7})
+        EXPECT_TRUE(caps->formats[f] & GFX_CAPS_FORMAT_TEXTURE_2D) << "format " << f;
+    EXPECT_TRUE(gfx::isTextureValid(0, true, 1, gfx::TextureFormat::RGBA16F, GFX_TEXTURE_RT));
+    EXPECT_FALSE(gfx::isTextureValid(0, false, 1, gfx::TextureFormat::BC7, GFX_TEXTURE_RT));
+}
+
+TEST_F(Gpu, TouchedViewIsClearedAndScreenshotIsUprightBgra)
+{
+    gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x3f3f3fff, 1.0f, 0);
+    gfx::setViewRect(0, 0, 0, kW, kH);
+    gfx::touch(0);
+    // Top quarter of the rows red, through a second view's rectangle.
+    gfx::setViewClear(1, GFX_CLEAR_COLOR, 0xff0000ff);
+    gfx::setViewRect(1, 0, 0, kW, kH / 4);
+    gfx::touch(1);
+    shoot();
+    EXPECT_EQ(cb.format, gfx::TextureFormat::BGRA8);
+    EXPECT_EQ(cb.width, kW);
+    EXPECT_EQ(cb.height, kH);
+    EXPECT_EQ(cb.pitch, kW * 4);
+    EXPECT_FALSE(cb.yflip);
+    EXPECT_EQ(cb.data.size(), std::size_t(kW) * kH * 4);
+    EXPECT_EQ(cb.path, "shot.png");
+    EXPECT_TRUE(near(at(0, 0), kRed)) << str(at(0, 0));
+    EXPECT_TRUE(near(at(kW - 1, kH / 4 - 1), kRed));
+    EXPECT_TRUE(near(at(5, kH / 4), Rgba{0x3f, 0x3f, 0x3f, 0xff})) << str(at(5, kH / 4));
+    EXPECT_TRUE(near(at(kW - 1, kH - 1), Rgba{0x3f, 0x3f, 0x3f, 0xff}));
+}
+
+TEST_F(Gpu, UntouchedViewDoesNotClear)
+{
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0xff0000ff);
+    gfx::touch(0);
+    gfx::frame();
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x00ff00ff);  // never touched again
+    gfx::setViewClear(5, GFX_CLEAR_COLOR, 0x0000ffff);
+    shoot();
+    EXPECT_TRUE(near(at(10, 10), kRed)) << str(at(10, 10));
+}
+
+TEST_F(Gpu, TwoViewsOnOneFrameBufferClearTheirHalves)
+{
+    gfx::TextureHandle tex = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8,
+                                                  GFX_TEXTURE_RT | GFX_TEXTURE_READ_BACK);
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &tex, true);
+    ASSERT_TRUE(gfx::isValid(fb));
+    for (gfx::ViewId v : {3, 4})
+        gfx::setViewFrameBuffer(v, fb);
+    gfx::setViewRect(3, 0, 0, kW / 2, kH);
+    gfx::setViewRect(4, kW / 2, 0, kW / 2, kH);
+    gfx::setViewClear(3, GFX_CLEAR_COLOR, 0xff0000ff);
+    gfx::setViewClear(4, GFX_CLEAR_COLOR, 0x0000ffff);
+    gfx::touch(3);
+    gfx::touch(4);
+    std::vector<std::uint8_t> pixels(kW * kH * 4);
+    const std::uint32_t ready = gfx::readTexture(tex, pixels.data());
+    EXPECT_EQ(gfx::frame(), ready);
+    EXPECT_TRUE(near(pixelRgba(pixels, kW, 0, 0), kRed));
+    EXPECT_TRUE(near(pixelRgba(pixels, kW, kW / 2 - 1, kH - 1), kRed));
+    EXPECT_TRUE(near(pixelRgba(pixels, kW, kW / 2, 0), kBlue));
+    EXPECT_TRUE(near(pixelRgba(pixels, kW, kW - 1, kH - 1), kBlue));
+    gfx::destroy(fb);
+}
+
+// The cube of the engine's primitives: 24 vertices, faces +Z, -Z, +Y, -Y, +X, -X.
+namespace
+{
+    void drawEngineCube(gfx::ViewId view, gfx::ProgramHandle program, std::uint64_t state)
+    {
+        const float faces[6][4][3] = {
+            {{-1, 1, 1}, {1, 1, 1}, {-1, -1, 1}, {1, -1, 1}},
+            {{-1, 1, -1}, {1, 1, -1}, {-1, -1, -1}, {1, -1, -1}},
+            {{-1, 1, 1}, {1, 1, 1}, {-1, 1, -1}, {1, 1, -1}},
+            {{-1, -1, 1}, {1, -1, 1}, {-1, -1, -1}, {1, -1, -1}},
+            {{1, -1, 1}, {1, 1, 1}, {1, -1, -1}, {1, 1, -1}},
+            {{-1, -1, 1}, {-1, 1, 1}, {-1, -1, -1}, {-1, 1, -1}},
+        };
+        gfx::TransientVertexBuffer tvb;
+        gfx::TransientIndexBuffer tib;
+        ASSERT_TRUE(gfx::allocTransientBuffers(&tvb, posUvLayout(), 24, &tib, 36));
+        auto* v = reinterpret_cast<PosUv*>(tvb.data);
+        auto* idx = reinterpret_cast<std::uint16_t*>(tib.data);
+        for (int f = 0; f < 6; ++f)
+        {
+            for (int k = 0; k < 4; ++k) v[f * 4 + k] = {faces[f][k][0], faces[f][k][1], faces[f][k][2], 0, 0};
+            const std::uint16_t b = std::uint16_t(4 * f);
+            const std::uint16_t tri[6] = {b, std::uint16_t(b + 2), std::uint16_t(b + 1), std::uint16_t(b + 1),
+                                          std::uint16_t(b + 2), std::uint16_t(b + 3)};
+            std::memcpy(idx + 6 * f, tri, sizeof(tri));
+        }
+        gfx::setVertexBuffer(0, &tvb);
+        gfx::setIndexBuffer(&tib);
+        gfx::setState(state);
+        gfx::submit(view, program);
+    }
+}
+
+TEST_F(Gpu, CubeCullingShowsOutsideWithClockwiseCull)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint64_t state;
+        glm::vec3 eye, target;
+        bool coloured;
+    } cases[] = {
+        {"cw from outside", 0x500000002f, {0, 0, 4}, {0, 0, 0}, true},
+        {"cw from inside", 0x500000002f, {0, 0, 0}, {0, 0, 1}, false},
+        {"ccw from outside", 0x600000002f, {0, 0, 4}, {0, 0, 0}, false},
+        {"ccw from inside", 0x600000002f, {0, 0, 0}, {0, 0, 1}, true},
+    };
+    gfx::ProgramHandle prog = colourProgram();
+    ASSERT_TRUE(gfx::isValid(prog));
+    for (const Case& c : cases)
+    {
+        cb.shots = 0;
+        const glm::mat4 view = glm::lookAtRH(c.eye, c.target, glm::vec3(0, 1, 0));
+        const glm::mat4 proj = glm::perspectiveRH_ZO(glm::radians(60.0f), float(kW) / kH, 0.1f, 100.0f);
+        gfx::setViewTransform(0, glm::value_ptr(view), glm::value_ptr(proj));
+        gfx::setViewRect(0, 0, 0, kW, kH);
+        gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x000000ff, 1.0f);
+        setColour(0, 1, 0);
+        drawEngineCube(0, prog, c.state);
+        shoot();
+        const Rgba centre = at(kW / 2, kH / 2);
+        EXPECT_EQ(near(centre, kGreen), c.coloured) << c.name << ": " << str(centre);
+    }
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, DepthTestAndAlphaBlendMixPixels)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x0000ffff, 1.0f);
+    gfx::setViewMode(0, gfx::ViewMode::Sequential);
+    const std::uint64_t opaque = kWriteRgba | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LESS;
+    // Left half: red at 0.5, then green behind it (rejected), then white in front (kept).
+    setColour(1, 0, 0);
+    quad(0, prog, 0, 0, kW / 2, kH, 0.5f, opaque);
+    setColour(0, 1, 0);
+    quad(0, prog, 0, 0, kW / 2, kH / 2, 0.7f, opaque);
+    setColour(1, 1, 1);
+    quad(0, prog, 0, kH / 2, kW / 2, kH, 0.3f, opaque);
+    // Right half: half-transparent red over the blue clear.
+    setColour(1, 0, 0, 0.5f);
+    quad(0, prog, kW / 2, 0, kW, kH, 0.5f, kWriteRgba | GFX_STATE_BLEND_ALPHA);
+    shoot();
+    EXPECT_TRUE(near(at(4, 4), kRed)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(4, kH - 4), Rgba{255, 255, 255, 255})) << str(at(4, kH - 4));
+    const Rgba mixed = at(kW - 4, 4);
+    EXPECT_TRUE(near(mixed, Rgba{128, 0, 127, mixed.a}, 3)) << str(mixed);
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, HigherViewDrawsOnTopWhateverTheSubmissionOrder)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    pixelView(1);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    setColour(0, 1, 0);
+    quad(1, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    setColour(1, 0, 0);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(kW / 2, kH / 2), kGreen)) << str(at(kW / 2, kH / 2));
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, UniformValuesPersistAndEachDrawKeepsItsOwn)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewMode(0, gfx::ViewMode::Sequential);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    setColour(0, 0, 1);
+    quad(0, prog, 0, 0, 16, kH, 0.5f, kWriteRgba);   // blue
+    quad(0, prog, 16, 0, 32, kH, 0.5f, kWriteRgba);  // still blue: set once, seen by later draws
+    setColour(1, 0, 0);
+    quad(0, prog, 32, 0, 48, kH, 0.5f, kWriteRgba);  // red
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kBlue)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(24, 8), kBlue)) << str(at(24, 8));
+    EXPECT_TRUE(near(at(40, 8), kRed)) << str(at(40, 8));
+    EXPECT_TRUE(near(at(56, 8), kBlack));
+    // Next frame, without setting it again: the value is still red.
+    cb.shots = 0;
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kRed)) << str(at(8, 8));
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, InvalidProgramDiscardsAndDestroyedProgramStillDrawsItsFrame)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    setColour(1, 0, 0);
+    quad(0, gfx::ProgramHandle{}, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    quad(0, prog, 0, 0, kW / 2, kH, 0.5f, kWriteRgba);
+    gfx::destroy(prog);  // freed after this frame's replay
+    shoot();
+    EXPECT_TRUE(near(at(4, 4), kRed)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(kW - 4, 4), kBlack)) << str(at(kW - 4, 4));
+}
+
+TEST_F(Gpu, TextureRowZeroIsTheTopAndPointSamplingKeepsTexels)
+{
+    gfx::ProgramHandle prog = textureProgram();
+    ASSERT_TRUE(gfx::isValid(prog));
+    gfx::UniformHandle sampler = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const std::uint8_t texels[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    gfx::TextureHandle tex = gfx::createTexture2D(2, 2, false, 1, gfx::TextureFormat::RGBA8,
+                                                  GFX_SAMPLER_POINT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP,
+                                                  gfx::copy(texels, sizeof(texels)));
+    ASSERT_TRUE(gfx::isValid(tex));
+    pixelView(0);
+    gfx::setTexture(0, sampler, tex);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(2, 2), kRed)) << str(at(2, 2));
+    EXPECT_TRUE(near(at(kW - 2, 2), kGreen)) << str(at(kW - 2, 2));
+    EXPECT_TRUE(near(at(2, kH - 2), kBlue)) << str(at(2, kH - 2));
+    gfx::destroy(tex);
+    gfx::destroy(sampler);
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, StencilReplaceThenEqual)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x000000ff, 1.0f, 0);
+    pixelView(0);
+    gfx::setViewMode(0, gfx::ViewMode::Sequential);
+    // Mark the left half with 3 (colour writes off), then draw green where the stencil equals 3.
+    setColour(1, 0, 0);
+    gfx::setStencil(0x21100000 | GFX_STENCIL_TEST_ALWAYS | GFX_STENCIL_FUNC_REF(3));
+    quad(0, prog, 0, 0, kW / 2, kH, 0.5f, 0);
+    setColour(0, 1, 0);
+    gfx::setStencil(0x30003);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(4, 4), kGreen)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(kW - 4, 4), kBlack)) << str(at(kW - 4, 4));
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, CubeFaceAndMipAttachmentRendersIntoThatFace)
+{
+    gfx::TextureHandle hdrCube = gfx::createTextureCube(16, true, 1, gfx::TextureFormat::RGBA16F,
+                                                        GFX_TEXTURE_RT | 0x2a);
+    ASSERT_TRUE(gfx::isValid(hdrCube));
+    gfx::TextureHandle cube = gfx::createTextureCube(16, true, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT);
+    ASSERT_TRUE(gfx::isValid(cube));
+    std::vector<gfx::FrameBufferHandle> fbs;
+    for (std::uint16_t face = 0; face < 6; ++face)
+    {
+        gfx::Attachment a;
+        a.init(cube, gfx::Access::Write, face, 1, 1, GFX_RESOLVE_NONE);
+        fbs.push_back(gfx::createFrameBuffer(1, &a));
+        ASSERT_TRUE(gfx::isValid(fbs.back()));
+        gfx::setViewFrameBuffer(gfx::ViewId(10 + face), fbs.back());
+        gfx::setViewRect(gfx::ViewId(10 + face), 0, 0, 8, 8);
+        gfx::setViewClear(gfx::ViewId(10 + face), GFX_CLEAR_COLOR, face == 2 ? 0xff0000ff : 0x000000ff);
+        gfx::touch(gfx::ViewId(10 + face));
+    }
+    gfx::Attachment h;
+    h.init(hdrCube, gfx::Access::Write, 4, 1, 0);
+    gfx::FrameBufferHandle hdrFb = gfx::createFrameBuffer(1, &h);
+    EXPECT_TRUE(gfx::isValid(hdrFb));
+    std::vector<std::uint8_t> pixels(8 * 8 * 4 * 6);
+    const std::uint32_t ready = gfx::readTexture(cube, pixels.data(), 1);
+    EXPECT_EQ(gfx::frame(), ready);
+    const std::size_t faceBytes = 8 * 8 * 4;
+    for (int face = 0; face < 6; ++face)
+    {
+        std::vector<std::uint8_t> one(pixels.begin() + face * faceBytes, pixels.begin() + (face + 1) * faceBytes);
+        EXPECT_TRUE(near(pixelRgba(one, 8, 3, 3), face == 2 ? kRed : kBlack)) << "face " << face;
+    }
+    for (auto fb : fbs) gfx::destroy(fb);
+    gfx::destroy(hdrFb);
+    gfx::destroy(cube);
+    gfx::destroy(hdrCube);
+}
+
+TEST_F(Gpu, BlitCopiesARegionBeforeTheViewsDraws)
+{
+    std::vector<std::uint32_t> src(16 * 16, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) src[y * 16 + x] = 0xff0000ff;  // bytes ff 00 00 ff: opaque red
+    gfx::TextureHandle a = gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::RGBA8, 0,
+                                                gfx::copy(src.data(), std::uint32_t(src.size() * 4)));
+    gfx::TextureHandle b = gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::RGBA8,
+                                                GFX_TEXTURE_BLIT_DST | GFX_TEXTURE_READ_BACK,
+                                                gfx::copy(std::vector<std::uint8_t>(16 * 16 * 4, 0).data(), 16 * 16 * 4));
+    gfx::blit(0, b, 8, 8, a, 0, 0, 8, 8);
+    std::vector<std::uint8_t> out(16 * 16 * 4);
+    gfx::readTexture(b, out.data());
+    gfx::frame();
+    EXPECT_TRUE(near(pixelRgba(out, 16, 12, 12), Rgba{255, 0, 0, 255}, 0)) << str(pixelRgba(out, 16, 12, 12));
+    EXPECT_TRUE(near(pixelRgba(out, 16, 2, 2), Rgba{0, 0, 0, 0}, 0));
+    gfx::destroy(a);
+    gfx::destroy(b);
+}
+
+TEST_F(Gpu, StatsCountDrawsPrimitivesAndMemory)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::TextureHandle rt = gfx::createTexture2D(32, 32, false, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT);
+    for (int i = 0; i < 3; ++i) quad(0, prog, 0, 0, 8, 8, 0.5f, kWriteRgba);
+    gfx::frame();
+    const gfx::Stats* s = gfx::getStats();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->numDraw, 3u);
+    EXPECT_EQ(s->numPrims[0], 6u);
+    EXPECT_EQ(s->rtMemoryUsed, 32 * 32 * 4);
+    EXPECT_GE(s->cpuTimeEnd, s->cpuTimeBegin);
+    gfx::destroy(rt);
+    gfx::destroy(prog);
+}

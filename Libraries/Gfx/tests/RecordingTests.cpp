@@ -1,0 +1,229 @@
+// The front end through the recording back end: no GPU needed.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include <gfx/Recording.h>
+#include <gfx/ShaderBinary.h>
+#include <gfx/gfx.h>
+
+namespace
+{
+    class Recording : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            gfx::Init init;
+            init.type = gfx::RendererType::Noop;
+            init.resolution.width = 320;
+            init.resolution.height = 200;
+            init.limits.transientVbSize = 1024;
+            init.limits.transientIbSize = 64;
+            ASSERT_TRUE(gfx::init(init));
+            layout.begin().add(gfx::Attrib::Position, 3, gfx::AttribType::Float).add(gfx::Attrib::TexCoord0, 2, gfx::AttribType::Float).end();
+        }
+        void TearDown() override { gfx::shutdown(); }
+
+        gfx::ShaderHandle shader(gfx::ShaderStage stage, std::vector<gfx::ShaderBinaryUniform> uniforms)
+        {
+            gfx::ShaderBinary b;
+            b.stage = stage;
+            b.uniforms = std::move(uniforms);
+            b.source = "#version 450 core\nvoid main() {}\n";
+            auto bytes = gfx::encodeShaderBinary(b);
+            return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
+        }
+
+        gfx::ProgramHandle program()
+        {
+            return gfx::createProgram(shader(gfx::ShaderStage::Vertex, {{"u_modelViewProj", gfx::UniformKind::Mat4, 1, 0}}),
+                                      shader(gfx::ShaderStage::Fragment, {{"u_color", gfx::UniformKind::Vec4, 1, 0},
+                                                                          {"s_tex", gfx::UniformKind::Sampler, 1, 0}}),
+                                      true);
+        }
+
+        gfx::VertexLayout layout;
+    };
+}
+
+TEST_F(Recording, StateAndStencilWordsKeepTheirEncoding)
+{
+    struct Case { std::uint64_t composed; std::uint64_t value; } cases[] = {
+        {GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW, 0x500000002f},
+        {GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW, 0x600000002f},
+        {0x500000002f | GFX_STATE_BLEND_ADD, 0x500222202f},
+        {GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_DEPTH_TEST_ALWAYS |
+             GFX_STATE_BLEND_FUNC_SEPARATE(GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_INV_SRC_ALPHA, GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_ONE),
+         0x256508f},
+        {GFX_STATE_BLEND_ALPHA, 0x6565000},
+        {GFX_STATE_BLEND_MULTIPLY, 0x1919000},
+        {GFX_STENCIL_TEST_EQUAL | GFX_STENCIL_FUNC_REF(3), 0x30003},
+        {GFX_STENCIL_OP_FAIL_S_KEEP | GFX_STENCIL_OP_FAIL_Z_KEEP | GFX_STENCIL_OP_PASS_Z_REPLACE, 0x21100000},
+        {GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP | GFX_SAMPLER_MIN_ANISOTROPIC | GFX_SAMPLER_MAG_ANISOTROPIC, 0x100000028a},
+        {GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP | GFX_SAMPLER_POINT, 0x100000054a},
+        {GFX_RESET_VSYNC | GFX_RESET_MAXANISOTROPY, 0x180},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.composed, c.value) << std::hex << c.value;
+    EXPECT_EQ(int(gfx::TextureFormat::BGRA8), 70);
+    EXPECT_EQ(int(gfx::TextureFormat::RGBA8), 71);
+    EXPECT_EQ(int(gfx::TextureFormat::RGBA16F), 78);
+    EXPECT_EQ(int(gfx::TextureFormat::D24S8), 94);
+}
+
+TEST_F(Recording, UniformsByNameShareOneHandle)
+{
+    gfx::UniformHandle a = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    gfx::UniformHandle b = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    gfx::UniformHandle c = gfx::createUniform("u_other", gfx::UniformType::Mat4, 4);
+    EXPECT_TRUE(gfx::isValid(a));
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a == c);
+    gfx::UniformInfo info;
+    gfx::getUniformInfo(c, info);
+    EXPECT_STREQ(info.name, "u_other");
+    EXPECT_EQ(info.type, gfx::UniformType::Mat4);
+    EXPECT_EQ(info.num, 4);
+    EXPECT_FALSE(gfx::isValid(gfx::createUniform("", gfx::UniformType::Vec4)));
+}
+
+TEST_F(Recording, DrawsSeeTheUniformValueOfTheirSubmitAndViewsReplayInOrder)
+{
+    gfx::ProgramHandle prog = program();
+    ASSERT_TRUE(gfx::isValid(prog));
+    gfx::UniformHandle color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    gfx::setViewClear(7, GFX_CLEAR_COLOR, 0x3f3f3fff);
+    gfx::setViewClear(9, GFX_CLEAR_COLOR, 0x00ff00ff);  // never touched: not replayed
+    gfx::setUniform(color, red);
+    gfx::setState(0x500000002f);
+    gfx::setVertexCount(3);
+    gfx::submit(2047, prog);
+    gfx::setVertexCount(3);
+    gfx::submit(3, prog);
+    gfx::setUniform(color, blue);
+    gfx::setVertexCount(3);
+    gfx::submit(3, prog);
+    gfx::touch(7);
+    gfx::frame();
+    const auto& f = gfx::recording::lastFrame();
+    ASSERT_EQ(f.views.size(), 3u);
+    EXPECT_EQ(f.views[0].id, 3);
+    EXPECT_EQ(f.views[1].id, 7);
+    EXPECT_EQ(f.views[1].clearRgba, 0x3f3f3fffu);
+    EXPECT_EQ(f.views[2].id, 2047);
+    ASSERT_EQ(f.draws.size(), 3u);
+    EXPECT_EQ(f.draws[0].uniforms.at("u_color")[0], 1.0f);
+    EXPECT_EQ(f.draws[1].uniforms.at("u_color")[2], 1.0f);
+    EXPECT_EQ(f.draws[2].view, 2047);
+    EXPECT_EQ(f.draws[2].uniforms.at("u_color")[0], 1.0f);
+    EXPECT_EQ(f.draws[2].state, 0x500000002fu);
+    EXPECT_EQ(f.draws[0].state, GFX_STATE_DEFAULT);  // discarded after the first submit
+    // The value persists into the next frame; discarded state does not.
+    gfx::setVertexCount(3);
+    gfx::submit(3, prog);
+    gfx::frame();
+    ASSERT_EQ(gfx::recording::lastFrame().draws.size(), 1u);
+    EXPECT_EQ(gfx::recording::lastFrame().draws[0].uniforms.at("u_color")[2], 1.0f);
+    EXPECT_EQ(gfx::recording::lastFrame().draws[0].state, GFX_STATE_DEFAULT);
+    gfx::destroy(prog);
+}
+
+TEST_F(Recording, InvalidProgramDiscardsTheDraw)
+{
+    gfx::setVertexCount(3);
+    gfx::submit(0, gfx::ProgramHandle{});
+    gfx::frame();
+    EXPECT_TRUE(gfx::recording::lastFrame().draws.empty());
+    EXPECT_TRUE(gfx::recording::lastFrame().views.empty());
+}
+
+TEST_F(Recording, TransientRequestsBeyondCapacityAreRefused)
+{
+    EXPECT_EQ(gfx::getAvailTransientVertexBuffer(1000, layout), 1024u / 20u);
+    gfx::TransientVertexBuffer tvb;
+    gfx::allocTransientVertexBuffer(&tvb, 52, layout);
+    EXPECT_EQ(tvb.data, nullptr);
+    EXPECT_EQ(tvb.size, 0u);
+    gfx::allocTransientVertexBuffer(&tvb, 51, layout);
+    ASSERT_NE(tvb.data, nullptr);
+    EXPECT_EQ(tvb.size, 51u * 20u);
+    EXPECT_EQ(gfx::getAvailTransientVertexBuffer(1, layout), 0u);
+    gfx::TransientIndexBuffer tib;
+    EXPECT_FALSE(gfx::allocTransientBuffers(&tvb, layout, 1, &tib, 6));
+    EXPECT_EQ(tib.data, nullptr);
+    gfx::allocTransientIndexBuffer(&tib, 33);
+    EXPECT_EQ(tib.data, nullptr);
+    gfx::allocTransientIndexBuffer(&tib, 32);
+    EXPECT_NE(tib.data, nullptr);
+    // The space is the frame's: it is free again after frame().
+    gfx::frame();
+    EXPECT_EQ(gfx::getAvailTransientVertexBuffer(51, layout), 51u);
+}
+
+TEST_F(Recording, HandlesAreFreedOnlyAfterTheFrame)
+{
+    gfx::VertexBufferHandle vb = gfx::createVertexBuffer(gfx::copy(std::vector<float>(15).data(), 60), layout);
+    ASSERT_TRUE(gfx::isValid(vb));
+    gfx::destroy(vb);
+    gfx::VertexBufferHandle other = gfx::createVertexBuffer(gfx::copy(std::vector<float>(15).data(), 60), layout);
+    EXPECT_NE(other.idx, vb.idx);
+    gfx::frame();
+    gfx::VertexBufferHandle reused = gfx::createVertexBuffer(gfx::copy(std::vector<float>(15).data(), 60), layout);
+    EXPECT_EQ(reused.idx, vb.idx);
+    EXPECT_EQ(gfx::kInvalidHandle, gfx::TextureHandle{}.idx);
+}
+
+TEST_F(Recording, FrameBufferOwningItsTexturesReleasesThem)
+{
+    gfx::TextureHandle t[2] = {
+        gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::RGBA16F, GFX_TEXTURE_RT),
+        gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::D24S8, GFX_TEXTURE_RT)};
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(2, t, true);
+    ASSERT_TRUE(gfx::isValid(fb));
+    EXPECT_EQ(gfx::getTexture(fb, 1), t[1]);
+    EXPECT_EQ(gfx::getStats()->numTextures, 2);
+    gfx::destroy(fb);
+    gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numTextures, 0);
+    EXPECT_EQ(gfx::getStats()->numFrameBuffers, 0);
+    // Two depth attachments or an invalid texture make no frame buffer.
+    gfx::TextureHandle d = gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::D16, GFX_TEXTURE_RT);
+    gfx::TextureHandle two[2] = {d, d};
+    EXPECT_FALSE(gfx::isValid(gfx::createFrameBuffer(2, two)));
+    gfx::TextureHandle bad[1] = {{}};
+    EXPECT_FALSE(gfx::isValid(gfx::createFrameBuffer(1, bad)));
+}
+
+TEST_F(Recording, CorruptShaderDataGivesAnInvalidHandle)
+{
+    const std::uint8_t junk[] = {'N', 'S', 'B', '1', 0, 5};
+    EXPECT_FALSE(gfx::isValid(gfx::createShader(gfx::copy(junk, sizeof(junk)))));
+    EXPECT_FALSE(gfx::isValid(gfx::createShader(gfx::copy("hello", 5))));
+    EXPECT_FALSE(gfx::isValid(gfx::createShader(nullptr)));
+}
+
+TEST_F(Recording, TexturesAndTransformsAreRecordedPerDraw)
+{
+    gfx::ProgramHandle prog = program();
+    gfx::UniformHandle s = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    gfx::TextureHandle tex = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BGRA8);
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1};
+    gfx::setTransform(m);
+    gfx::setTexture(2, s, tex, GFX_SAMPLER_POINT);
+    gfx::TransientVertexBuffer tvb;
+    gfx::allocTransientVertexBuffer(&tvb, 3, layout);
+    gfx::setVertexBuffer(0, &tvb);
+    gfx::submit(1, prog, 0, GFX_DISCARD_ALL);
+    gfx::frame();
+    const auto& d = gfx::recording::lastFrame().draws.at(0);
+    EXPECT_EQ(d.model[12], 5.0f);
+    EXPECT_EQ(d.numVertices, 3u);
+    EXPECT_TRUE(d.transientVertices);
+    ASSERT_EQ(d.textures.size(), 1u);
+    EXPECT_EQ(d.textures[0].stage, 2);
+    EXPECT_EQ(d.textures[0].sampler, s);
+    EXPECT_EQ(d.textures[0].texture, tex);
+    EXPECT_EQ(d.textures[0].flags, GFX_SAMPLER_POINT);
+}
