@@ -58,8 +58,8 @@ namespace gfx
             u8(std::uint8_t(n));
             out.insert(out.end(), s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
         };
-        out.reserve(64 + b.source.size());
-        out.insert(out.end(), {'N', 'S', 'B', '1'});
+        for (char c : {'N', 'S', 'B', '1'})
+            out.push_back(std::uint8_t(c));
         u8(std::uint8_t(b.stage));
         u16(std::uint16_t(b.uniforms.size()));
         for (const auto& u : b.uniforms)
