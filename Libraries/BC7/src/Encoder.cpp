@@ -90,6 +90,7 @@ namespace bc7
         struct Metric
         {
             float t[4][4];
+            bool diagonal = false;
         };
 
         Metric makeMetric(const Params& params)
@@ -102,6 +103,7 @@ namespace bc7
             {
                 for (int c = 0; c < 4; ++c)
                     m.t[c][c] = w[c];
+                m.diagonal = true;
                 return m;
             }
             const float kr = 0.2126f, kg = 0.7152f, kb = 0.0722f;
@@ -121,6 +123,12 @@ namespace bc7
         Metric rotateMetric(const Metric& m, int swap)
         {
             Metric r = m;
+            if (m.diagonal)
+            {
+                // Same distances as swapping the columns, and stays diagonal.
+                std::swap(r.t[swap][swap], r.t[3][3]);
+                return r;
+            }
             for (int row = 0; row < 4; ++row)
                 std::swap(r.t[row][swap], r.t[row][3]);
             return r;
@@ -131,22 +139,23 @@ namespace bc7
             float v[16][4];
         };
 
-        // Search effort of one quality level.
+        // Search effort of one quality level. Each level searches everything
+        // the level below it does, so it is never worse.
         struct Level
         {
-            int partitions2; // two-subset partitions encoded after ranking
-            int partitions3; // three-subset partitions encoded after ranking
+            int partitions2; // two-subset partitions encoded, best estimates first
+            int partitions3; // three-subset partitions encoded (0: modes 0 and 2 off)
             int refineIterations;
-            int perturbRounds;
-            bool rotations;  // modes 4 and 5 with their channel rotations
-            bool extraModes; // modes 0, 2, 3, 4 and 7
+            bool moreModes;  // modes 3 and 7, mode 5 with every rotation
+            bool mode4;      // mode 4 with every rotation and index selection
+            bool perturb;    // final nudging of the chosen block's endpoints
         };
 
         constexpr Level kLevels[kMaxQuality + 1] = {
-            {1, 0, 1, 0, false, false},
-            {4, 0, 2, 0, false, false},
-            {12, 4, 3, 1, true, true},
-            {64, 16, 4, 2, true, true},
+            {1, 0, 1, false, false, false},
+            {4, 0, 2, true, false, false},
+            {16, 4, 3, true, true, false},
+            {64, 64, 4, true, true, true},
         };
 
         // What one subset is fitted with: channels [c0, c1) of the pixels.
@@ -205,12 +214,16 @@ namespace bc7
                         break;
                     best = candidate;
                 }
-                for (int round = 0; round < level.perturbRounds && best.error > 0.0f; ++round)
-                {
-                    if (!perturb(best))
-                        break;
-                }
                 return best;
+            }
+
+            // Nudges endpoints one step at a time while that lowers the error.
+            void perturb(Fit& fit, int rounds) const
+            {
+                evaluate(fit);
+                for (int round = 0; round < rounds && fit.error > 0.0f; ++round)
+                    if (!perturbOnce(fit))
+                        break;
             }
 
         private:
@@ -218,6 +231,12 @@ namespace bc7
 
             void transform(const float* x, float* y) const
             {
+                if (m_metric.diagonal)
+                {
+                    for (int r = 0; r < 4; ++r)
+                        y[r] = r >= m_spec.c0 && r < m_spec.c1 ? m_metric.t[r][r] * x[r] : 0.0f;
+                    return;
+                }
                 for (int r = 0; r < 4; ++r)
                 {
                     float s = 0.0f;
@@ -389,13 +408,31 @@ namespace bc7
                         x[c] = static_cast<float>(interpolate(a[c], b[c], weights[e]));
                     transform(x, palette[e]);
                 }
+                // Palette entries lie close to the line from the first to the
+                // last: project onto it and look at the nearest three.
+                float dir[4];
+                for (int r = 0; r < 4; ++r)
+                    dir[r] = palette[entries - 1][r] - palette[0][r];
+                const float length2 = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2] + dir[3] * dir[3];
+                const bool project = length2 > 4.0f;
+                const float scale = project ? static_cast<float>(entries - 1) / length2 : 0.0f;
                 float total = 0.0f;
                 for (int i = 0; i < m_subset.count; ++i)
                 {
                     const float* y = m_target[i];
+                    int lo = 0, hi = entries - 1;
+                    if (project)
+                    {
+                        const float t = ((y[0] - palette[0][0]) * dir[0] + (y[1] - palette[0][1]) * dir[1] +
+                                         (y[2] - palette[0][2]) * dir[2] + (y[3] - palette[0][3]) * dir[3]) *
+                                        scale;
+                        const int k = std::clamp(static_cast<int>(t + 0.5f), 0, entries - 1);
+                        lo = std::max(k - 1, 0);
+                        hi = std::min(k + 1, entries - 1);
+                    }
                     float bestError = kInfinity;
                     int bestIndex = 0;
-                    for (int e = 0; e < entries; ++e)
+                    for (int e = lo; e <= hi; ++e)
                     {
                         const float d0 = palette[e][0] - y[0], d1 = palette[e][1] - y[1];
                         const float d2 = palette[e][2] - y[2], d3 = palette[e][3] - y[3];
@@ -413,7 +450,7 @@ namespace bc7
             }
 
             // Tries one quantization step on every endpoint channel; keeps gains.
-            bool perturb(Fit& best) const
+            bool perturbOnce(Fit& best) const
             {
                 bool improved = false;
                 for (int e = 0; e < 2; ++e)
@@ -601,29 +638,29 @@ namespace bc7
                 if (m_opaque)
                 {
                     encodePartitioned(1, m_level.partitions2, best);
-                    if (m_level.extraModes)
-                    {
+                    if (m_level.moreModes)
                         encodePartitioned(3, m_level.partitions2, best);
-                        encodePartitioned(2, m_level.partitions3, best);
-                        encodePartitioned(0, m_level.partitions3, best);
-                    }
+                    encodePartitioned(2, m_level.partitions3, best);
+                    encodePartitioned(0, m_level.partitions3, best);
                 }
                 else
                 {
-                    encodeMode5(0, best);
-                    if (m_level.extraModes)
+                    encodeDual(5, 0, 0, best);
+                    if (m_level.moreModes)
                         encodePartitioned(7, m_level.partitions2, best);
                 }
-                if (m_level.rotations)
+                for (int rotation = m_opaque ? 1 : 0; rotation < 4; ++rotation)
                 {
-                    for (int rotation = m_opaque ? 1 : 0; rotation < 4; ++rotation)
+                    if (m_level.moreModes && rotation > 0)
+                        encodeDual(5, rotation, 0, best);
+                    if (m_level.mode4)
                     {
-                        if (rotation > 0)
-                            encodeMode5(rotation, best);
-                        encodeMode4(rotation, 0, best);
-                        encodeMode4(rotation, 1, best);
+                        encodeDual(4, rotation, 0, best);
+                        encodeDual(4, rotation, 1, best);
                     }
                 }
+                if (m_level.perturb)
+                    perturb(best);
                 return best;
             }
 
@@ -642,11 +679,17 @@ namespace bc7
                 std::fill(std::begin(best.idx), std::end(best.idx), std::uint8_t{1});
             }
 
-            void encodeMode6(Candidate& best) const
+            FitSpec mode6Spec() const
             {
                 FitSpec spec;
                 spec.pbits = PBits::Unique;
                 spec.forceMax = m_opaque ? 3 : -1;
+                return spec;
+            }
+
+            void encodeMode6(Candidate& best) const
+            {
+                const FitSpec spec = mode6Spec();
                 const Fit fit = SubsetFitter(m_px, m_all, spec, m_metric).run(m_level, m_params.leastSquares);
                 if (!(fit.error < best.error))
                     return;
@@ -659,39 +702,50 @@ namespace bc7
                 best.error = fit.error;
             }
 
-            // Modes 4 and 5: colour and alpha with separate indices, after
-            // swapping channel rotation - 1 with alpha.
-            void encodeDual(int mode, int rotation, int indexSelection, Candidate& best) const
+            // Modes 4 and 5 see the pixels with channel rotation - 1 and alpha
+            // exchanged; colour and alpha are fitted apart.
+            void rotate(int rotation, Pixels& px, Metric& metric) const
+            {
+                px = m_px;
+                metric = m_metric;
+                if (rotation == 0)
+                    return;
+                for (auto& v : px.v)
+                    std::swap(v[rotation - 1], v[3]);
+                metric = rotateMetric(m_metric, rotation - 1);
+            }
+
+            FitSpec dualSpec(int mode, int rotation, int indexSelection, bool alphaPart) const
             {
                 const ModeInfo& m = kModes[mode];
-                Pixels px = m_px;
-                Metric metric = m_metric;
-                if (rotation > 0)
-                {
-                    for (auto& v : px.v)
-                        std::swap(v[rotation - 1], v[3]);
-                    metric = rotateMetric(m_metric, rotation - 1);
-                }
-                FitSpec color;
-                color.c0 = 0;
-                color.c1 = 3;
-                color.colorBits = m.colorBits;
-                color.indexBits = indexSelection ? m.indexBits2 : m.indexBits;
-                FitSpec alpha;
-                alpha.c0 = 3;
-                alpha.c1 = 4;
-                alpha.alphaBits = m.alphaBits;
-                alpha.indexBits = indexSelection ? m.indexBits : m.indexBits2;
+                FitSpec spec;
+                spec.c0 = alphaPart ? 3 : 0;
+                spec.c1 = alphaPart ? 4 : 3;
+                spec.colorBits = m.colorBits;
+                spec.alphaBits = m.alphaBits;
+                const bool firstSet = alphaPart == (indexSelection != 0);
+                spec.indexBits = firstSet ? m.indexBits : m.indexBits2;
                 if (m_opaque)
                 {
-                    if (rotation > 0)
-                        color.forceMax = rotation - 1;
-                    else
-                        alpha.forceMax = 3;
+                    // The channel holding alpha must stay 255.
+                    if (alphaPart && rotation == 0)
+                        spec.forceMax = 3;
+                    else if (!alphaPart && rotation > 0)
+                        spec.forceMax = rotation - 1;
                 }
+                return spec;
+            }
+
+            void encodeDual(int mode, int rotation, int indexSelection, Candidate& best) const
+            {
+                Pixels px;
+                Metric metric;
+                rotate(rotation, px, metric);
+                const FitSpec alpha = dualSpec(mode, rotation, indexSelection, true);
                 const Fit a = SubsetFitter(px, m_all, alpha, metric).run(m_level, m_params.leastSquares);
                 if (!(a.error < best.error))
                     return;
+                const FitSpec color = dualSpec(mode, rotation, indexSelection, false);
                 const Fit c = SubsetFitter(px, m_all, color, metric).run(m_level, m_params.leastSquares);
                 const float error = a.error + c.error;
                 if (!(error < best.error))
@@ -711,95 +765,239 @@ namespace bc7
                 best.error = error;
             }
 
-            void encodeMode5(int rotation, Candidate& best) const { encodeDual(5, rotation, 0, best); }
-            void encodeMode4(int rotation, int indexSelection, Candidate& best) const
+            FitSpec partitionedSpec(int mode) const
             {
-                encodeDual(4, rotation, indexSelection, best);
+                const ModeInfo& m = kModes[mode];
+                FitSpec spec;
+                spec.c1 = m.alphaBits ? 4 : 3;
+                spec.colorBits = m.colorBits;
+                spec.alphaBits = m.alphaBits;
+                spec.pbits = m.pbits;
+                spec.indexBits = m.indexBits;
+                return spec;
             }
 
-            // Partitions of the mode, best estimate first.
-            int rankPartitions(int mode, int channels, int keep, int* order) const
+            // Modes without alpha decode 255: the error they add.
+            float missingAlphaError(int mode) const
+            {
+                float error = 0.0f;
+                if (kModes[mode].alphaBits)
+                    return error;
+                for (int i = 0; i < 16; ++i)
+                {
+                    const float d = (255.0f - m_px.v[i][3]) * m_metric.t[3][3];
+                    error += d * d;
+                }
+                return error;
+            }
+
+            static void splitSubsets(int mode, int partition, Subset (&subsets)[3])
+            {
+                for (int i = 0; i < 16; ++i)
+                {
+                    Subset& s = subsets[subsetOf(kModes[mode].subsets, partition, i)];
+                    s.pixel[s.count++] = static_cast<std::uint8_t>(i);
+                }
+            }
+
+            // Nudges the endpoints of the chosen block.
+            void perturb(Candidate& best) const
+            {
+                if (best.mode < 0 || best.error <= 0.0f)
+                    return;
+                constexpr int kRounds = 4;
+                const ModeInfo& m = kModes[best.mode];
+                if (m.indexBits2)
+                {
+                    Pixels px;
+                    Metric metric;
+                    rotate(best.rotation, px, metric);
+                    const FitSpec alpha = dualSpec(best.mode, best.rotation, best.indexSelection, true);
+                    const FitSpec color = dualSpec(best.mode, best.rotation, best.indexSelection, false);
+                    Fit a, c;
+                    for (int e = 0; e < 2; ++e)
+                    {
+                        for (int ch = 0; ch < 3; ++ch)
+                            c.q[e][ch] = best.q[0][e][ch];
+                        a.q[e][3] = best.q[0][e][3];
+                    }
+                    SubsetFitter(px, m_all, alpha, metric).perturb(a, kRounds);
+                    SubsetFitter(px, m_all, color, metric).perturb(c, kRounds);
+                    if (!(a.error + c.error < best.error))
+                        return;
+                    for (int e = 0; e < 2; ++e)
+                    {
+                        for (int ch = 0; ch < 3; ++ch)
+                            best.q[0][e][ch] = c.q[e][ch];
+                        best.q[0][e][3] = a.q[e][3];
+                    }
+                    std::memcpy(best.idx, c.idx, sizeof(c.idx));
+                    std::memcpy(best.idx2, a.idx, sizeof(a.idx));
+                    best.error = a.error + c.error;
+                    return;
+                }
+                const FitSpec spec = best.mode == 6 ? mode6Spec() : partitionedSpec(best.mode);
+                Subset subsets[3];
+                splitSubsets(best.mode, best.partition, subsets);
+                Candidate next = best;
+                next.error = missingAlphaError(best.mode);
+                for (int s = 0; s < m.subsets; ++s)
+                {
+                    Fit fit;
+                    std::memcpy(fit.q, best.q[s], sizeof(fit.q));
+                    fit.p[0] = best.p[s][0];
+                    fit.p[1] = best.p[s][1];
+                    SubsetFitter(m_px, subsets[s], spec, m_metric).perturb(fit, kRounds);
+                    std::memcpy(next.q[s], fit.q, sizeof(fit.q));
+                    for (int i = 0; i < subsets[s].count; ++i)
+                        next.idx[subsets[s].pixel[i]] = fit.idx[subsets[s].pixel[i]];
+                    next.error += fit.error;
+                }
+                if (next.error < best.error)
+                    best = next;
+            }
+
+            // Partitions of the mode, best estimate first: the estimate is
+            // each subset's squared distance from its best-fitting line.
+            int rankPartitions(int mode, int channels, int keep, int* order, float* orderEstimate) const
             {
                 const ModeInfo& m = kModes[mode];
                 const int available = std::min<int>(1 << m.partitionBits,
                                                      std::clamp<int>(static_cast<int>(m_params.maxPartitions), 1, 64));
                 for (int i = 0; i < available; ++i)
+                {
                     order[i] = i;
-                if (!m_params.partitionEstimate || keep >= available)
+                    orderEstimate[i] = 0.0f;
+                }
+                if (!m_params.partitionEstimate)
                     return available;
+                keep = std::min(keep, available);
 
-                // Pixels in metric space and their products.
-                float y[16][4];
-                for (int i = 0; i < 16; ++i)
+                // Modes with the same subsets and channels share estimates.
+                const int slot = (m.subsets - 2) * 2 + (channels - 3);
+                float* estimate = m_estimates[slot];
+                if (!m_estimated[slot])
                 {
-                    for (int r = 0; r < 4; ++r)
-                    {
-                        float s = 0.0f;
-                        for (int c = 0; c < channels; ++c)
-                            s += m_metric.t[r][c] * m_px.v[i][c];
-                        y[i][r] = s;
-                    }
+                    if (channels == 3)
+                        estimatePartitions<3>(m.subsets, estimate);
+                    else
+                        estimatePartitions<4>(m.subsets, estimate);
+                    m_estimated[slot] = true;
                 }
-                float estimate[64];
+                std::pair<float, int> ranked[64];
                 for (int part = 0; part < available; ++part)
+                    ranked[part] = {estimate[part], part};
+                std::partial_sort(ranked, ranked + keep, ranked + available);
+                for (int i = 0; i < keep; ++i)
                 {
-                    float sum[3][4] = {}, sq[3][4][4] = {};
-                    int count[3] = {};
-                    for (int i = 0; i < 16; ++i)
-                    {
-                        const int s = subsetOf(m.subsets, part, i);
-                        ++count[s];
-                        for (int a = 0; a < 4; ++a)
-                        {
-                            sum[s][a] += y[i][a];
-                            for (int b = a; b < 4; ++b)
-                                sq[s][a][b] += y[i][a] * y[i][b];
-                        }
-                    }
-                    float total = 0.0f;
-                    for (int s = 0; s < m.subsets; ++s)
-                    {
-                        if (count[s] < 2)
-                            continue;
-                        float cov[4][4];
-                        const float n = static_cast<float>(count[s]);
-                        for (int a = 0; a < 4; ++a)
-                            for (int b = a; b < 4; ++b)
-                                cov[a][b] = cov[b][a] = sq[s][a][b] - sum[s][a] * sum[s][b] / n;
-                        total += cov[0][0] + cov[1][1] + cov[2][2] + cov[3][3] - largestEigenvalue(cov);
-                    }
-                    estimate[part] = total;
+                    order[i] = ranked[i].second;
+                    orderEstimate[i] = ranked[i].first;
                 }
-                std::stable_sort(order, order + available,
-                                 [&](int a, int b) { return estimate[a] < estimate[b]; });
                 return keep;
             }
 
-            static float largestEigenvalue(const float cov[4][4])
+            template <int D>
+            void estimatePartitions(int subsets, float* estimate) const
             {
-                float v[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+                // Per pixel: its position in metric space and the products of
+                // its coordinates, so that subset moments are plain sums.
+                constexpr int kMoments = D + D * (D + 1) / 2;
+                float f[16][kMoments];
+                float total[kMoments] = {};
+                for (int i = 0; i < 16; ++i)
+                {
+                    float y[D];
+                    for (int r = 0; r < D; ++r)
+                    {
+                        float s = 0.0f;
+                        for (int c = 0; c < D; ++c)
+                            s += m_metric.t[r][c] * m_px.v[i][c];
+                        y[r] = s;
+                    }
+                    int k = 0;
+                    for (int a = 0; a < D; ++a)
+                        f[i][k++] = y[a];
+                    for (int a = 0; a < D; ++a)
+                        for (int b = a; b < D; ++b)
+                            f[i][k++] = y[a] * y[b];
+                    for (int j = 0; j < kMoments; ++j)
+                        total[j] += f[i][j];
+                }
+                for (int part = 0; part < 64; ++part)
+                {
+                    float m1[kMoments] = {}, m2[kMoments] = {}, m0[kMoments];
+                    int n1 = 0, n2 = 0;
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        const int s = subsetOf(subsets, part, i);
+                        if (s == 1)
+                        {
+                            ++n1;
+                            for (int j = 0; j < kMoments; ++j)
+                                m1[j] += f[i][j];
+                        }
+                        else if (s == 2)
+                        {
+                            ++n2;
+                            for (int j = 0; j < kMoments; ++j)
+                                m2[j] += f[i][j];
+                        }
+                    }
+                    for (int j = 0; j < kMoments; ++j)
+                        m0[j] = total[j] - m1[j] - m2[j];
+                    float sum = lineResidual<D>(m0, 16 - n1 - n2) + lineResidual<D>(m1, n1);
+                    if (subsets == 3)
+                        sum += lineResidual<D>(m2, n2);
+                    estimate[part] = sum;
+                }
+            }
+
+            // Squared distance of points from their principal line, from
+            // their count, sums and products.
+            template <int D>
+            static float lineResidual(const float* moments, int count)
+            {
+                if (count < 2)
+                    return 0.0f;
+                const double inv = 1.0 / count;
+                double cov[D][D];
+                int k = D;
+                double trace = 0.0;
+                for (int a = 0; a < D; ++a)
+                    for (int b = a; b < D; ++b, ++k)
+                        cov[a][b] = cov[b][a] = moments[k] - static_cast<double>(moments[a]) * moments[b] * inv;
                 int start = 0;
-                for (int c = 1; c < 4; ++c)
+                for (int c = 0; c < D; ++c)
+                {
+                    trace += cov[c][c];
                     if (cov[c][c] > cov[start][start])
                         start = c;
-                for (int c = 0; c < 4; ++c)
-                    v[c] = cov[start][c];
-                float lambda = 0.0f;
-                for (int it = 0; it < 6; ++it)
-                {
-                    float next[4] = {};
-                    for (int a = 0; a < 4; ++a)
-                        for (int b = 0; b < 4; ++b)
-                            next[a] += cov[a][b] * v[b];
-                    const float length =
-                        std::sqrt(next[0] * next[0] + next[1] * next[1] + next[2] * next[2] + next[3] * next[3]);
-                    if (length < 1e-12f)
-                        return 0.0f;
-                    lambda = length;
-                    for (int c = 0; c < 4; ++c)
-                        v[c] = next[c] / length;
                 }
-                return lambda;
+                // Power iteration from the row of largest variance (doubles
+                // have room for the unnormalised powers); the Rayleigh
+                // quotient of the result estimates the largest eigenvalue.
+                double v[D], next[D];
+                for (int c = 0; c < D; ++c)
+                    v[c] = cov[start][c];
+                double vv = 0.0, vcv = 0.0;
+                for (int it = 0; it < 3; ++it)
+                {
+                    vv = vcv = 0.0;
+                    for (int a = 0; a < D; ++a)
+                    {
+                        double x = 0.0;
+                        for (int b = 0; b < D; ++b)
+                            x += cov[a][b] * v[b];
+                        next[a] = x;
+                        vv += v[a] * v[a];
+                        vcv += v[a] * x;
+                    }
+                    for (int c = 0; c < D; ++c)
+                        v[c] = next[c];
+                }
+                if (!(vv > 0.0))
+                    return 0.0f;
+                return static_cast<float>(std::max(trace - vcv / vv, 0.0));
             }
 
             // Modes 0, 1, 2, 3 and 7.
@@ -808,34 +1006,20 @@ namespace bc7
                 if (keep <= 0)
                     return;
                 const ModeInfo& m = kModes[mode];
-                FitSpec spec;
-                spec.c1 = m.alphaBits ? 4 : 3;
-                spec.colorBits = m.colorBits;
-                spec.alphaBits = m.alphaBits;
-                spec.pbits = m.pbits;
-                spec.indexBits = m.indexBits;
-                // Modes without alpha decode 255; charge the alpha error.
-                float alphaError = 0.0f;
-                if (!m.alphaBits)
-                {
-                    for (int i = 0; i < 16; ++i)
-                    {
-                        const float d = (255.0f - m_px.v[i][3]) * m_metric.t[3][3];
-                        alphaError += d * d;
-                    }
-                }
-
+                const FitSpec spec = partitionedSpec(mode);
+                const float alphaError = missingAlphaError(mode);
                 int order[64];
-                const int count = rankPartitions(mode, spec.c1, keep, order);
+                float estimate[64];
+                const int count = rankPartitions(mode, spec.c1, keep, order, estimate);
                 for (int k = 0; k < count; ++k)
                 {
+                    // The estimate is close to a lower bound of a partition's
+                    // error (with some slack); the rest are estimated worse.
+                    if (estimate[k] * 0.875f + alphaError >= best.error)
+                        break;
                     const int part = order[k];
                     Subset subsets[3];
-                    for (int i = 0; i < 16; ++i)
-                    {
-                        Subset& s = subsets[subsetOf(m.subsets, part, i)];
-                        s.pixel[s.count++] = static_cast<std::uint8_t>(i);
-                    }
+                    splitSubsets(mode, part, subsets);
                     Fit fits[3];
                     float error = alphaError;
                     for (int s = 0; s < m.subsets && error < best.error; ++s)
@@ -852,7 +1036,7 @@ namespace bc7
                     {
                         std::memcpy(best.q[s], fits[s].q, sizeof(fits[s].q));
                         best.p[s][0] = fits[s].p[0];
-                        best.p[s][1] = m.pbits == PBits::Shared ? fits[s].p[0] : fits[s].p[1];
+                        best.p[s][1] = fits[s].p[1];
                         for (int i = 0; i < subsets[s].count; ++i)
                             best.idx[subsets[s].pixel[i]] = fits[s].idx[subsets[s].pixel[i]];
                     }
@@ -868,6 +1052,8 @@ namespace bc7
             std::uint32_t m_first = 0;
             bool m_opaque = true;
             bool m_solid = true;
+            mutable float m_estimates[4][64] = {};
+            mutable bool m_estimated[4] = {};
         };
     }
 

@@ -113,12 +113,25 @@ TEST(BC7Encoder, FixturesStayWithinPsnrBoundsAndImproveWithQuality)
 
 TEST(BC7Encoder, UsesSeveralModesChosenByError)
 {
-    const auto photo = compress(photoImage(64, 64), bc7::makeParams(0));
-    EXPECT_TRUE(modesOf(photo).count(1));
-    EXPECT_TRUE(modesOf(photo).count(6));
-    const auto alpha = compress(alphaEdgesImage(64, 64), bc7::makeParams(1));
-    EXPECT_TRUE(modesOf(alpha).count(5));
-    EXPECT_TRUE(modesOf(alpha).count(6));
+    struct Case
+    {
+        Image image;
+        std::uint32_t quality;
+        std::set<int> modes; // each must appear
+    };
+    const Case cases[] = {
+        {photoImage(64, 64), 0, {1, 6}},
+        {photoImage(64, 64), 1, {1, 3, 5, 6}},
+        {photoImage(64, 64), 2, {0, 1, 2, 3, 4, 5, 6}},
+        {alphaEdgesImage(64, 64), 0, {1, 5, 6}},
+        {alphaEdgesImage(64, 64), 1, {3, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::set<int> used = modesOf(compress(c.image, bc7::makeParams(c.quality)));
+        for (int mode : c.modes)
+            EXPECT_TRUE(used.count(mode)) << c.image.name << " quality " << c.quality << " never uses mode " << mode;
+    }
 }
 
 // Two subsets of two colours each, every colour exact in mode 1 (odd and
