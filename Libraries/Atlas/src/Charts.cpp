@@ -58,8 +58,9 @@ namespace atlas::detail
 
         bool finite(const V3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-        // Vertices whose positions agree within epsilon on every axis share one
-        // representative (the first of them in x, y, z, index order).
+        // Vertices whose positions agree within epsilon on every axis, directly
+        // or through a chain of such vertices, share one representative: the
+        // first of them in x, y, z, index order.
         void weldVertices(MeshTopology& t, double eps)
         {
             const std::size_t n = t.position.size();
@@ -75,26 +76,52 @@ namespace atlas::detail
                 const V3& pb = t.position[b];
                 return std::tie(pa.x, pa.y, pa.z, a) < std::tie(pb.x, pb.y, pb.z, b);
             });
-            std::vector<bool> done(n, false);
+            // Exact duplicates are neighbours in that order; keep one of each.
+            std::vector<std::uint32_t> unique; // positions in `order` where a new point starts
             for (std::size_t i = 0; i < order.size(); ++i)
             {
-                const std::uint32_t a = order[i];
-                if (done[a])
-                    continue;
-                done[a] = true;
-                const V3& pa = t.position[a];
-                for (std::size_t j = i + 1; j < order.size(); ++j)
+                const V3& p = t.position[order[i]];
+                if (!unique.empty())
                 {
-                    const std::uint32_t b = order[j];
-                    const V3& pb = t.position[b];
-                    if (pb.x - pa.x > eps)
-                        break;
-                    if (!done[b] && std::abs(pb.y - pa.y) <= eps && std::abs(pb.z - pa.z) <= eps)
+                    const V3& q = t.position[order[unique.back()]];
+                    if (p.x == q.x && p.y == q.y && p.z == q.z)
+                        continue;
+                }
+                unique.push_back(std::uint32_t(i));
+            }
+            // Union-find over the distinct points; the root is the earliest point.
+            std::vector<std::uint32_t> parent(unique.size());
+            std::iota(parent.begin(), parent.end(), 0u);
+            auto find = [&](std::uint32_t x) {
+                while (parent[x] != x)
+                    x = parent[x] = parent[parent[x]];
+                return x;
+            };
+            if (eps > 0.0)
+            {
+                for (std::size_t i = 0; i < unique.size(); ++i)
+                {
+                    const V3& pa = t.position[order[unique[i]]];
+                    for (std::size_t j = i + 1; j < unique.size(); ++j)
                     {
-                        t.weld[b] = a;
-                        done[b] = true;
+                        const V3& pb = t.position[order[unique[j]]];
+                        if (pb.x - pa.x > eps)
+                            break;
+                        if (std::abs(pb.y - pa.y) <= eps && std::abs(pb.z - pa.z) <= eps)
+                        {
+                            const std::uint32_t ra = find(std::uint32_t(i)), rb = find(std::uint32_t(j));
+                            if (ra != rb)
+                                parent[std::max(ra, rb)] = std::min(ra, rb);
+                        }
                     }
                 }
+            }
+            for (std::size_t u = 0; u < unique.size(); ++u)
+            {
+                const std::uint32_t representative = order[unique[find(std::uint32_t(u))]];
+                const std::size_t end = u + 1 < unique.size() ? unique[u + 1] : order.size();
+                for (std::size_t i = unique[u]; i < end; ++i)
+                    t.weld[order[i]] = representative;
             }
         }
 
@@ -136,6 +163,18 @@ namespace atlas::detail
             return false;
         }
 
+        // Normals further apart than the angle whose cosine is given. Zero or
+        // non-finite normals are apart only from normals that differ from them.
+        bool normalsApart(const std::vector<float>& n, std::uint32_t a, std::uint32_t b, double cosLimit)
+        {
+            const V3 na{n[3 * a], n[3 * a + 1], n[3 * a + 2]};
+            const V3 nb{n[3 * b], n[3 * b + 1], n[3 * b + 2]};
+            const double la = length(na), lb = length(nb);
+            if (!(la > 0.0) || !(lb > 0.0) || !std::isfinite(la) || !std::isfinite(lb))
+                return attributeDiffers(n, 3, a, b, 0.0f);
+            return dot(na, nb) / (la * lb) < cosLimit - 1e-9;
+        }
+
         // Two faces are neighbours across an edge when exactly they two use it,
         // in opposite directions. Other edges (borders, non-manifold edges,
         // flipped neighbours) are chart borders.
@@ -166,6 +205,8 @@ namespace atlas::detail
             const Atlas::Source& s = *t.src;
             const bool normals = options.splitAtNormalSeams && !s.normals.empty();
             const bool uvs = options.splitAtUvSeams && !s.uvs.empty();
+            const double seamAngle = std::clamp(double(options.normalSeamAngle), 0.0, 180.0) * 3.14159265358979323846 / 180.0;
+            const double seamCos = std::cos(seamAngle);
 
             for (std::size_t i = 0; i < edges.size();)
             {
@@ -184,8 +225,7 @@ namespace atlas::detail
                         t.neighbour[e1.face][e1.k] = std::int32_t(e0.face);
                         bool hard = false;
                         if (normals)
-                            hard = attributeDiffers(s.normals, 3, a0, b1, 1e-3f) ||
-                                   attributeDiffers(s.normals, 3, b0, a1, 1e-3f);
+                            hard = normalsApart(s.normals, a0, b1, seamCos) || normalsApart(s.normals, b0, a1, seamCos);
                         if (uvs && !hard)
                             hard = attributeDiffers(s.uvs, 2, a0, b1, 1e-5f) || attributeDiffers(s.uvs, 2, b0, a1, 1e-5f);
                         t.seam[e0.face][e0.k] = hard;
@@ -196,18 +236,23 @@ namespace atlas::detail
             }
         }
 
-        // Grows charts from seeds in face order: a face joins when it is a
-        // neighbour across a soft edge and its normal lies within the angle limit
-        // of the seed's normal. Closest normals are taken first, then first found.
+        // Grows charts one after another, each from the first face no chart
+        // holds yet. A face joins across soft edges when its normal lies within
+        // the angle limit of the chart's mean normal, and within one and a half
+        // times the limit of the seed's normal (so that a chart cannot creep
+        // round a curved surface). Closest normals are taken first, then the
+        // first found.
         std::vector<std::vector<std::uint32_t>> growCharts(const MeshTopology& t, const ChartOptions& options)
         {
-            const double deviation = std::clamp(double(options.maxNormalDeviation), 0.0, 89.0) * 3.14159265358979323846 / 180.0;
+            constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+            const double deviation = std::clamp(double(options.maxNormalDeviation), 0.0, 89.0) * kDegrees;
             const double cosLimit = std::cos(deviation) - 1e-9;
+            const double cosSeed = std::cos(std::min(deviation * 1.5, 89.0 * kDegrees)) - 1e-9;
             const double maxArea = options.maxChartArea > 0.0f ? double(options.maxChartArea) : 0.0;
 
             std::vector<std::int32_t> owner(t.faceCount, kNone);
             std::vector<std::vector<std::uint32_t>> charts;
-            using Entry = std::tuple<double, std::uint64_t, std::uint32_t>;
+            using Entry = std::tuple<double, std::uint64_t, std::uint32_t>; // cost, order, face
             std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
             std::uint64_t sequence = 0;
 
@@ -218,7 +263,8 @@ namespace atlas::detail
                 const std::int32_t id = std::int32_t(charts.size());
                 charts.emplace_back();
                 std::vector<std::uint32_t>& faces = charts.back();
-                const V3 axis = t.normal[seed];
+                const V3 seedNormal = t.normal[seed];
+                V3 axis = seedNormal, sum{};
                 double chartArea = 0.0;
                 queue.push({0.0, sequence++, seed});
                 while (!queue.empty())
@@ -227,11 +273,20 @@ namespace atlas::detail
                     queue.pop();
                     if (owner[f] != kNone)
                         continue;
-                    if (maxArea > 0.0 && !faces.empty() && chartArea + t.area[f] > maxArea)
-                        continue;
+                    if (!faces.empty())
+                    {
+                        if (maxArea > 0.0 && chartArea + t.area[f] > maxArea)
+                            continue;
+                        if (dot(t.normal[f], axis) < cosLimit || dot(t.normal[f], seedNormal) < cosSeed)
+                            continue;
+                    }
                     owner[f] = id;
                     faces.push_back(f);
                     chartArea += t.area[f];
+                    sum = sum + t.normal[f] * t.area[f];
+                    const double len = length(sum);
+                    if (len > 0.0)
+                        axis = sum * (1.0 / len);
                     for (std::uint32_t k = 0; k < 3; ++k)
                     {
                         const std::int32_t g = t.neighbour[f][k];
@@ -246,48 +301,71 @@ namespace atlas::detail
             return charts;
         }
 
-        // Segments of chart borders, for the overlap test.
-        struct Segment
+        // Whether the interiors of two counter-clockwise triangles overlap by
+        // more than `tolerance`: no edge direction of either separates them.
+        // Triangles that share an edge, or sit across a hairline crack, are
+        // separated by that edge.
+        bool trianglesOverlap(const P2* a, const P2* b, double tolerance)
         {
-            P2 a, b;
-            std::uint32_t wa, wb; // welded end points
-            double minX, maxX, minY, maxY;
-        };
-
-        bool onSegment(const P2& a, const P2& b, const P2& p)
-        {
-            return std::min(a.x, b.x) <= p.x && p.x <= std::max(a.x, b.x) && std::min(a.y, b.y) <= p.y &&
-                   p.y <= std::max(a.y, b.y);
-        }
-
-        bool segmentsTouch(const Segment& s, const Segment& r)
-        {
-            const double d1 = orient(s.a, s.b, r.a), d2 = orient(s.a, s.b, r.b);
-            const double d3 = orient(r.a, r.b, s.a), d4 = orient(r.a, r.b, s.b);
-            if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
-                return true;
-            return (d1 == 0 && onSegment(s.a, s.b, r.a)) || (d2 == 0 && onSegment(s.a, s.b, r.b)) ||
-                   (d3 == 0 && onSegment(r.a, r.b, s.a)) || (d4 == 0 && onSegment(r.a, r.b, s.b));
-        }
-
-        bool bordersCross(std::vector<Segment>& segments)
-        {
-            std::sort(segments.begin(), segments.end(), [](const Segment& x, const Segment& y) {
-                return std::tie(x.minX, x.minY, x.wa, x.wb) < std::tie(y.minX, y.minY, y.wa, y.wb);
-            });
-            for (std::size_t i = 0; i < segments.size(); ++i)
+            for (int pass = 0; pass < 2; ++pass)
             {
-                const Segment& s = segments[i];
-                for (std::size_t j = i + 1; j < segments.size() && segments[j].minX <= s.maxX; ++j)
+                const P2* t = pass == 0 ? a : b;
+                const P2* o = pass == 0 ? b : a;
+                for (int k = 0; k < 3; ++k)
                 {
-                    const Segment& r = segments[j];
-                    if (r.maxY < s.minY || r.minY > s.maxY)
+                    const P2& p = t[k];
+                    const P2& q = t[(k + 1) % 3];
+                    // Outward normal of a counter-clockwise edge.
+                    const double nx = q.y - p.y, ny = p.x - q.x;
+                    const double len = std::sqrt(nx * nx + ny * ny);
+                    if (!(len > 0.0))
                         continue;
-                    if (s.wa == r.wa || s.wa == r.wb || s.wb == r.wa || s.wb == r.wb)
-                        continue;
-                    if (segmentsTouch(s, r))
-                        return true;
+                    double minOther = INFINITY;
+                    for (int j = 0; j < 3; ++j)
+                        minOther = std::min(minOther, ((o[j].x - p.x) * nx + (o[j].y - p.y) * ny) / len);
+                    if (minOther >= -tolerance)
+                        return false; // the other triangle lies outside this edge
                 }
+            }
+            return true;
+        }
+
+        // Any two triangles of the projected chart overlapping (a uniform grid
+        // limits the pairs tested).
+        bool chartOverlaps(const std::vector<P2>& corners, double tolerance)
+        {
+            const std::size_t count = corners.size() / 3;
+            double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+            for (const P2& p : corners)
+            {
+                minX = std::min(minX, p.x);
+                maxX = std::max(maxX, p.x);
+                minY = std::min(minY, p.y);
+                maxY = std::max(maxY, p.y);
+            }
+            const std::size_t side = std::clamp<std::size_t>(std::size_t(std::sqrt(double(count))), 1, 512);
+            const double cellW = std::max(maxX - minX, 1e-300) / double(side);
+            const double cellH = std::max(maxY - minY, 1e-300) / double(side);
+            auto cellOf = [&](double v, double lo, double size) {
+                return std::min(side - 1, std::size_t(std::max(0.0, (v - lo) / size)));
+            };
+            std::vector<std::vector<std::uint32_t>> cells(side * side);
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const P2* tri = &corners[3 * std::size_t(i)];
+                const std::size_t x0 = cellOf(std::min({tri[0].x, tri[1].x, tri[2].x}), minX, cellW);
+                const std::size_t x1 = cellOf(std::max({tri[0].x, tri[1].x, tri[2].x}), minX, cellW);
+                const std::size_t y0 = cellOf(std::min({tri[0].y, tri[1].y, tri[2].y}), minY, cellH);
+                const std::size_t y1 = cellOf(std::max({tri[0].y, tri[1].y, tri[2].y}), minY, cellH);
+                for (std::size_t y = y0; y <= y1; ++y)
+                    for (std::size_t x = x0; x <= x1; ++x)
+                    {
+                        std::vector<std::uint32_t>& cell = cells[y * side + x];
+                        for (std::uint32_t j : cell)
+                            if (trianglesOverlap(tri, &corners[3 * std::size_t(j)], tolerance))
+                                return true;
+                        cell.push_back(i);
+                    }
             }
             return false;
         }
@@ -327,8 +405,8 @@ namespace atlas::detail
             }
 
             // Projects the faces onto their mean plane. Fails (and leaves `out`
-            // unspecified) when a face folds over or the border crosses itself.
-            bool project(const std::vector<std::uint32_t>& faces, std::int32_t tag, ChartData& out)
+            // unspecified) when a face folds over or two faces overlap.
+            bool project(const std::vector<std::uint32_t>& faces, ChartData& out)
             {
                 V3 n{};
                 double area = 0.0;
@@ -357,7 +435,6 @@ namespace atlas::detail
                 out.corners.reserve(faces.size() * 3);
                 for (std::uint32_t f : faces)
                 {
-                    m_member[f] = tag;
                     for (std::uint32_t k = 0; k < 3; ++k)
                     {
                         const std::uint32_t v = m_t.corner(f, k);
@@ -383,31 +460,20 @@ namespace atlas::detail
                 }
                 if (ok && faces.size() > 1)
                 {
-                    std::vector<Segment> border;
-                    for (std::size_t i = 0; i < faces.size(); ++i)
+                    std::vector<P2> corners(out.corners.size());
+                    for (std::size_t i = 0; i < corners.size(); ++i)
+                        corners[i] = point(out, out.corners[i]);
+                    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+                    for (const P2& p : corners)
                     {
-                        const std::uint32_t f = faces[i];
-                        for (std::uint32_t k = 0; k < 3; ++k)
-                        {
-                            const std::int32_t g = m_t.neighbour[f][k];
-                            if (g != kNone && m_member[g] == tag)
-                                continue;
-                            Segment s;
-                            s.a = point(out, out.corners[3 * i + k]);
-                            s.b = point(out, out.corners[3 * i + (k + 1) % 3]);
-                            s.wa = m_t.weld[m_t.corner(f, k)];
-                            s.wb = m_t.weld[m_t.corner(f, (k + 1) % 3)];
-                            s.minX = std::min(s.a.x, s.b.x);
-                            s.maxX = std::max(s.a.x, s.b.x);
-                            s.minY = std::min(s.a.y, s.b.y);
-                            s.maxY = std::max(s.a.y, s.b.y);
-                            border.push_back(s);
-                        }
+                        minX = std::min(minX, p.x);
+                        maxX = std::max(maxX, p.x);
+                        minY = std::min(minY, p.y);
+                        maxY = std::max(maxY, p.y);
                     }
-                    ok = !bordersCross(border);
+                    // Overlaps below a millionth of the chart's size are cracks, not folds.
+                    ok = !chartOverlaps(corners, 1e-6 * std::max(maxX - minX, maxY - minY));
                 }
-                for (std::uint32_t f : faces)
-                    m_member[f] = kNone;
                 return ok;
             }
 
@@ -539,6 +605,84 @@ namespace atlas::detail
         }
     }
 
+    namespace
+    {
+        // Folds charts of a few faces into the neighbouring chart they share
+        // the most soft edges with, when the faces stay within one and a half
+        // times the angle limit of that chart's mean normal, the area limit
+        // holds and the merged chart still projects without overlap. Small
+        // charts cost their padding over and over in the atlas.
+        void mergeSmallCharts(const MeshTopology& t, const ChartOptions& options, Parameteriser& param,
+                              std::vector<std::vector<std::uint32_t>>& charts)
+        {
+            constexpr std::size_t kSmall = 8;
+            constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+            const double deviation = std::clamp(double(options.maxNormalDeviation), 0.0, 89.0) * kDegrees;
+            const double cosMerge = std::cos(std::min(deviation * 1.5, 89.0 * kDegrees)) - 1e-9;
+            const double maxArea = options.maxChartArea > 0.0f ? double(options.maxChartArea) : 0.0;
+
+            std::vector<std::int32_t> chartOf(t.faceCount, kNone);
+            for (std::size_t c = 0; c < charts.size(); ++c)
+                for (std::uint32_t f : charts[c])
+                    chartOf[f] = std::int32_t(c);
+            auto areaOf = [&](const std::vector<std::uint32_t>& faces) {
+                double a = 0.0;
+                for (std::uint32_t f : faces)
+                    a += t.area[f];
+                return a;
+            };
+
+            ChartData scratch;
+            for (std::size_t s = 0; s < charts.size(); ++s)
+            {
+                if (charts[s].empty() || charts[s].size() >= kSmall)
+                    continue;
+                std::vector<std::pair<std::uint32_t, std::int32_t>> shared; // (edges, chart)
+                for (std::uint32_t f : charts[s])
+                    for (std::uint32_t k = 0; k < 3; ++k)
+                    {
+                        const std::int32_t g = t.neighbour[f][k];
+                        if (g == kNone || t.seam[f][k] || chartOf[g] == std::int32_t(s))
+                            continue;
+                        auto it = std::find_if(shared.begin(), shared.end(), [&](const auto& e) { return e.second == chartOf[g]; });
+                        if (it == shared.end())
+                            shared.push_back({1u, chartOf[g]});
+                        else
+                            ++it->first;
+                    }
+                std::sort(shared.begin(), shared.end(), [](const auto& a, const auto& b) {
+                    return a.first != b.first ? a.first > b.first : a.second < b.second;
+                });
+                for (const auto& [edges, c] : shared)
+                {
+                    std::vector<std::uint32_t>& target = charts[std::size_t(c)];
+                    V3 mean{};
+                    for (std::uint32_t f : target)
+                        mean = mean + t.normal[f] * t.area[f];
+                    const double len = length(mean);
+                    if (!(len > 0.0))
+                        continue;
+                    mean = mean * (1.0 / len);
+                    bool fits = true;
+                    for (std::uint32_t f : charts[s])
+                        fits = fits && dot(t.normal[f], mean) >= cosMerge;
+                    if (!fits || (maxArea > 0.0 && areaOf(target) + areaOf(charts[s]) > maxArea))
+                        continue;
+                    std::vector<std::uint32_t> merged = target;
+                    merged.insert(merged.end(), charts[s].begin(), charts[s].end());
+                    if (!param.project(merged, scratch))
+                        continue;
+                    for (std::uint32_t f : charts[s])
+                        chartOf[f] = c;
+                    target = std::move(merged);
+                    charts[s].clear();
+                    break;
+                }
+            }
+            charts.erase(std::remove_if(charts.begin(), charts.end(), [](const auto& c) { return c.empty(); }), charts.end());
+        }
+    }
+
     MeshCharts buildCharts(const Atlas::Source& mesh, const ChartOptions& options, bool rotateToAxis)
     {
         MeshTopology t;
@@ -559,6 +703,7 @@ namespace atlas::detail
 
         Parameteriser param(t);
         std::vector<std::vector<std::uint32_t>> pending = growCharts(t, options);
+        mergeSmallCharts(t, options, param, pending);
         std::reverse(pending.begin(), pending.end()); // worked as a stack, first chart first
         std::int32_t tag = 0;
         while (!pending.empty())
@@ -568,7 +713,7 @@ namespace atlas::detail
             ChartData chart;
             // Tags only need to differ from the ones in use; keep them small.
             tag = (tag + 1) & 0x3fffffff;
-            if (param.project(faces, tag, chart) || faces.size() == 1)
+            if (param.project(faces, chart) || faces.size() == 1)
             {
                 finishChart(chart, rotateToAxis);
                 const std::int32_t id = std::int32_t(result.charts.size());

@@ -365,7 +365,7 @@ TEST(Atlas, SeamsAndAreaLimitSplitCharts)
             m.positions.push_back(right.positions[3 * i] + 1.0f);
             m.positions.push_back(right.positions[3 * i + 1]);
             m.positions.push_back(right.positions[3 * i + 2]);
-            m.normals.push_back(otherNormals ? 0.3f : 0.0f);
+            m.normals.push_back(otherNormals ? 1.0f : 0.0f); // 45 degrees off
             m.normals.push_back(1.0f);
             m.normals.push_back(0.0f);
             m.uvs.push_back(otherUvs ? 5.0f : 0.0f);

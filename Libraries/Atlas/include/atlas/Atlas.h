@@ -45,12 +45,15 @@ namespace atlas
 
     struct ChartOptions
     {
-        // Largest angle, in degrees, between a face normal and the normal of the
-        // face its chart grew from. Smaller gives more, flatter charts.
+        // Largest angle, in degrees, between a face normal and the mean normal
+        // of its chart while the chart grows. Smaller gives more, flatter charts.
         float maxNormalDeviation = 40.0f;
-        // Do not grow charts across edges where the supplied vertex normals
-        // differ (hard edges). Ignored without normals.
+        // Do not grow charts across hard edges: edges where the supplied vertex
+        // normals of the two sides are more than `normalSeamAngle` degrees
+        // apart. Ignored without normals. The angle keeps flat-shaded meshes,
+        // whose every edge has two normals, from breaking into single faces.
         bool splitAtNormalSeams = true;
+        float normalSeamAngle = 20.0f;
         // Do not grow charts across edges where the supplied UVs differ.
         bool splitAtUvSeams = false;
         // Largest chart surface area in world units squared; 0 means unlimited.
