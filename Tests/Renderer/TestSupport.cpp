@@ -39,6 +39,33 @@ namespace RendererTest
     std::string realTool()
     {
         const char* bin = std::getenv("NORVA_BIN_DIR");
-        return bin ? std::string(bin) + "/shadercRelease" : std::string();
+        return std::string(bin ? bin : NORVA_TEST_BIN_DIR) + "/shadercRelease";
+    }
+}
+
+#include "Renderer/ShaderCompiler.h"
+
+namespace RendererTest
+{
+    RealToolFolder::RealToolFolder() : root("real-tool")
+    {
+        bin = root.path() / "bin";
+        std::filesystem::create_directories(bin);
+        const char* source = std::getenv("NORVA_SOURCE_DIR");
+        if (!source)
+            source = NORVA_TEST_SOURCE_DIR;
+        std::string tool = realTool();
+        if (!std::filesystem::exists(tool))
+            return;
+        std::filesystem::create_symlink(tool, bin / "shadercRelease");
+        std::filesystem::create_directory_symlink(std::filesystem::path(source) / "BuiltinResources", bin / "BuiltinResources");
+        GX::ShaderCompiler::executableFolderOverride = bin.string() + "/";
+        GX::ShaderCompiler::resetFailureLog();
+        ready = true;
+    }
+
+    RealToolFolder::~RealToolFolder()
+    {
+        GX::ShaderCompiler::executableFolderOverride.clear();
     }
 }

@@ -25,3 +25,18 @@ namespace RendererTest
     // The built shader compiler tool, from NORVA_BIN_DIR.
     std::string realTool();
 }
+
+namespace RendererTest
+{
+    // A stand-in program folder holding links to the built tool and to the
+    // source tree's BuiltinResources, so that compiles use a private cache.
+    class RealToolFolder
+    {
+    public:
+        RealToolFolder();
+        ~RealToolFolder();
+        TempDir root;
+        std::filesystem::path bin;
+        bool ready = false;
+    };
+}
