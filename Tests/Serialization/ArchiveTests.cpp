@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "Bytes.h"
 #include "Serialization/BinarySerializer.h"
@@ -331,6 +334,8 @@ TEST(Files, SaveAndLoad)
     EXPECT_EQ(back.w, 1.0f);
     EXPECT_EQ(message([&] { GX::BinarySerializer::loadFile(path, back, "Mesh"); }), "Incompatible data type");
     EXPECT_EQ(message([&] { GX::BinarySerializer::loadFile((dir / "missing").string(), back, "Mesh"); }),
+              "Reading from file failed");
+    EXPECT_EQ(message([&] { GX::BinarySerializer::loadFile(dir.string(), back, "Mesh"); }),
               "Reading from file failed");
 
     // A failed save keeps the old file.
