@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include <gfx/ShaderBinary.h>
 
@@ -137,6 +138,73 @@ void main() { fragColor = texture(s_tex, v_texcoord0); }
         char buf[64];
         std::snprintf(buf, sizeof(buf), "(%d, %d, %d, %d)", c.r, c.g, c.b, c.a);
         return buf;
+    }
+
+    bool writePng(const std::string& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                  std::uint32_t height, std::uint32_t pitch)
+    {
+        std::vector<std::uint8_t> raw;
+        for (std::uint32_t y = 0; y < height; ++y)
+        {
+            raw.push_back(0);
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const std::uint8_t* p = bgra.data() + std::size_t(y) * pitch + x * 4;
+                raw.insert(raw.end(), {p[2], p[1], p[0], p[3]});
+            }
+        }
+        std::vector<std::uint8_t> z = {0x78, 0x01};
+        for (std::size_t pos = 0; pos < raw.size() || pos == 0;)
+        {
+            const std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
+            const bool last = pos + n == raw.size();
+            z.insert(z.end(), {std::uint8_t(last ? 1 : 0), std::uint8_t(n & 0xff), std::uint8_t(n >> 8),
+                               std::uint8_t(~n & 0xff), std::uint8_t((~n >> 8) & 0xff)});
+            z.insert(z.end(), raw.begin() + std::ptrdiff_t(pos), raw.begin() + std::ptrdiff_t(pos + n));
+            pos += n;
+            if (last)
+                break;
+        }
+        std::uint32_t a = 1, b = 0;
+        for (std::uint8_t c : raw) { a = (a + c) % 65521; b = (b + a) % 65521; }
+        const std::uint32_t adler = (b << 16) | a;
+        z.insert(z.end(), {std::uint8_t(adler >> 24), std::uint8_t(adler >> 16), std::uint8_t(adler >> 8), std::uint8_t(adler)});
+        auto crc = [](const std::vector<std::uint8_t>& d) {
+            std::uint32_t c = 0xffffffffu;
+            for (std::uint8_t v : d)
+            {
+                c ^= v;
+                for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            }
+            return ~c;
+        };
+        std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+        auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+            const std::uint32_t n = std::uint32_t(data.size());
+            out.insert(out.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+            std::vector<std::uint8_t> body(type, type + 4);
+            body.insert(body.end(), data.begin(), data.end());
+            out.insert(out.end(), body.begin(), body.end());
+            const std::uint32_t c = crc(body);
+            out.insert(out.end(), {std::uint8_t(c >> 24), std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c)});
+        };
+        chunk("IHDR", {std::uint8_t(width >> 24), std::uint8_t(width >> 16), std::uint8_t(width >> 8), std::uint8_t(width),
+                       std::uint8_t(height >> 24), std::uint8_t(height >> 16), std::uint8_t(height >> 8), std::uint8_t(height),
+                       8, 6, 0, 0, 0});
+        chunk("IDAT", z);
+        chunk("IEND", {});
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f)
+            return false;
+        const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+        std::fclose(f);
+        return ok;
+    }
+
+    void dumpIfAsked(const CaptureCallback& cb, const std::string& name)
+    {
+        if (const char* dir = std::getenv("NORVA_GFX_DUMP_DIR"))
+            writePng(std::string(dir) + "/" + name + ".png", cb.data, cb.width, cb.height, cb.pitch);
     }
 
     void orthoTopLeft(float* m, float w, float h)

@@ -63,6 +63,12 @@ namespace gfxtest
     bool near(Rgba a, Rgba b, int tolerance = 2);
     std::string str(Rgba c);
 
+    // Writes BGRA rows (row 0 the top) as an uncompressed PNG; for looking at test output
+    // when NORVA_GFX_DUMP_DIR is set.
+    bool writePng(const std::string& path, const std::vector<std::uint8_t>& bgra, std::uint32_t width,
+                  std::uint32_t height, std::uint32_t pitch);
+    void dumpIfAsked(const CaptureCallback& cb, const std::string& name);
+
     // Top-left-origin orthographic projection mapping x 0..w, y 0..h (y down), depth 0..1.
     void orthoTopLeft(float* out, float w, float h);
 }

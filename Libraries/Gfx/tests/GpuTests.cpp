@@ -200,6 +200,7 @@ TEST_F(Gpu, CubeCullingShowsOutsideWithClockwiseCull)
         setColour(0, 1, 0);
         drawEngineCube(0, prog, c.state);
         shoot();
+        dumpIfAsked(cb, std::string("cube ") + c.name);
         const Rgba centre = at(kW / 2, kH / 2);
         EXPECT_EQ(near(centre, kGreen), c.coloured) << c.name << ": " << str(centre);
     }

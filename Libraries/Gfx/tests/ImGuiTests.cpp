@@ -66,6 +66,7 @@ TEST(ImGuiBackend, WindowWithTextShowsInScreenshot)
         gfx::frame();
     }
     ASSERT_EQ(cb.shots, 1);
+    dumpIfAsked(cb, "imgui");
     // Outside the window: the clear colour. Inside: the window background; the title
     // bar and the text line hold brighter pixels.
     EXPECT_TRUE(near(pixelBgra(cb.data, cb.pitch, 5, 5), Rgba{0, 0, 0, 255}));
