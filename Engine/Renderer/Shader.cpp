@@ -6,13 +6,67 @@
 #include "Core/IO.h"
 #include "Renderer/ShaderCompiler.h"
 
+#include <gfx/gfx.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
 
 namespace GX
 {
-    ShaderProgramBackend Shader::backend;
+    namespace
+    {
+        std::vector<ShaderProgramBackend::StageUniform> stageUniforms(gfx::ShaderHandle shader)
+        {
+            gfx::UniformHandle handles[64];
+            std::uint16_t count = gfx::getShaderUniforms(shader, handles, 64);
+            std::vector<ShaderProgramBackend::StageUniform> out;
+            for (std::uint16_t i = 0; i < count; ++i)
+            {
+                gfx::UniformInfo info;
+                gfx::getUniformInfo(handles[i], info);
+                out.push_back({info.name, handles[i].idx});
+            }
+            return out;
+        }
+
+        std::uint16_t gfxCreateProgram(const std::vector<std::uint8_t>& vertex, const std::vector<std::uint8_t>& fragment,
+                                       std::vector<ShaderProgramBackend::StageUniform>& vertexUniforms,
+                                       std::vector<ShaderProgramBackend::StageUniform>& fragmentUniforms)
+        {
+            gfx::ShaderHandle vs = gfx::createShader(gfx::copy(vertex.data(), static_cast<std::uint32_t>(vertex.size())));
+            gfx::ShaderHandle fs = gfx::createShader(gfx::copy(fragment.data(), static_cast<std::uint32_t>(fragment.size())));
+            if (!gfx::isValid(vs) || !gfx::isValid(fs))
+            {
+                if (gfx::isValid(vs))
+                    gfx::destroy(vs);
+                if (gfx::isValid(fs))
+                    gfx::destroy(fs);
+                return gfx::kInvalidHandle;
+            }
+            vertexUniforms = stageUniforms(vs);
+            fragmentUniforms = stageUniforms(fs);
+            return gfx::createProgram(vs, fs, true).idx;
+        }
+
+        void gfxDestroyProgram(std::uint16_t handle)
+        {
+            gfx::ProgramHandle program;
+            program.idx = handle;
+            if (gfx::isValid(program))
+                gfx::destroy(program);
+        }
+    }
+
+    ShaderProgramBackend ShaderProgramBackend::renderer()
+    {
+        ShaderProgramBackend b;
+        b.createProgram = gfxCreateProgram;
+        b.destroyProgram = gfxDestroyProgram;
+        return b;
+    }
+
+    ShaderProgramBackend Shader::backend = ShaderProgramBackend::renderer();
     std::function<std::vector<std::string>(const Shader*)> Shader::materialDefines;
 
     namespace

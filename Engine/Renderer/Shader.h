@@ -31,7 +31,7 @@ namespace GX
     };
 
     // The renderer-layer operations a shader needs to turn compiled stages into
-    // programs. The renderer installs the real one (gfx); tests install fakes.
+    // programs: gfx by default; tests install fakes.
     struct ShaderProgramBackend
     {
         struct StageUniform
@@ -47,6 +47,9 @@ namespace GX
                                     std::vector<StageUniform>& fragmentUniforms)>
             createProgram;
         std::function<void(std::uint16_t program)> destroyProgram;
+
+        // The renderer layer's own (gfx); the shaders' default.
+        static ShaderProgramBackend renderer();
     };
 
     // A material shader read from a ".shader" text: render path, declared

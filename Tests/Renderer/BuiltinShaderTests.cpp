@@ -174,8 +174,9 @@ TEST(BuiltinShaders, DefaultAndStandardShadersCompile)
                 EXPECT_TRUE(compiled) << shader->getName() << " [" << d << "]\n" << failureLog(folder);
             }
         }
-    GX::Shader::backend = {};
     EXPECT_EQ(shaders[1].shader->renderMode, GX::Shader::RenderMode::Deferred);
+    GX::Shader::backend.destroyProgram = [](std::uint16_t) {};
     for (auto& [shader, sets] : shaders)
         delete shader;
+    GX::Shader::backend = GX::ShaderProgramBackend::renderer();
 }

@@ -124,7 +124,7 @@ namespace
             Shader::backend.destroyProgram = [this](std::uint16_t) { ++destroyed; };
         }
 
-        ~FakeBackend() { Shader::backend = {}; }
+        ~FakeBackend() { Shader::backend = GX::ShaderProgramBackend::renderer(); }
     };
 
     std::string shaderText(const std::string& params, const std::string& tags, const std::string& vertex,
