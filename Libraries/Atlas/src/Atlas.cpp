@@ -216,13 +216,13 @@ namespace atlas
             else
             {
                 double area = 0.0;
-                std::uint32_t narrowest = 0;
+                std::uint32_t widestNeeded = 0; // the widest block, turned when turning is allowed
                 for (const detail::PackItem& item : items)
                 {
                     area += double(item.width + layout.padding) * double(item.height + layout.padding);
-                    narrowest = std::max(narrowest, pack.rotateCharts ? std::min(item.width, item.height) : item.width);
+                    widestNeeded = std::max(widestNeeded, pack.rotateCharts ? std::min(item.width, item.height) : item.width);
                 }
-                const double minWidth = double(narrowest) + 2.0 * layout.padding;
+                const double minWidth = double(widestNeeded) + 2.0 * layout.padding;
                 const double estimate = std::max(std::ceil(std::sqrt(area)), minWidth);
                 static constexpr double kOnce[] = {1.0};
                 static constexpr double kSweep[] = {1.0, 0.7, 0.8, 0.9, 1.1, 1.2, 1.35, 1.5};

@@ -479,7 +479,7 @@ namespace atlas::detail
 
             // Splits faces at the median of their projected centres along the
             // longer extent, then into connected pieces.
-            std::vector<std::vector<std::uint32_t>> split(const ChartData& projected, std::int32_t tag)
+            std::vector<std::vector<std::uint32_t>> split(const ChartData& projected)
             {
                 const std::size_t count = projected.faces.size();
                 std::vector<P2> centre(count);
@@ -513,7 +513,7 @@ namespace atlas::detail
                 for (int side = 0; side < 2; ++side)
                 {
                     const std::size_t begin = side == 0 ? 0 : half, end = side == 0 ? half : count;
-                    const std::int32_t sideTag = tag * 2 + side;
+                    const std::int32_t sideTag = side + 1; // cleared again as the pieces are walked
                     for (std::size_t i = begin; i < end; ++i)
                         m_member[projected.faces[order[i]]] = sideTag;
                     for (std::size_t i = begin; i < end; ++i)
@@ -547,7 +547,7 @@ namespace atlas::detail
 
             const MeshTopology& m_t;
             std::vector<std::int32_t> m_local;  // per source vertex: chart vertex while projecting
-            std::vector<std::int32_t> m_member; // per face: tag of the face set being worked on
+            std::vector<std::int32_t> m_member; // per face: side of a split while splitting
         };
 
         // Turns the chart so that its smallest-area bounding rectangle is axis
@@ -705,14 +705,11 @@ namespace atlas::detail
         std::vector<std::vector<std::uint32_t>> pending = growCharts(t, options);
         mergeSmallCharts(t, options, param, pending);
         std::reverse(pending.begin(), pending.end()); // worked as a stack, first chart first
-        std::int32_t tag = 0;
         while (!pending.empty())
         {
             std::vector<std::uint32_t> faces = std::move(pending.back());
             pending.pop_back();
             ChartData chart;
-            // Tags only need to differ from the ones in use; keep them small.
-            tag = (tag + 1) & 0x3fffffff;
             if (param.project(faces, chart) || faces.size() == 1)
             {
                 finishChart(chart, rotateToAxis);
@@ -725,7 +722,7 @@ namespace atlas::detail
                 result.charts.push_back(std::move(chart));
                 continue;
             }
-            std::vector<std::vector<std::uint32_t>> pieces = param.split(chart, tag);
+            std::vector<std::vector<std::uint32_t>> pieces = param.split(chart);
             for (auto it = pieces.rbegin(); it != pieces.rend(); ++it)
                 pending.push_back(std::move(*it));
         }

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShapeCase{"SplitCube", [] { return splitCube(); }, 6, 6},
                       ShapeCase{"SharedCube", [] { return sharedCube(); }, 6, 6},
                       ShapeCase{"LargeCube", [] { return splitCube(250.0f); }, 6, 6},
-                      ShapeCase{"UvSphere", [] { return uvSphere(24, 48); }, 6, 60},
-                      ShapeCase{"DenseSphere", [] { return uvSphere(70, 72); }, 6, 60},
+                      ShapeCase{"UvSphere", [] { return uvSphere(24, 48); }, 8, 30},
+                      ShapeCase{"DenseSphere", [] { return uvSphere(70, 72); }, 8, 30},
                       ShapeCase{"FlatGrid", [] { return grid(30); }, 1, 1},
                       // Its top view overlaps itself, so planar projection must split it.
                       ShapeCase{"Helicoid", [] { return helicoid(2.5f, 200); }, 3, 40}),

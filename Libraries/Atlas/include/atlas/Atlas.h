@@ -138,6 +138,7 @@ namespace atlas
         const std::vector<Mesh>& meshes() const { return m_meshes; }
         const std::vector<Chart>& charts() const { return m_charts; }
 
+        // The atlas's own copy of an added mesh.
         struct Source
         {
             std::vector<float> positions; // 3 per vertex
