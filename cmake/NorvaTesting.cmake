@@ -1,25 +1,35 @@
 include(GoogleTest)
 
+# The shared test entry point (sets the test environment).
+if(NOT TARGET norva_test_main)
+  add_library(norva_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
+  target_link_libraries(norva_test_main PUBLIC GTest::gtest GTest::gmock)
+  target_compile_definitions(norva_test_main PRIVATE
+    NORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
+endif()
+
 # norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU])
-# One GoogleTest executable, its cases registered with CTest. Label "unit" marks
-# tests that need no window and no GPU; GPU tests are labelled "gpu" and run
-# headless (EGL on llvmpipe, or the X server the test runner provides).
+# One GoogleTest program; each case is registered with CTest as "<name>.<Suite>.<Case>".
+# Cases that need no window and no GPU carry the label "unit", the others "gpu"
+# (run headless: EGL on llvmpipe, or the X server the test runner provides).
+# Select an area with -R, e.g. `ctest -R '^CoreTests\.'`. LABELS is accepted for
+# callers' documentation; CTest keeps one label per case.
 function(norva_add_test name)
   cmake_parse_arguments(T "GPU" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} norva_test_main)
   norva_warnings(${name})
   if(T_GPU)
-    set(labels gpu ${T_LABELS})
+    set(label gpu)
   else()
-    set(labels unit ${T_LABELS})
+    set(label unit)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS "${labels}"
-               ENVIRONMENT "ALSOFT_DRIVERS=null;LIBGL_ALWAYS_SOFTWARE=1;NORVA_TESTING=1;NORVA_SOURCE_DIR=${CMAKE_SOURCE_DIR};NORVA_BIN_DIR=${NORVA_BIN_DIR}")
+    PROPERTIES LABELS ${label})
 endfunction()
 
 # norva_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program, not a test.
