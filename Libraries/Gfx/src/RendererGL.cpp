@@ -205,8 +205,8 @@ namespace gfx::detail
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+            // sRGB render targets encode on write, as with Direct3D; linear targets are unaffected.
             glEnable(GL_FRAMEBUFFER_SRGB);
-            glDisable(GL_FRAMEBUFFER_SRGB);
             m_anisotropic = epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic") ||
                             epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
             if (m_anisotropic)
