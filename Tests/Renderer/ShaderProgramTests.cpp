@@ -206,18 +206,23 @@ TEST(ShaderPrograms, UniformRecordsFollowStagesAndDefinePositions)
     }
 }
 
-TEST(ShaderPrograms, FailedStageGivesNoProgramForThatPass)
+TEST(ShaderPrograms, FailedOrMissingToolGivesNoProgram)
 {
-    FakeToolFolder folder;
-    folder.setMode("fail");
-    FakeBackend backend;
-    backend.install();
-    Shader* shader = Shader::create("memory/", "Failing.shader");
-    shader->loadFromSource(shaderText("", "", "        x\n", "        y\n"));
-    shader->compile("");
-    EXPECT_TRUE(shader->passes[0]->programs.empty());
-    EXPECT_EQ(backend.created, 0);
-    delete shader;
+    for (bool withTool : {true, false})
+    {
+        SCOPED_TRACE(withTool ? "failing tool" : "missing tool");
+        FakeToolFolder folder(withTool);
+        if (withTool)
+            folder.setMode("fail");
+        FakeBackend backend;
+        backend.install();
+        Shader* shader = Shader::create("memory/", "Failing.shader");
+        shader->loadFromSource(shaderText("", "", "        x\n", "        y\n"));
+        shader->compile("");
+        EXPECT_TRUE(shader->passes[0]->programs.empty());
+        EXPECT_EQ(backend.created, 0);
+        delete shader;
+    }
 }
 
 TEST(ShaderPrograms, EnvironmentCacheFlags)
