@@ -22,6 +22,8 @@ namespace
         std::uint32_t minCharts, maxCharts;
     };
 
+    void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
+
     class AtlasShapes : public ::testing::TestWithParam<ShapeCase>
     {
     };
@@ -425,5 +427,36 @@ TEST(Atlas, NormalDeviationControlsChartCount)
         EXPECT_GT(atlas.chartCount(), previous) << degrees;
         previous = atlas.chartCount();
         EXPECT_TRUE(noTriangleOverlap(atlas));
+    }
+}
+
+TEST(Atlas, TangledMeshesStayValid)
+{
+    // Random triangles over a small vertex pool: repeated and non-manifold
+    // edges, flipped neighbours, repeated corners, nearly flat pools.
+    for (std::uint32_t run = 1; run <= 24; ++run)
+    {
+        SCOPED_TRACE(::testing::Message() << "run " << run);
+        std::uint32_t seed = run;
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return seed >> 8;
+        };
+        TestMesh mesh;
+        const std::uint32_t vertices = 10 + next() % 150, triangles = 10 + next() % 400;
+        for (std::uint32_t i = 0; i < vertices; ++i)
+            for (int k = 0; k < 3; ++k)
+                mesh.positions.push_back(float(next() % 1000) / 100.0f * (k == 1 && run % 2 ? 0.01f : 1.0f));
+        for (std::uint32_t i = 0; i < triangles * 3; ++i)
+            mesh.indices.push_back(next() % vertices);
+
+        PackOptions pack = callerPackOptions();
+        pack.resolution = 512;
+        Atlas atlas;
+        const GenerateResult result = generateOne(atlas, mesh, {}, pack);
+        ASSERT_EQ(result, GenerateResult::Success);
+        EXPECT_TRUE(meshMatchesSource(atlas, 0, mesh));
+        EXPECT_TRUE(noTriangleOverlap(atlas, 4));
+        EXPECT_TRUE(chartsApart(atlas, 4));
     }
 }
