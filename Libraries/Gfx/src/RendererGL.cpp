@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -311,8 +312,21 @@ namespace gfx::detail
                 return false;
             }
             GLuint s = glCreateShader(binary.stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
-            const char* src = binary.source.c_str();
-            const GLint len = GLint(binary.source.size());
+            // Inputs declared at their attribute id move to the location the layer binds them to.
+            std::string source = binary.source;
+            if (binary.stage == ShaderStage::Vertex)
+                for (const auto& a : binary.attributes)
+                {
+                    const std::uint8_t loc = attributeLocation(a.attrib);
+                    if (loc == 0xFF || loc == a.attrib)
+                        continue;
+                    const std::string from = "layout(location = " + std::to_string(a.attrib) + ") in ";
+                    const std::string to = "layout(location = " + std::to_string(loc) + ") in ";
+                    for (std::size_t at = source.find(from); at != std::string::npos; at = source.find(from, at + to.size()))
+                        source.replace(at, from.size(), to);
+                }
+            const char* src = source.c_str();
+            const GLint len = GLint(source.size());
             glShaderSource(s, 1, &src, &len);
             glCompileShader(s);
             GLint ok = 0;

@@ -400,3 +400,73 @@ TEST_F(Gpu, StatsCountDrawsPrimitivesAndMemory)
     gfx::destroy(rt);
     gfx::destroy(prog);
 }
+
+TEST_F(Gpu, InstanceDataMovesEachInstance)
+{
+    // Written the way the shader compiler declares inputs: at their attribute ids.
+    const char* vs = R"(#version 450 core
+layout(location = 0) in vec3 a_position;
+layout(location = 18) in vec4 i_data0;
+uniform mat4 u_viewProj;
+void main() { gl_Position = u_viewProj * vec4(a_position + i_data0.xyz, 1.0); }
+)";
+    const char* fs = R"(#version 450 core
+uniform vec4 u_color;
+out vec4 fragColor;
+void main() { fragColor = u_color; }
+)";
+    gfx::ShaderBinary v;
+    v.stage = gfx::ShaderStage::Vertex;
+    v.source = vs;
+    v.attributes = {{"a_position", 0}, {"i_data0", 18}};
+    auto bytes = gfx::encodeShaderBinary(v);
+    gfx::ShaderHandle vsh = gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
+    ASSERT_TRUE(gfx::isValid(vsh));
+    gfx::ProgramHandle prog = gfx::createProgram(vsh, shader(gfx::ShaderStage::Fragment, fs, {{"u_color", 1}}), true);
+    ASSERT_TRUE(gfx::isValid(prog));
+    pixelView(0);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    gfx::InstanceDataBuffer idb;
+    ASSERT_EQ(gfx::getAvailInstanceDataBuffer(2, 16), 2u);
+    gfx::allocInstanceDataBuffer(&idb, 2, 16);
+    ASSERT_NE(idb.data, nullptr);
+    const float offsets[8] = {0, 0, 0, 0, 40, 16, 0, 0};
+    std::memcpy(idb.data, offsets, sizeof(offsets));
+    gfx::TransientVertexBuffer tvb;
+    gfx::TransientIndexBuffer tib;
+    ASSERT_TRUE(gfx::allocTransientBuffers(&tvb, posUvLayout(), 4, &tib, 6));
+    auto* q = reinterpret_cast<PosUv*>(tvb.data);
+    q[0] = {0, 0, 0.5f, 0, 0};
+    q[1] = {8, 0, 0.5f, 0, 0};
+    q[2] = {0, 8, 0.5f, 0, 0};
+    q[3] = {8, 8, 0.5f, 0, 0};
+    const std::uint16_t idx[6] = {0, 1, 2, 1, 3, 2};
+    std::memcpy(tib.data, idx, sizeof(idx));
+    setColour(1, 0, 0);
+    gfx::setVertexBuffer(0, &tvb);
+    gfx::setIndexBuffer(&tib);
+    gfx::setInstanceDataBuffer(&idb);
+    gfx::setState(kWriteRgba);
+    gfx::submit(0, prog);
+    shoot();
+    EXPECT_TRUE(near(at(4, 4), kRed)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(44, 20), kRed)) << str(at(44, 20));
+    EXPECT_TRUE(near(at(20, 4), kBlack)) << str(at(20, 4));
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, DrawScissorClipsInTopLeftCoordinates)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    setColour(0, 1, 0);
+    gfx::setScissor(10, 4, 8, 6);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(12, 6), kGreen)) << str(at(12, 6));
+    EXPECT_TRUE(near(at(12, 2), kBlack));
+    EXPECT_TRUE(near(at(12, 12), kBlack));
+    EXPECT_TRUE(near(at(20, 6), kBlack));
+    gfx::destroy(prog);
+}
