@@ -591,6 +591,42 @@ namespace gfx
         s_ctx->height = std::max<std::uint32_t>(1, height);
         s_ctx->resetFlags = flags;
         s_ctx->renderer->reset(s_ctx->width, s_ctx->height, flags);
+
+        // Textures sized from the back buffer follow it, with the frame buffers using them.
+        Context& c = *s_ctx;
+        std::vector<bool> resized(kMaxHandles, false);
+        bool any = false;
+        for (std::uint16_t i = 0; i < kMaxHandles; ++i)
+        {
+            if (!c.textureAlloc.alive(i) || c.textures[i].ratio == BackbufferRatio::Count)
+                continue;
+            TextureDesc& d = c.textures[i].desc;
+            const bool mips = d.numMips > 1;
+            d.width = ratioSize(c.width, c.textures[i].ratio);
+            d.height = ratioSize(c.height, c.textures[i].ratio);
+            d.numMips = 1;
+            if (mips)
+                for (std::uint32_t m = std::max(d.width, d.height); m > 1; m /= 2) ++d.numMips;
+            c.renderer->destroyTexture(i);
+            c.renderer->createTexture(i, d, nullptr, 0);
+            resized[i] = any = true;
+        }
+        if (!any)
+            return;
+        for (std::uint16_t f = 0; f < kMaxHandles; ++f)
+        {
+            if (!c.fbAlloc.alive(f))
+                continue;
+            const FrameBufferRec& fb = c.frameBuffers[f];
+            bool uses = false;
+            for (std::uint8_t a = 0; a < fb.num; ++a)
+                uses = uses || (fb.attachments[a].handle.idx < kMaxHandles && resized[fb.attachments[a].handle.idx]);
+            if (!uses)
+                continue;
+            c.renderer->destroyFrameBuffer(f);
+            if (!c.renderer->createFrameBuffer(f, fb.num, fb.attachments))
+                trace("frame buffer %u could not be rebuilt at the new size", f);
+        }
     }
 
     std::uint32_t frame(bool)

@@ -203,6 +203,17 @@ namespace gfx::detail
                 return false;
             }
             glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+            if (init.debug)
+            {
+                glEnable(GL_DEBUG_OUTPUT);
+                glEnable(GL_DEBUG_OUTPUT_SYNCHRONOUS);
+                glDebugMessageCallback(
+                    [](GLenum, GLenum type, GLuint, GLenum severity, GLsizei, const GLchar* message, const void*) {
+                        if (type == GL_DEBUG_TYPE_ERROR || severity == GL_DEBUG_SEVERITY_HIGH)
+                            trace("GL: %s", message);
+                    },
+                    nullptr);
+            }
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
@@ -942,14 +953,8 @@ namespace gfx::detail
             const std::uint32_t func = std::uint32_t((state & GFX_STATE_DEPTH_TEST_MASK) >> GFX_STATE_DEPTH_TEST_SHIFT);
             if (func == 0)
             {
-                // No test; depth writes still need the test enabled, so pass always.
-                if (state & GFX_STATE_WRITE_Z)
-                {
-                    glEnable(GL_DEPTH_TEST);
-                    glDepthFunc(GL_ALWAYS);
-                }
-                else
-                    glDisable(GL_DEPTH_TEST);
+                // No depth test means no depth writes either, as with Direct3D.
+                glDisable(GL_DEPTH_TEST);
             }
             else
             {

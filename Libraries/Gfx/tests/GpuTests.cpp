@@ -470,3 +470,18 @@ TEST_F(Gpu, DrawScissorClipsInTopLeftCoordinates)
     EXPECT_TRUE(near(at(20, 6), kBlack));
     gfx::destroy(prog);
 }
+
+TEST_F(Gpu, NoDepthTestAlsoMeansNoDepthWrites)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewMode(0, gfx::ViewMode::Sequential);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x000000ff, 1.0f);
+    setColour(1, 0, 0);
+    quad(0, prog, 0, 0, kW, kH, 0.2f, kWriteRgba | GFX_STATE_WRITE_Z);
+    setColour(0, 1, 0);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LESS);
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kGreen)) << str(at(8, 8));
+    gfx::destroy(prog);
+}

@@ -227,3 +227,18 @@ TEST_F(Recording, TexturesAndTransformsAreRecordedPerDraw)
     EXPECT_EQ(d.textures[0].texture, tex);
     EXPECT_EQ(d.textures[0].flags, GFX_SAMPLER_POINT);
 }
+
+TEST_F(Recording, BackBufferSizedTexturesFollowReset)
+{
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(gfx::BackbufferRatio::Half, gfx::TextureFormat::RGBA8);
+    ASSERT_TRUE(gfx::isValid(fb));
+    gfx::reset(640, 480, GFX_RESET_VSYNC);
+    gfx::setViewRect(1, 0, 0, gfx::BackbufferRatio::Quarter);
+    gfx::touch(1);
+    gfx::frame();
+    const auto& views = gfx::recording::lastFrame().views;
+    ASSERT_EQ(views.size(), 1u);
+    EXPECT_EQ(views[0].width, 160);
+    EXPECT_EQ(views[0].height, 120);
+    EXPECT_EQ(gfx::getStats()->rtMemoryUsed, 320 * 240 * 4);
+}
