@@ -1,0 +1,213 @@
+#include "Assets/Asset.h"
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Core/Services.h"
+#include "Serialization/BinarySerializer.h"
+
+#include <cassert>
+#include <memory>
+
+namespace GX
+{
+    namespace
+    {
+        std::map<std::string, Asset*>& cache()
+        {
+            static std::map<std::string, Asset*> assets;
+            return assets;
+        }
+
+        AssetTwinWriter defaultTwinWriter;
+        AssetTwinWriter* twinWriter = &defaultTwinWriter;
+    }
+
+    AssetTwinWriter& AssetTwinWriter::get() { return *twinWriter; }
+
+    void AssetTwinWriter::set(AssetTwinWriter* writer) { twinWriter = writer ? writer : &defaultTwinWriter; }
+
+    Asset::Asset(MonoClass* managedClass_) : managedClass(managedClass_)
+    {
+        ScriptingService& scripting = Services::scripting();
+        if (managedClass && scripting.isRunning())
+        {
+            managedObject = scripting.newObject(managedClass);
+            if (managedObject)
+            {
+                gcHandle = scripting.pin(managedObject);
+                AssetTwinWriter::get().setAssetPointer(managedObject, this);
+            }
+        }
+    }
+
+    Asset::~Asset()
+    {
+        releaseManagedObject();
+        persistent = false;
+        loaded = false;
+        // Only this asset's own entry: a stray object of the same key must not
+        // take the registered one out of the cache.
+        auto& assets = cache();
+        auto it = assets.find(getKey());
+        if (it != assets.end() && it->second == this)
+            assets.erase(it);
+    }
+
+    void Asset::load()
+    {
+        if (loaded)
+            return;
+        assert(!name.empty() && "Name is not specified");
+        assert(!location.empty() && "Location is not specified");
+        if (name.empty() || location.empty())
+        {
+            Debug::logError(name.empty() ? "Name is not specified" : "Location is not specified");
+            return;
+        }
+        const std::string key = getKey();
+        auto& assets = cache();
+        auto it = assets.find(key);
+        assert((it == assets.end() || it->second == this) && "Asset is already loaded by this path");
+        if (it != assets.end() && it->second != this)
+        {
+            Debug::logError("[" + key + "] Asset is already loaded by this path");
+            return;
+        }
+        loaded = true;
+        assets[key] = this;
+    }
+
+    void Asset::unload()
+    {
+        if (loaded && !persistent)
+            loaded = false;
+    }
+
+    std::string Asset::getAssetType() { return "Asset"; }
+
+    void Asset::reload() {}
+
+    void Asset::releaseManagedObject()
+    {
+        ScriptingService& scripting = Services::scripting();
+        if (!scripting.isRunning() || !managedObject)
+            return;
+        AssetTwinWriter::get().setAssetPointer(managedObject, nullptr);
+        if (gcHandle != 0)
+        {
+            scripting.unpin(gcHandle);
+            gcHandle = 0;
+        }
+        managedObject = nullptr;
+    }
+
+    void Asset::setManagedObject(MonoObject* object)
+    {
+        releaseManagedObject();
+        managedObject = object;
+        if (object)
+        {
+            gcHandle = Services::scripting().pin(object);
+            AssetTwinWriter::get().setAssetPointer(object, this);
+        }
+    }
+
+    Asset* Asset::getLoadedAsset(std::string location, std::string name)
+    {
+        auto& assets = cache();
+        auto it = assets.find(location + name);
+        return it == assets.end() ? nullptr : it->second;
+    }
+
+    void Asset::setLoadedAsset(std::string location, std::string name, Asset* asset)
+    {
+        if (asset)
+            cache()[location + name] = asset;
+        else
+            cache().erase(location + name);
+    }
+
+    void Asset::unloadAll()
+    {
+        std::vector<Asset*> all;
+        all.reserve(cache().size());
+        for (auto& entry : cache())
+            all.push_back(entry.second);
+        for (Asset* asset : all)
+            delete asset;
+        cache().clear();
+    }
+
+    void Asset::unloadAllOfType(const std::string& assetType)
+    {
+        std::vector<Asset*> doomed;
+        for (auto& entry : cache())
+            if (!entry.second->persistent && entry.second->getAssetType() == assetType)
+                doomed.push_back(entry.second);
+        for (Asset* asset : doomed)
+            delete asset;
+    }
+
+    const std::map<std::string, Asset*>& Asset::getLoadedAssets() { return cache(); }
+
+    bool Asset::checkName(const std::string& location, const std::string& name)
+    {
+        bool ok = !name.empty() && name[0] != '/' && name[0] != '\\' &&
+                  !(name.size() >= 2 && name[1] == ':');
+        int depth = 0;
+        size_t start = 0;
+        while (ok && start <= name.size())
+        {
+            size_t end = name.find_first_of("/\\", start);
+            if (end == std::string::npos)
+                end = name.size();
+            const std::string part = name.substr(start, end - start);
+            if (part == "..")
+                ok = --depth >= 0;
+            else if (!part.empty() && part != ".")
+                ++depth;
+            start = end + 1;
+        }
+        if (!ok)
+            Debug::logError("[" + location + name + "] Asset name must be relative to its location");
+        return ok;
+    }
+
+    bool Asset::isOnDisk(const std::string& location, const std::string& name)
+    {
+        return IO::isDirectory(location) || IO::fileExists(location + name);
+    }
+
+    bool Asset::fileExists(const std::string& location, const std::string& name)
+    {
+        if (IO::fileExists(location + name))
+            return true;
+        if (IO::isDirectory(location))
+            return false;
+        zip_t* archive = Engine::getSingleton()->getArchive(location);
+        return archive && zipFileExists(archive, name);
+    }
+
+    void Asset::readRecord(const std::string& location, const std::string& name, Archive& record,
+                           const std::string& typeName)
+    {
+        if (isOnDisk(location, name))
+        {
+            BinarySerializer::loadFile(location + name, record, typeName);
+            return;
+        }
+        zip_t* archive = Engine::getSingleton()->getArchive(location);
+        int size = 0;
+        std::unique_ptr<char[]> bytes(archive ? zipReadFile(archive, name, size) : nullptr);
+        if (!bytes)
+            throw std::invalid_argument(Serializer::readFailed);
+        BinarySerializer::fromBytes(std::string(bytes.get(), static_cast<size_t>(size)), record, typeName);
+    }
+
+    std::string Asset::describe(const std::exception& e)
+    {
+        const char* text = e.what();
+        return text && *text ? std::string(text) : std::string("Unknown exception");
+    }
+}
