@@ -1,0 +1,709 @@
+#include "Serialization/Scene.h"
+
+#include <algorithm>
+#include <deque>
+#include <exception>
+#include <iostream>
+#include <map>
+#include <stdexcept>
+#include <utility>
+
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Serialization/BinarySerializer.h"
+
+namespace GX
+{
+    std::string Scene::loadedScene;
+
+    namespace
+    {
+        constexpr const char* sceneType = "Scene";
+        constexpr const char* prefabType = "Prefab";
+        constexpr const char* primitivePrefix = "Primitives/UnitScaleV1/";
+
+        // Navigation build settings after clearing (not the record defaults).
+        constexpr SceneNavigationService::Settings clearedNavigation = {45.0f, 0.8f, 1.0f, 0.35f, 12.0f,
+                                                                        1.5f,  1.0f, 10.0f, 0.3f,  0.1f};
+
+        bool writeRecord(const std::string& file, SScene& record, const char* typeName, std::string& error)
+        {
+            try
+            {
+                return IO::saveFileAtomic(
+                    file,
+                    [&](std::ostream& out) {
+                        BinarySerializer serializer;
+                        serializer.serialize(out, &record, typeName);
+                    },
+                    &error);
+            }
+            catch (const std::exception& e)
+            {
+                error = e.what();
+                return false;
+            }
+        }
+
+        // A file of a data folder, or an entry of the archive opened for it.
+        bool dataFileExists(const std::string& folder, const std::string& name)
+        {
+            if (IO::isDirectory(folder))
+                return IO::fileExists(folder + name);
+            Engine& engine = *Engine::getSingleton();
+            auto it = engine.archives.find(folder);
+            return it != engine.archives.end() && it->second && zipFileExists(it->second, name);
+        }
+
+        void reportProgress(const Scene::Progress& progress, size_t i, size_t count, const std::string& name)
+        {
+            if (!progress || count == 0)
+                return;
+            const int step = static_cast<int>(static_cast<float>(count) * 0.05f);
+            if (step <= 0 || i % static_cast<size_t>(step) != 0)
+                return;
+            const float percent = static_cast<float>(static_cast<int>(100.0f / static_cast<float>(count) *
+                                                                      static_cast<float>(i)));
+            progress(percent / 100.0f, "Processing object: " + name);
+        }
+
+        void callSceneLoaded(const std::vector<GameObject*>& objects)
+        {
+            for (GameObject* object : objects)
+            {
+                std::vector<Component*> components = object->getComponents();
+                for (Component* component : components)
+                    component->onSceneLoaded();
+            }
+        }
+
+        std::vector<GameObject*> subtree(GameObject* root)
+        {
+            std::vector<GameObject*> objects;
+            Transform::iterateChildren(root->getTransform(), [&](Transform* t) {
+                if (t->getGameObject())
+                    objects.push_back(t->getGameObject());
+                return true;
+            });
+            return objects;
+        }
+    }
+
+    // ---- paths and asset names ----
+
+    std::string Scene::getStaticGeometryCachePath(const std::string& scenePath)
+    {
+        const std::string name = IO::getFileNameWithoutExtension(scenePath);
+        return IO::getFilePath(scenePath) + name + "/Static Geometry/" + Hash::md5(name) + ".mesh";
+    }
+
+    std::string Scene::getCSGCacheFolder(const std::string& scenePath)
+    {
+        return IO::getFilePath(scenePath) + IO::getFileNameWithoutExtension(scenePath) + "/CSG Geometry/";
+    }
+
+    std::string Scene::getCSGCachePath(const std::string& scenePath, const std::string& uniqueName)
+    {
+        const std::string name = IO::getFileNameWithoutExtension(scenePath);
+        return getCSGCacheFolder(scenePath) + Hash::md5(name + "_" + uniqueName + "_csg") + ".mesh";
+    }
+
+    bool Scene::isSafeAssetName(const std::string& name)
+    {
+        if (name.empty() || name.find('\0') != std::string::npos)
+            return false;
+        if (name.front() == '/' || name.front() == '\\')
+            return false;
+        if (name.size() >= 2 && name[1] == ':')
+            return false;
+        int depth = 0;
+        size_t start = 0;
+        while (start <= name.size())
+        {
+            size_t end = name.find_first_of("/\\", start);
+            if (end == std::string::npos)
+                end = name.size();
+            const std::string part = name.substr(start, end - start);
+            if (part == "..")
+            {
+                if (--depth < 0)
+                    return false;
+            }
+            else if (!part.empty() && part != ".")
+                ++depth;
+            start = end + 1;
+        }
+        return true;
+    }
+
+    std::string Scene::checkAssetName(const std::string& name)
+    {
+        if (name.empty() || isSafeAssetName(name))
+            return name;
+        Debug::logWarning("[" + name + "] Asset name leaves its data folder; skipped");
+        return std::string();
+    }
+
+    void* Scene::resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
+                             const std::string& sourceFile)
+    {
+        const std::string mesh = checkAssetName(meshName);
+        if (mesh.empty())
+            return nullptr;
+        // An unusable or unknown source neither deletes nor imports anything.
+        const std::string source = checkAssetName(sourceFile);
+        SceneAssetService& assets = SceneServices::assets();
+        const std::string& library = context.libraryFolder;
+
+        if (mesh.rfind(primitivePrefix, 0) == 0)
+        {
+            if (!source.empty() && dataFileExists(context.builtinFolder, source))
+                return assets.loadPrimitiveMesh(context.builtinFolder, source);
+            return assets.loadMesh(library, mesh);
+        }
+
+        if (IO::isDirectory(library) && !source.empty())
+        {
+            const bool inAssets = dataFileExists(context.assetsFolder, source);
+            const bool inBuiltin = dataFileExists(context.builtinFolder, source);
+            if (IO::fileExists(library + mesh))
+            {
+                if (!inAssets && !inBuiltin)
+                    IO::deleteFile(library + mesh);
+            }
+            else if (inAssets)
+                assets.cacheModel(context.assetsFolder, source, context.progress);
+            else if (inBuiltin)
+                assets.cacheModel(context.builtinFolder, source, context.progress);
+        }
+        return assets.loadMesh(library, mesh);
+    }
+
+    std::vector<void*> Scene::resolveMaterials(const ComponentLoadContext& context,
+                                               const std::vector<std::string>& names, const std::string& sourceFile)
+    {
+        SceneAssetService& assets = SceneServices::assets();
+        const std::string source = checkAssetName(sourceFile);
+        const bool builtinModel = !source.empty() && dataFileExists(context.builtinFolder, source);
+        std::vector<void*> materials;
+        for (const std::string& stored : names)
+        {
+            const std::string name = checkAssetName(stored);
+            if (name.empty())
+            {
+                materials.push_back(nullptr);
+                continue;
+            }
+            void* material = assets.loadMaterial(context.builtinFolder, name);
+            if (!material)
+                material = assets.loadMaterial(context.assetsFolder, name);
+            if (!material)
+                material = builtinModel ? assets.getDefaultMaterial() : assets.createMaterial(context.assetsFolder, name);
+            materials.push_back(material);
+        }
+        return materials;
+    }
+
+    // ---- saving ----
+
+    void Scene::saveGameObject(GameObject* object, SScene& scene)
+    {
+        if (!object || !object->isInScene())
+            return;
+        SGameObject record;
+        record.enabled = object->getEnabled();
+        record.name = object->getName();
+        record.uniqueName = object->getUniqueName();
+        Transform* transform = object->getTransform();
+        if (transform && transform->getParent() && transform->getParent()->getGameObject())
+            record.parentName = transform->getParent()->getGameObject()->getUniqueName();
+        record.navigationStatic = object->getNavigationStatic();
+        record.lightingStatic = object->getLightingStatic();
+        record.batchingStatic = object->getBatchingStatic();
+        record.occlusionStatic = object->getOcclusionStatic();
+        record.tag = object->getTag();
+        record.layer = object->getLayer();
+
+        // Every component counts for the index, saved or not (the transform is 0).
+        int index = 0;
+        std::vector<Component*> components = object->getComponents();
+        for (Component* component : components)
+        {
+            const ComponentKind* kind = ComponentKinds::find(component->getComponentType());
+            if (kind && kind->save)
+                kind->save(component, index, record);
+            ++index;
+        }
+        scene.gameObjects.push_back(std::move(record));
+    }
+
+    bool Scene::save(const std::string& folder, const std::string& path)
+    {
+        if (!isSafeAssetName(path))
+        {
+            Debug::logError("[" + path + "] Error saving scene: the path leaves its data folder");
+            return false;
+        }
+        Engine& engine = *Engine::getSingleton();
+        SceneRendererService& renderer = SceneServices::renderer();
+        SceneNavigationService& navigation = SceneServices::navigation();
+        SceneCSGService& csg = SceneServices::csg();
+
+        SScene scene;
+        scene.ambientColor = renderer.getAmbientColor();
+        scene.skyModel = renderer.getSkyModel();
+        scene.skyboxMaterial = renderer.getSkyMaterialName();
+        scene.realtimeGI = renderer.getRealtimeGI();
+        scene.realtimeGIIntensity = renderer.getRealtimeGIIntensity();
+        const SceneRendererService::Fog fog = renderer.getFog();
+        scene.fogEnabled = fog.enabled;
+        scene.fogStartDistance = fog.startDistance;
+        scene.fogEndDistance = fog.endDistance;
+        scene.fogDensity = fog.density;
+        scene.fogColor = fog.color;
+        scene.fogIncludeSkybox = fog.includeSkybox;
+        scene.fogType = fog.type;
+        const SceneNavigationService::Settings nav = navigation.getSettings();
+        SNavMeshSettings& s = scene.navMeshSettings;
+        s.walkableSlopeAngle = nav[0];
+        s.walkableHeight = nav[1];
+        s.walkableClimb = nav[2];
+        s.walkableRadius = nav[3];
+        s.maxEdgeLength = nav[4];
+        s.maxSimplificationError = nav[5];
+        s.minRegionArea = nav[6];
+        s.mergeRegionArea = nav[7];
+        s.cellSize = nav[8];
+        s.cellHeight = nav[9];
+
+        engine.resetAnimations();
+        // Hierarchy order, so parents precede their children in the file.
+        std::vector<GameObject*> objects = engine.getGameObjects();
+        try
+        {
+            for (GameObject* object : objects)
+                saveGameObject(object, scene);
+        }
+        catch (const std::exception& e)
+        {
+            Debug::logError("[" + path + "] Error saving scene: " + e.what());
+            return false;
+        }
+
+        std::string error;
+        if (!writeRecord(folder + path, scene, sceneType, error))
+        {
+            Debug::logError("[" + path + "] Error saving scene: " + error);
+            return false;
+        }
+
+        // Caches live in a writable library folder only.
+        const std::string library = engine.libraryPath;
+        if (!library.empty() && IO::isDirectory(library))
+        {
+            try
+            {
+                if (renderer.batchesNeedRebuild())
+                    renderer.rebuildBatches();
+                std::vector<Component*> models = csg.getModels();
+                for (Component* model : models)
+                {
+                    if (csg.needsRebuild(model))
+                        csg.rebuild(model);
+                }
+
+                const std::string staticPath = getStaticGeometryCachePath(path);
+                if (!renderer.hasBatches())
+                {
+                    if (IO::fileExists(library + staticPath))
+                        IO::deleteFile(library + staticPath);
+                }
+                else
+                {
+                    const std::string staticFolder = IO::getFilePath(library + staticPath);
+                    if (!IO::isDirectory(staticFolder))
+                        IO::createDir(staticFolder, true);
+                    renderer.saveBatches(library, staticPath);
+                }
+
+                IO::deleteDir(library + getCSGCacheFolder(path));
+                for (Component* model : models)
+                {
+                    GameObject* owner = model ? model->getGameObject() : nullptr;
+                    if (!owner)
+                        continue;
+                    const std::string cachePath = getCSGCachePath(path, owner->getUniqueName());
+                    const std::string cacheFolder = IO::getFilePath(library + cachePath);
+                    if (!IO::dirExists(cacheFolder))
+                        IO::createDir(cacheFolder, true);
+                    csg.save(library, cachePath, model);
+                }
+            }
+            catch (const std::exception& e)
+            {
+                Debug::logError("[" + path + "] Error saving scene geometry caches: " + e.what());
+                return false;
+            }
+        }
+
+        loadedScene = path;
+        return true;
+    }
+
+    bool Scene::savePrefab(const std::string& folder, const std::string& path, GameObject* root)
+    {
+        if (!root)
+            return false;
+        if (!isSafeAssetName(path))
+        {
+            Debug::logError("[" + path + "] Error saving prefab: the path leaves its data folder");
+            return false;
+        }
+        Engine::getSingleton()->resetObjectAnimations(root);
+
+        // Depth first, every object followed by its whole subtree.
+        SScene scene;
+        try
+        {
+            std::deque<GameObject*> work{root};
+            while (!work.empty())
+            {
+                GameObject* object = work.front();
+                work.pop_front();
+                saveGameObject(object, scene);
+                std::vector<GameObject*> children;
+                for (Transform* child : object->getTransform()->getChildren())
+                {
+                    if (child->getGameObject())
+                        children.push_back(child->getGameObject());
+                }
+                work.insert(work.begin(), children.begin(), children.end());
+            }
+        }
+        catch (const std::exception& e)
+        {
+            Debug::logError("[" + path + "] Error saving prefab: " + e.what());
+            return false;
+        }
+
+        std::string error;
+        if (!writeRecord(folder + path, scene, prefabType, error))
+        {
+            Debug::logError("[" + path + "] Error saving prefab: " + error);
+            return false;
+        }
+        return true;
+    }
+
+    // ---- loading ----
+
+    void Scene::load(const std::string& folder, const std::string& path, const Progress& progress)
+    {
+        clear();
+        Engine& engine = *Engine::getSingleton();
+        const std::string missing = "[" + path + "] Error loading scene: file does not exists";
+        if (!isSafeAssetName(path))
+        {
+            Debug::log("[" + path + "] Error loading scene: the path leaves its data folder", Debug::Error, true);
+            return;
+        }
+
+        SScene scene;
+        bool read = false;
+        try
+        {
+            if (IO::isDirectory(folder))
+            {
+                if (!IO::fileExists(folder + path))
+                {
+                    Debug::log(missing, Debug::Error, true);
+                    return;
+                }
+                BinarySerializer::loadFile(folder + path, scene, sceneType);
+            }
+            else
+            {
+                auto it = engine.archives.find(folder);
+                zip_t* archive = it != engine.archives.end() ? it->second : nullptr;
+                if (!archive)
+                    archive = engine.getArchive(folder);
+                if (!archive || !zipFileExists(archive, path))
+                {
+                    Debug::log(missing, Debug::Error, true);
+                    return;
+                }
+                int size = 0;
+                char* data = zipReadFile(archive, path, size);
+                if (!data)
+                    throw std::invalid_argument(Serializer::readFailed);
+                std::string bytes(data, static_cast<size_t>(size));
+                delete[] data;
+                BinarySerializer::fromBytes(bytes, scene, sceneType);
+            }
+            read = true;
+        }
+        catch (const std::exception& e)
+        {
+            const std::string text = "[" + path + "] Error loading scene: " + e.what();
+            Debug::log(text, Debug::Error, true);
+            std::cerr << text << std::endl;
+        }
+
+        // A file that failed to read is not the open scene: nothing may save over it.
+        loadedScene = read ? path : std::string();
+        loadFromRecord(folder, loadedScene, scene, progress);
+        SceneServices::runtime().resetTime();
+
+        const std::string library = engine.libraryPath;
+        SceneRendererService& renderer = SceneServices::renderer();
+        SceneCSGService& csg = SceneServices::csg();
+        if (read)
+        {
+            if (!renderer.loadBatches(library, getStaticGeometryCachePath(path)))
+                renderer.rebuildBatches();
+        }
+        else
+            renderer.rebuildBatches();
+
+        std::vector<GameObject*> objects = engine.getGameObjects();
+        for (GameObject* object : objects)
+        {
+            if (Component* brush = object->getComponent("CSGBrush"))
+                csg.updateBrushBounds(brush);
+        }
+        for (GameObject* object : objects)
+        {
+            Component* model = object->getComponent("CSGModel");
+            if (!model)
+                continue;
+            if (!read || !csg.load(library, getCSGCachePath(path, object->getUniqueName()), model))
+                csg.rebuild(model);
+        }
+
+        // Script calls wait for an open scene.
+        if (read && engine.isRuntime)
+        {
+            SceneRuntimeService& runtime = SceneServices::runtime();
+            runtime.callFunction("Awake");
+            runtime.callFunction("Start");
+            if (engine.isRuntime)
+                runtime.callFunction("OnSceneLoaded");
+        }
+    }
+
+    void Scene::loadFromRecord(const std::string& folder, const std::string& path, const SScene& scene,
+                               const Progress& progress)
+    {
+        Engine& engine = *Engine::getSingleton();
+        SceneRendererService& renderer = SceneServices::renderer();
+        SceneNavigationService& navigation = SceneServices::navigation();
+
+        navigation.setScenePath(path);
+        renderer.setRealtimeGI(false);
+        renderer.setAmbientColor(scene.ambientColor.getValue());
+        renderer.setSkyModel(scene.skyModel);
+        if (!scene.skyboxMaterial.empty())
+        {
+            const std::string sky = checkAssetName(scene.skyboxMaterial);
+            if (!sky.empty())
+                renderer.setSkyMaterial(sky);
+        }
+        renderer.setRealtimeGIIntensity(scene.realtimeGIIntensity);
+        SceneRendererService::Fog fog;
+        fog.enabled = scene.fogEnabled;
+        fog.startDistance = scene.fogStartDistance;
+        fog.endDistance = scene.fogEndDistance;
+        fog.density = scene.fogDensity;
+        fog.color = scene.fogColor.getValue();
+        fog.includeSkybox = scene.fogIncludeSkybox;
+        fog.type = scene.fogType;
+        renderer.setFog(fog);
+        const SNavMeshSettings& s = scene.navMeshSettings;
+        navigation.setSettings({s.walkableSlopeAngle, s.walkableHeight, s.walkableClimb, s.walkableRadius,
+                                s.maxEdgeLength, s.maxSimplificationError, s.minRegionArea, s.mergeRegionArea,
+                                s.cellSize, s.cellHeight});
+
+        const size_t count = scene.gameObjects.size();
+        std::vector<GameObject*> created;
+        created.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const SGameObject& record = scene.gameObjects[i];
+            GameObject* object = engine.createGameObjectWithUniqueName(record.uniqueName);
+            reportProgress(progress, i, count, record.name);
+            loadGameObject(record, object, progress);
+            created.push_back(object);
+        }
+
+        // Every object exists before any parent is linked, so a child may
+        // come before its parent in the file.
+        std::map<std::string, GameObject*> byUniqueName;
+        for (GameObject* object : created)
+            byUniqueName.emplace(object->getUniqueName(), object);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string& parentName = scene.gameObjects[i].parentName;
+            if (parentName.empty())
+                continue;
+            auto it = byUniqueName.find(parentName);
+            GameObject* parent = it != byUniqueName.end() ? it->second : engine.getGameObjectByUniqueName(parentName);
+            // A parent the file does not hold leaves the object at the root.
+            if (parent && parent != created[i])
+                created[i]->getTransform()->setParent(parent->getTransform());
+        }
+
+        for (size_t i = 0; i < count; ++i)
+            created[i]->setEnabled(scene.gameObjects[i].enabled);
+
+        callSceneLoaded(created);
+        renderer.setRealtimeGI(scene.realtimeGI);
+    }
+
+    void Scene::loadGameObject(const SGameObject& record, GameObject* object, const Progress& progress)
+    {
+        if (!object)
+            return;
+        object->setName(record.name);
+        object->setTag(record.tag);
+        object->setLayer(record.layer, false);
+        object->setNavigationStatic(record.navigationStatic);
+        object->setStatic(record.lightingStatic);
+        object->setBatchingStatic(record.batchingStatic);
+        object->setOcclusionStatic(record.occlusionStatic);
+
+        const ComponentLoadContext context = ComponentLoadContext::fromEngine(progress);
+        std::vector<LoadedComponent> loaded;
+        for (const ComponentKind& kind : ComponentKinds::inLoadOrder())
+        {
+            if (!kind.load)
+                continue;
+            try
+            {
+                kind.load(record, object, context, loaded);
+            }
+            catch (const std::exception& e)
+            {
+                Debug::logError("[" + record.name + "] Error loading component " + kind.typeName + ": " + e.what());
+            }
+        }
+
+        // Created kind by kind, attached in the order they were saved.
+        std::stable_sort(loaded.begin(), loaded.end(),
+                         [](const LoadedComponent& a, const LoadedComponent& b) { return a.index < b.index; });
+        for (LoadedComponent& entry : loaded)
+        {
+            object->addComponent(entry.component);
+            if (entry.afterAttach)
+                entry.afterAttach();
+        }
+    }
+
+    // ---- prefabs ----
+
+    GameObject* Scene::instantiatePrefab(const PrefabSource* prefab, glm::vec3 position, glm::quat rotation)
+    {
+        if (!prefab || !prefab->isPrefabLoaded())
+            return nullptr;
+        return instantiatePrefab(prefab->getPrefabRecord(), position, rotation);
+    }
+
+    GameObject* Scene::instantiatePrefab(const SScene& record, glm::vec3 position, glm::quat rotation)
+    {
+        if (record.gameObjects.empty())
+            return nullptr;
+        Engine& engine = *Engine::getSingleton();
+
+        // Unique name in the prefab -> the new object made for it.
+        std::map<std::string, GameObject*> copies;
+        std::vector<GameObject*> created;
+        for (const SGameObject& objectRecord : record.gameObjects)
+        {
+            GameObject* object = engine.createGameObject();
+            if (!objectRecord.uniqueName.empty())
+                copies[objectRecord.uniqueName] = object;
+            loadGameObject(objectRecord, object, nullptr);
+            created.push_back(object);
+        }
+
+        // The first object without a parent in the prefab is its root.
+        GameObject* root = nullptr;
+        for (size_t i = 0; i < created.size(); ++i)
+        {
+            const std::string& parentName = record.gameObjects[i].parentName;
+            auto it = parentName.empty() ? copies.end() : copies.find(parentName);
+            if (it != copies.end() && it->second != created[i])
+                created[i]->getTransform()->setParent(it->second->getTransform());
+            else if (!root)
+                root = created[i];
+        }
+
+        for (size_t i = 0; i < created.size(); ++i)
+            created[i]->setEnabled(record.gameObjects[i].enabled);
+
+        for (GameObject* object : created)
+        {
+            std::vector<Component*> components = object->getComponents();
+            for (Component* component : components)
+            {
+                for (const auto& entry : copies)
+                    component->onRemapReference(entry.first, entry.second->getUniqueName());
+            }
+        }
+
+        Transform* transform = root->getTransform();
+        transform->setPosition(position);
+        transform->setRotation(rotation);
+
+        callSceneLoaded(created);
+
+        if (engine.isRuntime)
+        {
+            SceneServices::runtime().callObjectFunction(root, "Start");
+            if (engine.isRuntime)
+            {
+                for (GameObject* object : subtree(root))
+                {
+                    std::vector<Component*> components = object->getComponents();
+                    for (Component* component : components)
+                    {
+                        const ComponentKind* kind = ComponentKinds::find(component->getComponentType());
+                        if (kind && kind->spawnedWhilePlaying)
+                            kind->spawnedWhilePlaying(component);
+                    }
+                }
+            }
+        }
+        return root;
+    }
+
+    // ---- clearing ----
+
+    void Scene::clear()
+    {
+        Engine::getSingleton()->clear();
+        SceneRendererService& renderer = SceneServices::renderer();
+        SceneNavigationService& navigation = SceneServices::navigation();
+
+        renderer.clearBatches();
+        SceneServices::csg().clear();
+        for (const char* kind :
+             {"Mesh", "Material", "Texture", "Font", "Cubemap", "Prefab", "AudioClip", "AnimationClip"})
+            SceneServices::assets().unloadAll(kind);
+        SceneServices::runtime().resetTime();
+
+        renderer.setRealtimeGI(false);
+        renderer.setSkyMaterial(std::string());
+        renderer.setSkyModel(0);
+        renderer.setAmbientColor(glm::vec4(0.4f, 0.4f, 0.4f, 1.0f));
+        renderer.setRealtimeGIIntensity(1.0f);
+        navigation.setSettings(clearedNavigation);
+        renderer.setRealtimeGI(true);
+
+        navigation.setScenePath(std::string());
+        loadedScene.clear();
+    }
+}
