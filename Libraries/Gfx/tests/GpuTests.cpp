@@ -74,6 +74,7 @@ TEST_F(Gpu, CapsFollowDirect3DConventions)
     EXPECT_FALSE(caps->originBottomLeft);
     EXPECT_GE(caps->limits.maxTextureSize, 2048u);
     EXPECT_GE(caps->limits.maxFBAttachments, 4u);
+    EXPECT_EQ(caps->supported & 0x2040000, 0x2040000u) << "texture blit and read-back";
     for (auto f : {gfx::TextureFormat::BGRA8, gfx::TextureFormat::RGBA8, gfx::TextureFormat::RGBA16,
                    gfx::TextureFormat::RGBA16F, gfx::TextureFormat::RG32F, gfx::TextureFormat::RGBA32F,
                    gfx::TextureFormat::D16, gfx::TextureFormat::D24S8, gfx::TextureFormat::BC7})
