@@ -149,13 +149,14 @@ namespace bc7
             bool moreModes;  // modes 3 and 7, mode 5 with every rotation
             bool mode4;      // mode 4 with every rotation and index selection
             bool perturb;    // final nudging of the chosen block's endpoints
+            bool allPbits;   // try every p-bit combination, not just the nearest
         };
 
         constexpr Level kLevels[kMaxQuality + 1] = {
-            {1, 0, 1, false, false, false},
-            {4, 0, 2, true, false, false},
-            {16, 4, 3, true, true, false},
-            {64, 64, 4, true, true, true},
+            {1, 0, 1, false, false, false, false},
+            {4, 0, 2, true, false, false, true},
+            {16, 4, 3, true, true, false, true},
+            {64, 64, 4, true, true, true, true},
         };
 
         // What one subset is fitted with: channels [c0, c1) of the pixels.
@@ -184,6 +185,8 @@ namespace bc7
             std::uint8_t pixel[16] = {};
         };
 
+        // Fits channels [C0, C1) of one subset.
+        template <int C0, int C1>
         class SubsetFitter
         {
         public:
@@ -196,6 +199,7 @@ namespace bc7
 
             Fit run(const Level& level, bool leastSquares)
             {
+                m_quickPbits = !level.allPbits;
                 Fit best;
                 if (m_subset.count == 0)
                 {
@@ -234,13 +238,13 @@ namespace bc7
                 if (m_metric.diagonal)
                 {
                     for (int r = 0; r < 4; ++r)
-                        y[r] = r >= m_spec.c0 && r < m_spec.c1 ? m_metric.t[r][r] * x[r] : 0.0f;
+                        y[r] = r >= C0 && r < C1 ? m_metric.t[r][r] * x[r] : 0.0f;
                     return;
                 }
                 for (int r = 0; r < 4; ++r)
                 {
                     float s = 0.0f;
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                         s += m_metric.t[r][c] * x[c];
                     y[r] = s;
                 }
@@ -251,42 +255,42 @@ namespace bc7
                 const int n = m_subset.count;
                 float mean[4] = {};
                 for (int i = 0; i < n; ++i)
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                         mean[c] += m_px.v[m_subset.pixel[i]][c];
-                for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                for (int c = C0; c < C1; ++c)
                     mean[c] /= static_cast<float>(n);
 
                 float cov[4][4] = {};
                 for (int i = 0; i < n; ++i)
                 {
                     const float* x = m_px.v[m_subset.pixel[i]];
-                    for (int a = m_spec.c0; a < m_spec.c1; ++a)
-                        for (int b = m_spec.c0; b < m_spec.c1; ++b)
+                    for (int a = C0; a < C1; ++a)
+                        for (int b = C0; b < C1; ++b)
                             cov[a][b] += (x[a] - mean[a]) * (x[b] - mean[b]);
                 }
 
                 // Power iteration from the channel of largest variance.
                 float axis[4] = {};
-                int start = m_spec.c0;
-                for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                int start = C0;
+                for (int c = C0; c < C1; ++c)
                     if (cov[c][c] > cov[start][start])
                         start = c;
-                for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                for (int c = C0; c < C1; ++c)
                     axis[c] = cov[start][c];
                 float length = 0.0f;
                 for (int it = 0; it < 8; ++it)
                 {
                     float next[4] = {};
-                    for (int a = m_spec.c0; a < m_spec.c1; ++a)
-                        for (int b = m_spec.c0; b < m_spec.c1; ++b)
+                    for (int a = C0; a < C1; ++a)
+                        for (int b = C0; b < C1; ++b)
                             next[a] += cov[a][b] * axis[b];
                     length = 0.0f;
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                         length += next[c] * next[c];
                     length = std::sqrt(length);
                     if (length < 1e-12f)
                         break;
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                         axis[c] = next[c] / length;
                 }
 
@@ -299,7 +303,7 @@ namespace bc7
                     {
                         const float* x = m_px.v[m_subset.pixel[i]];
                         float t = 0.0f;
-                        for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                        for (int c = C0; c < C1; ++c)
                             t += (x[c] - mean[c]) * axis[c];
                         tMin = std::min(tMin, t);
                         tMax = std::max(tMax, t);
@@ -326,7 +330,7 @@ namespace bc7
                     aa += v * v;
                     ab += v * w;
                     bb += w * w;
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                     {
                         xa[c] += v * m_px.v[pixel][c];
                         xb[c] += w * m_px.v[pixel][c];
@@ -335,7 +339,7 @@ namespace bc7
                 const float det = aa * bb - ab * ab;
                 if (std::fabs(det) < 1e-6f)
                     return false;
-                for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                for (int c = C0; c < C1; ++c)
                 {
                     e0[c] = std::clamp((bb * xa[c] - ab * xb[c]) / det, 0.0f, 255.0f);
                     e1[c] = std::clamp((aa * xb[c] - ab * xa[c]) / det, 0.0f, 255.0f);
@@ -361,6 +365,32 @@ namespace bc7
                     comboCount = 4;
                 }
 
+                int picked[1][2];
+                if (m_quickPbits && m_spec.pbits != PBits::None && m_spec.forceMax < 0)
+                {
+                    // Only the p-bits whose endpoints quantize closest.
+                    float error[2][2] = {};
+                    for (int p = 0; p < 2; ++p)
+                    {
+                        for (int c = C0; c < C1; ++c)
+                        {
+                            const float w = m_metric.t[c][c] * m_metric.t[c][c];
+                            const float d0 = e0[c] - static_cast<float>(dequantize(quantize(e0[c], bitsOf(c), p), bitsOf(c), p));
+                            const float d1 = e1[c] - static_cast<float>(dequantize(quantize(e1[c], bitsOf(c), p), bitsOf(c), p));
+                            error[0][p] += w * d0 * d0;
+                            error[1][p] += w * d1 * d1;
+                        }
+                    }
+                    if (m_spec.pbits == PBits::Unique)
+                    {
+                        picked[0][0] = error[0][1] < error[0][0];
+                        picked[0][1] = error[1][1] < error[1][0];
+                    }
+                    else
+                        picked[0][0] = picked[0][1] = error[0][1] + error[1][1] < error[0][0] + error[1][0];
+                    combos = picked;
+                    comboCount = 1;
+                }
                 Fit best;
                 for (int k = 0; k < comboCount; ++k)
                 {
@@ -370,7 +400,7 @@ namespace bc7
                     Fit fit;
                     fit.p[0] = std::max(p0, 0);
                     fit.p[1] = std::max(p1, 0);
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                     {
                         fit.q[0][c] = quantize(e0[c], bitsOf(c), p0);
                         fit.q[1][c] = quantize(e1[c], bitsOf(c), p1);
@@ -393,7 +423,7 @@ namespace bc7
             {
                 const bool hasP = m_spec.pbits != PBits::None;
                 int a[4] = {}, b[4] = {};
-                for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                for (int c = C0; c < C1; ++c)
                 {
                     a[c] = dequantize(fit.q[0][c], bitsOf(c), hasP ? fit.p[0] : -1);
                     b[c] = dequantize(fit.q[1][c], bitsOf(c), hasP ? fit.p[1] : -1);
@@ -404,7 +434,7 @@ namespace bc7
                 for (int e = 0; e < entries; ++e)
                 {
                     float x[4] = {};
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                         x[c] = static_cast<float>(interpolate(a[c], b[c], weights[e]));
                     transform(x, palette[e]);
                 }
@@ -455,7 +485,7 @@ namespace bc7
                 bool improved = false;
                 for (int e = 0; e < 2; ++e)
                 {
-                    for (int c = m_spec.c0; c < m_spec.c1; ++c)
+                    for (int c = C0; c < C1; ++c)
                     {
                         if (c == m_spec.forceMax)
                             continue;
@@ -484,7 +514,29 @@ namespace bc7
             const FitSpec& m_spec;
             const Metric& m_metric;
             float m_target[16][4] = {};
+            bool m_quickPbits = false;
         };
+
+        Fit fitSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric,
+                      const Level& level, bool leastSquares)
+        {
+            if (spec.c0 == 3)
+                return SubsetFitter<3, 4>(px, subset, spec, metric).run(level, leastSquares);
+            if (spec.c1 == 3)
+                return SubsetFitter<0, 3>(px, subset, spec, metric).run(level, leastSquares);
+            return SubsetFitter<0, 4>(px, subset, spec, metric).run(level, leastSquares);
+        }
+
+        void perturbSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric, Fit& fit,
+                           int rounds)
+        {
+            if (spec.c0 == 3)
+                SubsetFitter<3, 4>(px, subset, spec, metric).perturb(fit, rounds);
+            else if (spec.c1 == 3)
+                SubsetFitter<0, 3>(px, subset, spec, metric).perturb(fit, rounds);
+            else
+                SubsetFitter<0, 4>(px, subset, spec, metric).perturb(fit, rounds);
+        }
 
         // A fully chosen block, before packing.
         struct Candidate
@@ -690,7 +742,7 @@ namespace bc7
             void encodeMode6(Candidate& best) const
             {
                 const FitSpec spec = mode6Spec();
-                const Fit fit = SubsetFitter(m_px, m_all, spec, m_metric).run(m_level, m_params.leastSquares);
+                const Fit fit = fitSubset(m_px, m_all, spec, m_metric, m_level, m_params.leastSquares);
                 if (!(fit.error < best.error))
                     return;
                 best = Candidate{};
@@ -742,11 +794,11 @@ namespace bc7
                 Metric metric;
                 rotate(rotation, px, metric);
                 const FitSpec alpha = dualSpec(mode, rotation, indexSelection, true);
-                const Fit a = SubsetFitter(px, m_all, alpha, metric).run(m_level, m_params.leastSquares);
+                const Fit a = fitSubset(px, m_all, alpha, metric, m_level, m_params.leastSquares);
                 if (!(a.error < best.error))
                     return;
                 const FitSpec color = dualSpec(mode, rotation, indexSelection, false);
-                const Fit c = SubsetFitter(px, m_all, color, metric).run(m_level, m_params.leastSquares);
+                const Fit c = fitSubset(px, m_all, color, metric, m_level, m_params.leastSquares);
                 const float error = a.error + c.error;
                 if (!(error < best.error))
                     return;
@@ -821,8 +873,8 @@ namespace bc7
                             c.q[e][ch] = best.q[0][e][ch];
                         a.q[e][3] = best.q[0][e][3];
                     }
-                    SubsetFitter(px, m_all, alpha, metric).perturb(a, kRounds);
-                    SubsetFitter(px, m_all, color, metric).perturb(c, kRounds);
+                    perturbSubset(px, m_all, alpha, metric, a, kRounds);
+                    perturbSubset(px, m_all, color, metric, c, kRounds);
                     if (!(a.error + c.error < best.error))
                         return;
                     for (int e = 0; e < 2; ++e)
@@ -847,7 +899,7 @@ namespace bc7
                     std::memcpy(fit.q, best.q[s], sizeof(fit.q));
                     fit.p[0] = best.p[s][0];
                     fit.p[1] = best.p[s][1];
-                    SubsetFitter(m_px, subsets[s], spec, m_metric).perturb(fit, kRounds);
+                    perturbSubset(m_px, subsets[s], spec, m_metric, fit, kRounds);
                     std::memcpy(next.q[s], fit.q, sizeof(fit.q));
                     for (int i = 0; i < subsets[s].count; ++i)
                         next.idx[subsets[s].pixel[i]] = fit.idx[subsets[s].pixel[i]];
@@ -927,20 +979,33 @@ namespace bc7
                 {
                     float m1[kMoments] = {}, m2[kMoments] = {}, m0[kMoments];
                     int n1 = 0, n2 = 0;
-                    for (int i = 0; i < 16; ++i)
+                    if (subsets == 2)
                     {
-                        const int s = subsetOf(subsets, part, i);
-                        if (s == 1)
+                        for (unsigned mask = kPartitions2[part]; mask; mask &= mask - 1)
                         {
+                            const float* fi = f[__builtin_ctz(mask)];
                             ++n1;
                             for (int j = 0; j < kMoments; ++j)
-                                m1[j] += f[i][j];
+                                m1[j] += fi[j];
                         }
-                        else if (s == 2)
+                    }
+                    else
+                    {
+                        for (int i = 0; i < 16; ++i)
                         {
-                            ++n2;
-                            for (int j = 0; j < kMoments; ++j)
-                                m2[j] += f[i][j];
+                            const int s = kPartitions3[part][i];
+                            if (s == 1)
+                            {
+                                ++n1;
+                                for (int j = 0; j < kMoments; ++j)
+                                    m1[j] += f[i][j];
+                            }
+                            else if (s == 2)
+                            {
+                                ++n2;
+                                for (int j = 0; j < kMoments; ++j)
+                                    m2[j] += f[i][j];
+                            }
                         }
                     }
                     for (int j = 0; j < kMoments; ++j)
@@ -957,6 +1022,8 @@ namespace bc7
             template <int D>
             static float lineResidual(const float* moments, int count)
             {
+                if constexpr (D == 3)
+                    return lineResidual3(moments, count);
                 if (count < 2)
                     return 0.0f;
                 const double inv = 1.0 / count;
@@ -1000,6 +1067,53 @@ namespace bc7
                 return static_cast<float>(std::max(trace - vcv / vv, 0.0));
             }
 
+            // lineResidual for three channels, spelled out.
+            static float lineResidual3(const float* m, int count)
+            {
+                if (count < 2)
+                    return 0.0f;
+                const double inv = 1.0 / count;
+                const double s0 = m[0], s1 = m[1], s2 = m[2];
+                const double c00 = m[3] - s0 * s0 * inv, c01 = m[4] - s0 * s1 * inv, c02 = m[5] - s0 * s2 * inv;
+                const double c11 = m[6] - s1 * s1 * inv, c12 = m[7] - s1 * s2 * inv, c22 = m[8] - s2 * s2 * inv;
+                double x, y, z;
+                if (c00 >= c11 && c00 >= c22)
+                {
+                    x = c00;
+                    y = c01;
+                    z = c02;
+                }
+                else if (c11 >= c22)
+                {
+                    x = c01;
+                    y = c11;
+                    z = c12;
+                }
+                else
+                {
+                    x = c02;
+                    y = c12;
+                    z = c22;
+                }
+                for (int it = 0; it < 2; ++it)
+                {
+                    const double nx = c00 * x + c01 * y + c02 * z;
+                    const double ny = c01 * x + c11 * y + c12 * z;
+                    const double nz = c02 * x + c12 * y + c22 * z;
+                    x = nx;
+                    y = ny;
+                    z = nz;
+                }
+                const double cx = c00 * x + c01 * y + c02 * z;
+                const double cy = c01 * x + c11 * y + c12 * z;
+                const double cz = c02 * x + c12 * y + c22 * z;
+                const double vv = x * x + y * y + z * z;
+                if (!(vv > 0.0))
+                    return 0.0f;
+                const double lambda = (x * cx + y * cy + z * cz) / vv;
+                return static_cast<float>(std::max(c00 + c11 + c22 - lambda, 0.0));
+            }
+
             // Modes 0, 1, 2, 3 and 7.
             void encodePartitioned(int mode, int keep, Candidate& best) const
             {
@@ -1024,7 +1138,7 @@ namespace bc7
                     float error = alphaError;
                     for (int s = 0; s < m.subsets && error < best.error; ++s)
                     {
-                        fits[s] = SubsetFitter(m_px, subsets[s], spec, m_metric).run(m_level, m_params.leastSquares);
+                        fits[s] = fitSubset(m_px, subsets[s], spec, m_metric, m_level, m_params.leastSquares);
                         error += fits[s].error;
                     }
                     if (!(error < best.error))

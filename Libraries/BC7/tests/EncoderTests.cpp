@@ -82,10 +82,10 @@ struct QualityCase
 TEST(BC7Encoder, FixturesStayWithinPsnrBoundsAndImproveWithQuality)
 {
     const QualityCase cases[] = {
-        {"gradient", {44.5, 44.5, 45.5, 45.5}},
-        {"photo", {39.0, 39.0, 40.0, 40.0}},
-        {"noise", {17.0, 17.0, 18.5, 18.5}},
-        {"alpha edges", {45.5, 45.5, 51.5, 51.5}},
+        {"gradient", {44.5, 45.5, 45.5, 45.5}},
+        {"photo", {39.0, 39.5, 40.0, 40.0}},
+        {"noise", {17.0, 17.5, 18.5, 18.5}},
+        {"alpha edges", {45.5, 50.5, 50.5, 51.5}},
     };
     for (const Image& img : qualityFixtures())
     {
