@@ -486,3 +486,64 @@ TEST_F(Gpu, NoDepthTestAlsoMeansNoDepthWrites)
     EXPECT_TRUE(near(at(8, 8), kGreen)) << str(at(8, 8));
     gfx::destroy(prog);
 }
+
+TEST_F(Gpu, StaticAndDynamicBuffersDrawAndUpdate)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewMode(0, gfx::ViewMode::Sequential);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    const PosUv left[4] = {{0, 0, 0.5f, 0, 0}, {16, 0, 0.5f, 0, 0}, {0, 16, 0.5f, 0, 0}, {16, 16, 0.5f, 0, 0}};
+    const std::uint32_t idx32[6] = {0, 1, 2, 1, 3, 2};
+    gfx::VertexBufferHandle vb = gfx::createVertexBuffer(gfx::copy(left, sizeof(left)), posUvLayout());
+    gfx::IndexBufferHandle ib = gfx::createIndexBuffer(gfx::copy(idx32, sizeof(idx32)), GFX_BUFFER_INDEX32);
+    gfx::DynamicVertexBufferHandle dvb = gfx::createDynamicVertexBuffer(2, posUvLayout(), GFX_BUFFER_ALLOW_RESIZE);
+    ASSERT_TRUE(gfx::isValid(vb) && gfx::isValid(ib) && gfx::isValid(dvb));
+    // Grows from 2 to 4 vertices on update.
+    const PosUv right[4] = {{40, 0, 0.5f, 0, 0}, {56, 0, 0.5f, 0, 0}, {40, 16, 0.5f, 0, 0}, {56, 16, 0.5f, 0, 0}};
+    gfx::update(dvb, 0, gfx::copy(right, sizeof(right)));
+    setColour(1, 0, 0);
+    gfx::setVertexBuffer(0, vb);
+    gfx::setIndexBuffer(ib);
+    gfx::setState(kWriteRgba);
+    gfx::submit(0, prog);
+    setColour(0, 1, 0);
+    gfx::setVertexBuffer(0, dvb);
+    gfx::setIndexBuffer(ib);
+    gfx::setState(kWriteRgba);
+    gfx::submit(0, prog);
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kRed)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(48, 8), kGreen)) << str(at(48, 8));
+    EXPECT_TRUE(near(at(28, 8), kBlack)) << str(at(28, 8));
+    gfx::destroy(vb);
+    gfx::destroy(ib);
+    gfx::destroy(dvb);
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, UpdateTextureWritesARegionWithItsPitch)
+{
+    gfx::TextureHandle tex = gfx::createTexture2D(8, 8, false, 1, gfx::TextureFormat::BGRA8, GFX_TEXTURE_READ_BACK,
+                                                  gfx::copy(std::vector<std::uint8_t>(8 * 8 * 4, 0).data(), 8 * 8 * 4));
+    // A 2 x 2 block of blue-green-red-alpha bytes (pure red) in rows 12 bytes apart.
+    std::vector<std::uint8_t> rows(12 * 2, 0xEE);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 2; ++c)
+        {
+            std::uint8_t* p = rows.data() + r * 12 + c * 4;
+            p[0] = 0; p[1] = 0; p[2] = 255; p[3] = 255;
+        }
+    gfx::updateTexture2D(tex, 0, 0, 3, 5, 2, 2, gfx::copy(rows.data(), std::uint32_t(rows.size())), 12);
+    // Out of range: ignored.
+    gfx::updateTexture2D(tex, 0, 0, 7, 7, 2, 2, gfx::copy(rows.data(), std::uint32_t(rows.size())), 12);
+    std::vector<std::uint8_t> out(8 * 8 * 4);
+    gfx::readTexture(tex, out.data());
+    gfx::frame();
+    // Read back as stored: BGRA bytes.
+    EXPECT_TRUE(near(pixelBgra(out, 32, 3, 5), kRed, 0)) << str(pixelBgra(out, 32, 3, 5));
+    EXPECT_TRUE(near(pixelBgra(out, 32, 4, 6), kRed, 0));
+    EXPECT_TRUE(near(pixelBgra(out, 32, 5, 5), Rgba{0, 0, 0, 0}, 0));
+    EXPECT_TRUE(near(pixelBgra(out, 32, 7, 7), Rgba{0, 0, 0, 0}, 0));
+    gfx::destroy(tex);
+}

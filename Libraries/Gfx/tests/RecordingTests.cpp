@@ -242,3 +242,57 @@ TEST_F(Recording, BackBufferSizedTexturesFollowReset)
     EXPECT_EQ(views[0].height, 120);
     EXPECT_EQ(gfx::getStats()->rtMemoryUsed, 320 * 240 * 4);
 }
+
+namespace
+{
+    std::vector<std::uint8_t> dds(std::uint32_t width, std::uint32_t height, std::uint32_t dxgi, std::uint32_t dataSize)
+    {
+        std::vector<std::uint8_t> f(148 + dataSize, 0);
+        auto put = [&](std::size_t at, std::uint32_t v) { std::memcpy(f.data() + at, &v, 4); };
+        std::memcpy(f.data(), "DDS ", 4);
+        put(4, 124);
+        put(12, height);
+        put(16, width);
+        put(28, 1);
+        put(76, 32);
+        put(80, 0x4);
+        std::memcpy(f.data() + 84, "DX10", 4);
+        put(128, dxgi);
+        put(132, 3);
+        put(140, 1);
+        return f;
+    }
+}
+
+TEST_F(Recording, DdsFilesBecomeTexturesAndTruncatedOnesAreRefused)
+{
+    auto bc7 = dds(8, 8, 98, 4 * 16);
+    gfx::TextureInfo info;
+    gfx::TextureHandle t = gfx::createTexture(gfx::copy(bc7.data(), std::uint32_t(bc7.size())), 0, 0, &info);
+    EXPECT_TRUE(gfx::isValid(t));
+    EXPECT_EQ(info.format, gfx::TextureFormat::BC7);
+    EXPECT_EQ(info.width, 8);
+    EXPECT_EQ(info.storageSize, 64u);
+    bc7.resize(bc7.size() - 1);
+    EXPECT_FALSE(gfx::isValid(gfx::createTexture(gfx::copy(bc7.data(), std::uint32_t(bc7.size())))));
+    auto unknown = dds(8, 8, 999, 256);
+    EXPECT_FALSE(gfx::isValid(gfx::createTexture(gfx::copy(unknown.data(), std::uint32_t(unknown.size())))));
+    EXPECT_FALSE(gfx::isValid(gfx::createTexture(gfx::copy("DDS ", 4))));
+}
+
+TEST_F(Recording, DepthModesOrderTheViewsDraws)
+{
+    gfx::ProgramHandle prog = program();
+    gfx::setViewMode(4, gfx::ViewMode::DepthDescending);
+    for (std::uint32_t depth : {5u, 9u, 1u})
+    {
+        gfx::setVertexCount(3);
+        gfx::submit(4, prog, depth);
+    }
+    gfx::frame();
+    const auto& draws = gfx::recording::lastFrame().draws;
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].depth, 9u);
+    EXPECT_EQ(draws[1].depth, 5u);
+    EXPECT_EQ(draws[2].depth, 1u);
+}
