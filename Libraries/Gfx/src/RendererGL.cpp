@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,31 @@ namespace gfx::detail
         bool isEglDisplayValid(EGLDisplay d)
         {
             return d != EGL_NO_DISPLAY;
+        }
+
+        // The window handle may be the SDL_Window* itself or its native (X11 or Wayland) handle.
+        SDL_Window* findSdlWindow(void* nwh)
+        {
+            for (Uint32 id = 1; id < 4096; ++id)
+            {
+                SDL_Window* w = SDL_GetWindowFromID(id);
+                if (!w)
+                    continue;
+                if (w == nwh)
+                    return w;
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                if (!SDL_GetWindowWMInfo(w, &info))
+                    continue;
+                if (info.subsystem == SDL_SYSWM_X11 &&
+                    reinterpret_cast<void*>(std::uintptr_t(info.info.x11.window)) == nwh)
+                    return w;
+#if defined(SDL_VIDEO_DRIVER_WAYLAND)
+                if (info.subsystem == SDL_SYSWM_WAYLAND && static_cast<void*>(info.info.wl.surface) == nwh)
+                    return w;
+#endif
+            }
+            return nullptr;
         }
     }
 
@@ -625,7 +651,12 @@ namespace gfx::detail
             const PlatformData& pd = init.platformData;
             if (pd.nwh)
             {
-                m_window = static_cast<SDL_Window*>(pd.nwh);
+                m_window = findSdlWindow(pd.nwh);
+                if (!m_window)
+                {
+                    trace("the platform window handle belongs to no SDL window");
+                    return false;
+                }
                 if (pd.context)
                 {
                     m_sdlContext = pd.context;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -27,6 +28,14 @@ TEST(ImGuiBackend, WindowWithTextShowsInScreenshot)
     gfx::Init init;
     init.type = gfx::RendererType::OpenGL;
     init.platformData.nwh = window;
+    if (window)
+    {
+        // Through the native handle, as the engine's start-up hands it over.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+            init.platformData.nwh = reinterpret_cast<void*>(std::uintptr_t(info.info.x11.window));
+    }
     init.resolution.width = kW;
     init.resolution.height = kH;
     init.callback = &cb;

@@ -138,7 +138,7 @@ namespace gfx
     struct PlatformData
     {
         void* ndt = nullptr;          // unused on this platform
-        void* nwh = nullptr;          // SDL_Window* (created with SDL_WINDOW_OPENGL); null: headless
+        void* nwh = nullptr;          // SDL_Window* (created with SDL_WINDOW_OPENGL) or its native handle; null: headless
         void* context = nullptr;      // SDL_GLContext to use; null: the layer makes its own
         void* backBuffer = nullptr;
         void* backBufferDS = nullptr;
