@@ -185,8 +185,9 @@ namespace bc7
             std::uint8_t pixel[16] = {};
         };
 
-        // Fits channels [C0, C1) of one subset.
-        template <int C0, int C1>
+        // Fits channels [C0, C1) of one subset. With a diagonal metric the
+        // error lives in those channels alone.
+        template <int C0, int C1, bool Diagonal>
         class SubsetFitter
         {
         public:
@@ -233,20 +234,23 @@ namespace bc7
         private:
             int bitsOf(int channel) const { return channel == 3 ? m_spec.alphaBits : m_spec.colorBits; }
 
+            static constexpr int R0 = Diagonal ? C0 : 0;
+            static constexpr int R1 = Diagonal ? C1 : 4;
+
             void transform(const float* x, float* y) const
             {
-                if (m_metric.diagonal)
+                for (int r = 0; r < 4; ++r)
+                    y[r] = 0.0f;
+                if constexpr (Diagonal)
+                {
+                    for (int r = C0; r < C1; ++r)
+                        y[r] = m_metric.t[r][r] * x[r];
+                }
+                else
                 {
                     for (int r = 0; r < 4; ++r)
-                        y[r] = r >= C0 && r < C1 ? m_metric.t[r][r] * x[r] : 0.0f;
-                    return;
-                }
-                for (int r = 0; r < 4; ++r)
-                {
-                    float s = 0.0f;
-                    for (int c = C0; c < C1; ++c)
-                        s += m_metric.t[r][c] * x[c];
-                    y[r] = s;
+                        for (int c = C0; c < C1; ++c)
+                            y[r] += m_metric.t[r][c] * x[c];
                 }
             }
 
@@ -411,15 +415,17 @@ namespace bc7
                         fit.q[0][m_spec.forceMax] = top;
                         fit.q[1][m_spec.forceMax] = top;
                     }
-                    evaluate(fit);
+                    evaluate(fit, best.error);
                     if (fit.error < best.error)
                         best = fit;
                 }
                 return best;
             }
 
-            // Chooses the nearest palette entry for every pixel; sets idx and error.
-            void evaluate(Fit& fit) const
+            // Chooses the nearest palette entry for every pixel; sets idx and
+            // error. Stops early once the error reaches `bound` (the fit then
+            // only counts as not better).
+            void evaluate(Fit& fit, float bound = kInfinity) const
             {
                 const bool hasP = m_spec.pbits != PBits::None;
                 int a[4] = {}, b[4] = {};
@@ -440,10 +446,13 @@ namespace bc7
                 }
                 // Palette entries lie close to the line from the first to the
                 // last: project onto it and look at the nearest three.
-                float dir[4];
-                for (int r = 0; r < 4; ++r)
+                float dir[4] = {};
+                float length2 = 0.0f;
+                for (int r = R0; r < R1; ++r)
+                {
                     dir[r] = palette[entries - 1][r] - palette[0][r];
-                const float length2 = dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2] + dir[3] * dir[3];
+                    length2 += dir[r] * dir[r];
+                }
                 const bool project = length2 > 4.0f;
                 const float scale = project ? static_cast<float>(entries - 1) / length2 : 0.0f;
                 float total = 0.0f;
@@ -453,10 +462,10 @@ namespace bc7
                     int lo = 0, hi = entries - 1;
                     if (project)
                     {
-                        const float t = ((y[0] - palette[0][0]) * dir[0] + (y[1] - palette[0][1]) * dir[1] +
-                                         (y[2] - palette[0][2]) * dir[2] + (y[3] - palette[0][3]) * dir[3]) *
-                                        scale;
-                        const int k = std::clamp(static_cast<int>(t + 0.5f), 0, entries - 1);
+                        float t = 0.0f;
+                        for (int r = R0; r < R1; ++r)
+                            t += (y[r] - palette[0][r]) * dir[r];
+                        const int k = std::clamp(static_cast<int>(t * scale + 0.5f), 0, entries - 1);
                         lo = std::max(k - 1, 0);
                         hi = std::min(k + 1, entries - 1);
                     }
@@ -464,9 +473,12 @@ namespace bc7
                     int bestIndex = 0;
                     for (int e = lo; e <= hi; ++e)
                     {
-                        const float d0 = palette[e][0] - y[0], d1 = palette[e][1] - y[1];
-                        const float d2 = palette[e][2] - y[2], d3 = palette[e][3] - y[3];
-                        const float error = d0 * d0 + d1 * d1 + d2 * d2 + d3 * d3;
+                        float error = 0.0f;
+                        for (int r = R0; r < R1; ++r)
+                        {
+                            const float d = palette[e][r] - y[r];
+                            error += d * d;
+                        }
                         if (error < bestError)
                         {
                             bestError = error;
@@ -475,6 +487,9 @@ namespace bc7
                     }
                     fit.idx[m_subset.pixel[i]] = static_cast<std::uint8_t>(bestIndex);
                     total += bestError;
+                    // Already no better than what it competes with.
+                    if (total >= bound)
+                        break;
                 }
                 fit.error = total;
             }
@@ -497,7 +512,7 @@ namespace bc7
                                 continue;
                             Fit candidate = best;
                             candidate.q[e][c] = q;
-                            evaluate(candidate);
+                            evaluate(candidate, best.error);
                             if (candidate.error < best.error)
                             {
                                 best = candidate;
@@ -520,22 +535,40 @@ namespace bc7
         Fit fitSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric,
                       const Level& level, bool leastSquares)
         {
+            if (metric.diagonal)
+            {
+                if (spec.c0 == 3)
+                    return SubsetFitter<3, 4, true>(px, subset, spec, metric).run(level, leastSquares);
+                if (spec.c1 == 3)
+                    return SubsetFitter<0, 3, true>(px, subset, spec, metric).run(level, leastSquares);
+                return SubsetFitter<0, 4, true>(px, subset, spec, metric).run(level, leastSquares);
+            }
             if (spec.c0 == 3)
-                return SubsetFitter<3, 4>(px, subset, spec, metric).run(level, leastSquares);
+                return SubsetFitter<3, 4, false>(px, subset, spec, metric).run(level, leastSquares);
             if (spec.c1 == 3)
-                return SubsetFitter<0, 3>(px, subset, spec, metric).run(level, leastSquares);
-            return SubsetFitter<0, 4>(px, subset, spec, metric).run(level, leastSquares);
+                return SubsetFitter<0, 3, false>(px, subset, spec, metric).run(level, leastSquares);
+            return SubsetFitter<0, 4, false>(px, subset, spec, metric).run(level, leastSquares);
         }
 
         void perturbSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric, Fit& fit,
                            int rounds)
         {
+            if (metric.diagonal)
+            {
+                if (spec.c0 == 3)
+                    SubsetFitter<3, 4, true>(px, subset, spec, metric).perturb(fit, rounds);
+                else if (spec.c1 == 3)
+                    SubsetFitter<0, 3, true>(px, subset, spec, metric).perturb(fit, rounds);
+                else
+                    SubsetFitter<0, 4, true>(px, subset, spec, metric).perturb(fit, rounds);
+                return;
+            }
             if (spec.c0 == 3)
-                SubsetFitter<3, 4>(px, subset, spec, metric).perturb(fit, rounds);
+                SubsetFitter<3, 4, false>(px, subset, spec, metric).perturb(fit, rounds);
             else if (spec.c1 == 3)
-                SubsetFitter<0, 3>(px, subset, spec, metric).perturb(fit, rounds);
+                SubsetFitter<0, 3, false>(px, subset, spec, metric).perturb(fit, rounds);
             else
-                SubsetFitter<0, 4>(px, subset, spec, metric).perturb(fit, rounds);
+                SubsetFitter<0, 4, false>(px, subset, spec, metric).perturb(fit, rounds);
         }
 
         // A fully chosen block, before packing.

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "Fixtures.h"
 #include "TestDecoder.h"
@@ -244,6 +245,46 @@ TEST(BC7Encoder, WeightsAndPerceptualErrorSteerTheSearch)
     EXPECT_GE(psnr(photo.pixels, decoded), 37.0);
     for (auto p : decoded)
         ASSERT_EQ(p >> 24, 0xFFu);
+}
+
+TEST(BC7Encoder, ExtremeWeightsStillGiveValidBlocks)
+{
+    const Image img = photoImage(32, 32);
+    const std::uint32_t extremes[][4] = {{0, 0, 0, 0}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {1000, 0, 1, 0}};
+    for (const auto& w : extremes)
+    {
+        for (bool perceptual : {false, true})
+        {
+            bc7::Params params = bc7::makeParams(2);
+            std::copy(std::begin(w), std::end(w), params.weights);
+            params.perceptual = perceptual;
+            const auto blocks = compress(img, params);
+            for (std::size_t i = 0; i < blocks.size(); i += 16)
+            {
+                BlockFields f;
+                ASSERT_TRUE(parseBlock(&blocks[i], f));
+            }
+            for (auto p : decodeImage(blocks.data(), img.width, img.height))
+                ASSERT_EQ(p >> 24, 0xFFu);
+        }
+    }
+}
+
+// The encoder keeps no shared state: threads encoding at once agree.
+TEST(BC7Encoder, ConcurrentEncodingGivesTheSameBlocks)
+{
+    const Image img = alphaEdgesImage(64, 32);
+    const auto expected = compress(img, bc7::makeParams(1));
+    std::vector<std::vector<std::uint8_t>> results(4, std::vector<std::uint8_t>(expected.size()));
+    std::vector<std::thread> threads;
+    for (auto& r : results)
+        threads.emplace_back([&img, &r] {
+            bc7::compressImage(img.pixels.data(), img.width, img.height, r.data(), r.size(), bc7::makeParams(1));
+        });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& r : results)
+        EXPECT_EQ(r, expected);
 }
 
 TEST(BC7Encoder, MakeParamsClampsQuality)
