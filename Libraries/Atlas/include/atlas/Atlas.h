@@ -13,6 +13,14 @@
 // output vertex refers back to the source vertex it copies (`xref`); the
 // output index list keeps the source triangle order, so triangle t of the
 // output is triangle t of the input. The same input gives the same output.
+//
+//   atlas::Atlas a;
+//   if (a.addMesh(decl) != atlas::AddMeshError::Success) ...  // toString() for the text
+//   atlas::PackOptions pack;
+//   pack.padding = 4;
+//   if (a.generate({}, pack) == atlas::GenerateResult::Success)
+//       for (const atlas::Vertex& v : a.meshes()[0].vertices)
+//           ...  // copy source vertex v.xref, lightmap UV v.uv / (a.width(), a.height())
 namespace atlas
 {
     enum class AddMeshError
