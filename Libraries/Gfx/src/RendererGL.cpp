@@ -969,6 +969,16 @@ namespace gfx::detail
         std::uint16_t m_currentProgram = kInvalidHandle;
         std::vector<std::int16_t> m_uniformSlot = std::vector<std::int16_t>(kMaxHandles, -1);
         std::uint32_t m_frameNumber = 0;
+        GLuint m_unitTexture[kMaxStages] = {};
+        GLuint m_unitSampler[kMaxStages] = {};
+        struct BoundStream
+        {
+            GLuint buffer = 0;
+            std::uint32_t offset = 0;
+            GLsizei stride = 0;
+        };
+        BoundStream m_boundStream[kMaxStreams + 1];
+        GLuint m_boundIndex = ~GLuint(0);
     };
 
     void RendererGL::applyState(std::uint64_t state, std::uint32_t blendFactor)
@@ -1161,6 +1171,8 @@ namespace gfx::detail
 
         m_stateValid = false;
         m_stencilValid = false;
+        for (auto& t : m_unitTexture) t = 0;
+        for (auto& t : m_unitSampler) t = 0;
         glDisable(GL_SCISSOR_TEST);
         bool scissorOn = false;
         std::uint32_t viewStamp = frame.number * 4096u;
@@ -1386,9 +1398,18 @@ namespace gfx::detail
                     const TextureGL& t = m_textures[b.texture];
                     if (!t.id)
                         continue;
-                    glBindTextureUnit(s, t.id);
+                    if (m_unitTexture[s] != t.id)
+                    {
+                        glBindTextureUnit(s, t.id);
+                        m_unitTexture[s] = t.id;
+                    }
                     const std::uint32_t flags = b.flags == UINT32_MAX ? std::uint32_t(t.desc.flags) : b.flags;
-                    glBindSampler(s, sampler(flags));
+                    const GLuint smp = sampler(flags);
+                    if (m_unitSampler[s] != smp)
+                    {
+                        glBindSampler(s, smp);
+                        m_unitSampler[s] = smp;
+                    }
                     if (b.sampler != kInvalidHandle)
                     {
                         const std::int16_t slot = m_uniformSlot[b.sampler];
@@ -1410,6 +1431,8 @@ namespace gfx::detail
                 {
                     glBindVertexArray(v);
                     boundVao = v;
+                    for (auto& b : m_boundStream) b = {};
+                    m_boundIndex = ~GLuint(0);
                 }
                 for (int s = 0; s < kMaxStreams; ++s)
                 {
@@ -1417,10 +1440,19 @@ namespace gfx::detail
                         continue;
                     const Stream& st = d.streams[s];
                     const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
-                    glVertexArrayVertexBuffer(v, GLuint(s), buf, st.byteOffset, vertexLayout(st.layout).getStride());
+                    const GLsizei stride = vertexLayout(st.layout).getStride();
+                    BoundStream& bs = m_boundStream[s];
+                    if (bs.buffer != buf || bs.offset != st.byteOffset || bs.stride != stride)
+                    {
+                        glVertexArrayVertexBuffer(v, GLuint(s), buf, st.byteOffset, stride);
+                        bs = {buf, st.byteOffset, stride};
+                    }
                 }
                 if (d.hasInstanceData)
+                {
                     glVertexArrayVertexBuffer(v, kMaxStreams, m_transientVb, d.instanceOffset, d.instanceStride);
+                    m_boundStream[kMaxStreams] = {};
+                }
 
                 const std::uint32_t pt = std::uint32_t((d.state & GFX_STATE_PT_MASK) >> GFX_STATE_PT_SHIFT);
                 const GLenum prim = kPrimitive[std::min<std::uint32_t>(pt, 4)];
@@ -1429,7 +1461,11 @@ namespace gfx::detail
                 {
                     const GLuint ib =
                         d.indexKind == BufferKind::Count ? m_transientIb : m_buffers[int(d.indexKind)][d.indexHandle];
-                    glVertexArrayElementBuffer(v, ib);
+                    if (m_boundIndex != ib)
+                    {
+                        glVertexArrayElementBuffer(v, ib);
+                        m_boundIndex = ib;
+                    }
                     count = d.numIndices;
                     glDrawElementsInstanced(prim, GLsizei(count), d.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                                             reinterpret_cast<const void*>(std::uintptr_t(d.indexByteOffset)),
