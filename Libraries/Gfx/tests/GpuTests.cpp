@@ -547,3 +547,99 @@ TEST_F(Gpu, UpdateTextureWritesARegionWithItsPitch)
     EXPECT_TRUE(near(pixelBgra(out, 32, 7, 7), Rgba{0, 0, 0, 0}, 0));
     gfx::destroy(tex);
 }
+
+TEST_F(Gpu, FourColourTargetsArraysMat3AndModelMatrices)
+{
+    const char* vs = R"(#version 450 core
+in vec3 a_position;
+uniform mat4 u_viewProj;
+void main() { gl_Position = u_viewProj * vec4(a_position, 1.0); }
+)";
+    const char* fs = R"(#version 450 core
+uniform vec4 u_colors[2];
+uniform mat3 u_basis;
+uniform mat4 u_model[32];
+layout(location = 0) out vec4 out0;
+layout(location = 1) out vec4 out1;
+layout(location = 2) out vec4 out2;
+layout(location = 3) out vec4 out3;
+void main()
+{
+    out0 = u_colors[0];
+    out1 = u_colors[1];
+    out2 = vec4(u_basis * vec3(1.0, 0.0, 0.0), 1.0);
+    out3 = vec4((u_model[1] * vec4(0.0, 0.0, 0.0, 1.0)).xyz, 1.0);
+}
+)";
+    gfx::ProgramHandle prog = gfx::createProgram(
+        shader(gfx::ShaderStage::Vertex, vs, {}),
+        shader(gfx::ShaderStage::Fragment, fs, {}), true);
+    ASSERT_TRUE(gfx::isValid(prog));
+    gfx::TextureHandle tex[5];
+    for (int i = 0; i < 4; ++i)
+        tex[i] = gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT);
+    tex[4] = gfx::createTexture2D(16, 16, false, 1, gfx::TextureFormat::D24S8, GFX_TEXTURE_RT);
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(5, tex, true);
+    ASSERT_TRUE(gfx::isValid(fb));
+    pixelView(0, 16, 16);
+    gfx::setViewFrameBuffer(0, fb);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x000000ff);
+    // Uniforms by the names the program found when linking.
+    gfx::UniformHandle colors = gfx::createUniform("u_colors", gfx::UniformType::Vec4, 2);
+    gfx::UniformHandle basis = gfx::createUniform("u_basis", gfx::UniformType::Mat3);
+    const float c[8] = {1, 0, 0, 1, 0, 1, 0, 1};
+    gfx::setUniform(colors, c, 2);
+    const float m3[9] = {0, 0, 1, 0, 1, 0, 1, 0, 0};  // first column: blue
+    gfx::setUniform(basis, m3);
+    const float models[32] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1,
+                              1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 1, 0, 1};  // second: translate (1, 1, 0)
+    gfx::setTransform(models, 2);
+    gfx::TransientVertexBuffer tvb;
+    gfx::allocTransientVertexBuffer(&tvb, 3, posUvLayout());
+    auto* v = reinterpret_cast<PosUv*>(tvb.data);
+    v[0] = {0, 0, 0.5f, 0, 0};
+    v[1] = {64, 0, 0.5f, 0, 0};
+    v[2] = {0, 64, 0.5f, 0, 0};
+    gfx::setVertexBuffer(0, &tvb);
+    gfx::setState(kWriteRgba);
+    gfx::submit(0, prog);
+    std::vector<std::vector<std::uint8_t>> out(4, std::vector<std::uint8_t>(16 * 16 * 4));
+    for (int i = 0; i < 4; ++i) gfx::readTexture(tex[i], out[i].data());
+    gfx::frame();
+    EXPECT_TRUE(near(pixelRgba(out[0], 16, 4, 4), kRed)) << str(pixelRgba(out[0], 16, 4, 4));
+    EXPECT_TRUE(near(pixelRgba(out[1], 16, 4, 4), kGreen)) << str(pixelRgba(out[1], 16, 4, 4));
+    EXPECT_TRUE(near(pixelRgba(out[2], 16, 4, 4), kBlue)) << str(pixelRgba(out[2], 16, 4, 4));
+    EXPECT_TRUE(near(pixelRgba(out[3], 16, 4, 4), Rgba{255, 255, 0, 255})) << str(pixelRgba(out[3], 16, 4, 4));
+    gfx::destroy(fb);
+    gfx::destroy(prog);
+}
+
+TEST_F(Gpu, Bc7BlocksUploadAndSample)
+{
+    // One mode-6 block with both end points (127, 0, 0, 127) and p-bits 1: (255, 1, 1, 255) everywhere.
+    std::uint8_t block[16] = {};
+    auto setBits = [&](int at, int count, std::uint32_t value) {
+        for (int i = 0; i < count; ++i)
+            if (value & (1u << i))
+                block[(at + i) / 8] = std::uint8_t(block[(at + i) / 8] | (1u << ((at + i) % 8)));
+    };
+    setBits(0, 7, 0x40);
+    setBits(7, 7, 127);
+    setBits(14, 7, 127);
+    setBits(49, 7, 127);
+    setBits(56, 7, 127);
+    setBits(63, 1, 1);
+    setBits(64, 1, 1);
+    gfx::TextureHandle tex = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BC7, GFX_SAMPLER_POINT,
+                                                  gfx::copy(block, sizeof(block)));
+    ASSERT_TRUE(gfx::isValid(tex));
+    gfx::ProgramHandle prog = textureProgram();
+    gfx::UniformHandle sampler = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    pixelView(0);
+    gfx::setTexture(0, sampler, tex);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(10, 10), kRed, 2)) << str(at(10, 10));
+    gfx::destroy(tex);
+    gfx::destroy(prog);
+}
