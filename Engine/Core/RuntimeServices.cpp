@@ -1,0 +1,27 @@
+#include "Core/RuntimeServices.h"
+
+#include "Renderer/Shader.h"
+
+namespace GX
+{
+    namespace
+    {
+        RuntimeServices defaultServices;
+        RuntimeServices* installed = nullptr;
+    }
+
+    void RuntimeServices::unloadAssets()
+    {
+        Shader::unloadAll();
+    }
+
+    RuntimeServices& RuntimeServices::get()
+    {
+        return installed ? *installed : defaultServices;
+    }
+
+    void RuntimeServices::set(RuntimeServices* services)
+    {
+        installed = services;
+    }
+}

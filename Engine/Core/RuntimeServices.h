@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace GX
+{
+    // The run-time services that the window starts, drives each frame and shuts
+    // down: physics, sound, navigation, the scripting host and the asset cache.
+    // Each subsystem installs its implementation; until then the defaults do
+    // nothing (no physics world, no sound device, no scripts, no scene).
+    class RuntimeServices
+    {
+    public:
+        // Fixed-update step of the scripts' "FixedUpdate", in scaled seconds.
+        static constexpr float fixedTimeStep = 0.01f;
+
+        virtual ~RuntimeServices() = default;
+
+        // Start-up, only with an open project.
+        virtual void initPhysics() {}
+        virtual void initAudio() {}
+        virtual void initManagedApi() {}
+        // Opens the engine and game assemblies; false stops the window start-up.
+        virtual bool openLibrary() { return true; }
+
+        // Per frame.
+        // The sound listener follows the active audio listener; every audio source updates.
+        virtual void updateAudio() {}
+        // A scene is open (script calls and physics run only then).
+        virtual bool isSceneLoaded() { return false; }
+        // Bodies and vehicles update, the world steps by the scaled frame time
+        // (fixed 1/120 s, at most 10 sub-steps), collision events go to scripts.
+        virtual void updatePhysics(float scaledDeltaTime) {}
+        // Obstacles and the tile cache update when a navigation mesh is loaded,
+        // the agents too while game logic runs.
+        virtual void updateNavigation(bool runtime) {}
+        // Calls a script method on every object of the loaded scene ("" signature for none).
+        virtual void callFunction(const std::string& method, const std::string& signature,
+                                  const std::vector<std::int32_t>& arguments = {})
+        {
+        }
+        virtual void destroyQueuedObjects() {}
+        virtual void updateTemporaryDecals(float scaledDeltaTime) {}
+        // The scene a script asked for, cleared by taking it; empty when none.
+        virtual std::string takeRequestedScene() { return std::string(); }
+        virtual void loadScene(const std::string& assetsPath, const std::string& scene) {}
+
+        // Shutdown, in the window's order.
+        virtual void releaseAudio() {}
+        virtual void shutdownPhysics() {}
+        virtual void clearNavigation() {}
+        // Deletes every asset (the shaders by default).
+        virtual void unloadAssets();
+        virtual void destroyManagedObjects() {}
+        virtual void closeLibrary() {}
+
+        // Scaled time gathered towards the fixed updates, and the time the
+        // fixed updates have reached (single-precision sums from zero).
+        float accumulatedTime = 0.0f;
+        float fixedUpdateTime = 0.0f;
+
+        static RuntimeServices& get();
+        // Installs an implementation (not owned); null restores the default.
+        static void set(RuntimeServices* services);
+    };
+}

@@ -1,0 +1,261 @@
+#include "Core/Window.h"
+
+#include <SDL.h>
+#include <FreeImage.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#include <platform/MessageBox.h>
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Core/InputManager.h"
+#include "Core/ProjectSettings.h"
+#include "Core/RuntimeServices.h"
+#include "Core/Time.h"
+#include "Core/NativeWindow.h"
+#include "Renderer/Renderer.h"
+
+namespace GX
+{
+    namespace
+    {
+        const char* const separator = "\n---------------------------------\n";
+    }
+
+    bool Window::init(std::string title, int width, int height, std::uint32_t flags)
+    {
+        Engine* engine = Engine::getSingleton();
+
+        Debug::startLogFile(IO::getExecutableDir() + (engine->isRuntime ? "player.log" : "editor.log"));
+        Debug::log("Window initialization started", Debug::Info, true);
+
+        ProjectSettings::load();
+
+        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+            return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
+
+        sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                     flags | SDL_WINDOW_OPENGL);
+        glContext = nullptr;
+        if (!sdlWindow)
+            return reportStartupFailure(std::string("Window creation failed: ") + SDL_GetError());
+
+        Debug::log("SDL window created successfully", Debug::Info, true);
+
+        FreeImage_Initialise(FALSE);
+        imageLibraryStarted = true;
+
+        Renderer::init(sdlWindow, glContext);
+        if (!Renderer::initialized)
+            return reportStartupFailure("Renderer initialization failed. See the startup log for details.");
+
+        if (engine->assetsPath.empty())
+            return true;
+
+        RuntimeServices& services = RuntimeServices::get();
+        Debug::log("Initializing physics...", Debug::Info, true);
+        services.initPhysics();
+        Debug::log("Initializing audio...", Debug::Info, true);
+        services.initAudio();
+        Debug::log("Initializing navigation...", Debug::Info, true);
+        Debug::log("Initializing managed API...", Debug::Info, true);
+        services.initManagedApi();
+        Debug::log(separator, Debug::Info, true);
+        if (!services.openLibrary())
+        {
+            Debug::log("Managed API initialization failed; stopping window initialization", Debug::Error, true);
+            running = false;
+            return false;
+        }
+        return true;
+    }
+
+    bool Window::reportStartupFailure(const std::string& message)
+    {
+        Debug::log(message, Debug::Error, true);
+        running = false;
+        platform::showMessageBox(platform::MessageBoxKind::Error, "Norva Engine - startup failed",
+                                 message + "\n\nLog: " + Debug::logFilePath);
+        if (glContext)
+        {
+            SDL_GL_DeleteContext(glContext);
+            glContext = nullptr;
+        }
+        if (sdlWindow)
+        {
+            SDL_DestroyWindow(sdlWindow);
+            sdlWindow = nullptr;
+        }
+        SDL_Quit();
+        return false;
+    }
+
+    void Window::updateGameLogic(RuntimeServices& services, float deltaTime, float timeScale)
+    {
+        services.accumulatedTime += timeScale * deltaTime;
+        while (services.fixedUpdateTime < services.accumulatedTime)
+        {
+            services.callFunction("FixedUpdate", "");
+            services.fixedUpdateTime += RuntimeServices::fixedTimeStep;
+        }
+        services.callFunction("Update", "");
+        services.destroyQueuedObjects();
+        services.updateTemporaryDecals(timeScale * deltaTime);
+        services.destroyQueuedObjects();
+        const std::string scene = services.takeRequestedScene();
+        if (!scene.empty())
+            services.loadScene(Engine::getSingleton()->assetsPath, scene);
+    }
+
+    void Window::handleEvent(SDL_Event& event)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            if (onClose())
+            {
+                running = false;
+                closedByUser = true;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            {
+                const int width = getWidth();
+                const int height = getHeight();
+                Renderer::resize(std::uint32_t(width), std::uint32_t(height));
+                onResize(width, height);
+                if (Engine::getSingleton()->isRuntime)
+                    RuntimeServices::get().callFunction("OnWindowResized", "int,int", {width, height});
+            }
+            else if (event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                     event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                onRestore();
+            break;
+        case SDL_DROPFILE:
+        {
+            int x = 0, y = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            if (event.drop.file)
+            {
+                onDropFile(event.drop.file, x, y);
+                SDL_free(event.drop.file);
+                event.drop.file = nullptr;
+            }
+            break;
+        }
+        case SDL_DROPTEXT:
+            SDL_free(event.drop.file);
+            event.drop.file = nullptr;
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool Window::run(std::function<void()> afterRender)
+    {
+        Engine* engine = Engine::getSingleton();
+        RuntimeServices& services = RuntimeServices::get();
+
+        Time::reset();
+        bool quit = engine->quitRequested;
+        if (running)
+        {
+            while (!quit)
+            {
+                const bool imguiBackend = ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData;
+                SDL_Event event;
+                while (SDL_PollEvent(&event))
+                {
+                    if (imguiBackend)
+                        ImGui_ImplSDL2_ProcessEvent(&event);
+                    handleEvent(event);
+                    InputManager::processEvent(event);
+                }
+                quit = engine->quitRequested;
+
+                InputManager::updateCursor(sdlWindow);
+                Time::update();
+                if (updateCallback)
+                    updateCallback();
+
+                services.updateAudio();
+                if (engine->isRuntime && services.isSceneLoaded())
+                    services.updatePhysics(Time::timeScale * Time::deltaTime);
+                services.updateNavigation(engine->isRuntime);
+                if (engine->isRuntime)
+                    updateGameLogic(services, Time::deltaTime, Time::timeScale);
+
+                Renderer::renderFrame();
+                if (afterRender)
+                    afterRender();
+                InputManager::updateEndFrame();
+
+                const std::uint32_t windowFlags = sdlWindow ? SDL_GetWindowFlags(sdlWindow) : 0;
+                if (!(windowFlags & (SDL_WINDOW_INPUT_FOCUS | SDL_WINDOW_HIDDEN)))
+                    SDL_Delay(200);
+
+                if (!running)
+                    break;
+            }
+        }
+
+        shutdown();
+        return closedByUser;
+    }
+
+    void Window::shutdown()
+    {
+        RuntimeServices& services = RuntimeServices::get();
+
+        services.callFunction("OnApplicationQuit", "");
+        Engine::getSingleton()->clear();
+        services.releaseAudio();
+        services.shutdownPhysics();
+        services.clearNavigation();
+        services.unloadAssets();
+        Renderer::shutdown();
+        if (imageLibraryStarted)
+        {
+            FreeImage_DeInitialise();
+            imageLibraryStarted = false;
+        }
+        services.destroyManagedObjects();
+        services.closeLibrary();
+        if (sdlWindow)
+        {
+            SDL_DestroyWindow(sdlWindow);
+            sdlWindow = nullptr;
+        }
+        SDL_Quit();
+
+        Debug::clearListeners();
+        Debug::log(separator, Debug::Info, true);
+        Debug::log("Engine shutdown", Debug::Info, true);
+    }
+
+    void* Window::getHwnd()
+    {
+        void* handle = nullptr;
+        getNativeWindowHandle(sdlWindow, handle);
+        return handle;
+    }
+
+    int Window::getWidth()
+    {
+        int width = 0, height = 0;
+        if (sdlWindow)
+            SDL_GetWindowSize(sdlWindow, &width, &height);
+        return width;
+    }
+
+    int Window::getHeight()
+    {
+        int width = 0, height = 0;
+        if (sdlWindow)
+            SDL_GetWindowSize(sdlWindow, &width, &height);
+        return height;
+    }
+}

@@ -1,0 +1,954 @@
+#include "Renderer/Renderer.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+#include <FreeImage.h>
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#include <gfx/imgui_impl_gfx.h>
+#include <occlusion/MaskedOcclusion.h>
+
+#include "Components/Component.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Core/NativeWindow.h"
+#include "Core/ProjectSettings.h"
+#include "Core/Time.h"
+#include "Renderer/BuiltinShaders.h"
+#include "Renderer/Renderable.h"
+#include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderCompiler.h"
+
+namespace GX
+{
+    SDL_Window* Renderer::window = nullptr;
+    void* Renderer::nativeContext = nullptr;
+    glm::vec4 Renderer::clearColor = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    std::vector<RenderCallback> Renderer::renderCallbacks;
+    std::function<void()> Renderer::uiCallback;
+    std::vector<PostRenderCallback> Renderer::postRenderCallbacks;
+    std::int32_t Renderer::width = 0;
+    std::int32_t Renderer::height = 0;
+    bool Renderer::initialized = false;
+    std::vector<RenderCamera*> Renderer::cameras;
+    std::vector<Light*> Renderer::lights;
+    std::vector<Renderable*> Renderer::renderables;
+    std::vector<Canvas*> Renderer::canvases;
+    std::vector<BillboardRecord> Renderer::billboards;
+    FrameStats Renderer::frameStats;
+    std::int64_t Renderer::gpuMemoryUsedMB = 0;
+    FrameStats Renderer::lastFrameStats;
+    std::uint32_t Renderer::frameNumber = 0;
+    ProjectSettings* Renderer::projectSettings = nullptr;
+    bool Renderer::shadowsEnabled = true;
+    gfx::TextureHandle Renderer::irradianceMap;
+    gfx::TextureHandle Renderer::prefilteredMap;
+    gfx::TextureHandle Renderer::brdfLut;
+    bool Renderer::giDirty = false;
+    bool Renderer::rendering = false;
+
+    gfx::ProgramHandle Renderer::shadowCasterProgram;
+    gfx::ProgramHandle Renderer::renderableProgram;
+    gfx::ProgramHandle Renderer::simpleProgram;
+    gfx::ProgramHandle Renderer::simpleTextureProgram;
+    gfx::ProgramHandle Renderer::treeBillboardProgram;
+    gfx::ProgramHandle Renderer::treeCaptureProgram;
+    gfx::ProgramHandle Renderer::treeBillboardLightProgram;
+    gfx::ProgramHandle Renderer::billboardProgram;
+    gfx::ProgramHandle Renderer::combineProgram;
+    gfx::ProgramHandle Renderer::finalProgram;
+    gfx::ProgramHandle Renderer::backBufferProgram;
+    gfx::ProgramHandle Renderer::fxaaProgram;
+    gfx::ProgramHandle Renderer::presentationProgram;
+    gfx::ProgramHandle Renderer::bloomProgram;
+    gfx::ProgramHandle Renderer::reflectionProgram;
+    gfx::ProgramHandle Renderer::environmentFilterProgram;
+    gfx::ProgramHandle Renderer::skyboxProgram;
+    gfx::ProgramHandle Renderer::deferredLightProgram;
+
+    gfx::FrameBufferHandle Renderer::backBuffer;
+    gfx::TextureHandle Renderer::backBufferColor;
+    std::uint16_t Renderer::backBufferWidth = 0;
+    std::uint16_t Renderer::backBufferHeight = 0;
+
+    std::uint32_t Renderer::skyModel = 0;
+    glm::vec4 Renderer::ambientColor = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
+    bool Renderer::realtimeGIEnabled = true;
+    float Renderer::realtimeGIIntensity = 1.0f;
+    Shader* Renderer::deferredLightShader = nullptr;
+    bool Renderer::fogEnabled = false;
+    bool Renderer::fogIncludeSkybox = false;
+    float Renderer::fogStartDistance = 10.0f;
+    float Renderer::fogEndDistance = 100.0f;
+    float Renderer::fogDensity = 0.25f;
+    glm::vec4 Renderer::fogColor = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+    std::int32_t Renderer::fogType = 0;
+    glm::vec4 Renderer::outlineColor = glm::vec4(1.0f, 0.62f, 0.07f, 1.0f);
+    float Renderer::outlineThickness = 3.0f;
+    std::unique_ptr<occlusion::MaskedOcclusion> Renderer::occlusionBuffer;
+
+    BuiltinTexture* Renderer::nullTexture = nullptr;
+    BuiltinCubemap* Renderer::nullCubemap = nullptr;
+    Shader* Renderer::defaultShader = nullptr;
+    BuiltinMaterial* Renderer::defaultMaterial = nullptr;
+    BuiltinMaterial* Renderer::defaultDeferredMaterial = nullptr;
+
+    gfx::VertexLayout Renderer::positionLayout;
+    gfx::VertexLayout Renderer::positionTexCoordLayout;
+    gfx::VertexLayout Renderer::meshVertexLayout;
+    gfx::VertexLayout Renderer::terrainVertexLayout;
+    gfx::VertexLayout Renderer::waterVertexLayout;
+    gfx::VertexLayout Renderer::particleVertexLayout;
+
+    NorvaGfxDiagnosticCallback Renderer::diagnosticCallback;
+    bool Renderer::libraryStarted = false;
+    std::map<std::string, gfx::UniformHandle> Renderer::uniforms;
+
+    namespace
+    {
+        void logLine(const std::string& message, int type = Debug::Info)
+        {
+            Debug::log(message, type, true);
+        }
+
+        std::string pointerText(const void* pointer)
+        {
+            char buffer[64];
+            std::snprintf(buffer, sizeof(buffer), "%p", pointer);
+            return buffer;
+        }
+
+        template <typename Handle>
+        void destroyHandle(Handle& handle)
+        {
+            if (gfx::isValid(handle))
+                gfx::destroy(handle);
+            handle = Handle{};
+        }
+
+        gfx::ShaderHandle makeShader(const std::vector<std::uint8_t>& bytes)
+        {
+            if (bytes.empty())
+                return {};
+            return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
+        }
+
+        // Both stages become shaders before the program; a missing stage
+        // destroys the other and leaves the program invalid.
+        gfx::ProgramHandle makeProgram(const std::vector<std::uint8_t>& vertex, const std::vector<std::uint8_t>& fragment)
+        {
+            gfx::ShaderHandle vsh = makeShader(vertex);
+            gfx::ShaderHandle fsh = makeShader(fragment);
+            if (!gfx::isValid(vsh) || !gfx::isValid(fsh))
+            {
+                destroyHandle(vsh);
+                destroyHandle(fsh);
+                return {};
+            }
+            return gfx::createProgram(vsh, fsh, true);
+        }
+
+        std::vector<std::uint8_t> compileStage(char stage, const std::string& source, const std::string& varying)
+        {
+            return ShaderCompiler::compileStage(stage, "/", source, "", varying);
+        }
+
+        gfx::ProgramHandle compileProgram(const std::string& varying, const std::string& vertex,
+                                          const std::string& fragment)
+        {
+            return makeProgram(compileStage('v', vertex, varying), compileStage('f', fragment, varying));
+        }
+    }
+
+    // ---- Diagnostic callback
+
+    void NorvaGfxDiagnosticCallback::fatal(const char* filePath, std::uint16_t line, gfx::Fatal::Enum code,
+                                           const char* str)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        Debug::log("[bgfx fatal] code=" + std::to_string(int(code)) + " " + (filePath ? filePath : "<unknown>") + ":" +
+                       std::to_string(line) + " " + (str ? str : "<no message>"),
+                   Debug::Error, true);
+        if (code != gfx::Fatal::DebugCheck)
+            std::abort();
+    }
+
+    std::string NorvaGfxDiagnosticCallback::trimLineEnd(std::string text)
+    {
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    void NorvaGfxDiagnosticCallback::traceVargs(const char* filePath, std::uint16_t line, const char* format,
+                                                va_list argList)
+    {
+        char buffer[4096];
+        std::vsnprintf(buffer, sizeof(buffer), format ? format : "", argList);
+        const std::string message = trimLineEnd(buffer);
+        std::lock_guard<std::mutex> lock(mutex);
+        Debug::log("[bgfx trace] " + std::string(filePath ? filePath : "<unknown>") + ":" + std::to_string(line) + " " +
+                       message,
+                   Debug::Info, true);
+    }
+
+    std::string NorvaGfxDiagnosticCallback::saveScreenshot(const char* filePath, std::uint32_t width,
+                                                           std::uint32_t height, std::uint32_t pitch,
+                                                           gfx::TextureFormat::Enum format, const void* data,
+                                                           std::uint32_t size, bool yflip)
+    {
+        const std::string path = filePath ? filePath : "<null>";
+        std::string message = "[Screenshot] FAILED: " + path;
+        const bool formatOk = format == gfx::TextureFormat::BGRA8 || format == gfx::TextureFormat::RGBA8;
+        if (!filePath || !data || width == 0 || height == 0 || width >= 0x80000000u || height >= 0x80000000u ||
+            std::uint64_t(pitch) < std::uint64_t(width) * 4 || std::uint64_t(size) < std::uint64_t(height) * pitch ||
+            !formatOk)
+            return message;
+
+        FIBITMAP* bitmap = FreeImage_Allocate(int(width), int(height), 24);
+        if (!bitmap)
+            return message;
+        const auto* source = static_cast<const std::uint8_t*>(data);
+        const bool bgra = format == gfx::TextureFormat::BGRA8;
+        for (std::uint32_t j = 0; j < height; ++j)
+        {
+            // The bitmap is stored bottom-up: its row j is image row height - 1 - j.
+            const std::uint32_t imageRow = height - 1 - j;
+            const std::uint32_t sourceRow = yflip ? height - 1 - imageRow : imageRow;
+            const std::uint8_t* in = source + std::size_t(sourceRow) * pitch;
+            BYTE* out = FreeImage_GetScanLine(bitmap, int(j));
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const std::uint8_t* p = in + std::size_t(x) * 4;
+                out[FI_RGBA_BLUE] = bgra ? p[0] : p[2];
+                out[FI_RGBA_GREEN] = p[1];
+                out[FI_RGBA_RED] = bgra ? p[2] : p[0];
+                out += 3;
+            }
+        }
+        const bool saved = FreeImage_Save(FIF_PNG, bitmap, filePath, PNG_DEFAULT) != 0;
+        FreeImage_Unload(bitmap);
+        if (saved)
+            message = "[Screenshot] Saved " + std::to_string(width) + "x" + std::to_string(height) + ": " + path;
+        return message;
+    }
+
+    void NorvaGfxDiagnosticCallback::screenShot(const char* filePath, std::uint32_t width, std::uint32_t height,
+                                                std::uint32_t pitch, gfx::TextureFormat::Enum format,
+                                                const void* data, std::uint32_t size, bool yflip)
+    {
+        std::string message = saveScreenshot(filePath, width, height, pitch, format, data, size, yflip);
+        std::lock_guard<std::mutex> lock(mutex);
+        messages.push_back(std::move(message));
+    }
+
+    std::vector<std::string> NorvaGfxDiagnosticCallback::takeMessages()
+    {
+        std::vector<std::string> taken;
+        std::lock_guard<std::mutex> lock(mutex);
+        taken.swap(messages);
+        return taken;
+    }
+
+    // ---- Start-up
+
+    void Renderer::init(SDL_Window* window_, void* nativeContext_)
+    {
+        logLine("Renderer initialization started", Debug::Warning);
+        window = window_;
+        nativeContext = nativeContext_;
+        logLine("SDL window and context set");
+        logLine("Engine version: " + IO::getExecutableVersion());
+
+        void* nativeHandle = nullptr;
+        if (!getNativeWindowHandle(window, nativeHandle))
+        {
+            logLine("Error: SDL_GetWindowWMInfo failed!", Debug::Error);
+            return;
+        }
+        logLine("SDL_GetWindowWMInfo succeeded");
+        logLine("Platform: Linux");
+        logLine("BGFX platform data prepared for bgfx::Init");
+        gfx::PlatformData platformData;
+        platformData.nwh = window;
+        platformData.context = nativeContext;
+        logLine("BGFX platform data nwh: " + pointerText(platformData.nwh));
+        logLine("BGFX platform data context: " + pointerText(platformData.context));
+        logLine("BGFX platform native window: " + pointerText(nativeHandle));
+        logLine(std::string("BGFX platform window valid: ") + (nativeHandle ? "true" : "false"));
+
+        gfx::RendererType::Enum supported[11];
+        const std::uint8_t count = gfx::getSupportedRenderers(11, supported);
+        std::string names;
+        for (std::uint8_t i = 0; i < count; ++i)
+            names += (i ? ", " : "") + std::string(gfx::getRendererName(supported[i]));
+        logLine("BGFX supported renderers (" + std::to_string(count) + "): " + names);
+
+        gfx::renderFrame(-1);
+        logLine("BGFX render frame called");
+
+        int windowWidth = 0, windowHeight = 0;
+        SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+        logLine("Window size retrieved: " + std::to_string(windowWidth) + "x" + std::to_string(windowHeight));
+
+        gfx::Init setup;
+        setup.type = gfx::RendererType::OpenGL;
+        setup.fallback = false;
+        logLine("BGFX renderer fallback disabled (OpenGL only)");
+        setup.resolution.width = std::uint32_t(std::max(0, windowWidth));
+        setup.resolution.height = std::uint32_t(std::max(0, windowHeight));
+        setup.platformData = platformData;
+        setup.callback = &diagnosticCallback;
+        logLine(std::string("BGFX init renderer: ") + gfx::getRendererName(setup.type));
+        logLine("BGFX init resolution: " + std::to_string(setup.resolution.width) + "x" +
+                std::to_string(setup.resolution.height));
+        logLine("BGFX init platformData nwh: " + pointerText(setup.platformData.nwh));
+        logLine("BGFX init platformData context: " + pointerText(setup.platformData.context));
+        logLine(std::string("SDL error before BGFX init: ") + SDL_GetError());
+
+        if (!gfx::init(setup))
+        {
+            logLine("Error: BGFX initialization failed!", Debug::Error);
+            return;
+        }
+        libraryStarted = true;
+        logLine("BGFX initialized successfully");
+        width = windowWidth;
+        height = windowHeight;
+
+        logLine("Initializing ImGui...");
+        if (!ImGui::GetCurrentContext())
+            ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.BackendRendererName = "norva_bgfx_pinned";
+        ImGui_ImplGfx_Init(backBufferView);
+        io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+        ImGui_ImplSDL2_InitForOpenGL(window, nativeContext);
+        logLine("ImGui initialized");
+
+        logLine("Creating null textures...");
+        if (!nullTexture)
+        {
+            nullTexture = BuiltinTexture::createNullTexture("system/", "NullTexture");
+            nullTexture->persistent = true;
+        }
+        if (!nullCubemap)
+            nullCubemap = BuiltinCubemap::createNullCubemap("system/", "NullCubemap");
+        logLine("Null textures created");
+
+        if (!Engine::getSingleton()->assetsPath.empty())
+        {
+            logLine("GPU Information:");
+            logLine("-- Vendor: Unknown");
+            logLine(std::string("-- Renderer: ") + gfx::getRendererName(gfx::getRendererType()));
+            logLine("-- Total Memory: Unavailable");
+
+            logLine("Loading project settings...");
+            projectSettings = &ProjectSettings::global();
+            logLine("Project settings loaded");
+
+            logLine("Creating resources...");
+            createResources();
+            logLine("Resources created");
+
+            occlusionBuffer = occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Widest);
+            if (!occlusionBuffer)
+            {
+                logLine("Error: Failed to initialize MaskedOcclusionCulling", Debug::Error);
+                return;
+            }
+            logLine("MaskedOcclusionCulling initialized");
+            occlusionBuffer->setResolution(1280, 960);
+            logLine("Occlusion culling resolution set to: 1280x960");
+            occlusionBuffer->setNearClipPlane(0.1f);
+            logLine("Occlusion culling near clip plane set to 0.1");
+        }
+
+        initialized = true;
+        logLine("Renderer initialization completed successfully", Debug::Success);
+    }
+
+    void Renderer::createVertexLayouts()
+    {
+        using A = gfx::Attrib;
+        using T = gfx::AttribType;
+        positionLayout.begin().add(A::Position, 3, T::Float).end();
+        positionTexCoordLayout.begin().add(A::Position, 3, T::Float).add(A::TexCoord0, 2, T::Float).end();
+        meshVertexLayout.begin()
+            .add(A::Position, 3, T::Float)
+            .add(A::Normal, 3, T::Float)
+            .add(A::Tangent, 3, T::Float)
+            .add(A::Bitangent, 3, T::Float)
+            .add(A::TexCoord0, 2, T::Float, true, true)
+            .add(A::TexCoord1, 2, T::Float, true, true)
+            .add(A::Weight, 4, T::Float)
+            .add(A::Indices, 4, T::Float)
+            .add(A::Color0, 4, T::Uint8, true)
+            .end();
+        terrainVertexLayout.begin()
+            .add(A::Position, 3, T::Float)
+            .add(A::Normal, 3, T::Float)
+            .add(A::Tangent, 3, T::Float)
+            .add(A::Bitangent, 3, T::Float)
+            .add(A::TexCoord0, 2, T::Float, true, true)
+            .add(A::TexCoord1, 2, T::Float, true, true)
+            .end();
+        waterVertexLayout.begin()
+            .add(A::Position, 3, T::Float)
+            .add(A::Normal, 3, T::Float)
+            .add(A::Tangent, 3, T::Float)
+            .add(A::Bitangent, 3, T::Float)
+            .add(A::TexCoord0, 2, T::Float, true, true)
+            .end();
+        particleVertexLayout.begin()
+            .add(A::Position, 3, T::Float)
+            .add(A::TexCoord0, 2, T::Float, true, true)
+            .add(A::Color0, 4, T::Uint8, true)
+            .end();
+    }
+
+    const std::vector<Renderer::UniformSpec>& Renderer::builtinUniforms()
+    {
+        using U = gfx::UniformType;
+        static const std::vector<UniformSpec> list = {
+            // light
+            {"u_lightPosition", U::Vec4, 1}, {"u_lightDirection", U::Vec4, 1}, {"u_lightColor", U::Vec4, 1},
+            {"u_lightRadius", U::Vec4, 1}, {"u_lightIntensity", U::Vec4, 1}, {"u_lightType", U::Vec4, 1},
+            {"u_lightRenderMode", U::Vec4, 1}, {"u_lightShadowBias", U::Vec4, 1}, {"u_lightCastShadows", U::Vec4, 1},
+            // camera
+            {"u_camPos", U::Vec4, 1}, {"u_camDir", U::Vec4, 1}, {"u_camFov", U::Vec4, 1}, {"u_clearColor", U::Vec4, 1},
+            {"u_camView", U::Mat4, 1}, {"u_camProj", U::Mat4, 1}, {"u_camInvView", U::Mat4, 1},
+            {"u_camInvProj", U::Mat4, 1}, {"u_clipPlane", U::Vec4, 1}, {"u_screenParams", U::Vec4, 1},
+            {"u_rtOrigin", U::Vec4, 1}, {"u_useFXAA", U::Vec4, 1}, {"u_brdfMap", U::Sampler, 1},
+            {"u_brdfCache", U::Vec4, 1}, {"u_prefilteredMap", U::Sampler, 1}, {"u_irradianceMap", U::Sampler, 1},
+            {"u_terrainEnvironmentCache", U::Vec4, 1}, {"u_environmentCache", U::Vec4, 1}, {"u_cubeFace", U::Vec4, 1},
+            {"u_ssrParams", U::Vec4, 1}, {"u_ssaoParams", U::Vec4, 1}, {"u_presentation", U::Vec4, 1},
+            {"u_bloomParams", U::Vec4, 1}, {"u_bloomPass", U::Vec4, 1}, {"u_bloomMap", U::Sampler, 1},
+            {"u_colorGrade", U::Vec4, 1}, {"u_fogEnabled", U::Vec4, 1}, {"u_fogParams", U::Vec4, 1},
+            {"u_fogColor", U::Vec4, 1},
+            // additional light and camera
+            {"u_normalMatrix", U::Mat3, 1}, {"u_shadowMap0", U::Sampler, 1}, {"u_shadowMap1", U::Sampler, 1},
+            {"u_shadowMap2", U::Sampler, 1}, {"u_shadowMap3", U::Sampler, 1}, {"u_shadowMatrix", U::Mat4, 4},
+            {"u_boneMatrix", U::Mat4, 128}, {"u_skinned", U::Vec4, 1}, {"u_time", U::Vec4, 1},
+            {"u_timeScaled", U::Vec4, 1}, {"u_invModel", U::Mat4, 1}, {"u_cloudShadowParams", U::Vec4, 1},
+            {"u_cloudShadowWind", U::Vec4, 1}, {"u_cloudLayer", U::Vec4, 1}, {"u_decalBoundaryTree", U::Sampler, 1},
+            {"u_decalBoundaryCount", U::Vec4, 1}, {"u_shadowMapTexelSize", U::Vec4, 1},
+            {"u_shadowSamplingParams", U::Vec4, 1}, {"u_shadowCascadeSplits", U::Vec4, 1},
+            {"u_ambientColor", U::Vec4, 1}, {"u_envMap", U::Sampler, 1}, {"u_giParams", U::Vec4, 1},
+            // renderer fields
+            {"u_albedoMap", U::Sampler, 1}, {"u_normalMap", U::Sampler, 1}, {"u_mraMap", U::Sampler, 1},
+            {"u_depthMap", U::Sampler, 1}, {"u_lightBuffer", U::Sampler, 1}, {"u_VP", U::Mat4, 1},
+            {"u_invVP", U::Mat4, 1}, {"u_aspect", U::Vec4, 1}, {"u_forwardColor", U::Sampler, 1},
+            {"u_forwardDepth", U::Sampler, 1}, {"u_outlineParams", U::Vec4, 1}, {"u_outlineColor", U::Vec4, 1},
+            {"u_color", U::Vec4, 1}, {"u_scale", U::Vec4, 1}, {"u_texture", U::Sampler, 1},
+            // lightmap
+            {"u_lightMap", U::Sampler, 1}, {"u_hasLightMap", U::Vec4, 1}, {"u_normal", U::Vec4, 1},
+        };
+        return list;
+    }
+
+    gfx::UniformHandle Renderer::getUniform(const std::string& name)
+    {
+        auto it = uniforms.find(name);
+        return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
+    }
+
+    void Renderer::createResources()
+    {
+        logLine("Initializing Vertex Layouts...");
+        createVertexLayouts();
+
+        struct ProgramStep
+        {
+            const char* logText;
+            gfx::ProgramHandle* field;
+            const std::string* varying;
+            const std::string* vertex;
+            const std::string* fragment;
+            const char* failureText;
+        };
+        using B = BuiltinShaders;
+        const ProgramStep steps[] = {
+            {"Compiling shadow caster shader...", &shadowCasterProgram, &B::shadowCasterVarying, &B::shadowCasterVertex,
+             &B::shadowCasterFragment, nullptr},
+            {"Compiling renderable shader...", &renderableProgram, &B::renderableVarying, &B::renderableVertex,
+             &B::renderableFragment, nullptr},
+            {"Compiling simple shader...", &simpleProgram, &B::simpleVarying, &B::simpleVertex, &B::simpleFragment,
+             nullptr},
+            {"Compiling simple texture shader...", &simpleTextureProgram, &B::simpleTextureVarying,
+             &B::simpleTextureVertex, &B::simpleTextureFragment, nullptr},
+            {"Compiling terrain tree billboard shader...", &treeBillboardProgram, &B::treeBillboardVarying,
+             &B::treeBillboardVertex, &B::treeBillboardFragment, nullptr},
+        };
+        for (const ProgramStep& step : steps)
+        {
+            logLine(step.logText);
+            *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
+        }
+
+        // The capture and the billboard light programs share the capture's vertex stage.
+        const std::vector<std::uint8_t> captureVertex = compileStage('v', B::treeBillboardVertex, B::treeBillboardVarying);
+        treeCaptureProgram = makeProgram(captureVertex, compileStage('f', B::treeCaptureFragment, B::treeBillboardVarying));
+        if (!gfx::isValid(treeCaptureProgram))
+            logLine("Terrain tree capture shader compilation failed", Debug::Error);
+        logLine("Compiling terrain tree billboard light shader...");
+        treeBillboardLightProgram =
+            makeProgram(captureVertex, compileStage('f', B::treeBillboardLightFragment, B::treeBillboardVarying));
+
+        const ProgramStep rest[] = {
+            {"Compiling billboard shader...", &billboardProgram, &B::billboardVarying, &B::billboardVertex,
+             &B::billboardFragment, nullptr},
+            {"Compiling combine shader...", &combineProgram, &B::fullscreenVarying, &B::fullscreenVertex,
+             &B::combineFragment, nullptr},
+            {"Compiling final shader...", &finalProgram, &B::finalVarying, &B::finalVertex, &B::finalFragment, nullptr},
+            {"Compiling \xD0\xA1\xD0\x83" "amera back buffer shader...", &backBufferProgram, &B::backBufferVarying,
+             &B::backBufferVertex, &B::backBufferFragment, nullptr},
+            {"Compiling FXAA shader...", &fxaaProgram, &B::fxaaVarying, &B::fxaaVertex, &B::fxaaFragment, nullptr},
+            {nullptr, &presentationProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::presentationFragment,
+             "Presentation shader compilation failed"},
+            {nullptr, &bloomProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::bloomFragment,
+             "Bloom shader compilation failed"},
+            {nullptr, &reflectionProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::reflectionFragment,
+             "SSR shader compilation failed"},
+            {nullptr, &environmentFilterProgram, &B::fullscreenVarying, &B::fullscreenVertex,
+             &B::environmentFilterFragment, "Irradiance shader compilation failed"},
+            {"Compiling Skybox shader...", &skyboxProgram, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
+             nullptr},
+        };
+        for (const ProgramStep& step : rest)
+        {
+            if (step.logText)
+                logLine(step.logText);
+            *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
+            if (step.failureText && !gfx::isValid(*step.field))
+                logLine(step.failureText, Debug::Error);
+        }
+
+        // The deferred light shader.
+        logLine("Compiling Light shader...");
+        const std::string builtin = Engine::getSingleton()->builtinResourcesPath;
+        const std::string lightShaderName = "Shaders/StandardDeferredLight.shader";
+        const std::string lightShaderPath = builtin + lightShaderName;
+        logLine("Original shader path: " + lightShaderPath);
+        std::string normalized = lightShaderPath;
+        std::replace(normalized.begin(), normalized.end(), '\\', '/');
+        logLine("Normalized shader path: " + normalized);
+        try
+        {
+            logLine("Loading shader...");
+            deferredLightShader = Shader::load(builtin, lightShaderName);
+            if (deferredLightShader)
+            {
+                logLine("Shader loaded successfully. Compiling...");
+                deferredLightShader->compile("");
+                logLine("Shader compiled successfully. Checking pass count...");
+                if (deferredLightShader->passes.empty())
+                    logLine("Shader has no valid passes.", Debug::Error);
+                else
+                {
+                    logLine("Shader has valid passes. Retrieving program handle...");
+                    deferredLightProgram = {};
+                    for (const auto& program : deferredLightShader->passes[0]->programs)
+                        if (program.defines.empty())
+                        {
+                            deferredLightProgram = gfx::ProgramHandle{program.program};
+                            break;
+                        }
+                    logLine("Program handle retrieved successfully.");
+                }
+            }
+            else
+                logLine("Failed to load shader.", Debug::Error);
+        }
+        catch (const std::exception& e)
+        {
+            logLine(std::string("Exception during shader compilation: ") + e.what(), Debug::Error);
+        }
+        catch (...)
+        {
+            logLine("Unknown error during shader compilation.", Debug::Error);
+        }
+
+        // Uniforms, group by group.
+        const auto& list = builtinUniforms();
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const std::string name = list[i].name;
+            if (name == "u_lightPosition")
+                logLine("Creating Light Shader uniforms");
+            else if (name == "u_camPos")
+                logLine("Creating Camera uniforms");
+            else if (name == "u_normalMatrix")
+                logLine("Creating additional Light and Camera uniforms");
+            uniforms[name] = gfx::createUniform(list[i].name, list[i].type, list[i].count);
+        }
+        logLine("Uniforms created");
+
+        if (Engine::getSingleton()->isRuntime)
+        {
+            logLine("Creating back buffer for runtime mode");
+            createBackBuffer(std::uint32_t(std::max(0, width)), std::uint32_t(std::max(0, height)));
+        }
+
+        logLine("Creating default shader and material");
+        defaultShader = Shader::create("system/shaders/", "DefaultShader");
+        defaultShader->loadFromSource(BuiltinShaders::defaultShaderText);
+        defaultShader->compile("");
+        defaultShader->setPersistent(true);
+
+        defaultMaterial = new BuiltinMaterial;
+        defaultMaterial->location = "system/materials/1/";
+        defaultMaterial->name = "DefaultMaterial";
+        defaultMaterial->shader = defaultShader;
+        defaultMaterial->persistent = true;
+        if (defaultMaterial->shader)
+            defaultMaterial->shader->compile(defaultMaterial->defines);
+
+        Shader* deferred = Shader::load(builtin, "Shaders/StandardDeferred.shader");
+        defaultDeferredMaterial = new BuiltinMaterial;
+        defaultDeferredMaterial->location = "system/materials/2/";
+        defaultDeferredMaterial->name = "DefaultMaterial";
+        defaultDeferredMaterial->shader = deferred;
+        defaultDeferredMaterial->persistent = true;
+
+        logLine("Renderer::createResources - Completed");
+    }
+
+    void Renderer::createBackBuffer(std::uint32_t w, std::uint32_t h)
+    {
+        destroyBackBuffer();
+        backBufferWidth = std::uint16_t(std::clamp<std::uint32_t>(w, 8, 16384));
+        backBufferHeight = std::uint16_t(std::clamp<std::uint32_t>(h, 8, 16384));
+        // Starts transparent, so the window's clear shows until a camera fills it.
+        std::vector<std::uint8_t> empty(std::size_t(backBufferWidth) * backBufferHeight * 4, 0);
+        gfx::TextureHandle textures[2];
+        textures[0] = gfx::createTexture2D(backBufferWidth, backBufferHeight, false, 1, gfx::TextureFormat::BGRA8,
+                                           GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP,
+                                           gfx::copy(empty.data(), std::uint32_t(empty.size())));
+        textures[1] = gfx::createTexture2D(backBufferWidth, backBufferHeight, false, 1, gfx::TextureFormat::D24S8,
+                                           GFX_TEXTURE_RT);
+        backBuffer = gfx::createFrameBuffer(2, textures, true);
+        backBufferColor = gfx::isValid(backBuffer) ? textures[0] : gfx::TextureHandle{};
+    }
+
+    void Renderer::destroyBackBuffer()
+    {
+        destroyHandle(backBuffer);
+        backBufferColor = {};
+        backBufferWidth = backBufferHeight = 0;
+    }
+
+    void Renderer::resize(std::uint32_t w, std::uint32_t h)
+    {
+        width = std::int32_t(w);
+        height = std::int32_t(h);
+        const bool vSync = projectSettings ? projectSettings->vSync : ProjectSettings::global().vSync;
+        if (libraryStarted)
+            gfx::reset(w, h, GFX_RESET_MAXANISOTROPY | (vSync ? GFX_RESET_VSYNC : 0u));
+        if (gfx::isValid(backBuffer))
+            createBackBuffer(w, h);
+        if (Engine::getSingleton()->isRuntime)
+            recreateCameraTargets();
+        const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
+        for (GameObject* object : objects)
+            for (Component* component : object->getComponents())
+                component->onScreenResized(int(w), int(h));
+    }
+
+    void Renderer::recreateCameraTargets()
+    {
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        for (RenderCamera* camera : cameras)
+        {
+            if (!camera->isAutoRender() || !camera->isActiveCamera())
+                continue;
+            if (runtime && camera->isEditorCamera())
+                continue;
+            camera->createHdrTargets();
+            if (!runtime)
+                break;
+        }
+    }
+
+    void Renderer::destroyResources()
+    {
+        destroyBackBuffer();
+        for (gfx::ProgramHandle* program :
+             {&shadowCasterProgram, &renderableProgram, &simpleProgram, &simpleTextureProgram, &treeCaptureProgram,
+              &treeBillboardProgram, &treeBillboardLightProgram, &billboardProgram, &combineProgram, &finalProgram,
+              &backBufferProgram, &fxaaProgram, &skyboxProgram})
+            destroyHandle(*program);
+        destroyHandle(irradianceMap);
+        destroyHandle(prefilteredMap);
+        destroyHandle(brdfLut);
+        for (gfx::ProgramHandle* program :
+             {&environmentFilterProgram, &reflectionProgram, &bloomProgram, &presentationProgram})
+            destroyHandle(*program);
+    }
+
+    void Renderer::shutdown()
+    {
+        delete nullTexture;
+        nullTexture = nullptr;
+        delete nullCubemap;
+        nullCubemap = nullptr;
+        // The shaders belong to the shader registry (unloaded with the assets).
+        delete defaultMaterial;
+        defaultMaterial = nullptr;
+        delete defaultDeferredMaterial;
+        defaultDeferredMaterial = nullptr;
+        defaultShader = nullptr;
+        deferredLightShader = nullptr;
+        deferredLightProgram = {};
+
+        initialized = false;
+
+        if (window && ImGui::GetCurrentContext())
+        {
+            ImGuiIO& io = ImGui::GetIO();
+            if (io.BackendRendererUserData)
+                ImGui_ImplGfx_Shutdown();
+            io.BackendRendererName = nullptr;
+            io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
+            if (io.BackendPlatformUserData)
+                ImGui_ImplSDL2_Shutdown();
+        }
+
+        if (libraryStarted)
+        {
+            destroyResources();
+            for (const char* name :
+                 {"u_cloudShadowParams", "u_cloudShadowWind", "u_bloomParams", "u_bloomPass", "u_bloomMap", "u_brdfMap",
+                  "u_brdfCache", "u_prefilteredMap", "u_irradianceMap", "u_terrainEnvironmentCache",
+                  "u_environmentCache", "u_cubeFace", "u_ssrParams", "u_ssaoParams", "u_presentation", "u_colorGrade",
+                  "u_cloudLayer", "u_decalBoundaryTree", "u_decalBoundaryCount"})
+            {
+                auto it = uniforms.find(name);
+                if (it != uniforms.end())
+                    destroyHandle(it->second);
+            }
+            gfx::shutdown();
+            while (gfx::renderFrame(-1) != gfx::RenderFrame::NoContext)
+            {
+            }
+            libraryStarted = false;
+        }
+        uniforms.clear();
+        occlusionBuffer.reset();
+        projectSettings = nullptr;
+        window = nullptr;
+        nativeContext = nullptr;
+
+        uiCallback = nullptr;
+        renderCallbacks.clear();
+        cameras.clear();
+    }
+
+    // ---- Frame
+
+    std::uint32_t Renderer::packColor(const glm::vec4& color)
+    {
+        auto channel = [](float value) { return std::uint32_t(std::clamp(value, 0.0f, 1.0f) * 255.0f); };
+        return (channel(color.r) << 24) | (channel(color.g) << 16) | (channel(color.b) << 8) | channel(color.a);
+    }
+
+    void Renderer::sortCameras()
+    {
+        std::sort(cameras.begin(), cameras.end(),
+                  [](const RenderCamera* a, const RenderCamera* b) { return a->getDepth() < b->getDepth(); });
+    }
+
+    void Renderer::renderCameras()
+    {
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        int viewBase = 0;
+        for (RenderCamera* camera : cameras)
+        {
+            if (!camera->isAutoRender())
+                continue;
+            if (runtime)
+            {
+                if (camera->isEditorCamera())
+                    continue;
+                // A block that would run into the fixed views is not drawn.
+                if (viewBase + viewsPerCamera <= cameraViewsEnd)
+                    camera->renderFrame(viewBase);
+                viewBase += viewsPerCamera;
+            }
+            else if (camera->isEditorCamera())
+            {
+                camera->renderFrame(0);
+                break;
+            }
+        }
+    }
+
+    void Renderer::updateComponents(const std::vector<GameObject*>& objects)
+    {
+        for (GameObject* object : objects)
+        {
+            if (!object->getActive())
+                continue;
+            for (Component* component : object->getComponents())
+                if (!component->isUiComponent() && component->getEnabled())
+                    component->onUpdate(Time::deltaTime);
+        }
+    }
+
+    void Renderer::drawGameWindow()
+    {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always);
+        ImGui::SetNextWindowSize(ImVec2(float(width), float(height)), ImGuiCond_Always);
+        bool open = true;
+        const ImGuiWindowFlags flags =
+            ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+            ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoBackground |
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoFocusOnAppearing |
+            ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+        ImGui::Begin("BackbufferOutput", &open, flags);
+        if (gfx::isValid(backBufferColor))
+            ImGui::Image(ImGui_ImplGfx_TextureId(backBufferColor), ImVec2(float(width), float(height)), ImVec2(0, 1),
+                         ImVec2(1, 0), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+        // Canvases and the scripts' "OnGUI" draw here once those subsystems exist.
+        ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));
+        ImGui::End();
+        ImGui::PopStyleVar(3);
+    }
+
+    void Renderer::renderFrame()
+    {
+        if (rendering || !libraryStarted)
+            return;
+        rendering = true;
+        struct Guard
+        {
+            ~Guard() { Renderer::rendering = false; }
+        } guard;
+
+        if (giDirty)
+            giDirty = false;  // the realtime GI rebuild comes with the environment
+
+        frameStats = FrameStats{};
+        clearBillboards();
+
+        const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
+        sortCameras();
+
+        gfx::setViewClear(backBufferView, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, packColor(clearColor),
+                          1.0f, 0);
+        gfx::setViewRect(backBufferView, 0, 0, std::uint16_t(std::max(0, width)), std::uint16_t(std::max(0, height)));
+        gfx::setViewFrameBuffer(backBufferView, gfx::FrameBufferHandle{});
+        gfx::touch(backBufferView);
+
+        ImGui_ImplGfx_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+
+        if (uiCallback)
+            uiCallback();
+
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        if (runtime && std::none_of(cameras.begin(), cameras.end(),
+                                    [](const RenderCamera* camera) { return camera->isEditorCamera(); }))
+            drawGameWindow();
+
+        ImGui::Render();
+        ImDrawData* drawData = ImGui::GetDrawData();
+        if (drawData && drawData->Valid)
+            ImGui_ImplGfx_RenderDrawData(drawData);
+
+        renderCameras();
+        updateComponents(objects);
+
+        for (const PostRenderCallback& callback : postRenderCallbacks)
+            if (callback.function)
+                callback.function();
+
+        endFrame();
+        lastFrameStats = frameStats;
+    }
+
+    void Renderer::endFrame()
+    {
+        if (libraryStarted)
+            frameNumber = gfx::frame(false);
+        for (const std::string& message : diagnosticCallback.takeMessages())
+            Debug::log(message, message.rfind("[Screenshot] FAILED:", 0) == 0 ? Debug::Error : Debug::Info, true);
+    }
+
+    // ---- Callbacks
+
+    void Renderer::setUICallback(std::function<void()> callback)
+    {
+        uiCallback = std::move(callback);
+    }
+
+    std::string Renderer::addRenderCallback(RenderCallbackFunction function, int order)
+    {
+        RenderCallback entry;
+        entry.function = std::move(function);
+        entry.order = order;
+        entry.id = generateUUID();
+        const std::string id = entry.id;
+        renderCallbacks.push_back(std::move(entry));
+        std::stable_sort(renderCallbacks.begin(), renderCallbacks.end(),
+                         [](const RenderCallback& a, const RenderCallback& b) { return a.order < b.order; });
+        return id;
+    }
+
+    void Renderer::removeRenderCallback(const std::string& id)
+    {
+        auto it = std::find_if(renderCallbacks.begin(), renderCallbacks.end(),
+                               [&](const RenderCallback& entry) { return entry.id == id; });
+        if (it != renderCallbacks.end())
+            renderCallbacks.erase(it);
+    }
+
+    std::string Renderer::addPostRenderCallback(std::function<void()> function)
+    {
+        PostRenderCallback entry;
+        entry.function = std::move(function);
+        entry.id = generateUUID();
+        postRenderCallbacks.push_back(entry);
+        return entry.id;
+    }
+
+    void Renderer::removePostRenderCallback(const std::string& id)
+    {
+        auto it = std::find_if(postRenderCallbacks.begin(), postRenderCallbacks.end(),
+                               [&](const PostRenderCallback& entry) { return entry.id == id; });
+        if (it != postRenderCallbacks.end())
+            postRenderCallbacks.erase(it);
+    }
+
+    void Renderer::clearBillboards()
+    {
+        billboards.clear();
+    }
+
+    // ---- Registration
+
+    void Renderer::addRenderable(Renderable* renderable)
+    {
+        if (std::find(renderables.begin(), renderables.end(), renderable) == renderables.end())
+            renderables.push_back(renderable);
+    }
+
+    void Renderer::removeRenderable(Renderable* renderable)
+    {
+        auto it = std::find(renderables.begin(), renderables.end(), renderable);
+        if (it != renderables.end())
+            renderables.erase(it);
+    }
+}
