@@ -139,8 +139,8 @@ namespace bc7
             float v[16][4];
         };
 
-        // Search effort of one quality level. Each level searches everything
-        // the level below it does, so it is never worse.
+        // Search effort of one quality level; each level widens the search
+        // of the one below it.
         struct Level
         {
             int partitions2; // two-subset partitions encoded, best estimates first
@@ -154,7 +154,7 @@ namespace bc7
 
         constexpr Level kLevels[kMaxQuality + 1] = {
             {1, 0, 1, false, false, false, false},
-            {4, 0, 2, true, false, false, true},
+            {4, 0, 2, true, false, false, false},
             {16, 4, 3, true, true, false, true},
             {64, 64, 4, true, true, true, true},
         };
@@ -282,21 +282,27 @@ namespace bc7
                 for (int c = C0; c < C1; ++c)
                     axis[c] = cov[start][c];
                 float length = 0.0f;
-                for (int it = 0; it < 8; ++it)
+                for (int it = 0; it < 4; ++it)
                 {
                     float next[4] = {};
+                    float top = 0.0f;
                     for (int a = C0; a < C1; ++a)
+                    {
                         for (int b = C0; b < C1; ++b)
                             next[a] += cov[a][b] * axis[b];
-                    length = 0.0f;
-                    for (int c = C0; c < C1; ++c)
-                        length += next[c] * next[c];
-                    length = std::sqrt(length);
-                    if (length < 1e-12f)
+                        top = std::max(top, std::fabs(next[a]));
+                    }
+                    if (top < 1e-12f)
                         break;
                     for (int c = C0; c < C1; ++c)
-                        axis[c] = next[c] / length;
+                        axis[c] = next[c] / top;
                 }
+                for (int c = C0; c < C1; ++c)
+                    length += axis[c] * axis[c];
+                length = std::sqrt(length);
+                if (length >= 1e-12f)
+                    for (int c = C0; c < C1; ++c)
+                        axis[c] /= length;
 
                 float tMin = 0.0f, tMax = 0.0f;
                 if (length >= 1e-12f)

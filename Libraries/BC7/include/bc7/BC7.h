@@ -17,8 +17,8 @@ namespace bc7
 
     struct Params
     {
-        // 0 is the fastest, 3 the most thorough; every level searches at least
-        // what the level below it searches.
+        // 0 is the fastest, 3 the most thorough; each level widens the search
+        // of the one below it.
         std::uint32_t quality = 1;
         // Partitions tried by the two-subset modes, 1 to 64.
         std::uint32_t maxPartitions = kMaxPartitions;
