@@ -173,6 +173,8 @@ TEST_F(Recording, HandlesAreFreedOnlyAfterTheFrame)
     gfx::VertexBufferHandle reused = gfx::createVertexBuffer(gfx::copy(std::vector<float>(15).data(), 60), layout);
     EXPECT_EQ(reused.idx, vb.idx);
     EXPECT_EQ(gfx::kInvalidHandle, gfx::TextureHandle{}.idx);
+    gfx::FrameBufferHandle none = GFX_INVALID_HANDLE;
+    EXPECT_FALSE(gfx::isValid(none));
 }
 
 TEST_F(Recording, FrameBufferOwningItsTexturesReleasesThem)

@@ -39,6 +39,9 @@ namespace gfx
     GFX_HANDLE(VertexLayoutHandle)
 #undef GFX_HANDLE
 
+// Brace initialiser of any invalid handle: `gfx::TextureHandle t = GFX_INVALID_HANDLE;`.
+#define GFX_INVALID_HANDLE {gfx::kInvalidHandle}
+
     struct RendererType
     {
         enum Enum
