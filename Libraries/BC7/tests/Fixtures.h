@@ -112,8 +112,37 @@ namespace bc7test
         return img;
     }
 
+    // Blocks of four kinds of alpha: noise, a hard split, a ramp, and a
+    // corner cut-out with its own colour.
+    inline Image alphaBlocksImage(std::uint32_t w, std::uint32_t h)
+    {
+        Image img{"alpha blocks", w, h, {}, false};
+        Random rnd(9);
+        for (std::uint32_t y = 0; y < h; ++y)
+        {
+            for (std::uint32_t x = 0; x < w; ++x)
+            {
+                const int kind = static_cast<int>((x / 4 + (y / 4) * 3) % 4);
+                const int u = static_cast<int>(x & 3), v = static_cast<int>(y & 3);
+                const bool corner = u + v < 3;
+                int a = 0;
+                switch (kind)
+                {
+                case 0: a = rnd.below(256); break;
+                case 1: a = u < 2 ? 0 : 255; break;
+                case 2: a = 40 + 10 * u + 40 * v; break;
+                default: a = corner ? 255 : 20; break;
+                }
+                const int r = kind == 3 ? (corner ? 200 : 30) : 60 + 3 * static_cast<int>(x);
+                img.pixels.push_back(rgba(r, 200 - 2 * static_cast<int>(y), rnd.below(40) + 100, a));
+            }
+        }
+        return img;
+    }
+
     inline std::vector<Image> qualityFixtures()
     {
-        return {gradientImage(64, 64), photoImage(64, 64), noiseImage(64, 64), alphaEdgesImage(64, 64)};
+        return {gradientImage(64, 64), photoImage(64, 64), noiseImage(64, 64), alphaEdgesImage(64, 64),
+                alphaBlocksImage(64, 64)};
     }
 }
