@@ -531,9 +531,9 @@ namespace gfx
             ctx->renderer.reset(createRendererGL());
         if (!ctx->renderer->init(initData, ctx->caps))
         {
+            // Reported through trace only: a fatal code would end the caller's process.
+            trace("renderer start-up failed");
             s_ctx = nullptr;
-            if (initData.callback)
-                initData.callback->fatal(__FILE__, __LINE__, Fatal::UnableToInitialize, "renderer start-up failed");
             return false;
         }
         ctx->caps.limits.maxViews = kMaxViews;

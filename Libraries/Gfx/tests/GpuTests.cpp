@@ -643,3 +643,28 @@ TEST_F(Gpu, Bc7BlocksUploadAndSample)
     gfx::destroy(tex);
     gfx::destroy(prog);
 }
+
+TEST(GpuStartUp, BadWindowHandleFailsAndTheLayerStartsAgainAfterShutdown)
+{
+    CaptureCallback cb;
+    gfx::Init init;
+    init.callback = &cb;
+    init.platformData.nwh = reinterpret_cast<void*>(std::uintptr_t(0x1234));
+    EXPECT_FALSE(gfx::init(init));
+    EXPECT_EQ(cb.fatals, 0);
+    ASSERT_FALSE(cb.traces.empty());
+    EXPECT_EQ(cb.traces.back(), "renderer start-up failed");
+    EXPECT_EQ(gfx::getCaps(), nullptr);
+    init.platformData.nwh = nullptr;
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(gfx::init(init)) << "round " << round;
+        EXPECT_FALSE(gfx::init(init)) << "already running";
+        EXPECT_STREQ(gfx::getRendererName(gfx::getRendererType()), "OpenGL 4.5");
+        gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x3f3f3fff);
+        gfx::touch(0);
+        EXPECT_EQ(gfx::frame(), 1u);
+        gfx::shutdown();
+    }
+    EXPECT_EQ(gfx::renderFrame(), gfx::RenderFrame::NoContext);
+}
