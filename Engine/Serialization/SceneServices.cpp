@@ -1,5 +1,7 @@
 #include "Serialization/SceneServices.h"
 
+#include "Components/Transform.h"
+#include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/Services.h"
 
@@ -22,6 +24,16 @@ namespace GX
             static T* fallback = new T();
             T* current = slot<T>();
             return current ? *current : *fallback;
+        }
+    }
+
+    void SceneRuntimeService::callFunction(const std::string& method)
+    {
+        std::vector<Transform*> roots = Engine::getSingleton()->rootTransforms;
+        for (Transform* root : roots)
+        {
+            if (root->getGameObject())
+                callObjectFunction(root->getGameObject(), method);
         }
     }
 

@@ -136,8 +136,9 @@ namespace GX
     {
     public:
         virtual ~SceneRuntimeService() = default;
-        // The named script method on the scripts of every object.
-        virtual void callFunction(const std::string& method) {}
+        // The named script method on the scripts of every object; by default
+        // through the scripting service, one root subtree after another.
+        virtual void callFunction(const std::string& method);
         // The named script method on the scripts of an object and its descendants.
         virtual void callObjectFunction(GameObject* object, const std::string& method);
         virtual void resetTime() {}

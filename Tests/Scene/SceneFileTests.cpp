@@ -371,3 +371,19 @@ TEST_F(SceneFiles, ScenePathsThatLeaveTheDataFolderAreRefused)
     }
     EXPECT_FALSE(GX::IO::fileExists((root / "Outside.scene").string()));
 }
+
+TEST_F(SceneFiles, ScriptEventsReachEveryRootThroughTheScriptingHostByDefault)
+{
+    makeObject("B", makeObject("A"));
+    makeObject("C");
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Scripts.scene"));
+    GX::SceneServices::setRuntime(nullptr);
+
+    Scene::load(assetsFolder, "Scenes/Scripts.scene");
+
+    std::vector<std::string> calls;
+    for (const auto& [object, method] : core.scripting.objectCalls)
+        calls.push_back(method + " " + object->getName());
+    EXPECT_EQ(calls, (std::vector<std::string>{"Awake A", "Awake C", "Start A", "Start C", "OnSceneLoaded A",
+                                               "OnSceneLoaded C"}));
+}
