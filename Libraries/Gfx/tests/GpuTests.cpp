@@ -398,6 +398,15 @@ TEST_F(Gpu, StatsCountDrawsPrimitivesAndMemory)
     EXPECT_EQ(s->numPrims[0], 6u);
     EXPECT_EQ(s->rtMemoryUsed, 32 * 32 * 4);
     EXPECT_GE(s->cpuTimeEnd, s->cpuTimeBegin);
+    // GPU time arrives from a timer query a few frames later.
+    for (int i = 0; i < 6; ++i)
+    {
+        quad(0, prog, 0, 0, 8, 8, 0.5f, kWriteRgba);
+        gfx::frame();
+    }
+    s = gfx::getStats();
+    EXPECT_GT(s->gpuTimeEnd - s->gpuTimeBegin, 0);
+    EXPECT_EQ(s->numDraw, 1u);
     gfx::destroy(rt);
     gfx::destroy(prog);
 }
