@@ -125,8 +125,16 @@ namespace GX
                     LoadedComponent loaded;
                     loaded.component = component;
                     loaded.index = saved.index;
-                    if (fromRecord)
-                        loaded.afterAttach = fromRecord(saved, *component, context);
+                    try
+                    {
+                        if (fromRecord)
+                            loaded.afterAttach = fromRecord(saved, *component, context);
+                    }
+                    catch (...)
+                    {
+                        delete component;
+                        throw;
+                    }
                     out.push_back(std::move(loaded));
                 }
             };

@@ -71,6 +71,17 @@ namespace GX
             progress(percent / 100.0f, "Processing object: " + name);
         }
 
+        // The first component of exactly this type (scripts' class names do not count).
+        Component* componentOfType(GameObject* object, const std::string& type)
+        {
+            for (Component* component : object->getComponents())
+            {
+                if (component->getComponentType() == type)
+                    return component;
+            }
+            return nullptr;
+        }
+
         void callSceneLoaded(const std::vector<GameObject*>& objects)
         {
             for (GameObject* object : objects)
@@ -472,12 +483,12 @@ namespace GX
         std::vector<GameObject*> objects = engine.getGameObjects();
         for (GameObject* object : objects)
         {
-            if (Component* brush = object->getComponent("CSGBrush"))
+            if (Component* brush = componentOfType(object, "CSGBrush"))
                 csg.updateBrushBounds(brush);
         }
         for (GameObject* object : objects)
         {
-            Component* model = object->getComponent("CSGModel");
+            Component* model = componentOfType(object, "CSGModel");
             if (!model)
                 continue;
             if (!read || !csg.load(library, getCSGCachePath(path, object->getUniqueName()), model))
@@ -640,6 +651,15 @@ namespace GX
             else if (!root)
                 root = created[i];
         }
+
+        // A damaged prefab whose parents form a cycle: take any object left at the root.
+        for (size_t i = 0; !root && i < created.size(); ++i)
+        {
+            if (!created[i]->getTransform()->getParent())
+                root = created[i];
+        }
+        if (!root)
+            root = created.front();
 
         for (size_t i = 0; i < created.size(); ++i)
             created[i]->setEnabled(record.gameObjects[i].enabled);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -205,4 +206,35 @@ TEST_F(Prefabs, CloneThroughTheKindTableCopiesTheRecordValues)
     delete copy;
     EXPECT_EQ(GX::ComponentKinds::clone(a->getTransform()), nullptr);
     EXPECT_EQ(GX::ComponentKinds::clone(addPart(a, "Unsaved")), nullptr);
+}
+
+TEST_F(Prefabs, ParentCycleInADamagedPrefabStillGivesARoot)
+{
+    GX::SGameObject a;
+    a.name = "A";
+    a.uniqueName = "a";
+    a.parentName = "b";
+    GX::SGameObject b = a;
+    b.name = "B";
+    b.uniqueName = "b";
+    b.parentName = "a";
+    prefab.record.gameObjects = {a, b};
+    GX::GameObject* copy = Scene::instantiatePrefab(&prefab, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->getTransform()->getParent(), nullptr);
+    EXPECT_EQ(copy->getTransform()->getPosition(), glm::vec3(1, 0, 0));
+}
+
+TEST_F(Prefabs, SavingResetsTheAnimationsOfWhatIsSaved)
+{
+    build();
+    Part* inside = addPart(byName("A"), "Animation");
+    Part* elsewhere = addPart(outside, "Animation");
+    ASSERT_TRUE(Scene::savePrefab(assetsFolder, "Root.prefab", prefabRoot));
+    EXPECT_EQ(core.animation.reset, (std::vector<GX::Component*>{inside}));
+    core.animation.reset.clear();
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/All.scene"));
+    EXPECT_EQ(core.animation.reset.size(), 2u);
+    EXPECT_NE(std::find(core.animation.reset.begin(), core.animation.reset.end(), elsewhere),
+              core.animation.reset.end());
 }

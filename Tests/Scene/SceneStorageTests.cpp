@@ -275,6 +275,13 @@ TEST_F(SceneStorage, SaveRefreshesTheGeometryCaches)
     EXPECT_FALSE(GX::IO::fileExists(libraryFolder + "Scenes/Level1/CSG Geometry/stale.mesh"));
     EXPECT_TRUE(GX::IO::fileExists(libraryFolder + csgPath));
 
+    // Without models the scene ends with no CSG folder at all.
+    fakeCsg.models.clear();
+    fakeCsg.calls.clear();
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Level1.scene"));
+    EXPECT_FALSE(GX::IO::dirExists(libraryFolder + "Scenes/Level1/CSG Geometry/"));
+    EXPECT_TRUE(fakeCsg.calls.empty());
+
     // Loading reads the model's cache; one that fails is rebuilt.
     fakeCsg.models.clear();
     fakeCsg.calls.clear();
