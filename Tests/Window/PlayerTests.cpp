@@ -1,0 +1,71 @@
+// The Player program from outside: it opens its window, renders, saves a
+// screenshot on request and ends with code 0 after the orderly shutdown when
+// it receives SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+    std::string readFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    bool exists(const std::string& path)
+    {
+        struct stat info;
+        return ::stat(path.c_str(), &info) == 0;
+    }
+}
+
+TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const char* bin = std::getenv("NORVA_BIN_DIR");
+    const std::string binDir = bin && *bin ? bin : NORVA_TEST_BIN_DIR;
+    const std::string player = binDir + "/Player";
+    ASSERT_TRUE(exists(player)) << player;
+    const std::string shot = binDir + "/player-test-shot.png";
+    std::remove(shot.c_str());
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
+        ::execl(player.c_str(), player.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    // The screenshot of the third frame shows the loop is running.
+    for (int i = 0; i < 600 && !exists(shot); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const bool shotTaken = exists(shot);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(shotTaken);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string log = readFile(binDir + "/player.log");
+    EXPECT_EQ(log.rfind("Window initialization started\nSDL window created successfully\n", 0), 0u);
+    const std::string ending = "\n\n---------------------------------\n\nEngine shutdown\n";
+    ASSERT_GE(log.size(), ending.size());
+    EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
+}

@@ -1,0 +1,332 @@
+// The window's start-up, loop and shutdown on a real SDL window with the
+// renderer over OpenGL (run under Xvfb).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <SDL.h>
+#include <FreeImage.h>
+#include <platform/MessageBox.h>
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Core/Window.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderCompiler.h"
+#include "WindowDoubles.h"
+
+using WindowTest::RecordingServices;
+
+namespace
+{
+    const std::string separator = "\n---------------------------------\n";
+
+    std::string readFile(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+
+    std::string envOr(const char* name, const std::string& fallback)
+    {
+        const char* value = std::getenv(name);
+        return value && *value ? value : fallback;
+    }
+
+    struct Pixel
+    {
+        int r, g, b;
+    };
+
+    // Reads pixel (x, y) from the top of a PNG.
+    bool pngPixel(const std::string& path, int x, int y, Pixel& out)
+    {
+        FreeImage_Initialise(FALSE);
+        FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, path.c_str(), PNG_DEFAULT);
+        bool ok = false;
+        if (bitmap)
+        {
+            RGBQUAD colour;
+            const int h = int(FreeImage_GetHeight(bitmap));
+            if (FreeImage_GetPixelColor(bitmap, unsigned(x), unsigned(h - 1 - y), &colour))
+            {
+                out = Pixel{colour.rgbRed, colour.rgbGreen, colour.rgbBlue};
+                ok = true;
+            }
+            FreeImage_Unload(bitmap);
+        }
+        FreeImage_DeInitialise();
+        return ok;
+    }
+
+    class WindowTest : public ::testing::Test
+    {
+    protected:
+        RecordingServices services;
+        std::vector<std::string> boxes;
+        std::vector<std::string> heard;
+
+        void SetUp() override
+        {
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            GX::RuntimeServices::set(&services);
+            platform::setMessageBoxHandler(
+                [this](platform::MessageBoxKind, const std::string& title, const std::string& text) {
+                    boxes.push_back(title + "|" + text);
+                });
+            GX::Debug::infoListener = [this](std::string line) { heard.push_back(line); };
+            GX::Engine* engine = GX::Engine::getSingleton();
+            engine->isRuntime = true;
+            engine->quitRequested = false;
+            engine->assetsPath.clear();
+            GX::Renderer::clearColor = glm::vec4(1.0f);
+            GX::Time::timeScale = 1.0f;
+        }
+
+        void TearDown() override
+        {
+            GX::RuntimeServices::set(nullptr);
+            platform::setMessageBoxHandler(nullptr);
+            GX::Debug::clearListeners();
+            GX::Time::tickSource = nullptr;
+            GX::Engine* engine = GX::Engine::getSingleton();
+            engine->quitRequested = false;
+            engine->assetsPath.clear();
+            engine->builtinResourcesPath.clear();
+            GX::ShaderCompiler::executableFolderOverride.clear();
+        }
+
+        // Runs `frames` frames (fewer when the loop ends by itself); returns the count.
+        static int runFrames(GX::Window& window, int frames, std::function<void(int)> each = nullptr)
+        {
+            int done = 0;
+            window.run([&]() {
+                ++done;
+                if (each)
+                    each(done);
+                if (done >= frames)
+                    window.running = false;
+            });
+            return done;
+        }
+    };
+}
+
+TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
+{
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 320, 240, 0));
+    EXPECT_TRUE(GX::Renderer::initialized);
+    EXPECT_NE(window.sdlWindow, nullptr);
+    EXPECT_EQ(window.getWidth(), 320);
+    EXPECT_EQ(window.getHeight(), 240);
+    EXPECT_NE(window.getHwnd(), nullptr);
+    ASSERT_NE(GX::Renderer::nullTexture, nullptr);
+    EXPECT_EQ(GX::Renderer::nullTexture->location + GX::Renderer::nullTexture->name, "system/NullTexture");
+    // Without a project: no programs, uniforms or default materials.
+    EXPECT_FALSE(gfx::isValid(GX::Renderer::simpleProgram));
+    EXPECT_EQ(GX::Renderer::defaultMaterial, nullptr);
+    EXPECT_EQ(GX::Renderer::projectSettings, nullptr);
+    EXPECT_TRUE(services.calls.empty()) << "no physics, audio or scripts without a project";
+
+    const std::string shot = GX::IO::getExecutableDir() + "window-clear.png";
+    std::remove(shot.c_str());
+    const int frames = runFrames(window, 3, [&](int frame) {
+        if (frame == 1)
+            gfx::requestScreenShot(gfx::FrameBufferHandle{}, shot.c_str());
+    });
+    EXPECT_EQ(frames, 3);
+    EXPECT_FALSE(window.closedByUser);
+    EXPECT_EQ(window.sdlWindow, nullptr);
+    EXPECT_FALSE(GX::Renderer::initialized);
+
+    // The frame's calls, then the shutdown in order.
+    EXPECT_EQ(services.count("updateAudio"), 3);
+    EXPECT_EQ(services.count("Update"), 3);
+    const std::vector<std::string> shutdown = {"OnApplicationQuit", "releaseAudio", "shutdownPhysics",
+                                               "clearNavigation",   "unloadAssets", "destroyManagedObjects",
+                                               "closeLibrary"};
+    EXPECT_EQ(services.only(shutdown), shutdown);
+
+    const std::string log = readFile(GX::Debug::logFilePath);
+    EXPECT_EQ(GX::Debug::logFilePath, GX::IO::getExecutableDir() + "player.log");
+    EXPECT_EQ(log.rfind("Window initialization started\nSDL window created successfully\n", 0), 0u) << log;
+    const std::string ending = separator + "\nEngine shutdown\n";
+    ASSERT_GE(log.size(), ending.size());
+    EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
+    EXPECT_NE(log.find("[Screenshot] Saved 320x240: " + shot), std::string::npos);
+
+    EXPECT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "Window initialization started");
+    for (const std::string& line : heard)
+    {
+        EXPECT_NE(line, "Engine shutdown");
+        EXPECT_NE(line, separator);
+    }
+
+    // White: the renderer's clear colour until the program sets another.
+    Pixel p{};
+    ASSERT_TRUE(pngPixel(shot, 2, 2, p));
+    EXPECT_EQ(p.r + p.g + p.b, 3 * 255);
+    ASSERT_TRUE(pngPixel(shot, 300, 230, p));
+    EXPECT_EQ(p.r + p.g + p.b, 3 * 255);
+}
+
+TEST_F(WindowTest, HundredMillisecondFrameRunsElevenFixedUpdatesBeforeUpdate)
+{
+    std::uint32_t reads = 0;
+    GX::Time::tickSource = [&]() { return 100 * reads++; };
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    EXPECT_EQ(runFrames(window, 1), 1);
+
+    std::vector<std::string> logic;
+    for (const std::string& call : services.calls)
+        if (call == "FixedUpdate" || call == "Update")
+            logic.push_back(call);
+    std::vector<std::string> expected(11, "FixedUpdate");
+    expected.push_back("Update");
+    EXPECT_EQ(logic, expected);
+}
+
+TEST_F(WindowTest, QuitRequestedInUpdateLetsOneMoreFrameRun)
+{
+    services.onUpdate = []() { GX::Engine::getSingleton()->quitRequested = true; };
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    EXPECT_EQ(runFrames(window, 10), 2);
+    EXPECT_EQ(services.count("Update"), 2);
+}
+
+TEST_F(WindowTest, EventsReachTheVirtualOperations)
+{
+    struct Probe : GX::Window
+    {
+        std::vector<std::string> seen;
+        int closeRequests = 0;
+        void onResize(int w, int h) override { seen.push_back("resize " + std::to_string(w) + "x" + std::to_string(h)); }
+        void onRestore() override { seen.push_back("restore"); }
+        void onDropFile(const std::string& path, int, int) override { seen.push_back("drop " + path); }
+        // The first quit is refused.
+        bool onClose() override { return ++closeRequests > 1; }
+    } window;
+    ASSERT_TRUE(window.init("Window test", 200, 100, SDL_WINDOW_HIDDEN));
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+    auto push = [](SDL_Event event) { SDL_PushEvent(&event); };
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(window.sdlWindow);
+    e.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+    push(e);
+    e.window.event = SDL_WINDOWEVENT_RESTORED;
+    push(e);
+    SDL_Event drop{};
+    drop.type = SDL_DROPFILE;
+    drop.drop.file = SDL_strdup("/tmp/dropped.scene");
+    push(drop);
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+
+    int frames = 0;
+    window.run([&]() {
+        ++frames;
+        if (frames == 1)
+        {
+            EXPECT_TRUE(window.running) << "a refused quit keeps the window";
+            SDL_Event again{};
+            again.type = SDL_QUIT;
+            SDL_PushEvent(&again);
+        }
+        if (frames > 5)
+            window.running = false;
+    });
+    EXPECT_EQ(frames, 2);
+    EXPECT_TRUE(window.closedByUser);
+    const std::vector<std::string> expected = {"resize 200x100", "restore", "drop /tmp/dropped.scene"};
+    ASSERT_GE(window.seen.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(window.seen.begin(), window.seen.begin() + 3), expected);
+    EXPECT_EQ(services.count("OnWindowResized(int,int) 200 100"), 1);
+}
+
+TEST_F(WindowTest, FailingSdlStartShowsTheStartupBox)
+{
+    setenv("SDL_VIDEODRIVER", "norva-missing-driver", 1);
+    GX::Window window;
+    const bool started = window.init("Window test", 160, 120, 0);
+    unsetenv("SDL_VIDEODRIVER");
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(window.running);
+    EXPECT_EQ(window.sdlWindow, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string prefix = "Norva Engine - startup failed|SDL initialization failed: ";
+    EXPECT_EQ(boxes[0].rfind(prefix, 0), 0u) << boxes[0];
+    const std::string suffix = "\n\nLog: " + GX::Debug::logFilePath;
+    EXPECT_EQ(boxes[0].substr(boxes[0].size() - suffix.size()), suffix);
+    EXPECT_NE(readFile(GX::Debug::logFilePath).find("SDL initialization failed: "), std::string::npos);
+}
+
+TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
+{
+    const std::string source = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR);
+    GX::ShaderCompiler::executableFolderOverride = envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
+    GX::Engine* engine = GX::Engine::getSingleton();
+    engine->builtinResourcesPath = source + "/BuiltinResources/";
+    engine->assetsPath = GX::IO::getExecutableDir();  // any folder that exists
+
+    {
+        // A failed assembly load stops the start-up without the box.
+        RecordingServices refusing;
+        refusing.libraryOpens = false;
+        GX::RuntimeServices::set(&refusing);
+        GX::Window window;
+        EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+        EXPECT_FALSE(window.running);
+        EXPECT_TRUE(boxes.empty());
+        const std::vector<std::string> start = {"initPhysics", "initAudio", "initManagedApi", "openLibrary"};
+        EXPECT_EQ(refusing.calls, start);
+        const std::string log = readFile(GX::Debug::logFilePath);
+        EXPECT_NE(log.find("Initializing physics...\nInitializing audio...\nInitializing navigation...\n"
+                           "Initializing managed API...\n" +
+                           separator + "\nManaged API initialization failed; stopping window initialization\n"),
+                  std::string::npos);
+        // No frame runs; the shutdown follows at once.
+        window.run(nullptr);
+        EXPECT_EQ(refusing.count("Update"), 0);
+        EXPECT_EQ(refusing.count("closeLibrary"), 1);
+        GX::RuntimeServices::set(&services);
+    }
+
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    EXPECT_NE(GX::Renderer::projectSettings, nullptr);
+    EXPECT_TRUE(gfx::isValid(GX::Renderer::simpleProgram));
+    EXPECT_TRUE(gfx::isValid(GX::Renderer::getUniform("u_color")));
+    EXPECT_TRUE(gfx::isValid(GX::Renderer::backBuffer)) << "a running game draws through its back buffer";
+    ASSERT_NE(GX::Renderer::defaultShader, nullptr);
+    EXPECT_EQ(GX::Renderer::defaultShader->getLocation() + GX::Renderer::defaultShader->getName(),
+              "system/shaders/DefaultShader");
+    ASSERT_NE(GX::Renderer::defaultMaterial, nullptr);
+    EXPECT_EQ(GX::Renderer::defaultMaterial->shader, GX::Renderer::defaultShader);
+    ASSERT_NE(GX::Renderer::defaultDeferredMaterial, nullptr);
+    EXPECT_EQ(GX::Renderer::defaultDeferredMaterial->location, "system/materials/2/");
+    EXPECT_EQ(GX::Renderer::positionTexCoordLayout.getStride(), 20);
+    EXPECT_EQ(GX::Renderer::meshVertexLayout.getStride(), 100);
+    EXPECT_EQ(runFrames(window, 2), 2);
+    EXPECT_EQ(GX::Renderer::defaultMaterial, nullptr);
+    EXPECT_FALSE(gfx::isValid(GX::Renderer::backBuffer));
+    const std::string log = readFile(GX::Debug::logFilePath);
+    EXPECT_NE(log.find("Renderer::createResources - Completed"), std::string::npos);
+    EXPECT_NE(log.find("Occlusion culling near clip plane set to 0.1"), std::string::npos);
+}
