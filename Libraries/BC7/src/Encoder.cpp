@@ -1,7 +1,6 @@
 #include "bc7/BC7.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -538,43 +537,39 @@ namespace bc7
             bool m_quickPbits = false;
         };
 
-        Fit fitSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric,
-                      const Level& level, bool leastSquares)
+        // Calls `f` with the fitter for the spec's channels and the metric.
+        template <class F>
+        void withFitter(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric, F&& f)
         {
             if (metric.diagonal)
             {
                 if (spec.c0 == 3)
-                    return SubsetFitter<3, 4, true>(px, subset, spec, metric).run(level, leastSquares);
-                if (spec.c1 == 3)
-                    return SubsetFitter<0, 3, true>(px, subset, spec, metric).run(level, leastSquares);
-                return SubsetFitter<0, 4, true>(px, subset, spec, metric).run(level, leastSquares);
+                    f(SubsetFitter<3, 4, true>(px, subset, spec, metric));
+                else if (spec.c1 == 3)
+                    f(SubsetFitter<0, 3, true>(px, subset, spec, metric));
+                else
+                    f(SubsetFitter<0, 4, true>(px, subset, spec, metric));
             }
-            if (spec.c0 == 3)
-                return SubsetFitter<3, 4, false>(px, subset, spec, metric).run(level, leastSquares);
-            if (spec.c1 == 3)
-                return SubsetFitter<0, 3, false>(px, subset, spec, metric).run(level, leastSquares);
-            return SubsetFitter<0, 4, false>(px, subset, spec, metric).run(level, leastSquares);
+            else if (spec.c0 == 3)
+                f(SubsetFitter<3, 4, false>(px, subset, spec, metric));
+            else if (spec.c1 == 3)
+                f(SubsetFitter<0, 3, false>(px, subset, spec, metric));
+            else
+                f(SubsetFitter<0, 4, false>(px, subset, spec, metric));
+        }
+
+        Fit fitSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric,
+                      const Level& level, bool leastSquares)
+        {
+            Fit fit;
+            withFitter(px, subset, spec, metric, [&](auto&& fitter) { fit = fitter.run(level, leastSquares); });
+            return fit;
         }
 
         void perturbSubset(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric, Fit& fit,
                            int rounds)
         {
-            if (metric.diagonal)
-            {
-                if (spec.c0 == 3)
-                    SubsetFitter<3, 4, true>(px, subset, spec, metric).perturb(fit, rounds);
-                else if (spec.c1 == 3)
-                    SubsetFitter<0, 3, true>(px, subset, spec, metric).perturb(fit, rounds);
-                else
-                    SubsetFitter<0, 4, true>(px, subset, spec, metric).perturb(fit, rounds);
-                return;
-            }
-            if (spec.c0 == 3)
-                SubsetFitter<3, 4, false>(px, subset, spec, metric).perturb(fit, rounds);
-            else if (spec.c1 == 3)
-                SubsetFitter<0, 3, false>(px, subset, spec, metric).perturb(fit, rounds);
-            else
-                SubsetFitter<0, 4, false>(px, subset, spec, metric).perturb(fit, rounds);
+            withFitter(px, subset, spec, metric, [&](auto&& fitter) { fitter.perturb(fit, rounds); });
         }
 
         // A fully chosen block, before packing.
