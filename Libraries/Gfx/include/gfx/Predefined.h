@@ -9,8 +9,9 @@
 // setTransform. A shader that does not use one simply does not declare it.
 //
 // Vertex attributes: a stage's inputs are bound by name to the location given
-// below (the layer calls glBindAttribLocation before linking; an explicit
-// layout(location = N) must use the same N). GL gives 16 locations, so a few
+// below (the layer calls glBindAttribLocation before linking). A vertex stage
+// that declares an input as layout(location = id), with the attribute id of the
+// stage's reflection, gets it moved to that location. GL gives 16 locations, so a few
 // rarely used inputs share one: a program may use only one of each sharing group
 // (color2/texcoord6, color3/texcoord7/i_data4, texcoord2..5/i_data0..3).
 //
