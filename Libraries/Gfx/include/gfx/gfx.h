@@ -420,6 +420,7 @@ namespace gfx
     void setName(ShaderHandle handle, const char* name, std::int32_t len = -1);
     void destroy(ShaderHandle handle);
     ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShaders = false);
+    // Compute programs are not supported: always invalid.
     ProgramHandle createProgram(ShaderHandle csh, bool destroyShader = false);
     void destroy(ProgramHandle handle);
 
@@ -433,7 +434,8 @@ namespace gfx
                         std::uint64_t flags);
     void calcTextureSize(TextureInfo& info, std::uint16_t width, std::uint16_t height, std::uint16_t depth,
                          bool cubeMap, bool hasMips, std::uint16_t numLayers, TextureFormat::Enum format);
-    // From a DDS file in memory (BC1-BC7, BGRA8, RGBA8, RGBA16F, RGBA32F; 2D and cube).
+    // From a DDS file in memory (BC1-BC7, BGRA8, RGBA8, RGBA16, RGBA16F, RG32F, RGBA32F; 2D and
+    // cube); skip is not applied, truncated or foreign files give an invalid handle.
     TextureHandle createTexture(const Memory* mem, std::uint64_t flags = GFX_TEXTURE_NONE | GFX_SAMPLER_NONE,
                                 std::uint8_t skip = 0, TextureInfo* info = nullptr);
     TextureHandle createTexture2D(std::uint16_t width, std::uint16_t height, bool hasMips, std::uint16_t numLayers,
