@@ -81,7 +81,7 @@ namespace bc7
 
         int quantize(float value, int bits, int pbit)
         {
-            const int v = std::clamp(static_cast<int>(std::lround(value)), 0, 255);
+            const int v = static_cast<int>(std::clamp(value, 0.0f, 255.0f) + 0.5f);
             return g_lookup.nearest[bits][pbit + 1][v];
         }
 
@@ -1058,47 +1058,65 @@ namespace bc7
             {
                 if constexpr (D == 3)
                     return lineResidual3(moments, count);
+                else
+                    return lineResidual4(moments, count);
+            }
+
+            // Largest eigenvalue estimate of a symmetric 4 x 4 matrix: power
+            // iteration from the row of largest variance (doubles have room
+            // for the unnormalised powers), then the Rayleigh quotient.
+            static float lineResidual4(const float* m, int count)
+            {
                 if (count < 2)
                     return 0.0f;
                 const double inv = 1.0 / count;
-                double cov[D][D];
-                int k = D;
-                double trace = 0.0;
-                for (int a = 0; a < D; ++a)
-                    for (int b = a; b < D; ++b, ++k)
-                        cov[a][b] = cov[b][a] = moments[k] - static_cast<double>(moments[a]) * moments[b] * inv;
-                int start = 0;
-                for (int c = 0; c < D; ++c)
+                const double s0 = m[0], s1 = m[1], s2 = m[2], s3 = m[3];
+                const double c00 = m[4] - s0 * s0 * inv, c01 = m[5] - s0 * s1 * inv, c02 = m[6] - s0 * s2 * inv;
+                const double c03 = m[7] - s0 * s3 * inv, c11 = m[8] - s1 * s1 * inv, c12 = m[9] - s1 * s2 * inv;
+                const double c13 = m[10] - s1 * s3 * inv, c22 = m[11] - s2 * s2 * inv, c23 = m[12] - s2 * s3 * inv;
+                const double c33 = m[13] - s3 * s3 * inv;
+                double x = c00, y = c01, z = c02, w = c03;
+                if (c11 >= c00 && c11 >= c22 && c11 >= c33)
                 {
-                    trace += cov[c][c];
-                    if (cov[c][c] > cov[start][start])
-                        start = c;
+                    x = c01;
+                    y = c11;
+                    z = c12;
+                    w = c13;
                 }
-                // Power iteration from the row of largest variance (doubles
-                // have room for the unnormalised powers); the Rayleigh
-                // quotient of the result estimates the largest eigenvalue.
-                double v[D], next[D];
-                for (int c = 0; c < D; ++c)
-                    v[c] = cov[start][c];
-                double vv = 0.0, vcv = 0.0;
+                else if (c22 >= c00 && c22 >= c33)
+                {
+                    x = c02;
+                    y = c12;
+                    z = c22;
+                    w = c23;
+                }
+                else if (c33 > c00)
+                {
+                    x = c03;
+                    y = c13;
+                    z = c23;
+                    w = c33;
+                }
+                double cx = 0.0, cy = 0.0, cz = 0.0, cw = 0.0;
                 for (int it = 0; it < 3; ++it)
                 {
-                    vv = vcv = 0.0;
-                    for (int a = 0; a < D; ++a)
+                    cx = c00 * x + c01 * y + c02 * z + c03 * w;
+                    cy = c01 * x + c11 * y + c12 * z + c13 * w;
+                    cz = c02 * x + c12 * y + c22 * z + c23 * w;
+                    cw = c03 * x + c13 * y + c23 * z + c33 * w;
+                    if (it < 2)
                     {
-                        double x = 0.0;
-                        for (int b = 0; b < D; ++b)
-                            x += cov[a][b] * v[b];
-                        next[a] = x;
-                        vv += v[a] * v[a];
-                        vcv += v[a] * x;
+                        x = cx;
+                        y = cy;
+                        z = cz;
+                        w = cw;
                     }
-                    for (int c = 0; c < D; ++c)
-                        v[c] = next[c];
                 }
+                const double vv = x * x + y * y + z * z + w * w;
                 if (!(vv > 0.0))
                     return 0.0f;
-                return static_cast<float>(std::max(trace - vcv / vv, 0.0));
+                const double lambda = (x * cx + y * cy + z * cz + w * cw) / vv;
+                return static_cast<float>(std::max(c00 + c11 + c22 + c33 - lambda, 0.0));
             }
 
             // lineResidual for three channels, spelled out.
