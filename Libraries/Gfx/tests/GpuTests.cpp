@@ -677,3 +677,21 @@ TEST(GpuStartUp, BadWindowHandleFailsAndTheLayerStartsAgainAfterShutdown)
     }
     EXPECT_EQ(gfx::renderFrame(), gfx::RenderFrame::NoContext);
 }
+
+TEST_F(Gpu, BrokenStageGivesInvalidShaderAndProgram)
+{
+    gfx::ShaderHandle bad = shader(gfx::ShaderStage::Fragment, "#version 450 core\nvoid main() { nonsense; }\n", {});
+    EXPECT_FALSE(gfx::isValid(bad));
+    EXPECT_EQ(cb.fatals, 1);  // reported with the debug-check code, which ends nothing
+    gfx::ShaderHandle vs = shader(gfx::ShaderStage::Vertex, "#version 450 core\nvoid main() { gl_Position = vec4(0.0); }\n", {});
+    ASSERT_TRUE(gfx::isValid(vs));
+    EXPECT_FALSE(gfx::isValid(gfx::createProgram(vs, bad, true)));
+    // Stages that do not link together (an input with no output) give no program either.
+    gfx::ShaderHandle vs2 = shader(gfx::ShaderStage::Vertex, "#version 450 core\nvoid main() { gl_Position = vec4(0.0); }\n", {});
+    gfx::ShaderHandle fs = shader(gfx::ShaderStage::Fragment,
+                                  "#version 450 core\nin vec4 v_missing;\nout vec4 o;\nvoid main() { o = v_missing; }\n", {});
+    ASSERT_TRUE(gfx::isValid(vs2) && gfx::isValid(fs));
+    EXPECT_FALSE(gfx::isValid(gfx::createProgram(vs2, fs, true)));
+    gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numShaders, 0);
+}
