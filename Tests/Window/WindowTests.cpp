@@ -311,8 +311,17 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
     GX::Window window;
     ASSERT_TRUE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
     EXPECT_NE(GX::Renderer::projectSettings, nullptr);
-    EXPECT_TRUE(gfx::isValid(GX::Renderer::simpleProgram));
-    EXPECT_TRUE(gfx::isValid(GX::Renderer::getUniform("u_color")));
+    using R = GX::Renderer;
+    int program = 0;
+    for (gfx::ProgramHandle handle :
+         {R::shadowCasterProgram, R::renderableProgram, R::simpleProgram, R::simpleTextureProgram,
+          R::treeBillboardProgram, R::treeCaptureProgram, R::treeBillboardLightProgram, R::billboardProgram,
+          R::combineProgram, R::finalProgram, R::backBufferProgram, R::fxaaProgram, R::presentationProgram,
+          R::bloomProgram, R::reflectionProgram, R::environmentFilterProgram, R::skyboxProgram,
+          R::deferredLightProgram})
+        EXPECT_TRUE(gfx::isValid(handle)) << "program " << program++;
+    for (const auto& uniform : R::builtinUniforms())
+        EXPECT_TRUE(gfx::isValid(R::getUniform(uniform.name))) << uniform.name;
     EXPECT_TRUE(gfx::isValid(GX::Renderer::backBuffer)) << "a running game draws through its back buffer";
     ASSERT_NE(GX::Renderer::defaultShader, nullptr);
     EXPECT_EQ(GX::Renderer::defaultShader->getLocation() + GX::Renderer::defaultShader->getName(),

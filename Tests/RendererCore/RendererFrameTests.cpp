@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Components/Component.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Time.h"
+#include "Renderer/Renderer.h"
+
+using GX::Renderer;
+
+namespace
+{
+    struct FakeCamera : GX::RenderCamera
+    {
+        int depth = 0;
+        bool autoRender = true;
+        bool editor = false;
+        std::vector<int>* rendered = nullptr;
+        int lastBase = -1;
+
+        FakeCamera(int d, std::vector<int>* log, bool isEditor = false) : depth(d), editor(isEditor), rendered(log) {}
+        int getDepth() const override { return depth; }
+        bool isAutoRender() const override { return autoRender; }
+        bool isEditorCamera() const override { return editor; }
+        bool isActiveCamera() const override { return true; }
+        void renderFrame(int viewBase) override
+        {
+            lastBase = viewBase;
+            if (rendered)
+                rendered->push_back(depth);
+        }
+    };
+
+    class CameraLoop : public ::testing::Test
+    {
+    protected:
+        std::vector<int> rendered;
+        void TearDown() override
+        {
+            Renderer::cameras.clear();
+            GX::Engine::getSingleton()->isRuntime = true;
+        }
+    };
+}
+
+TEST_F(CameraLoop, GameCamerasTakeBlocksInDepthOrder)
+{
+    FakeCamera a(5, &rendered), b(-1, &rendered);
+    Renderer::cameras = {&a, &b};
+    GX::Engine::getSingleton()->isRuntime = true;
+    Renderer::sortCameras();
+    Renderer::renderCameras();
+    EXPECT_EQ(b.lastBase, 0);
+    EXPECT_EQ(a.lastBase, 304);
+    EXPECT_EQ(rendered, (std::vector<int>{-1, 5}));
+}
+
+TEST_F(CameraLoop, CamerasWithoutAutoRenderAreSkippedAndDisabledBlocksStayTaken)
+{
+    FakeCamera off(0, &rendered), first(1, &rendered), second(2, &rendered);
+    off.autoRender = false;
+    Renderer::cameras = {&second, &off, &first};
+    Renderer::sortCameras();
+    Renderer::renderCameras();
+    EXPECT_EQ(off.lastBase, -1);
+    EXPECT_EQ(first.lastBase, 0);
+    EXPECT_EQ(second.lastBase, 304);
+}
+
+TEST_F(CameraLoop, AtMostSixBlocksFitBeforeTheFixedViews)
+{
+    std::vector<FakeCamera> cams;
+    cams.reserve(8);
+    for (int i = 0; i < 8; ++i)
+        cams.emplace_back(i, &rendered);
+    for (auto& c : cams)
+        Renderer::cameras.push_back(&c);
+    Renderer::renderCameras();
+    EXPECT_EQ(rendered.size(), 6u);
+    EXPECT_EQ(cams[5].lastBase, 5 * 304);
+    EXPECT_EQ(cams[6].lastBase, -1);
+}
+
+TEST_F(CameraLoop, OutsidePlayOnlyTheEditorCameraRenders)
+{
+    FakeCamera game(-5, &rendered), editor(3, &rendered, true);
+    Renderer::cameras = {&game, &editor};
+    GX::Engine::getSingleton()->isRuntime = false;
+    Renderer::sortCameras();
+    Renderer::renderCameras();
+    EXPECT_EQ(rendered, (std::vector<int>{3}));
+    EXPECT_EQ(editor.lastBase, 0);
+
+    // In play the editor camera is left to the Editor, the game cameras render.
+    rendered.clear();
+    GX::Engine::getSingleton()->isRuntime = true;
+    Renderer::renderCameras();
+    EXPECT_EQ(rendered, (std::vector<int>{-5}));
+}
+
+TEST(RendererCallbacks, SortedByOrderAndRemovedById)
+{
+    std::vector<std::string> calls;
+    auto make = [&](std::string name) {
+        return [&calls, name](int, int, int, GX::RenderCamera*) { calls.push_back(name); };
+    };
+    const std::string a = Renderer::addRenderCallback(make("a"), 10);
+    const std::string b = Renderer::addRenderCallback(make("b"), -3);
+    const std::string c = Renderer::addRenderCallback(make("c"), 20);
+    EXPECT_EQ(a.size(), 36u);
+    EXPECT_NE(a, b);
+    ASSERT_EQ(Renderer::renderCallbacks.size(), 3u);
+    for (auto& entry : Renderer::renderCallbacks)
+        entry.function(0, 0, 32, nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"b", "a", "c"}));
+
+    Renderer::removeRenderCallback("not-an-id");
+    EXPECT_EQ(Renderer::renderCallbacks.size(), 3u);
+    Renderer::removeRenderCallback(b);  // the first of three
+    ASSERT_EQ(Renderer::renderCallbacks.size(), 2u);
+    EXPECT_EQ(Renderer::renderCallbacks[0].id, a);
+    EXPECT_EQ(Renderer::renderCallbacks[1].id, c);
+    EXPECT_EQ(Renderer::renderCallbacks[0].order, 10);
+    Renderer::removeRenderCallback(a);
+    Renderer::removeRenderCallback(c);
+    EXPECT_TRUE(Renderer::renderCallbacks.empty());
+}
+
+TEST(RendererCallbacks, PostRenderCallbacksKeepInsertionOrder)
+{
+    const std::string first = Renderer::addPostRenderCallback([] {});
+    const std::string second = Renderer::addPostRenderCallback([] {});
+    const std::string third = Renderer::addPostRenderCallback([] {});
+    Renderer::removePostRenderCallback(first);
+    ASSERT_EQ(Renderer::postRenderCallbacks.size(), 2u);
+    EXPECT_EQ(Renderer::postRenderCallbacks[0].id, second);
+    EXPECT_EQ(Renderer::postRenderCallbacks[1].id, third);
+    Renderer::removePostRenderCallback(second);
+    Renderer::removePostRenderCallback(third);
+}
+
+TEST(RendererFrame, ClearColourPacksRedHighest)
+{
+    EXPECT_EQ(Renderer::packColor(glm::vec4(1.0f)), 0xffffffffu);
+    EXPECT_EQ(Renderer::packColor(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f)), 0x000000ffu);
+    EXPECT_EQ(Renderer::packColor(glm::vec4(0.25f, 0.25f, 0.25f, 1.0f)), 0x3f3f3fffu);
+    EXPECT_EQ(Renderer::packColor(glm::vec4(1.0f, 0.5f, 0.0f, 0.0f)), 0xff7f0000u);
+}
+
+namespace
+{
+    struct CountingComponent : GX::Component
+    {
+        int updates = 0;
+        bool ui = false;
+        std::string getComponentType() const override { return "Counting"; }
+        bool isUiComponent() const override { return ui; }
+        void onUpdate(float) override { ++updates; }
+    };
+}
+
+TEST(RendererFrame, ComponentUpdateSkipsDisabledAndUiComponents)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::GameObject* object = engine->createGameObject();
+    auto* plain = new CountingComponent;
+    auto* disabled = new CountingComponent;
+    auto* ui = new CountingComponent;
+    ui->ui = true;
+    object->addComponent(plain);
+    object->addComponent(disabled);
+    object->addComponent(ui);
+    disabled->setEnabled(false);
+
+    GX::GameObject* inactive = engine->createGameObject();
+    auto* hidden = new CountingComponent;
+    inactive->addComponent(hidden);
+    inactive->setEnabled(false);
+
+    Renderer::updateComponents(engine->getGameObjects());
+    EXPECT_EQ(plain->updates, 1);
+    EXPECT_EQ(disabled->updates, 0);
+    EXPECT_EQ(ui->updates, 0);
+    EXPECT_EQ(hidden->updates, 0);
+    engine->clear();
+}
