@@ -92,8 +92,17 @@ namespace GX
 
         // Builds a kind from its record list and two conversions. `toRecord`
         // fills the record beyond `enabled` and `index`; `fromRecord` applies
-        // a record to a new component (whose enabled flag is already set) and
-        // may return the steps to run once it is attached.
+        // a record to a new component (whose enabled flag is already set
+        // through its virtual setEnabled) and may return the steps to run once
+        // it is attached. Kinds that need more write `load` themselves.
+        //
+        //   ComponentKinds::add(ComponentKinds::define<Light, SLight>(
+        //       "Light", ComponentKinds::LightOrder, &SGameObject::lights,
+        //       [](Light& l, SLight& r) { r.intensity = l.getIntensity(); },
+        //       [](const SLight& r, Light& l, const ComponentLoadContext&) {
+        //           l.setIntensity(r.intensity);
+        //           return std::function<void()>();
+        //       }));
         template <typename C, typename R>
         static ComponentKind define(std::string typeName, int loadOrder, std::vector<R> SGameObject::*list,
                                     std::function<void(C& component, R& record)> toRecord,
