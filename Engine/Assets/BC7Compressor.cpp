@@ -1,0 +1,102 @@
+#include "Assets/BC7Compressor.h"
+
+#include "Core/Debug.h"
+
+#include <bc7/BC7.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+namespace GX
+{
+    void BC7Image::init(std::uint32_t width, std::uint32_t height)
+    {
+        m_width = width;
+        m_height = height;
+        m_pixels.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    }
+
+    void BC7Image::resize(std::uint32_t width, std::uint32_t height)
+    {
+        if (width == m_width && height == m_height)
+            return;
+        std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF000000u);
+        const std::uint32_t w = std::min(width, m_width);
+        const std::uint32_t h = std::min(height, m_height);
+        for (std::uint32_t y = 0; y < h; ++y)
+            std::copy_n(m_pixels.begin() + static_cast<std::ptrdiff_t>(y) * m_width, w,
+                        pixels.begin() + static_cast<std::ptrdiff_t>(y) * width);
+        m_pixels.swap(pixels);
+        m_width = width;
+        m_height = height;
+    }
+
+    void BC7Image::getBlock(std::uint32_t blockX, std::uint32_t blockY, std::uint32_t block[16]) const
+    {
+        assert((blockX * 4 + 4) <= m_width && "(bx * width + width) <= m_width");
+        assert((blockY * 4 + 4) <= m_height && "(by * height + height) <= m_height");
+        for (std::uint32_t y = 0; y < 4; ++y)
+            for (std::uint32_t x = 0; x < 4; ++x)
+                block[y * 4 + x] = (*this)(blockX * 4 + x, blockY * 4 + y);
+    }
+
+    std::uint32_t& BC7Image::operator()(std::uint32_t x, std::uint32_t y)
+    {
+        assert(x < m_width && y < m_height && "x < m_width&& y < m_height");
+        return m_pixels[x + static_cast<size_t>(y) * m_width];
+    }
+
+    std::uint32_t BC7Image::operator()(std::uint32_t x, std::uint32_t y) const
+    {
+        assert(x < m_width && y < m_height && "x < m_width&& y < m_height");
+        return m_pixels[x + static_cast<size_t>(y) * m_width];
+    }
+
+    void compressBC7(std::vector<std::uint32_t>& rgba, std::int32_t width, std::int32_t height,
+                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality)
+    {
+        if (outputSize)
+            *outputSize = 0;
+        if (width < 0 || height < 0 || !output || !*output ||
+            rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+        {
+            Debug::logError("BC7 compression: bad image size or output");
+            rgba.clear();
+            return;
+        }
+
+        BC7Image image;
+        image.init(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+        std::copy_n(rgba.begin(), image.m_pixels.size(), image.m_pixels.begin());
+        const std::uint32_t paddedW = (static_cast<std::uint32_t>(width) + 3) & ~3u;
+        const std::uint32_t paddedH = (static_cast<std::uint32_t>(height) + 3) & ~3u;
+        image.resize(paddedW, paddedH);
+
+        bc7::Params params = bc7::makeParams(static_cast<std::uint32_t>(std::clamp(quality, 0, 3)));
+        params.maxPartitions = 64;
+        params.weights[0] = params.weights[1] = params.weights[2] = params.weights[3] = 1;
+        params.perceptual = false;
+        params.leastSquares = true;
+        params.partitionEstimate = true;
+        bc7::init();
+
+        const std::uint32_t blocksX = paddedW / 4;
+        const std::uint32_t blocksY = paddedH / 4;
+        std::uint8_t* out = *output;
+        for (std::uint32_t by = 0; by < blocksY; ++by)
+        {
+            for (std::uint32_t bx = 0; bx < blocksX; ++bx)
+            {
+                std::uint32_t block[16];
+                std::fill_n(block, 16, 0xFF000000u);
+                image.getBlock(bx, by, block);
+                bc7::encodeBlock(block, out + (static_cast<size_t>(by) * blocksX + bx) * bc7::kBlockBytes, params);
+            }
+        }
+        if (outputSize)
+            *outputSize = static_cast<std::int32_t>(static_cast<std::int64_t>(paddedW) * paddedH);
+        rgba.clear();
+        rgba.shrink_to_fit();
+    }
+}

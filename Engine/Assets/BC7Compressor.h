@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace GX
+{
+    // An RGBA8 image being cut into 4 x 4 blocks for BC7 compression. Pixel
+    // (x, y) is m_pixels[x + y * m_width]; a word has red in its lowest byte,
+    // then green, blue and alpha.
+    class BC7Image
+    {
+    public:
+        // Sets the size; every pixel becomes opaque black (0xFF000000).
+        void init(std::uint32_t width, std::uint32_t height);
+        // Keeps the overlapping region at the same coordinates; new pixels are
+        // opaque black.
+        void resize(std::uint32_t width, std::uint32_t height);
+        // The 4 x 4 pixels from (4 * blockX, 4 * blockY), row by row.
+        void getBlock(std::uint32_t blockX, std::uint32_t blockY, std::uint32_t block[16]) const;
+
+        std::uint32_t& operator()(std::uint32_t x, std::uint32_t y);
+        std::uint32_t operator()(std::uint32_t x, std::uint32_t y) const;
+
+        std::vector<std::uint32_t> m_pixels;
+        std::uint32_t m_width = 0;
+        std::uint32_t m_height = 0;
+    };
+
+    // Compresses width x height RGBA8 words into BC7 blocks (row of blocks by
+    // row of blocks, padding opaque black) at a quality from 0 (fastest) to 3.
+    // `*output` must hold align4(width) * align4(height) bytes; that count is
+    // stored in `*outputSize`. `rgba` is emptied. A vector shorter than the
+    // image, or a negative size, writes nothing and stores 0.
+    void compressBC7(std::vector<std::uint32_t>& rgba, std::int32_t width, std::int32_t height,
+                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality);
+
+    // Bytes of the BC7 data of a width x height level.
+    inline std::int64_t bc7Size(std::int64_t width, std::int64_t height)
+    {
+        return ((width + 3) & ~std::int64_t(3)) * ((height + 3) & ~std::int64_t(3));
+    }
+}

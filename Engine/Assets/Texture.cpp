@@ -1,0 +1,740 @@
+#include "Assets/Texture.h"
+
+#include "Assets/AssetRecords.h"
+#include "Assets/BC7Compressor.h"
+#include "Assets/Cubemap.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Core/ProjectSettings.h"
+#include "Core/Services.h"
+#include "Serialization/BinarySerializer.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+
+namespace GX
+{
+    namespace
+    {
+        constexpr std::uint64_t kSamplerPoint = GFX_SAMPLER_MIN_POINT | GFX_SAMPLER_MAG_POINT;             // 0x140
+        constexpr std::uint64_t kSamplerAnisotropic = GFX_SAMPLER_MIN_ANISOTROPIC | GFX_SAMPLER_MAG_ANISOTROPIC; // 0x280
+        constexpr std::uint64_t kSamplerClamp = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP | GFX_SAMPLER_W_CLAMP; // 0x2A
+
+        void initFreeImage()
+        {
+            static const bool initialised = [] {
+                FreeImage_Initialise(FALSE);
+                return true;
+            }();
+            (void)initialised;
+        }
+
+        bool endsWith(const std::string& text, const std::string& suffix)
+        {
+            return text.size() >= suffix.size() &&
+                   text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+        }
+
+        std::int64_t align4(std::int64_t x) { return (x + 3) & ~std::int64_t(3); }
+
+        // Rows of an image's bits without the pitch padding, bottom row first.
+        void copyBits(FIBITMAP* image, std::uint8_t* out)
+        {
+            const unsigned w = FreeImage_GetWidth(image);
+            const unsigned h = FreeImage_GetHeight(image);
+            const size_t row = static_cast<size_t>(w) * FreeImage_GetBPP(image) / 8;
+            for (unsigned y = 0; y < h; ++y)
+                std::memcpy(out + row * y, FreeImage_GetScanLine(image, static_cast<int>(y)), row);
+        }
+
+        struct ImageDeleter
+        {
+            void operator()(FIBITMAP* image) const
+            {
+                if (image)
+                    FreeImage_Unload(image);
+            }
+        };
+        using ImagePtr = std::unique_ptr<FIBITMAP, ImageDeleter>;
+    }
+
+    std::function<void()> Texture::frameSubmitter;
+
+    void Texture::submitFrame()
+    {
+        if (frameSubmitter)
+            frameSubmitter();
+        else
+            gfx::frame();
+    }
+
+    Texture::Texture() : Asset(Services::scripting().getClass("Texture")) {}
+
+    Texture::~Texture()
+    {
+        if (loaded && !persistent)
+            unload();
+        // Whatever is still held (mutable and persistent textures, the null
+        // texture's copy) goes with the object.
+        if (gfx::isValid(handle))
+        {
+            gfx::destroy(handle);
+            handle = {};
+        }
+        freePixels();
+    }
+
+    void Texture::freePixels()
+    {
+        delete[] pixels;
+        pixels = nullptr;
+        memory = nullptr;
+    }
+
+    void Texture::releasePixels(void* data, void* userData)
+    {
+        auto* texture = static_cast<Texture*>(userData);
+        if (texture && texture->pixels == data)
+        {
+            texture->pixels = nullptr;
+            texture->memory = nullptr;
+        }
+        delete[] static_cast<std::uint8_t*>(data);
+    }
+
+    void Texture::load()
+    {
+        if (!loaded)
+            Asset::load();
+        submitFrame();
+    }
+
+    void Texture::unload()
+    {
+        if (!loaded || persistent)
+            return;
+        loaded = false;
+        if (gfx::isValid(handle))
+            gfx::destroy(handle);
+        // A mutable texture's pixels belong to it for its whole life.
+        if (immutable)
+            freePixels();
+        handle = {};
+        submitFrame();
+    }
+
+    std::int32_t Texture::resolveCompression(std::int32_t value)
+    {
+        if (value == CompressionNone || value == CompressionBC7)
+            return value;
+        return ProjectSettings::global().textureCompression == CompressionNone ? CompressionNone : CompressionBC7;
+    }
+
+    std::int32_t Texture::getEffectiveCompression() const { return resolveCompression(compression); }
+
+    std::int32_t Texture::getEffectiveQuality() const
+    {
+        const int quality =
+            compressionQuality != 0 ? compressionQuality - 1 : ProjectSettings::global().textureCompressionQuality;
+        return std::clamp(quality, 0, 3);
+    }
+
+    std::int32_t Texture::getEffectiveMaxResolution() const
+    {
+        const int limit = maxResolution != 0 ? maxResolution : ProjectSettings::global().textureMaxResolution;
+        return std::max(1, limit);
+    }
+
+    std::uint64_t Texture::getSamplerFlags() const
+    {
+        std::uint64_t flags = 0;
+        if (filterMode == FilterPoint)
+            flags |= kSamplerPoint;
+        else if (filterMode == FilterAnisotropic)
+            flags |= kSamplerAnisotropic;
+        if (wrapMode == WrapClamp)
+            flags |= kSamplerClamp;
+        return flags;
+    }
+
+    std::int32_t Texture::fitSide(std::int32_t side, std::int32_t limit)
+    {
+        std::int64_t p = 1;
+        while (p < side)
+            p *= 2;
+        if (p > 1 && side - p / 2 < p - side)
+            p /= 2;
+        return static_cast<std::int32_t>(std::min<std::int64_t>(p, std::max(1, limit)));
+    }
+
+    std::uint32_t Texture::dataSize(std::int32_t w, std::int32_t h, bool mips, std::int32_t fmt)
+    {
+        if (w <= 0 || h <= 0 || fmt < 0 || fmt >= gfx::TextureFormat::Count)
+            return 0;
+        gfx::TextureInfo info;
+        gfx::calcTextureSize(info, static_cast<std::uint16_t>(std::min(w, 65535)),
+                             static_cast<std::uint16_t>(std::min(h, 65535)), 1, false, mips, 1,
+                             static_cast<gfx::TextureFormat::Enum>(fmt));
+        return info.storageSize;
+    }
+
+    std::string Texture::getCachePath()
+    {
+        return Engine::getSingleton()->libraryPath + IO::getFilePath(name) + Hash::md5(name) + ".texture";
+    }
+
+    bool Texture::saveCache(std::string path)
+    {
+        assert(pixels && "Texture is empty!");
+        if (!pixels)
+        {
+            Debug::logError("[" + name + "] Texture is empty!");
+            return false;
+        }
+        STexture record;
+        record.width = width;
+        record.height = height;
+        record.sourceWidth = sourceWidth;
+        record.sourceHeight = sourceHeight;
+        record.bitsPerPixel = bitsPerPixel;
+        record.mipCount = mipCount;
+        record.size = size;
+        record.compression = compression;
+        record.compressionQuality = compressionQuality;
+        record.generateMipmaps = generateMipmaps;
+        record.wrapMode = wrapMode;
+        record.filterMode = filterMode;
+        record.maxResolution = maxResolution;
+        record.border = SRect(border[0], border[1], border[2], border[3]);
+        record.bytes.assign(pixels, pixels + size);
+        std::string error;
+        if (!BinarySerializer::saveFile(path, record, "Texture", &error))
+        {
+            Debug::logError("[" + path + "] Error saving texture cache: " + error);
+            return false;
+        }
+        return true;
+    }
+
+    void Texture::updateTexture()
+    {
+        if (immutable || !pixels || !gfx::isValid(handle))
+            return;
+        const std::uint32_t bytes = size > 0 ? static_cast<std::uint32_t>(size) : dataSize(width, height, false, format);
+        gfx::updateTexture2D(handle, 0, 0, 0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                             gfx::makeRef(pixels, bytes));
+    }
+
+    std::vector<std::uint32_t> Texture::toRGBA8(FIBITMAP* image)
+    {
+        std::vector<std::uint32_t> words;
+        if (!image)
+            return words;
+        const unsigned w = FreeImage_GetWidth(image);
+        const unsigned h = FreeImage_GetHeight(image);
+        words.reserve(static_cast<size_t>(w) * h);
+        FIBITMAP* alpha = FreeImage_GetChannel(image, FICC_ALPHA);
+        const bool hasAlpha = alpha != nullptr;
+        if (alpha)
+            FreeImage_Unload(alpha);
+        for (unsigned y = 0; y < h; ++y)
+        {
+            for (unsigned x = 0; x < w; ++x)
+            {
+                RGBQUAD c{};
+                FreeImage_GetPixelColor(image, x, y, &c);
+                const std::uint32_t a = hasAlpha ? c.rgbReserved : 255u;
+                words.push_back(std::uint32_t(c.rgbRed) | std::uint32_t(c.rgbGreen) << 8 |
+                                std::uint32_t(c.rgbBlue) << 16 | a << 24);
+            }
+        }
+        return words;
+    }
+
+    std::int32_t Texture::buildMipmaps(FIBITMAP* image)
+    {
+        const int w = static_cast<int>(FreeImage_GetWidth(image));
+        const int h = static_cast<int>(FreeImage_GetHeight(image));
+        const int bpp = static_cast<int>(FreeImage_GetBPP(image));
+        const int c = getEffectiveCompression();
+        const int q = getEffectiveQuality();
+
+        int levels = 1;
+        for (int m = std::max(w, h); m > 1; m /= 2)
+            ++levels;
+        mipCount = levels;
+
+        auto levelSize = [&](int k) -> std::int64_t {
+            const std::int64_t lw = std::max(1, w >> k);
+            const std::int64_t lh = std::max(1, h >> k);
+            return c == CompressionBC7 ? align4(lw) * align4(lh) : lw * lh * bpp / 8;
+        };
+        std::int64_t total = 0;
+        for (int k = 0; k < levels; ++k)
+            total += levelSize(k);
+
+        delete[] pixels;
+        pixels = new std::uint8_t[static_cast<size_t>(total)]();
+
+        std::int64_t offset = 0;
+        FIBITMAP* level = image;
+        for (int k = 0; k < levels; ++k)
+        {
+            if (k > 0)
+            {
+                FIBITMAP* next = FreeImage_Rescale(level, std::max(1, w >> k), std::max(1, h >> k), FILTER_BOX);
+                if (level != image)
+                    FreeImage_Unload(level);
+                level = next;
+                if (!level)
+                    break; // out of memory: the rest of the chain stays zero
+            }
+            if (c == CompressionBC7)
+            {
+                std::vector<std::uint32_t> words = toRGBA8(level);
+                std::uint8_t* out = pixels + offset;
+                std::int32_t written = 0;
+                compressBC7(words, static_cast<std::int32_t>(FreeImage_GetWidth(level)),
+                            static_cast<std::int32_t>(FreeImage_GetHeight(level)), &out, &written, q);
+            }
+            else
+            {
+                copyBits(level, pixels + offset);
+            }
+            offset += levelSize(k);
+        }
+        if (level && level != image)
+            FreeImage_Unload(level);
+        return static_cast<std::int32_t>(total);
+    }
+
+    bool Texture::decode(const std::string& path, bool lightmap)
+    {
+        initFreeImage();
+        FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+        if (fif == FIF_UNKNOWN)
+            fif = FreeImage_GetFIFFromFilename(path.c_str());
+        if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+            return false;
+        ImagePtr image(FreeImage_Load(fif, path.c_str(), 0));
+        if (!image)
+            return false;
+        if (FreeImage_GetImageType(image.get()) != FIT_BITMAP)
+        {
+            ImagePtr standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
+            if (!standard)
+                return false;
+            image = std::move(standard);
+        }
+        if (FreeImage_GetBPP(image.get()) != 32)
+        {
+            ImagePtr converted(FreeImage_ConvertTo32Bits(image.get()));
+            if (!converted)
+                return false;
+            image = std::move(converted);
+        }
+
+        const int w = static_cast<int>(FreeImage_GetWidth(image.get()));
+        const int h = static_cast<int>(FreeImage_GetHeight(image.get()));
+        if (w <= 0 || h <= 0)
+            return false;
+        int limit = getEffectiveMaxResolution();
+        if (persistent)
+            limit = 4096;
+        if (lightmap)
+            limit = std::max(w, h);
+        const int pw = fitSide(w, limit);
+        const int ph = fitSide(h, limit);
+
+        sourceWidth = w;
+        sourceHeight = h;
+        if (w != pw || h != ph || w != h)
+        {
+            const int side = std::max(pw, ph);
+            ImagePtr scaled(FreeImage_Rescale(image.get(), side, side, FILTER_BOX));
+            if (!scaled)
+                return false;
+            image = std::move(scaled);
+        }
+        width = static_cast<std::int32_t>(FreeImage_GetWidth(image.get()));
+        height = static_cast<std::int32_t>(FreeImage_GetHeight(image.get()));
+        bitsPerPixel = static_cast<std::int32_t>(FreeImage_GetBPP(image.get()));
+
+        const int c = getEffectiveCompression();
+        if (generateMipmaps)
+        {
+            if (c == CompressionNone)
+            {
+                ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
+                if (!wide)
+                    return false;
+                image = std::move(wide);
+                bitsPerPixel = 64;
+            }
+            size = buildMipmaps(image.get());
+        }
+        else if (c == CompressionBC7)
+        {
+            mipCount = 0;
+            delete[] pixels;
+            pixels = new std::uint8_t[static_cast<size_t>(align4(width) * align4(height))]();
+            std::vector<std::uint32_t> words = toRGBA8(image.get());
+            std::int32_t written = 0;
+            compressBC7(words, width, height, &pixels, &written, getEffectiveQuality());
+            size = written;
+        }
+        else
+        {
+            mipCount = 0;
+            ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
+            if (!wide)
+                return false;
+            image = std::move(wide);
+            bitsPerPixel = 64;
+            size = width * height * 8;
+            delete[] pixels;
+            pixels = new std::uint8_t[static_cast<size_t>(size)];
+            copyBits(image.get(), pixels);
+        }
+        return true;
+    }
+
+    void Texture::upload(const OnPixels& onPixels)
+    {
+        format = getEffectiveCompression() == CompressionNone ? FormatRGBA16 : FormatBC7;
+        // The renderer layer consumes (and releases) the data inside the
+        // create call, so the callback sees the pixels first.
+        if (onPixels)
+            onPixels(pixels, size);
+        if (gfx::isValid(handle))
+            gfx::destroy(handle);
+        memory = pixels ? gfx::makeRef(pixels, static_cast<std::uint32_t>(size), &Texture::releasePixels, this) : nullptr;
+        handle = gfx::createTexture2D(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                                      generateMipmaps, 1, static_cast<gfx::TextureFormat::Enum>(format),
+                                      getSamplerFlags(), memory);
+        if (!gfx::isValid(handle) && gfx::getCaps())
+            Debug::logError("[" + name + "] Error creating texture " + std::to_string(width) + "x" +
+                            std::to_string(height));
+    }
+
+    Texture* Texture::load(std::string location, std::string name, bool generateMipmaps, std::int32_t compression,
+                           bool persistent, bool logMissing, OnPixels onPixels)
+    {
+        if (location.empty() || name.empty())
+            return nullptr;
+
+        // A loaded texture comes back without any file access.
+        Texture* texture = static_cast<Texture*>(getLoadedAsset(location, name));
+        if (texture && texture->loaded)
+        {
+            texture->persistent = persistent;
+            return texture;
+        }
+        if (!checkName(location, name))
+            return nullptr;
+
+        const bool lightmap = endsWith(name, ".lightmap.png");
+        if (lightmap)
+        {
+            generateMipmaps = false;
+            compression = CompressionNone;
+        }
+
+        Engine& engine = *Engine::getSingleton();
+        const std::string fullPath = location + name;
+        const std::string library = engine.libraryPath;
+        const std::string cachePath = library + IO::getFilePath(name) + Hash::md5(name) + ".texture";
+        const bool libraryIsFolder = !library.empty() && IO::isDirectory(library);
+        const bool libraryIsArchive = !library.empty() && !libraryIsFolder;
+
+        bool needSource = true;
+        if (!persistent && libraryIsFolder)
+        {
+            if (IO::fileExists(cachePath))
+                needSource = false;
+            else if (IO::fileExists(fullPath) && !IO::dirExists(library + IO::getFilePath(name)))
+                IO::createDir(library + IO::getFilePath(name), true);
+        }
+
+        // The cache entry inside a packed library: the cache path below it.
+        std::string archiveEntry = cachePath;
+        zip_t* archive = nullptr;
+        if (libraryIsArchive)
+        {
+            for (size_t pos = archiveEntry.find(library); pos != std::string::npos; pos = archiveEntry.find(library, pos))
+                archiveEntry.erase(pos, library.size());
+        }
+        if (needSource)
+        {
+            bool found = false;
+            if (!libraryIsArchive)
+                found = IO::fileExists(fullPath);
+            else
+            {
+                archive = engine.getArchive(library);
+                found = archive && zipFileExists(archive, archiveEntry);
+            }
+            if (!found)
+            {
+                if (logMissing)
+                    Debug::log("[" + fullPath + "] Error loading texture: file does not exists", Debug::Warning, true);
+                return nullptr;
+            }
+        }
+
+        const bool isNew = texture == nullptr;
+        if (isNew)
+        {
+            texture = new Texture();
+            texture->location = location;
+            texture->name = name;
+        }
+        texture->alias = name;
+        texture->persistent = persistent;
+        texture->generateMipmaps = generateMipmaps;
+        texture->compression = compression;
+        if (lightmap)
+            texture->wrapMode = WrapClamp;
+
+        // The cache, when there is one to read.
+        STexture record;
+        bool haveRecord = false;
+        bool cacheUsable = false;
+        if (!persistent && (libraryIsArchive || (libraryIsFolder && IO::fileExists(cachePath))))
+        {
+            haveRecord = true;
+            try
+            {
+                if (libraryIsArchive)
+                {
+                    if (!archive)
+                        archive = engine.getArchive(library);
+                    int bytes = 0;
+                    std::unique_ptr<char[]> data(archive ? zipReadFile(archive, archiveEntry, bytes) : nullptr);
+                    if (!data)
+                        throw std::invalid_argument(Serializer::readFailed);
+                    BinarySerializer::fromBytes(std::string(data.get(), static_cast<size_t>(bytes)), record, "Texture");
+                }
+                else
+                {
+                    BinarySerializer::loadFile(cachePath, record, "Texture");
+                }
+                cacheUsable = true;
+            }
+            catch (const std::exception& e)
+            {
+                Debug::log("[" + name + "] Error loading texture cache: " + describe(e), Debug::Info, true);
+            }
+        }
+
+        if (haveRecord && cacheUsable)
+        {
+            // Data that does not fit the size and upload format it claims
+            // (a damaged or stale cache) is decoded again from the source.
+            const std::int32_t uploadFormat =
+                resolveCompression(record.compression) == CompressionNone ? FormatRGBA16 : FormatBC7;
+            const std::uint32_t expected =
+                dataSize(record.width, record.height, record.generateMipmaps, uploadFormat);
+            if (record.size <= 0 || static_cast<size_t>(record.size) != record.bytes.size() || expected == 0 ||
+                expected != static_cast<std::uint32_t>(record.size))
+            {
+                Debug::log("[" + name + "] Error loading texture cache: the cached data does not match its format",
+                           Debug::Info, true);
+                cacheUsable = false;
+            }
+        }
+
+        if (haveRecord && cacheUsable)
+        {
+            texture->width = record.width;
+            texture->height = record.height;
+            texture->sourceWidth = record.sourceWidth;
+            texture->sourceHeight = record.sourceHeight;
+            texture->bitsPerPixel = record.bitsPerPixel;
+            texture->mipCount = record.mipCount;
+            texture->size = record.size;
+            texture->compression = record.compression;
+            texture->compressionQuality = record.compressionQuality;
+            texture->wrapMode = record.wrapMode;
+            texture->filterMode = record.filterMode;
+            texture->generateMipmaps = record.generateMipmaps;
+            texture->maxResolution = record.maxResolution;
+            texture->border[0] = record.border.x;
+            texture->border[1] = record.border.y;
+            texture->border[2] = record.border.z;
+            texture->border[3] = record.border.w;
+            delete[] texture->pixels;
+            texture->pixels = new std::uint8_t[static_cast<size_t>(record.size)];
+            std::memcpy(texture->pixels, record.bytes.data(), record.bytes.size());
+        }
+        else
+        {
+            if (!texture->decode(fullPath, lightmap))
+            {
+                if (isNew)
+                    delete texture;
+                return nullptr;
+            }
+            if (!persistent && libraryIsFolder)
+                texture->saveCache(cachePath);
+        }
+
+        texture->upload(onPixels);
+        texture->load();
+        return texture;
+    }
+
+    Texture* Texture::create(std::string location, std::string name, std::int32_t width, std::int32_t height,
+                             std::int32_t format, const std::uint8_t* pixels, std::int32_t size, bool generateMipmaps)
+    {
+        assert(!getLoadedAsset(location, name) && "Asset with these location and name already exists");
+        if (getLoadedAsset(location, name))
+        {
+            Debug::logError("[" + location + name + "] Asset with these location and name already exists");
+            return nullptr;
+        }
+        Texture* texture = new Texture();
+        texture->location = location;
+        texture->name = name;
+        texture->width = texture->sourceWidth = width;
+        texture->height = texture->sourceHeight = height;
+        texture->format = format;
+
+        const bool hasPixels = pixels && size > 0 && width > 0 && height > 0;
+        bool mips = false;
+        if (!hasPixels)
+        {
+            texture->immutable = false;
+            texture->generateMipmaps = false;
+        }
+        else
+        {
+            texture->immutable = true;
+            const std::uint32_t needed = dataSize(width, height, false, format);
+            if (generateMipmaps && (format == FormatBGRA8 || format == FormatRGBA8) &&
+                static_cast<std::uint32_t>(size) >= needed)
+            {
+                initFreeImage();
+                FIBITMAP* image = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(pixels), width, height, width * 4, 32,
+                                                               0xFF0000, 0x00FF00, 0x0000FF, FALSE);
+                if (image)
+                {
+                    texture->bitsPerPixel = 32;
+                    texture->compression = CompressionNone;
+                    texture->size = texture->buildMipmaps(image);
+                    FreeImage_Unload(image);
+                    mips = true;
+                }
+            }
+            if (!mips)
+            {
+                if (generateMipmaps)
+                    Debug::log("[" + location + name + "] Mipmaps are built only for 8-bit RGBA pixels", Debug::Warning,
+                               true);
+                if (needed != 0 && static_cast<std::uint32_t>(size) < needed)
+                {
+                    Debug::logError("[" + location + name + "] Texture data is smaller than its size needs");
+                    texture->immutable = false;
+                }
+                else
+                {
+                    texture->size = size;
+                    texture->pixels = new std::uint8_t[static_cast<size_t>(size)];
+                    std::memcpy(texture->pixels, pixels, static_cast<size_t>(size));
+                }
+            }
+            texture->generateMipmaps = mips;
+            if (texture->pixels)
+                texture->memory = gfx::makeRef(texture->pixels, static_cast<std::uint32_t>(texture->size),
+                                               &Texture::releasePixels, texture);
+        }
+        texture->handle = gfx::createTexture2D(static_cast<std::uint16_t>(std::max(0, width)),
+                                               static_cast<std::uint16_t>(std::max(0, height)), mips, 1,
+                                               static_cast<gfx::TextureFormat::Enum>(format), kSamplerAnisotropic,
+                                               texture->memory);
+        texture->load();
+        return texture;
+    }
+
+    Texture* Texture::loadLightmap(std::string location, std::string name)
+    {
+        Texture* texture = load(location, name + ".lightmap.png", false, CompressionNone, false, false, {});
+        if (!texture || !texture->loaded)
+            texture = load(location, name + ".jpg", true, CompressionDefault, false, false, {});
+        return texture;
+    }
+
+    Texture* Texture::getNullTexture()
+    {
+        return static_cast<Texture*>(getLoadedAsset("system/", "NullTexture"));
+    }
+
+    Texture* Texture::createNullTexture(std::string location, std::string name)
+    {
+        Texture* texture = static_cast<Texture*>(getLoadedAsset(location, name));
+        if (texture && texture->loaded)
+            return texture;
+        if (!texture)
+            texture = new Texture();
+        texture->location = location;
+        texture->name = name;
+        // 8 x 8 plain white, 16 bits a channel (0xFF00: 255 times 256).
+        texture->width = texture->sourceWidth = 8;
+        texture->height = texture->sourceHeight = 8;
+        texture->bitsPerPixel = 64;
+        texture->size = 512;
+        texture->mipCount = 0;
+        texture->generateMipmaps = false;
+        texture->compression = CompressionNone;
+        texture->format = FormatRGBA16;
+        texture->immutable = true;
+        delete[] texture->pixels;
+        texture->pixels = new std::uint8_t[512];
+        for (int i = 0; i < 256; ++i)
+        {
+            texture->pixels[i * 2] = 0x00;
+            texture->pixels[i * 2 + 1] = 0xFF;
+        }
+        if (gfx::isValid(texture->handle))
+            gfx::destroy(texture->handle);
+        texture->memory = gfx::makeRef(texture->pixels, 512);
+        texture->handle = gfx::createTexture2D(8, 8, false, 1, gfx::TextureFormat::RGBA16,
+                                               kSamplerAnisotropic | GFX_SAMPLER_MIP_POINT, texture->memory);
+        texture->memory = nullptr;
+        texture->load();
+        return texture;
+    }
+
+    void Texture::unloadAll() { unloadAllOfType("Texture"); }
+
+    void Texture::reload()
+    {
+        if (persistent || !immutable || (location + name).empty())
+            return;
+        if (loaded)
+            unload();
+        const std::string cache = getCachePath();
+        if (!Engine::getSingleton()->isRuntime && IO::fileExists(cache))
+            IO::deleteFile(cache);
+        load(location, name, generateMipmaps, compression, persistent, true, {});
+
+        // Every cubemap with this texture among its faces is rebuilt.
+        std::vector<Cubemap*> users;
+        for (const auto& entry : getLoadedAssets())
+        {
+            if (entry.second->getAssetType() != "Cubemap")
+                continue;
+            auto* cubemap = static_cast<Cubemap*>(entry.second);
+            if (std::find(std::begin(cubemap->faces), std::end(cubemap->faces), this) != std::end(cubemap->faces))
+                users.push_back(cubemap);
+        }
+        for (Cubemap* cubemap : users)
+            cubemap->reload();
+    }
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "Assets/Asset.h"
+
+#include <gfx/gfx.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct FIBITMAP;
+
+namespace GX
+{
+    // An image file turned into a renderer texture. Images are decoded with
+    // FreeImage, resized to a square power of two, optionally given a full mip
+    // chain, stored as 16-bit RGBA or as BC7 blocks, uploaded, and cached in a
+    // ".texture" file under the library folder so that the next load is a file
+    // read and an upload. The same class serves textures made from pixels at
+    // run time, the built-in null texture and baked lightmaps.
+    //
+    // Pixel data: level 0 first, then each smaller level, rows bottom-up (as
+    // FreeImage stores them).
+    class Texture : public Asset
+    {
+    public:
+        // Called with the final pixel data and its byte size just before upload.
+        using OnPixels = std::function<void(const std::uint8_t* data, std::int32_t size)>;
+
+        enum Filter : std::int32_t { FilterPoint = 0, FilterLinear = 1, FilterAnisotropic = 2 };
+        enum Wrap : std::int32_t { WrapRepeat = 0, WrapClamp = 1 };
+        enum Compression : std::int32_t { CompressionDefault = 0, CompressionNone = 1, CompressionBC7 = 2 };
+
+        static constexpr std::int32_t FormatBC7 = 6;
+        static constexpr std::int32_t FormatBGRA8 = 70;
+        static constexpr std::int32_t FormatRGBA8 = 71;
+        static constexpr std::int32_t FormatRGBA16 = 75;
+
+        Texture();
+        ~Texture() override;
+
+        // Registers the texture when needed, then submits a renderer frame.
+        void load() override;
+        void unload() override;
+        std::string getAssetType() override { return "Texture"; }
+        // Decodes the source again (deleting the cache outside the running
+        // game) and rebuilds the cubemaps that use this texture.
+        void reload() override;
+
+        // The registered texture, or one read from its cache, or one decoded
+        // from location + name (which writes the cache). Null when the name is
+        // empty or unsafe, or when neither cache nor source exists (logged when
+        // `logMissing`), or when the source cannot be decoded.
+        static Texture* load(std::string location, std::string name, bool generateMipmaps = true,
+                             std::int32_t compression = CompressionDefault, bool persistent = false,
+                             bool logMissing = true, OnPixels onPixels = {});
+        // A texture made from pixels in memory (level 0 of `format`); with no
+        // pixels it is mutable: its owner fills `pixels` and calls updateTexture.
+        static Texture* create(std::string location, std::string name, std::int32_t width, std::int32_t height,
+                               std::int32_t format, const std::uint8_t* pixels, std::int32_t size,
+                               bool generateMipmaps);
+        // name + ".lightmap.png", else name + ".jpg"; nothing is logged when missing.
+        static Texture* loadLightmap(std::string location, std::string name);
+        // The 8 x 8 plain white RGBA16 texture that stands in for missing ones.
+        static Texture* createNullTexture(std::string location = "system/", std::string name = "NullTexture");
+        // The texture registered as "system/" + "NullTexture", or null.
+        static Texture* getNullTexture();
+        static void unloadAll();
+
+        std::string getCachePath();
+        // Writes the cache record atomically; false (logged) when it cannot.
+        bool saveCache(std::string path);
+        void updateTexture();
+        // Fills `pixels` with the whole mip chain of `image`; returns its size.
+        std::int32_t buildMipmaps(FIBITMAP* image);
+
+        // One RGBA8 word per pixel (red lowest), FreeImage row order.
+        static std::vector<std::uint32_t> toRGBA8(FIBITMAP* image);
+        // The side a source side becomes: the nearer power of two (the larger
+        // on a tie), at most `limit`.
+        static std::int32_t fitSide(std::int32_t side, std::int32_t limit);
+        // Byte size of `format` data of width x height with or without mips.
+        static std::uint32_t dataSize(std::int32_t width, std::int32_t height, bool mips, std::int32_t format);
+
+        // 1 (None) or 2 (BC7): the value itself, or the project's for Default.
+        static std::int32_t resolveCompression(std::int32_t value);
+        std::int32_t getEffectiveCompression() const;
+        std::int32_t getEffectiveQuality() const;
+        std::int32_t getEffectiveMaxResolution() const;
+        std::uint64_t getSamplerFlags() const;
+
+        // Frees uploaded pixels once the renderer layer has consumed them.
+        static void releasePixels(void* data, void* texture);
+
+        // Submits a renderer frame so that pending uploads and destructions are
+        // processed. The renderer installs its own frame end; the default calls
+        // the renderer layer's frame().
+        static std::function<void()> frameSubmitter;
+        static void submitFrame();
+
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t sourceWidth = 0;
+        std::int32_t sourceHeight = 0;
+        std::int32_t bitsPerPixel = 0;
+        std::int32_t mipCount = 0;
+        std::int32_t size = 0;
+        bool generateMipmaps = true;
+        std::int32_t maxResolution = 0;
+        std::int32_t filterMode = FilterAnisotropic;
+        std::int32_t wrapMode = WrapRepeat;
+        std::int32_t compression = CompressionDefault;
+        std::int32_t compressionQuality = 0;
+        float border[4] = {0, 0, 0, 0};
+        std::uint8_t* pixels = nullptr;
+        gfx::TextureHandle handle;
+        bool immutable = true;
+        const gfx::Memory* memory = nullptr;
+        std::int32_t format = FormatBC7;
+
+    private:
+        bool decode(const std::string& path, bool lightmap);
+        void upload(const OnPixels& onPixels);
+        void freePixels();
+    };
+}

@@ -1,0 +1,405 @@
+#include "AssetTestSupport.h"
+
+#include "Assets/AssetRecords.h"
+#include "Core/Hash.h"
+#include "Serialization/BinarySerializer.h"
+
+#include <fstream>
+
+using namespace assettest;
+using GX::Texture;
+
+namespace
+{
+    using TextureLoading = AssetTest;
+
+    std::string readAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+}
+
+TEST_F(TextureLoading, SidesBecomeTheNearerPowerOfTwo)
+{
+    struct Case
+    {
+        int side, limit, expected;
+    };
+    const Case cases[] = {{300, 4096, 256}, {200, 4096, 256}, {384, 4096, 512}, {3, 4096, 4},   {1, 4096, 1},
+                          {4096, 1024, 1024}, {1000, 1000, 1000}, {500, 1000, 512}, {5, 4096, 4}, {6, 4096, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Texture::fitSide(c.side, c.limit), c.expected) << c.side << " limit " << c.limit;
+}
+
+TEST_F(TextureLoading, DecodedImagesAreResizedToSquares)
+{
+    struct Case
+    {
+        int w, h, side;
+    };
+    const Case cases[] = {{300, 200, 256}, {384, 384, 512}, {3, 3, 4}, {1, 1, 1}, {8, 2, 8}};
+    for (const Case& c : cases)
+    {
+        const std::string name = "Sizes/" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".png";
+        ASSERT_TRUE(writeSolid(assets + name, c.w, c.h));
+        Texture* t = Texture::load(assets, name, false, Texture::CompressionNone);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->width, c.side) << name;
+        EXPECT_EQ(t->height, c.side) << name;
+        EXPECT_EQ(t->sourceWidth, c.w) << name;
+        EXPECT_EQ(t->sourceHeight, c.h) << name;
+        EXPECT_EQ(t->size, c.side * c.side * 8) << name;
+    }
+}
+
+TEST_F(TextureLoading, MaximumResolutionLimitsTheStoredSize)
+{
+    ASSERT_TRUE(writeSolid(assets + "Big.png", 4096, 4096));
+    GX::ProjectSettings::global().textureMaxResolution = 1024;
+    Texture* t = Texture::load(assets, "Big.png", false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1024);
+    EXPECT_EQ(t->height, 1024);
+    EXPECT_EQ(t->sourceWidth, 4096);
+    EXPECT_EQ(t->sourceHeight, 4096);
+
+    // The texture's own limit wins over the project's once its cache is rebuilt.
+    t->maxResolution = 256;
+    t->reload();
+    EXPECT_EQ(t->width, 256);
+    EXPECT_EQ(t->sourceWidth, 4096);
+}
+
+TEST_F(TextureLoading, LightmapsKeepTheirSizeAndAreNeitherMippedNorCompressed)
+{
+    ASSERT_TRUE(writeSolid(assets + "Scene/0.lightmap.png", 1000, 500));
+    Texture* t = Texture::load(assets, "Scene/0.lightmap.png", true, Texture::CompressionBC7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 1000);
+    EXPECT_EQ(t->height, 1000);
+    EXPECT_FALSE(t->generateMipmaps);
+    EXPECT_EQ(t->mipCount, 0);
+    EXPECT_EQ(t->format, Texture::FormatRGBA16);
+    EXPECT_EQ(t->wrapMode, Texture::WrapClamp);
+    EXPECT_EQ(t->getSamplerFlags() & 0x2Au, 0x2Au);
+}
+
+TEST_F(TextureLoading, DataSizesOfEveryLayout)
+{
+    ASSERT_TRUE(writeSolid(assets + "S.png", 256, 256));
+    struct Case
+    {
+        const char* name;
+        bool mips;
+        int compression;
+        int mipCount, size, format;
+    };
+    const Case cases[] = {
+        {"rgba16 mips", true, Texture::CompressionNone, 9, 699048, Texture::FormatRGBA16},
+        {"rgba16", false, Texture::CompressionNone, 0, 256 * 256 * 8, Texture::FormatRGBA16},
+        {"bc7 mips", true, Texture::CompressionBC7, 9, 87408, Texture::FormatBC7},
+        {"bc7", false, Texture::CompressionBC7, 0, 65536, Texture::FormatBC7},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<std::uint8_t> data;
+        Texture* t = loadCapturing(assets, "S.png", data, c.mips, c.compression);
+        ASSERT_NE(t, nullptr) << c.name;
+        EXPECT_EQ(t->mipCount, c.mipCount) << c.name;
+        EXPECT_EQ(t->size, c.size) << c.name;
+        EXPECT_EQ(static_cast<int>(data.size()), c.size) << c.name;
+        EXPECT_EQ(t->format, c.format) << c.name;
+        EXPECT_EQ(t->pixels, nullptr) << c.name << ": the CPU copy goes with the upload";
+        EXPECT_TRUE(gfx::isValid(t->handle)) << c.name;
+        Texture::unloadAll();
+        std::filesystem::remove_all(library);
+        std::filesystem::create_directories(library);
+    }
+}
+
+TEST_F(TextureLoading, ProjectCompressionNoneMakesDefaultTexturesRGBA16)
+{
+    GX::ProjectSettings::global().textureCompression = 1;
+    ASSERT_TRUE(writeSolid(assets + "A.png", 16, 16));
+    ASSERT_TRUE(writeSolid(assets + "B.png", 16, 16));
+    Texture* a = Texture::load(assets, "A.png", true, 0);
+    Texture* b = Texture::load(assets, "B.png", false, 0);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->format, Texture::FormatRGBA16);
+    EXPECT_EQ(a->size, 8 * (256 + 64 + 16 + 4 + 1));
+    EXPECT_EQ(b->format, Texture::FormatRGBA16);
+}
+
+TEST_F(TextureLoading, ChannelsAreTheSourceBytesTimes256AndRowsBottomUp)
+{
+    // Top half red, bottom half blue, one translucent pixel in the top-left.
+    ASSERT_TRUE(writeImage(assets + "Halves.png", 4, 4, [](int x, int y) {
+        if (x == 0 && y == 0)
+            return rgba(10, 20, 30, 40);
+        return y < 2 ? rgba(255, 0, 0) : rgba(0, 0, 255);
+    }));
+    std::vector<std::uint8_t> data;
+    Texture* t = loadCapturing(assets, "Halves.png", data, false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(data.size(), 4u * 4 * 8);
+    // Row 0 of the data is the bottom row of the image.
+    EXPECT_EQ(channel16(data, 4, 1, 0, 2), 0xFF00);
+    EXPECT_EQ(channel16(data, 4, 1, 0, 0), 0);
+    EXPECT_EQ(channel16(data, 4, 1, 3, 0), 0xFF00);
+    EXPECT_EQ(channel16(data, 4, 0, 3, 0), 10 * 256);
+    EXPECT_EQ(channel16(data, 4, 0, 3, 1), 20 * 256);
+    EXPECT_EQ(channel16(data, 4, 0, 3, 2), 30 * 256);
+    EXPECT_EQ(channel16(data, 4, 0, 3, 3), 40 * 256);
+    EXPECT_EQ(channel16(data, 4, 2, 2, 3), 0xFF00);
+}
+
+TEST_F(TextureLoading, RGBA8WordsHaveRedLowestAndOpaqueAlphaWithoutAChannel)
+{
+    FIBITMAP* rgb = FreeImage_Allocate(2, 1, 24);
+    BYTE* line = FreeImage_GetScanLine(rgb, 0);
+    line[FI_RGBA_RED] = 1;
+    line[FI_RGBA_GREEN] = 2;
+    line[FI_RGBA_BLUE] = 3;
+    const auto words = Texture::toRGBA8(rgb);
+    FreeImage_Unload(rgb);
+    ASSERT_EQ(words.size(), 2u);
+    EXPECT_EQ(words[0], rgba(1, 2, 3, 255));
+}
+
+TEST_F(TextureLoading, SecondLoadReturnsTheSameObjectWithoutFileAccess)
+{
+    ASSERT_TRUE(writeSolid(assets + "a.png", 8, 8));
+    Texture* first = Texture::load(assets, "a.png");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->alias, "a.png");
+    // Neither source nor cache is there any more: the cache answers.
+    std::filesystem::remove_all(assets);
+    std::filesystem::remove_all(library);
+    log.clear();
+    EXPECT_EQ(Texture::load(assets, "a.png"), first);
+    EXPECT_EQ(Texture::load(assets.substr(0, assets.size() - 1), "/a.png"), first);
+    EXPECT_TRUE(log.empty());
+
+    // Loading again with another persistent value changes only the flag.
+    const int size = first->size;
+    EXPECT_EQ(Texture::load(assets, "a.png", false, 1, true), first);
+    EXPECT_TRUE(first->persistent);
+    EXPECT_EQ(first->size, size);
+}
+
+TEST_F(TextureLoading, CacheFileIsNamedByTheMD5OfTheName)
+{
+    EXPECT_EQ(GX::Hash::md5("Textures/Wood.png"), "1462099167061ae4b086e4f322003b4c");
+    ASSERT_TRUE(writeImage(assets + "Textures/Wood.png", 16, 16, [](int x, int y) { return rgba(x * 16, y * 16, 7); }));
+    std::vector<std::uint8_t> original;
+    Texture* t = loadCapturing(assets, "Textures/Wood.png", original, true, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    const std::string cache = library + "Textures/" + "1462099167061ae4b086e4f322003b4c.texture";
+    EXPECT_EQ(t->getCachePath(), cache);
+    ASSERT_TRUE(std::filesystem::exists(cache));
+
+    GX::STexture record;
+    GX::BinarySerializer::loadFile(cache, record, "Texture");
+    EXPECT_EQ(record.width, 16);
+    EXPECT_EQ(record.mipCount, 5);
+    EXPECT_EQ(record.size, t->size);
+    EXPECT_EQ(record.bytes, original);
+
+    // Without its source the texture still loads, from the cache.
+    Texture::unloadAll();
+    std::filesystem::remove(assets + "Textures/Wood.png");
+    std::vector<std::uint8_t> cached;
+    Texture* again = loadCapturing(assets, "Textures/Wood.png", cached, false, Texture::CompressionBC7);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(cached, original);
+    // Options come from the cache, not from the call.
+    EXPECT_TRUE(again->generateMipmaps);
+    EXPECT_EQ(again->compression, Texture::CompressionNone);
+    EXPECT_EQ(again->format, Texture::FormatRGBA16);
+}
+
+TEST_F(TextureLoading, UnloadedTextureIsRefilledInPlace)
+{
+    ASSERT_TRUE(writeSolid(assets + "r.png", 8, 8));
+    Texture* t = Texture::load(assets, "r.png");
+    ASSERT_NE(t, nullptr);
+    t->unload();
+    EXPECT_FALSE(t->loaded);
+    EXPECT_FALSE(gfx::isValid(t->handle));
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "r.png"), t);
+    EXPECT_EQ(Texture::load(assets, "r.png"), t);
+    EXPECT_TRUE(t->loaded);
+    EXPECT_TRUE(gfx::isValid(t->handle));
+}
+
+TEST_F(TextureLoading, DamagedCacheIsReportedAndRebuiltFromTheSource)
+{
+    ASSERT_TRUE(writeSolid(assets + "d.png", 8, 8));
+    Texture* t = Texture::load(assets, "d.png", false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    const std::string cache = t->getCachePath();
+    Texture::unloadAll();
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> damage;
+        const char* message;
+    };
+    const std::string good = readAll(cache);
+    const Case cases[] = {
+        {"garbage", [&] { std::ofstream(cache, std::ios::binary) << std::string(200, 'x'); }, "Incompatible file format"},
+        {"truncated", [&] { std::ofstream(cache, std::ios::binary) << good.substr(0, good.size() / 2); },
+         "Reading from file failed"},
+        {"size mismatch",
+         [&] {
+             GX::STexture record;
+             GX::BinarySerializer::fromBytes(good, record, "Texture");
+             record.width = 64; // data of an 8 x 8 texture claimed as 64 x 64
+             record.height = 64;
+             ASSERT_TRUE(GX::BinarySerializer::saveFile(cache, record, "Texture"));
+         },
+         "the cached data does not match its format"},
+    };
+    for (const Case& c : cases)
+    {
+        c.damage();
+        log.clear();
+        Texture* again = Texture::load(assets, "d.png", false, Texture::CompressionNone);
+        ASSERT_NE(again, nullptr) << c.what;
+        EXPECT_TRUE(logged(std::string("[d.png] Error loading texture cache: ") + c.message, GX::Debug::Info))
+            << c.what;
+        EXPECT_EQ(again->width, 8) << c.what;
+        EXPECT_EQ(readAll(cache), good) << c.what << ": the cache is written again";
+        Texture::unloadAll();
+    }
+
+    // With the source gone as well there is nothing to load.
+    std::ofstream(cache, std::ios::binary) << "not a texture";
+    std::filesystem::remove(assets + "d.png");
+    EXPECT_EQ(Texture::load(assets, "d.png"), nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "d.png"), nullptr);
+}
+
+TEST_F(TextureLoading, MissingAndUndecodableFiles)
+{
+    EXPECT_EQ(Texture::load("", "x.png"), nullptr);
+    EXPECT_EQ(Texture::load(assets, ""), nullptr);
+    EXPECT_TRUE(log.empty());
+
+    EXPECT_EQ(Texture::load(assets, "x.png", true, 0, false, false), nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Texture::load(assets, "x.png"), nullptr);
+    EXPECT_TRUE(logged("[" + assets + "x.png] Error loading texture: file does not exists", GX::Debug::Warning));
+
+    std::ofstream(assets + "bad.png", std::ios::binary) << "this is no image";
+    EXPECT_EQ(Texture::load(assets, "bad.png"), nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "bad.png"), nullptr);
+}
+
+TEST_F(TextureLoading, PersistentTexturesSurviveKindUnloadAndWriteNoCache)
+{
+    ASSERT_TRUE(writeSolid(assets + "Icons/icon.png", 512, 512));
+    GX::ProjectSettings::global().textureMaxResolution = 256;
+    Texture* icon = Texture::load(assets, "Icons/icon.png", false, Texture::CompressionNone, true, true);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->width, 512); // the project's limit is not theirs (4096 is)
+    EXPECT_FALSE(std::filesystem::exists(icon->getCachePath()));
+    Texture::unloadAll();
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Icons/icon.png"), icon);
+    icon->unload();
+    EXPECT_TRUE(icon->loaded);
+    GX::Asset::unloadAll();
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Icons/icon.png"), nullptr);
+}
+
+TEST_F(TextureLoading, NullTextureIsPlainWhiteRGBA16)
+{
+    Texture* t = Texture::createNullTexture("system/", "NullTexture");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(Texture::getNullTexture(), t);
+    EXPECT_EQ(t->width, 8);
+    EXPECT_EQ(t->height, 8);
+    EXPECT_EQ(t->sourceWidth, 8);
+    EXPECT_EQ(t->bitsPerPixel, 64);
+    EXPECT_EQ(t->size, 512);
+    EXPECT_EQ(t->format, Texture::FormatRGBA16);
+    ASSERT_NE(t->pixels, nullptr); // kept after the upload
+    std::vector<std::uint8_t> data(t->pixels, t->pixels + t->size);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(channel16(data, 8, (i / 4) % 8, i / 32, i % 4), 0xFF00) << i;
+    EXPECT_EQ(Texture::createNullTexture("system/", "NullTexture"), t);
+}
+
+TEST_F(TextureLoading, LightmapFallsBackToJpegSilently)
+{
+    ASSERT_TRUE(writeSolid(assets + "Lightmaps/room.jpg", 16, 16));
+    Texture* t = Texture::loadLightmap(assets, "Lightmaps/room");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->name, "Lightmaps/room.jpg");
+    EXPECT_TRUE(t->generateMipmaps);
+    EXPECT_EQ(t->format, Texture::FormatBC7);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(Texture::loadLightmap(assets, "Lightmaps/none"), nullptr);
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(TextureLoading, CreatedTextures)
+{
+    std::vector<std::uint8_t> rgba8(16 * 16 * 4, 0x7F);
+    Texture* mipped = Texture::create("runtime/textures/", "a", 16, 16, Texture::FormatRGBA8, rgba8.data(),
+                                      static_cast<std::int32_t>(rgba8.size()), true);
+    ASSERT_NE(mipped, nullptr);
+    EXPECT_TRUE(mipped->loaded);
+    EXPECT_EQ(mipped->mipCount, 5);
+    EXPECT_EQ(mipped->size, 4 * (256 + 64 + 16 + 4 + 1));
+    EXPECT_TRUE(gfx::isValid(mipped->handle));
+
+    Texture* plain = Texture::create("runtime/textures/", "b", 4, 4, Texture::FormatBGRA8, rgba8.data(), 64, false);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->size, 64);
+    EXPECT_TRUE(plain->immutable);
+
+    // Without pixels the texture is mutable and its owner fills it.
+    Texture* splat = Texture::create("system/terrain/splat_textures/", "s", 8, 8, Texture::FormatRGBA8, nullptr, 0,
+                                     false);
+    ASSERT_NE(splat, nullptr);
+    EXPECT_FALSE(splat->immutable);
+    splat->pixels = new std::uint8_t[8 * 8 * 4]();
+    splat->updateTexture();
+    splat->reload(); // never reloaded from disk
+    EXPECT_TRUE(splat->loaded);
+    EXPECT_NE(splat->pixels, nullptr);
+
+    // Too few bytes for the size: no upload of foreign memory.
+    Texture* shortData = Texture::create("runtime/textures/", "c", 64, 64, Texture::FormatRGBA8, rgba8.data(), 16,
+                                         false);
+    ASSERT_NE(shortData, nullptr);
+    EXPECT_EQ(shortData->pixels, nullptr);
+    EXPECT_TRUE(loggedContaining("Texture data is smaller than its size needs"));
+
+    Texture* duplicate = nullptr;
+    EXPECT_DEBUG_DEATH(duplicate = Texture::create("runtime/textures/", "a", 4, 4, Texture::FormatRGBA8,
+                                                   rgba8.data(), 64, false),
+                       "Asset with these location and name already exists");
+    EXPECT_EQ(duplicate, nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset("runtime/textures/", "a"), mipped);
+}
+
+TEST_F(TextureLoading, ReloadDeletesTheCacheOnlyOutsideTheRunningGame)
+{
+    ASSERT_TRUE(writeSolid(assets + "w.png", 8, 8, rgba(10, 10, 10)));
+    Texture* t = Texture::load(assets, "w.png", false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(writeSolid(assets + "w.png", 16, 16, rgba(10, 10, 10)));
+
+    GX::Engine::getSingleton()->isRuntime = true;
+    t->reload();
+    EXPECT_EQ(t->width, 8); // the cache was read again
+
+    GX::Engine::getSingleton()->isRuntime = false;
+    t->reload();
+    EXPECT_EQ(t->width, 16);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "w.png"), t);
+}
