@@ -1,0 +1,137 @@
+// Primitive draws through the renderer layer's recording back end.
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gfx/Recording.h>
+#include <gfx/ShaderBinary.h>
+
+#include "Components/Transform.h"
+#include "Core/EngineTables.h"
+#include "Renderer/Primitives.h"
+#include "Renderer/Renderer.h"
+
+using GX::Primitives;
+
+namespace
+{
+    class PrimitiveDraws : public ::testing::Test
+    {
+    protected:
+        gfx::ProgramHandle program;
+
+        void start(std::uint32_t transientBytes)
+        {
+            gfx::Init init;
+            init.type = gfx::RendererType::Noop;
+            init.limits.transientVbSize = transientBytes;
+            init.limits.transientIbSize = 64 << 10;
+            ASSERT_TRUE(gfx::init(init));
+            program = gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
+            ASSERT_TRUE(gfx::isValid(program));
+        }
+        void TearDown() override
+        {
+            if (gfx::isValid(program))
+                gfx::destroy(program);
+            gfx::shutdown();
+            GX::Renderer::clearBillboards();
+        }
+
+        static gfx::ShaderHandle stage(gfx::ShaderStage kind)
+        {
+            gfx::ShaderBinary binary;
+            binary.stage = kind;
+            binary.source = "#version 450 core\nvoid main() {}\n";
+            const auto bytes = gfx::encodeShaderBinary(binary);
+            return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
+        }
+
+        static const gfx::recording::RecordedFrame& submitFrame()
+        {
+            gfx::frame();
+            return gfx::recording::lastFrame();
+        }
+    };
+}
+
+TEST_F(PrimitiveDraws, WireShapesAreOneLineListDraw)
+{
+    start(1 << 20);
+    const glm::mat4 model = glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3));
+    Primitives::drawWireCone(model, 3.0f, 1.0f, glm::vec4(1), 5, program);
+    Primitives::drawCircle(model, glm::vec4(1), 5, program);
+    Primitives::drawGrid(model, 1.0f, glm::vec4(1), 6, program, glm::vec3(0));
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 3u);
+    EXPECT_EQ(frame.draws[0].numVertices, 148u);
+    EXPECT_EQ(frame.draws[0].state, Primitives::wireState);
+    EXPECT_TRUE(frame.draws[0].transientVertices);
+    // The cone is turned 180 degrees about Y so that it opens towards +Z.
+    const glm::mat4 turned = model * glm::rotate(glm::mat4(1.0f), GX::PI, glm::vec3(0, 1, 0));
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(frame.draws[0].model[i], (&turned[0][0])[i], 1e-6f) << i;
+    EXPECT_EQ(frame.draws[1].numVertices, 140u);
+    EXPECT_EQ(frame.draws[2].numVertices, 256u);
+    EXPECT_EQ(frame.draws[2].state, Primitives::gridState);
+    EXPECT_EQ(frame.draws[2].view, 6);
+}
+
+TEST_F(PrimitiveDraws, SphereAndCubeAreIndexed)
+{
+    start(1 << 20);
+    Primitives::drawSphere(glm::mat4(1.0f), 3, GX::Renderer::stateOpaque, program);
+    Primitives::drawCube(glm::mat4(1.0f), 3, GX::Renderer::stateOpaque, program);
+    Primitives::drawWireBox(glm::mat4(1.0f), glm::vec4(1), 3, GFX_STATE_PT_LINES, program);
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 3u);
+    EXPECT_EQ(frame.draws[0].numIndices, 6624u);
+    EXPECT_EQ(frame.draws[0].state, GX::Renderer::stateOpaque);
+    EXPECT_EQ(frame.draws[1].numIndices, 36u);
+    EXPECT_EQ(frame.draws[2].numIndices, 24u);
+    EXPECT_EQ(frame.draws[2].state, std::uint64_t(GFX_STATE_PT_LINES));
+}
+
+TEST_F(PrimitiveDraws, PointSizeGoesIntoTheState)
+{
+    start(1 << 20);
+    Primitives::drawPoint(glm::mat4(1.0f), 20.0f, glm::vec4(1), 2, GFX_STATE_PT_POINTS, program);
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 1u);
+    EXPECT_EQ(frame.draws[0].numVertices, 1u);
+    EXPECT_EQ(frame.draws[0].state, std::uint64_t(GFX_STATE_PT_POINTS | GFX_STATE_POINT_SIZE(4)));
+}
+
+TEST_F(PrimitiveDraws, ExhaustedTransientSpaceDrawsNothing)
+{
+    start(2000);  // 100 vertices of 20 bytes
+    Primitives::drawCircle(glm::mat4(1.0f), glm::vec4(1), 0, program);  // 140 vertices
+    Primitives::drawSphere(glm::mat4(1.0f), 0, 0, program);
+    int quads = 0;
+    while (Primitives::setFullscreenQuad() && quads < 100)
+    {
+        gfx::discard();
+        ++quads;
+    }
+    EXPECT_EQ(quads, 16);  // 16 x 6 vertices fit, the 17th does not
+    EXPECT_FALSE(Primitives::setFullscreenQuad());
+    EXPECT_TRUE(submitFrame().draws.empty());
+}
+
+TEST_F(PrimitiveDraws, BillboardFacesTheCameraAndIsKeptForPicking)
+{
+    start(1 << 20);
+    GX::Transform transform;
+    transform.setPosition(glm::vec3(1, 2, 3));
+    Primitives::drawBillboard(&transform, nullptr, glm::vec4(1), 2.0f, 4, program, glm::quat(1, 0, 0, 0));
+    ASSERT_EQ(GX::Renderer::billboards.size(), 1u);
+    const auto& record = GX::Renderer::billboards[0];
+    EXPECT_EQ(record.transform, &transform);
+    ASSERT_EQ(record.points.size(), 6u);
+    EXPECT_EQ(record.points[0], glm::vec3(0, 1, 3));
+    EXPECT_EQ(record.points[2], glm::vec3(2, 3, 3));
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 1u);
+    EXPECT_EQ(frame.draws[0].numVertices, 6u);
+    EXPECT_EQ(frame.draws[0].state, Primitives::billboardState);
+}
