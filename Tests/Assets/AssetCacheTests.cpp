@@ -1,6 +1,7 @@
 #include "AssetTestSupport.h"
 
 #include "Assets/AssetRecords.h"
+#include "Assets/AssetServices.h"
 #include "Assets/Prefab.h"
 #include "Core/Services.h"
 #include "Serialization/BinarySerializer.h"
@@ -8,6 +9,7 @@
 #include <zip.h>
 
 using namespace assettest;
+using GX::Texture;
 
 namespace
 {
@@ -201,4 +203,24 @@ TEST_F(AssetCache, ReadsRecordsFromAnOpenedArchive)
     GX::Asset::unloadAll();
     zip_close(engine.archives[location]);
     engine.archives.erase(location);
+}
+
+TEST_F(AssetCache, ProjectTextureReloadRebuildsCachesThroughTheService)
+{
+    GX::AssetCacheService::install();
+    ASSERT_TRUE(writeSolid(assets + "Textures/t.png", 8, 8));
+    Texture* t = Texture::load(assets, "Textures/t.png", false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    const auto entries = GX::Services::assets().getLoadedAssets();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].key, assets + "Textures/t.png");
+    EXPECT_EQ(entries[0].type, "Texture");
+    EXPECT_EQ(GX::Services::assets().getTextureCachePath(entries[0].asset), t->getCachePath());
+
+    // A new source size shows once the caches are rebuilt.
+    ASSERT_TRUE(writeSolid(assets + "Textures/t.png", 16, 16));
+    GX::reloadTextures(nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Textures/t.png"), t);
+    EXPECT_EQ(t->width, 16);
+    GX::Services::setAssets(nullptr);
 }
