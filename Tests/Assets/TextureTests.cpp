@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <zip.h>
+
 using namespace assettest;
 using GX::Texture;
 
@@ -402,4 +404,43 @@ TEST_F(TextureLoading, ReloadDeletesTheCacheOnlyOutsideTheRunningGame)
     t->reload();
     EXPECT_EQ(t->width, 16);
     EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "w.png"), t);
+}
+
+TEST_F(TextureLoading, CachesAreReadFromAPackedLibrary)
+{
+    ASSERT_TRUE(writeImage(assets + "Packed/p.png", 8, 8, [](int x, int) { return rgba(x * 30, 0, 0); }));
+    std::vector<std::uint8_t> original;
+    Texture* t = loadCapturing(assets, "Packed/p.png", original, true, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    const std::string entry = "Packed/" + GX::Hash::md5("Packed/p.png") + ".texture";
+    const std::string bytes = readAll(library + entry);
+    ASSERT_FALSE(bytes.empty());
+    GX::Asset::unloadAll();
+
+    // The library folder packed: "<root>Library.resources" opened under its path + "/".
+    const std::string zipPath = root + "Library.resources";
+    int err = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    char* copy = static_cast<char*>(malloc(bytes.size()));
+    memcpy(copy, bytes.data(), bytes.size());
+    zip_file_add(z, entry.c_str(), zip_source_buffer(z, copy, bytes.size(), 1), ZIP_FL_ENC_UTF_8);
+    ASSERT_EQ(zip_close(z), 0);
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    engine.libraryPath = zipPath + "/";
+    engine.openArchive(engine.libraryPath);
+    std::filesystem::remove_all(assets);
+
+    std::vector<std::uint8_t> packed;
+    Texture* again = loadCapturing(assets, "Packed/p.png", packed);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(packed, original);
+    EXPECT_EQ(again->mipCount, 4);
+    log.clear();
+    GX::Asset::unloadAll();
+    EXPECT_EQ(Texture::load(assets, "Packed/none.png"), nullptr);
+    EXPECT_TRUE(logged("[" + assets + "Packed/none.png] Error loading texture: file does not exists", GX::Debug::Warning));
+
+    zip_close(engine.archives[engine.libraryPath]);
+    engine.archives.erase(engine.libraryPath);
 }
