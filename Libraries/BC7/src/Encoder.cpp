@@ -146,16 +146,17 @@ namespace bc7
             int partitions3; // three-subset partitions encoded (0: modes 0 and 2 off)
             int refineIterations;
             bool moreModes;  // modes 3 and 7, mode 5 with every rotation
-            bool mode4;      // mode 4 with every rotation and index selection
+            int mode4;       // mode 4 with every rotation and index selection:
+                             // 0 never, 1 for blocks with alpha, 2 always
             bool perturb;    // final nudging of the chosen block's endpoints
             bool allPbits;   // try every p-bit combination, not just the nearest
         };
 
         constexpr Level kLevels[kMaxQuality + 1] = {
-            {1, 0, 1, false, false, false, false},
-            {4, 0, 2, true, false, false, false},
-            {16, 4, 3, true, true, false, true},
-            {64, 64, 4, true, true, true, true},
+            {1, 0, 1, false, 0, false, false},
+            {4, 0, 2, true, 1, false, false},
+            {16, 4, 3, true, 2, false, true},
+            {64, 64, 4, true, 2, true, true},
         };
 
         // What one subset is fitted with: channels [c0, c1) of the pixels.
@@ -739,7 +740,7 @@ namespace bc7
                 {
                     if (m_level.moreModes && rotation > 0)
                         encodeDual(5, rotation, 0, best);
-                    if (m_level.mode4)
+                    if (m_level.mode4 == 2 || (m_level.mode4 == 1 && !m_opaque))
                     {
                         encodeDual(4, rotation, 0, best);
                         encodeDual(4, rotation, 1, best);

@@ -87,7 +87,7 @@ TEST(BC7Encoder, FixturesStayWithinPsnrBoundsAndImproveWithQuality)
         {"photo", {39.0, 39.5, 40.0, 40.0}},
         {"noise", {17.0, 17.5, 18.5, 18.5}},
         {"alpha edges", {45.5, 50.5, 50.5, 51.5}},
-        {"alpha blocks", {33.0, 34.5, 36.5, 36.5}},
+        {"alpha blocks", {33.0, 36.5, 36.5, 36.5}},
     };
     for (const Image& img : qualityFixtures())
     {
@@ -127,7 +127,7 @@ TEST(BC7Encoder, UsesSeveralModesChosenByError)
         {photoImage(64, 64), 2, {0, 1, 2, 3, 4, 5, 6}},
         {alphaEdgesImage(64, 64), 0, {1, 5, 6}},
         {alphaEdgesImage(64, 64), 1, {3, 5}},
-        {alphaBlocksImage(64, 64), 1, {5, 6, 7}},
+        {alphaBlocksImage(64, 64), 1, {4, 5, 6, 7}},
         {alphaBlocksImage(64, 64), 2, {4, 5}},
     };
     for (const auto& c : cases)
