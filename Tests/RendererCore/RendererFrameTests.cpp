@@ -186,3 +186,36 @@ TEST(RendererFrame, ComponentUpdateSkipsDisabledAndUiComponents)
     EXPECT_EQ(hidden->updates, 0);
     engine->clear();
 }
+
+namespace
+{
+    struct TargetCamera : FakeCamera
+    {
+        int targets = 0;
+        bool active = true;
+        TargetCamera(int d, bool isEditor = false) : FakeCamera(d, nullptr, isEditor) {}
+        bool isActiveCamera() const override { return active; }
+        void createHdrTargets() override { ++targets; }
+    };
+}
+
+TEST_F(CameraLoop, CameraTargetsAreRebuiltForTheCamerasThatRender)
+{
+    TargetCamera game(0), inactive(1), manual(2), editor(3, true), second(4);
+    inactive.active = false;
+    manual.autoRender = false;
+    Renderer::cameras = {&game, &inactive, &manual, &editor, &second};
+    GX::Engine::getSingleton()->isRuntime = true;
+    Renderer::recreateCameraTargets();
+    EXPECT_EQ(game.targets, 1);
+    EXPECT_EQ(inactive.targets, 0);
+    EXPECT_EQ(manual.targets, 0);
+    EXPECT_EQ(editor.targets, 0);
+    EXPECT_EQ(second.targets, 1);
+
+    // Outside play only the first such camera.
+    GX::Engine::getSingleton()->isRuntime = false;
+    Renderer::recreateCameraTargets();
+    EXPECT_EQ(game.targets, 2);
+    EXPECT_EQ(second.targets, 1);
+}

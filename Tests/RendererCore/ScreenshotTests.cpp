@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
 #include <FreeImage.h>
 
+#include "Core/Debug.h"
 #include "Core/IO.h"
 #include "Renderer/Renderer.h"
 
@@ -116,4 +118,41 @@ TEST(DiagnosticCallback, ScreenshotMessagesAreTakenOnce)
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0], "[Screenshot] FAILED: <null>");
     EXPECT_TRUE(callback.takeMessages().empty());
+}
+
+namespace
+{
+    void trace(NorvaGfxDiagnosticCallback& callback, const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        callback.traceVargs("gl.cpp", 12, format, args);
+        va_end(args);
+    }
+}
+
+TEST(DiagnosticCallback, TraceAndDebugCheckLinesGoToTheLog)
+{
+    std::vector<std::string> info, errors;
+    GX::Debug::infoListener = [&](std::string line) { info.push_back(line); };
+    GX::Debug::errorListener = [&](std::string line) { errors.push_back(line); };
+    NorvaGfxDiagnosticCallback callback;
+    trace(callback, "%d views\r\n", 3);
+    callback.fatal(nullptr, 7, gfx::Fatal::DebugCheck, nullptr);  // a debug check does not end the process
+    GX::Debug::clearListeners();
+    EXPECT_EQ(info, (std::vector<std::string>{"[bgfx trace] gl.cpp:12 3 views"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"[bgfx fatal] code=0 <unknown>:7 <no message>"}));
+}
+
+TEST(DiagnosticCallback, FrameEndLogsFailedScreenshotsAsErrors)
+{
+    std::vector<std::string> info, errors;
+    GX::Debug::infoListener = [&](std::string line) { info.push_back(line); };
+    GX::Debug::errorListener = [&](std::string line) { errors.push_back(line); };
+    GX::Renderer::diagnosticCallback.screenShot("x.png", 1, 1, 4, gfx::TextureFormat::RGBA16F, "abcd", 4, false);
+    GX::Renderer::endFrame();
+    GX::Renderer::endFrame();  // taken once
+    GX::Debug::clearListeners();
+    EXPECT_TRUE(info.empty());
+    EXPECT_EQ(errors, (std::vector<std::string>{"[Screenshot] FAILED: x.png"}));
 }

@@ -11,7 +11,9 @@
 #include <FreeImage.h>
 #include <platform/MessageBox.h>
 
+#include "Components/Component.h"
 #include "Core/Debug.h"
+#include "Core/GameObject.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/Window.h"
@@ -220,6 +222,20 @@ TEST_F(WindowTest, EventsReachTheVirtualOperations)
         bool onClose() override { return ++closeRequests > 1; }
     } window;
     ASSERT_TRUE(window.init("Window test", 200, 100, SDL_WINDOW_HIDDEN));
+    struct ScreenProbe : GX::Component
+    {
+        std::vector<std::string>* seen = nullptr;
+        std::string getComponentType() const override { return "ScreenProbe"; }
+        void onScreenResized(int w, int h) override
+        {
+            seen->push_back("component " + std::to_string(w) + "x" + std::to_string(h));
+        }
+    };
+    auto* probe = new ScreenProbe;
+    probe->seen = &window.seen;
+    GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+    object->addComponent(probe);
+    object->setEnabled(false);  // inactive objects hear of the new size too
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 
@@ -254,9 +270,11 @@ TEST_F(WindowTest, EventsReachTheVirtualOperations)
     });
     EXPECT_EQ(frames, 2);
     EXPECT_TRUE(window.closedByUser);
-    const std::vector<std::string> expected = {"resize 200x100", "restore", "drop /tmp/dropped.scene"};
+    const std::vector<std::string> expected = {"component 200x100", "resize 200x100", "restore",
+                                               "drop /tmp/dropped.scene"};
     ASSERT_GE(window.seen.size(), expected.size());
-    EXPECT_EQ(std::vector<std::string>(window.seen.begin(), window.seen.begin() + 3), expected);
+    EXPECT_EQ(std::vector<std::string>(window.seen.begin(), window.seen.begin() + 4), expected);
+    EXPECT_TRUE(GX::Engine::getSingleton()->getGameObjects().empty()) << "the shutdown destroys every object";
     EXPECT_EQ(services.count("OnWindowResized(int,int) 200 100"), 1);
 }
 
