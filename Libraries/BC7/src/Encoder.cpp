@@ -538,7 +538,7 @@ namespace bc7
             bool m_quickPbits = false;
         };
 
-        // Calls `f` with the fitter for the spec's channels and the metric.
+        // Calls `f` with the fitter for these channels and this metric.
         template <class F>
         void withFitter(const Pixels& px, const Subset& subset, const FitSpec& spec, const Metric& metric, F&& f)
         {
