@@ -1,0 +1,163 @@
+#pragma once
+
+// Shared set-up of these asset tests: a scratch project with assets, library
+// and built-in resources folders, captured log lines, counted shader compiles
+// and the renderer layer's recording back end.
+
+#include "Assets/Asset.h"
+#include "Assets/Material.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Renderer/Shader.h"
+#include "Serialization/BinarySerializer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace assets2
+{
+    struct LogLine
+    {
+        std::string text;
+        int type = 0;
+    };
+
+    inline std::string readBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    inline void writeBytes(const std::string& path, const std::string& bytes)
+    {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    // A standard shader small enough to read in a test: the parameters the
+    // material tests need and one pass that is never compiled here.
+    inline std::string standardShaderText()
+    {
+        return R"(name "Test/StandardDeferred"
+render_mode deferred
+
+params
+{
+    define bool "Albedo Map" HAS_ALBEDO_MAP 0
+    sampler2D Albedo albedoMap
+    color Color vColor 1 1 1 1
+    float Roughness roughnessVal 0.5 : 0.04 1
+    int Steps steps 4
+    vec2 Tiling uvTiling 1 1
+    define bool "Mesh Decals" ENABLE_MESH_DECALS 0
+    hidden float "Decal Edge Width" DECAL_EDGE_WIDTH 0 : 0 1
+}
+
+pass
+{
+    tags
+    {
+    }
+
+    varying
+    {
+        vec3 a_position : POSITION;
+    }
+
+    vertex
+    {
+        void main() { gl_Position = vec4(a_position, 1.0); }
+    }
+
+    fragment
+    {
+        void main() { gl_FragColor = vec4(1.0); }
+    }
+}
+)";
+    }
+
+    class ProjectTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            savedAssets = engine.assetsPath;
+            savedLibrary = engine.libraryPath;
+            savedBuiltin = engine.builtinResourcesPath;
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            root = (std::filesystem::temp_directory_path() /
+                    ("norva-assets2-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
+                       .string() +
+                   "/";
+            std::filesystem::remove_all(root);
+            assets = root + "Assets/";
+            library = root + "Library/";
+            builtin = root + "Builtin/";
+            std::filesystem::create_directories(assets);
+            std::filesystem::create_directories(library);
+            std::filesystem::create_directories(builtin + "Shaders");
+            writeBytes(builtin + GX::Material::standardShaderName, standardShaderText());
+            engine.assetsPath = assets;
+            engine.libraryPath = library;
+            engine.builtinResourcesPath = builtin;
+
+            compiles.clear();
+            GX::Material::compileShader = [this](GX::Shader* shader, const std::string& defines) {
+                compiles.push_back({shader, defines});
+            };
+            GX::Debug::errorListener = [this](std::string m) { log.push_back({m, GX::Debug::Error}); };
+            GX::Debug::warningListener = [this](std::string m) { log.push_back({m, GX::Debug::Warning}); };
+            GX::Debug::infoListener = [this](std::string m) { log.push_back({m, GX::Debug::Info}); };
+        }
+
+        void TearDown() override
+        {
+            GX::Asset::unloadAll();
+            GX::Shader::unloadAll();
+            GX::Material::compileShader = [](GX::Shader* shader, const std::string& defines) {
+                if (shader)
+                    shader->compile(defines);
+            };
+            GX::Material::renderHooks = {};
+            GX::Debug::clearListeners();
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.assetsPath = savedAssets;
+            engine.libraryPath = savedLibrary;
+            engine.builtinResourcesPath = savedBuiltin;
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+
+        GX::Shader* standardShader() { return GX::Shader::load(builtin, GX::Material::standardShaderName); }
+
+        bool logged(const std::string& text, int type) const
+        {
+            for (const LogLine& line : log)
+                if (line.text == text && line.type == type)
+                    return true;
+            return false;
+        }
+
+        struct Compile
+        {
+            GX::Shader* shader;
+            std::string defines;
+        };
+
+        std::string root, assets, library, builtin;
+        std::vector<LogLine> log;
+        std::vector<Compile> compiles;
+
+    private:
+        std::string savedAssets, savedLibrary, savedBuiltin;
+    };
+}
