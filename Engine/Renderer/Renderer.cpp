@@ -20,6 +20,7 @@
 #include "Core/IO.h"
 #include "Core/NativeWindow.h"
 #include "Core/ProjectSettings.h"
+#include "Core/RuntimeServices.h"
 #include "Core/Time.h"
 #include "Renderer/BuiltinShaders.h"
 #include "Renderer/Renderable.h"
@@ -820,8 +821,9 @@ namespace GX
         if (gfx::isValid(backBufferColor))
             ImGui::Image(ImGui_ImplGfx_TextureId(backBufferColor), ImVec2(float(width), float(height)), ImVec2(0, 1),
                          ImVec2(1, 0), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
-        // Canvases and the scripts' "OnGUI" draw here once those subsystems exist.
+        // The UI canvases draw here once the game UI exists.
         ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));
+        RuntimeServices::get().callFunction("OnGUI", "");
         ImGui::End();
         ImGui::PopStyleVar(3);
     }

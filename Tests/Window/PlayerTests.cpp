@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include <FreeImage.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,6 +64,21 @@ TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
     EXPECT_TRUE(shotTaken);
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The Player clears to black.
+    FreeImage_Initialise(FALSE);
+    FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(FreeImage_GetWidth(bitmap), 1280u);
+    EXPECT_EQ(FreeImage_GetHeight(bitmap), 720u);
+    for (unsigned y : {0u, 360u, 719u})
+    {
+        RGBQUAD colour{};
+        ASSERT_TRUE(FreeImage_GetPixelColor(bitmap, 640, y, &colour));
+        EXPECT_EQ(colour.rgbRed + colour.rgbGreen + colour.rgbBlue, 0) << y;
+    }
+    FreeImage_Unload(bitmap);
+    FreeImage_DeInitialise();
 
     const std::string log = readFile(binDir + "/player.log");
     EXPECT_EQ(log.rfind("Window initialization started\nSDL window created successfully\n", 0), 0u);

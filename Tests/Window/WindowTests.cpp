@@ -154,6 +154,7 @@ TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
     // The frame's calls, then the shutdown in order.
     EXPECT_EQ(services.count("updateAudio"), 3);
     EXPECT_EQ(services.count("Update"), 3);
+    EXPECT_EQ(services.count("OnGUI"), 3) << "the Player's game window calls the scripts' OnGUI";
     const std::vector<std::string> shutdown = {"OnApplicationQuit", "releaseAudio", "shutdownPhysics",
                                                "clearNavigation",   "unloadAssets", "destroyManagedObjects",
                                                "closeLibrary"};
