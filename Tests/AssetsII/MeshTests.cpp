@@ -1,0 +1,335 @@
+// Meshes and sub-meshes: the vertex and its layout, buffers, bounds and the
+// ".mesh" file.
+#include "AssetsIISupport.h"
+
+#include "Assets/Mesh.h"
+#include "Assets/MeshRecords.h"
+#include "Core/Hash.h"
+
+#include <cstddef>
+#include <filesystem>
+
+using GX::Mesh;
+using GX::MeshVertex;
+using GX::SubMesh;
+
+namespace
+{
+    using MeshAsset = assets2::ProjectTest;
+
+    MeshVertex vertex(float x, float y, float z)
+    {
+        MeshVertex v;
+        v.position = {x, y, z};
+        return v;
+    }
+
+    SubMesh* triangle(float offset = 0.0f)
+    {
+        auto* s = new SubMesh();
+        s->vertices = {vertex(offset, 0, 0), vertex(offset + 1, 0, 0), vertex(offset, 1, 0)};
+        s->indices = {0, 1, 2};
+        return s;
+    }
+
+    // A sub-mesh whose every field differs from its default.
+    SubMesh* fullSubMesh()
+    {
+        auto* s = new SubMesh();
+        s->materialName = "Materials/Body.material";
+        s->hasLightmapUVs = true;
+        for (int i = 0; i < 256; ++i)
+        {
+            MeshVertex v;
+            const float f = static_cast<float>(i);
+            v.position = {f, -f, f * 0.5f};
+            v.normal = {0, 1, f};
+            v.tangent = {1, f, 0};
+            v.bitangent = {f, 0, 1};
+            v.texcoord0 = {f / 256, 1 - f / 256};
+            v.texcoord1 = {0.25f, f};
+            v.blendWeights = {0.5f, 0.25f, 0.125f, 0.125f};
+            v.blendIndices = {0, 1, 2, f};
+            v.color[0] = static_cast<std::uint8_t>(i);
+            v.color[1] = static_cast<std::uint8_t>(255 - i);
+            v.color[2] = static_cast<std::uint8_t>((i * 7) & 0xFF);
+            v.color[3] = static_cast<std::uint8_t>((i * 13) & 0xFF);
+            s->vertices.push_back(v);
+        }
+        s->indices = {0, 1, 2, 2, 3, 0, 4, 5, 6};
+        s->lodIndices = {{0, 1, 2}, {}, {4, 5, 6}};
+        auto* bone = new GX::BoneInfo();
+        bone->name = "Armature|Hip";
+        bone->offsetMatrix = glm::mat4(1.0f);
+        bone->offsetMatrix[3] = glm::vec4(1, 2, 3, 1);
+        bone->offsetMatrix[0][1] = 0.5f;
+        s->bones.push_back(bone);
+        return s;
+    }
+}
+
+TEST(MeshVertexLayout, HundredBytesInTheRendererOrder)
+{
+    EXPECT_EQ(sizeof(MeshVertex), 100u);
+    EXPECT_EQ(offsetof(MeshVertex, normal), 12u);
+    EXPECT_EQ(offsetof(MeshVertex, texcoord0), 48u);
+    EXPECT_EQ(offsetof(MeshVertex, blendWeights), 64u);
+    EXPECT_EQ(offsetof(MeshVertex, blendIndices), 80u);
+    EXPECT_EQ(offsetof(MeshVertex, color), 96u);
+
+    const gfx::VertexLayout& layout = GX::meshVertexLayout();
+    EXPECT_EQ(layout.getStride(), 100u);
+    using A = gfx::Attrib;
+    const struct
+    {
+        A::Enum attrib;
+        std::uint16_t offset;
+        std::uint8_t num;
+        gfx::AttribType::Enum type;
+        bool normalized;
+    } expected[] = {
+        {A::Position, 0, 3, gfx::AttribType::Float, false},   {A::Normal, 12, 3, gfx::AttribType::Float, false},
+        {A::Tangent, 24, 3, gfx::AttribType::Float, false},   {A::Bitangent, 36, 3, gfx::AttribType::Float, false},
+        {A::TexCoord0, 48, 2, gfx::AttribType::Float, true},  {A::TexCoord1, 56, 2, gfx::AttribType::Float, true},
+        {A::Weight, 64, 4, gfx::AttribType::Float, false},    {A::Indices, 80, 4, gfx::AttribType::Float, false},
+        {A::Color0, 96, 4, gfx::AttribType::Uint8, true},
+    };
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE(static_cast<int>(e.attrib));
+        ASSERT_TRUE(layout.has(e.attrib));
+        EXPECT_EQ(layout.getOffset(e.attrib), e.offset);
+        std::uint8_t num = 0;
+        gfx::AttribType::Enum type{};
+        bool normalized = false, asInt = false;
+        layout.decode(e.attrib, num, type, normalized, asInt);
+        EXPECT_EQ(num, e.num);
+        EXPECT_EQ(type, e.type);
+        EXPECT_EQ(normalized, e.normalized);
+    }
+}
+
+TEST(MeshRecords, VertexRecordIs152BytesAndAnEmptySubMeshIsItsCounts)
+{
+    GX::SSubMesh empty;
+    GX::SSubMesh one;
+    one.vertices.resize(1);
+    const std::string a = GX::BinarySerializer::toBytes(empty);
+    const std::string b = GX::BinarySerializer::toBytes(one);
+    EXPECT_EQ(b.size() - a.size(), 152u);
+
+    // version, name "M", flag, four zero counts.
+    empty.materialName = "M";
+    GX::SSubMesh none;
+    const std::string header = GX::BinarySerializer::toBytes(none);
+    const std::string withName = GX::BinarySerializer::toBytes(empty);
+    EXPECT_EQ(withName.size() - header.size(), 1u);
+    const std::string tail = withName.substr(withName.size() - 26);
+    EXPECT_EQ(tail, std::string("\0\0\0\0\1\0\0\0M\0", 10) + std::string(16, '\0'));
+}
+
+TEST_F(MeshAsset, SaveAndLoadKeepEveryField)
+{
+    Mesh* mesh = Mesh::create(library, "Models/Body.mesh");
+    mesh->setSourceNodeName("Body");
+    mesh->setSourceFile("Models/Character.fbx");
+    mesh->setSourceLocation(assets);
+    SubMesh* full = fullSubMesh();
+    mesh->addSubMesh(full);
+    mesh->addSubMesh(new SubMesh());
+    EXPECT_EQ(full->parent, mesh);
+    std::filesystem::create_directories(library + "Models");
+    mesh->save();
+    delete mesh;
+
+    Mesh* loaded = Mesh::load(library, "Models/Body.mesh");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->loaded);
+    EXPECT_EQ(loaded->sourceNodeName, "Body");
+    EXPECT_EQ(loaded->getSourceFile(), "Models/Character.fbx");
+    EXPECT_EQ(loaded->sourceLocation, "");
+    ASSERT_EQ(loaded->subMeshes.size(), 2u);
+
+    SubMesh* expected = fullSubMesh();
+    const SubMesh* got = loaded->subMeshes[0];
+    EXPECT_EQ(got->parent, nullptr);
+    EXPECT_EQ(got->materialName, expected->materialName);
+    EXPECT_TRUE(got->hasLightmapUVs);
+    ASSERT_EQ(got->vertices.size(), expected->vertices.size());
+    for (std::size_t i = 0; i < got->vertices.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const MeshVertex& g = got->vertices[i];
+        const MeshVertex& e = expected->vertices[i];
+        EXPECT_EQ(g.position, e.position);
+        EXPECT_EQ(g.normal, e.normal);
+        EXPECT_EQ(g.tangent, e.tangent);
+        EXPECT_EQ(g.bitangent, e.bitangent);
+        EXPECT_EQ(g.texcoord0, e.texcoord0);
+        EXPECT_EQ(g.texcoord1, e.texcoord1);
+        EXPECT_EQ(g.blendWeights, e.blendWeights);
+        EXPECT_EQ(g.blendIndices, e.blendIndices);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(g.color[c], e.color[c]) << "channel " << c;
+    }
+    EXPECT_EQ(got->indices, expected->indices);
+    EXPECT_EQ(got->lodIndices, expected->lodIndices);
+    ASSERT_EQ(got->bones.size(), 1u);
+    EXPECT_EQ(got->bones[0]->name, "Armature|Hip");
+    EXPECT_EQ(got->bones[0]->nameHash, GX::Hash::fnv1a("Armature|Hip"));
+    EXPECT_EQ(got->bones[0]->offsetMatrix, expected->bones[0]->offsetMatrix);
+    EXPECT_TRUE(got->buffersCreated);
+    EXPECT_TRUE(gfx::isValid(got->vertexBuffer));
+    EXPECT_TRUE(gfx::isValid(got->indexBuffer));
+
+    const SubMesh* empty = loaded->subMeshes[1];
+    EXPECT_TRUE(empty->vertices.empty() && empty->indices.empty() && empty->bones.empty() &&
+                empty->lodIndices.empty());
+    EXPECT_FALSE(gfx::isValid(empty->vertexBuffer));
+    delete expected;
+
+    // Registered and loaded: the same object, the file untouched.
+    std::filesystem::remove(library + "Models/Body.mesh");
+    EXPECT_EQ(Mesh::load(library, "Models/Body.mesh"), loaded);
+}
+
+TEST_F(MeshAsset, StoredColoursAreTruncatedAndLimited)
+{
+    GX::SMesh record;
+    GX::SSubMesh& s = record.subMeshes.emplace_back();
+    s.vertices.resize(1);
+    s.vertices[0].color = GX::SColor(0.5f, 1.5f, -0.25f, 1.0f);
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(library + "c.mesh", record, "Mesh"));
+    Mesh* mesh = Mesh::load(library, "c.mesh");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->subMeshes.size(), 1u);
+    const std::uint8_t* c = mesh->subMeshes[0]->vertices[0].color;
+    EXPECT_EQ(c[0], 127);
+    EXPECT_EQ(c[1], 255);
+    EXPECT_EQ(c[2], 0);
+    EXPECT_EQ(c[3], 255);
+}
+
+TEST_F(MeshAsset, ForeignAndMissingFiles)
+{
+    GX::SMesh record;
+    record.subMeshes.emplace_back();
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(library + "Foreign.mesh", record, "Material"));
+    Mesh* mesh = Mesh::load(library, "Foreign.mesh");
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_TRUE(mesh->loaded);
+    EXPECT_TRUE(mesh->subMeshes.empty());
+    EXPECT_TRUE(mesh->bounds.isFinite());
+    EXPECT_EQ(mesh->bounds.getMinimum(), glm::vec3(-1));
+    EXPECT_EQ(mesh->bounds.getMaximum(), glm::vec3(1));
+    EXPECT_TRUE(logged("[Foreign.mesh] Error loading model cache: Incompatible data type", GX::Debug::Error));
+
+    // A truncated file keeps what was read before the cut.
+    Mesh* source = Mesh::create(library, "Whole.mesh");
+    source->addSubMesh(triangle());
+    source->addSubMesh(triangle(5));
+    source->save();
+    delete source;
+    std::string bytes = assets2::readBytes(library + "Whole.mesh");
+    assets2::writeBytes(library + "Cut.mesh", bytes.substr(0, bytes.size() - 20));
+    log.clear();
+    Mesh* cut = Mesh::load(library, "Cut.mesh");
+    ASSERT_NE(cut, nullptr);
+    ASSERT_FALSE(cut->subMeshes.empty());
+    EXPECT_EQ(cut->subMeshes[0]->vertices.size(), 3u);
+    EXPECT_TRUE(logged("[Cut.mesh] Error loading model cache: Reading from file failed", GX::Debug::Error));
+
+    log.clear();
+    EXPECT_EQ(Mesh::load(library, "Nothing.mesh"), nullptr);
+    EXPECT_TRUE(logged("[" + library + "Nothing.mesh] Error loading mesh: file does not exists", GX::Debug::Error));
+    EXPECT_EQ(Mesh::load(library, "../Whole.mesh"), nullptr);
+}
+
+TEST_F(MeshAsset, BoundsOnlyGrowAndAnEmptyMeshGetsTheUnitBox)
+{
+    Mesh* empty = Mesh::create(library, "Empty.mesh");
+    empty->addSubMesh(new SubMesh());
+    empty->load();
+    EXPECT_EQ(empty->bounds.getMinimum(), glm::vec3(-1));
+    EXPECT_EQ(empty->bounds.getMaximum(), glm::vec3(1));
+
+    Mesh* mesh = Mesh::create(library, "Tri.mesh");
+    mesh->addSubMesh(triangle(2));
+    mesh->load();
+    EXPECT_EQ(mesh->bounds.getMinimum(), glm::vec3(2, 0, 0));
+    EXPECT_EQ(mesh->bounds.getMaximum(), glm::vec3(3, 1, 0));
+
+    for (auto& v : mesh->subMeshes[0]->vertices)
+        v.position = glm::vec3(2.5f, 0.5f, 0);
+    mesh->recalculateBounds();
+    EXPECT_EQ(mesh->bounds.getMaximum(), glm::vec3(3, 1, 0));
+    mesh->subMeshes[0]->vertices[0].position = glm::vec3(9, 0, 0);
+    mesh->recalculateBounds();
+    EXPECT_EQ(mesh->bounds.getMaximum(), glm::vec3(9, 1, 0));
+}
+
+TEST_F(MeshAsset, BufferCreationCommitAndLevelsOfDetail)
+{
+    SubMesh* s = new SubMesh();
+    s->createBuffers();
+    EXPECT_TRUE(s->buffersCreated);
+    EXPECT_FALSE(gfx::isValid(s->vertexBuffer));
+    s->vertices = {vertex(0, 0, 0), vertex(1, 0, 0), vertex(0, 1, 0)};
+    s->indices = {0, 1, 2};
+    s->createBuffers();
+    EXPECT_FALSE(gfx::isValid(s->vertexBuffer)) << "createBuffers runs once";
+    s->commit();
+    EXPECT_TRUE(gfx::isValid(s->vertexBuffer));
+    EXPECT_TRUE(gfx::isValid(s->indexBuffer));
+
+    s->setLodCount(2);
+    s->lodIndices[0] = {0, 1, 2};
+    const gfx::IndexBufferHandle lod0 = s->getLodIndexBuffer(0);
+    EXPECT_TRUE(gfx::isValid(lod0));
+    EXPECT_FALSE(gfx::isValid(s->getLodIndexBuffer(1))) << "an empty list has no buffer";
+    s->commit();
+    EXPECT_EQ(s->getLodIndexBuffer(0).idx, lod0.idx) << "commit keeps the LOD buffers";
+    EXPECT_FALSE(gfx::isValid(s->getLodIndexBuffer(5)));
+
+    // Buffers hold copies: the arrays may go at once.
+    s->vertices.clear();
+    s->vertices.shrink_to_fit();
+    gfx::frame();
+    delete s;
+    gfx::frame();
+}
+
+TEST_F(MeshAsset, PersistenceUnloadAndReload)
+{
+    Mesh* source = Mesh::create(library, "P.mesh");
+    source->addSubMesh(triangle());
+    source->save();
+    delete source;
+
+    Mesh* kept = Mesh::load(library, "P.mesh");
+    ASSERT_NE(kept, nullptr);
+    kept->persistent = true;
+    kept->unload();
+    EXPECT_TRUE(kept->loaded);
+    EXPECT_EQ(kept->subMeshes.size(), 1u);
+    Mesh::unloadAll();
+    EXPECT_EQ(GX::Asset::getLoadedAsset(library, "P.mesh"), kept);
+    kept->persistent = false;
+
+    kept->unload();
+    EXPECT_FALSE(kept->loaded);
+    EXPECT_TRUE(kept->subMeshes.empty());
+    EXPECT_EQ(Mesh::load(library, "P.mesh"), kept) << "the registered object is filled again";
+    EXPECT_EQ(kept->subMeshes.size(), 1u);
+
+    std::filesystem::remove(library + "P.mesh");
+    kept->reload();
+    EXPECT_EQ(GX::Asset::getLoadedAsset(library, "P.mesh"), kept);
+    EXPECT_FALSE(kept->loaded);
+    EXPECT_TRUE(kept->subMeshes.empty());
+
+    // A mesh that never got loaded still frees its sub-meshes.
+    Mesh* loose = Mesh::create(library, "Loose.mesh");
+    loose->addSubMesh(triangle());
+    delete loose;
+}
