@@ -1,0 +1,384 @@
+#include "Assets/ModelImporter.h"
+
+#include <deque>
+#include <regex>
+#include <utility>
+
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/MeshConversion.h"
+#include "Assets/ModelImportSettings.h"
+#include "Assets/ModelMaterials.h"
+#include "Assets/Prefab.h"
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Serialization/SGameObject.h"
+#include "Serialization/SProject.h"
+
+namespace GX
+{
+    namespace
+    {
+        void logMissingModel(const std::string& path)
+        {
+            Debug::logError("[" + path + "] Import error: File does not exists", true);
+        }
+
+        // A model name given from outside must stay inside its location.
+        bool checkModel(const std::string& location, const std::string& name)
+        {
+            if (!Asset::checkName(location, name))
+                return false;
+            if (!IO::fileExists(location + name))
+            {
+                logMissingModel(location + name);
+                return false;
+            }
+            return true;
+        }
+
+        Material* materialOrNew(const std::vector<std::string>& locations, const std::string& createLocation,
+                                const std::string& materialName)
+        {
+            for (const std::string& location : locations)
+                if (Material* material = Material::load(location, materialName))
+                    return material;
+            Material* material = Material::create(createLocation, materialName);
+            if (!material)
+                return nullptr;
+            material->load();
+            try
+            {
+                material->save();
+            }
+            catch (const std::exception& e)
+            {
+                Debug::logError("[" + createLocation + materialName + "] " + Asset::describe(e), true);
+            }
+            return material;
+        }
+    }
+
+    MeshRendererHooks& meshRendererHooks()
+    {
+        static MeshRendererHooks hooks;
+        return hooks;
+    }
+
+    unsigned int modelImportFlags(const SModel3DMeta& settings)
+    {
+        unsigned int flags = aiProcess_CalcTangentSpace | aiProcess_JoinIdenticalVertices | aiProcess_Triangulate |
+                             aiProcess_PopulateArmatureData | aiProcess_SortByPType | aiProcess_GlobalScale;
+        if (settings.calculateNormals)
+            flags |= aiProcess_GenSmoothNormals | aiProcess_ForceGenNormals;
+        if (settings.optimizeMeshes)
+            flags |= aiProcess_OptimizeMeshes;
+        return flags;
+    }
+
+    SModel3DMeta loadModelImportSettings(const std::string& name)
+    {
+        return ModelImportSettings::forModel(name).settings;
+    }
+
+    std::string cleanNodeName(const std::string& name)
+    {
+        static const std::regex marker("(_\\$Assimp(\\w+)\\$_)");
+        return std::regex_replace(name, marker, "");
+    }
+
+    std::string meshCacheName(const std::string& modelName, int nodeIndex)
+    {
+        return IO::getFilePath(modelName) + Hash::md5(modelName + "_" + std::to_string(nodeIndex)) + ".mesh";
+    }
+
+    void walkModelNodes(const aiScene* scene, const std::function<void(aiNode* node, int index)>& visit)
+    {
+        if (!scene || !scene->mRootNode)
+            return;
+        const aiNode* root = scene->mRootNode;
+        std::deque<aiNode*> work(root->mChildren, root->mChildren + root->mNumChildren);
+        int index = 0;
+        while (!work.empty())
+        {
+            aiNode* node = work.front();
+            work.pop_front();
+            visit(node, index++);
+            work.insert(work.begin(), node->mChildren, node->mChildren + node->mNumChildren);
+        }
+    }
+
+    ImportedModel importModel(std::string location, std::string name)
+    {
+        const SModel3DMeta settings = loadModelImportSettings(name);
+        ImportedModel model;
+        model.importer = new Assimp::Importer();
+        model.importer->SetPropertyFloat("GLOBAL_SCALE_FACTOR", settings.scaleFactor);
+        model.importer->SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", settings.maxSmoothingAngle);
+        model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
+        model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
+        if (!model.scene)
+            Debug::logError("[" + location + name + "] Import error: " + model.importer->GetErrorString(), true);
+        return model;
+    }
+
+    GameObject* instantiateModel(std::string location, std::string name)
+    {
+        if (!checkModel(location, name))
+            return nullptr;
+        ImportedModel model = importModel(location, name);
+        if (!model.scene)
+        {
+            delete model.importer;
+            return nullptr;
+        }
+
+        Engine* engine = Engine::getSingleton();
+        GameObject* root = engine->createGameObject();
+        root->setName(IO::getFileNameWithoutExtension(name));
+
+        MeshRendererHooks& hooks = meshRendererHooks();
+        std::vector<Component*> renderers;
+        std::deque<std::pair<aiNode*, GameObject*>> work;
+        const aiNode* rootNode = model.scene->mRootNode;
+        for (unsigned i = 0; rootNode && i < rootNode->mNumChildren; ++i)
+            work.emplace_back(rootNode->mChildren[i], root);
+        int index = 0;
+        while (!work.empty())
+        {
+            auto [node, parent] = work.front();
+            work.pop_front();
+
+            GameObject* object = engine->createGameObject();
+            object->setName(cleanNodeName(node->mName.C_Str()));
+            Transform* transform = object->getTransform();
+            transform->setParent(parent->getTransform());
+
+            aiVector3D scaling, position;
+            aiQuaternion rotation;
+            node->mTransformation.Decompose(scaling, rotation, position);
+            glm::vec3 scale(scaling.x, scaling.y, scaling.z);
+            for (int axis = 0; axis < 3; ++axis)
+                if (scale[axis] == 0.0f)
+                    scale[axis] = 0.0001f;
+            transform->setLocalPosition(glm::vec3(position.x, position.y, position.z));
+            transform->setLocalRotation(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
+            transform->setLocalScale(scale);
+            transform->updateTransform();
+            transform->updateChildrenTransform();
+
+            Mesh* mesh = processMesh(model.scene, node, location, name, index++);
+            if (mesh && hooks.attach)
+                if (Component* renderer = hooks.attach(object, mesh, root))
+                    renderers.push_back(renderer);
+
+            std::vector<std::pair<aiNode*, GameObject*>> children;
+            for (unsigned i = 0; i < node->mNumChildren; ++i)
+                children.emplace_back(node->mChildren[i], object);
+            work.insert(work.begin(), children.begin(), children.end());
+        }
+
+        // The skeleton is complete only now.
+        if (hooks.resetBoneLinks)
+            for (Component* renderer : renderers)
+                hooks.resetBoneLinks(renderer);
+
+        delete model.importer;
+        return root;
+    }
+
+    void cacheModel(std::string location, std::string name, ImportProgress progress)
+    {
+        if (!checkModel(location, name))
+            return;
+        ImportedModel model = importModel(location, name);
+        if (!model.scene)
+        {
+            delete model.importer;
+            return;
+        }
+        const int total = static_cast<int>(model.scene->mNumMeshes);
+        const int step = static_cast<int>(static_cast<float>(total) * 0.05f);
+        int done = 0;
+        walkModelNodes(model.scene, [&](aiNode* node, int index) {
+            if (node->mNumMeshes > 0 && progress && step > 0 && done % step == 0)
+            {
+                const float fraction =
+                    static_cast<float>(static_cast<int>(100.0f / static_cast<float>(total) * static_cast<float>(done))) /
+                    100.0f;
+                progress(fraction, std::string("Caching mesh: ") + node->mName.C_Str());
+            }
+            processMesh(model.scene, node, location, name, index);
+            done += static_cast<int>(node->mNumMeshes);
+        });
+        delete model.importer;
+    }
+
+    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name)
+    {
+        std::vector<ModelMeshEntry> entries;
+        if (!checkModel(location, name))
+            return entries;
+        ImportedModel model = importModel(location, name);
+        if (!model.scene)
+        {
+            delete model.importer;
+            return entries;
+        }
+        walkModelNodes(model.scene, [&](aiNode* node, int index) {
+            Mesh* mesh = processMesh(model.scene, node, location, name, index);
+            if (!mesh)
+                return;
+            ModelMeshEntry entry;
+            entry.mesh = mesh;
+            entry.transform = getNodeWorldMatrix(node);
+            for (SubMesh* subMesh : mesh->subMeshes)
+                entry.materials.push_back(materialOrNew({location}, location, subMesh->materialName));
+            entries.push_back(std::move(entry));
+        });
+        delete model.importer;
+        return entries;
+    }
+
+    std::vector<ModelMeshEntry> getPrefabMeshes(std::string location, std::string name)
+    {
+        std::vector<ModelMeshEntry> entries;
+        Prefab* prefab = Prefab::load(location, name, true);
+        if (!prefab || !prefab->loaded)
+        {
+            Debug::logError("[" + name + "] Error loading prefab: file does not exists", true);
+            return entries;
+        }
+        Engine* engine = Engine::getSingleton();
+        const std::vector<SGameObject>& objects = prefab->scene.gameObjects;
+        glm::vec3 origin(0.0f);
+        if (!objects.empty())
+            origin = glm::vec3(objects[0].position.x, objects[0].position.y, objects[0].position.z);
+
+        for (const SGameObject& object : objects)
+        {
+            glm::mat4 matrix = Transform::makeTransformMatrix(
+                glm::vec3(object.position.x, object.position.y, object.position.z),
+                glm::quat(object.rotation.w, object.rotation.x, object.rotation.y, object.rotation.z),
+                glm::vec3(object.scale.x, object.scale.y, object.scale.z));
+            matrix[3] -= glm::vec4(origin, 0.0f);
+            for (const SMeshRenderer& renderer : object.meshRenderers)
+            {
+                if (!IO::fileExists(engine->libraryPath + renderer.meshName))
+                    cacheModel(location, renderer.meshSourceFile, nullptr);
+                Mesh* mesh = Mesh::load(engine->libraryPath, renderer.meshName);
+                if (!mesh || !mesh->loaded)
+                {
+                    Debug::logError("[" + name + "] Vegetation prefab mesh could not be loaded: " + renderer.meshName,
+                                    true);
+                    continue;
+                }
+                ModelMeshEntry entry;
+                entry.mesh = mesh;
+                entry.transform = matrix;
+                for (const std::string& materialName : renderer.materialNames)
+                    entry.materials.push_back(
+                        materialOrNew({engine->builtinResourcesPath, location}, location, materialName));
+                entries.push_back(std::move(entry));
+            }
+        }
+        return entries;
+    }
+
+    glm::mat4 getNodeWorldMatrix(const aiNode* node)
+    {
+        glm::mat4 result(1.0f);
+        for (; node; node = node->mParent)
+        {
+            aiVector3D scaling, position;
+            aiQuaternion rotation;
+            node->mTransformation.Decompose(scaling, rotation, position);
+            const glm::mat4 local = Transform::makeTransformMatrix(glm::vec3(position.x, position.y, position.z),
+                                                                  glm::quat(rotation.w, rotation.x, rotation.y, rotation.z),
+                                                                  glm::vec3(scaling.x, scaling.y, scaling.z));
+            result = local * result;
+        }
+        return result;
+    }
+
+    Mesh* processMesh(const aiScene* scene, aiNode* node, std::string location, std::string name, int nodeIndex)
+    {
+        if (!scene || !node || node->mNumMeshes == 0)
+            return nullptr;
+
+        Engine* engine = Engine::getSingleton();
+        const std::string& library = engine->libraryPath;
+        const std::string modelFolder = IO::getFilePath(name);
+        const std::string cacheName = meshCacheName(name, nodeIndex);
+        const bool builtin = location == engine->builtinResourcesPath;
+
+        if (!builtin && !IO::dirExists(location + modelFolder + "Materials/"))
+            IO::createDir(location + modelFolder + "Materials/", false);
+        if (!IO::dirExists(library + modelFolder))
+            IO::createDir(library + modelFolder, true);
+
+        const SModel3DMeta settings = loadModelImportSettings(name);
+
+        // A registered mesh is returned when loaded and refilled in place when
+        // not, so that renderers pointing at it see the new geometry.
+        Mesh* mesh = dynamic_cast<Mesh*>(Asset::getLoadedAsset(library, cacheName));
+        if (!mesh)
+        {
+            Mesh* byNode = dynamic_cast<Mesh*>(Asset::getLoadedAsset(library, node->mName.C_Str()));
+            if (byNode && byNode->loaded)
+                mesh = byNode;
+        }
+        if (mesh && mesh->loaded)
+        {
+            mesh->setSourceLocation(location);
+            return mesh;
+        }
+
+        if (IO::fileExists(library + cacheName))
+        {
+            Mesh* cached = Mesh::load(library, cacheName);
+            if (cached)
+                cached->setSourceLocation(location);
+            return cached;
+        }
+
+        if (!mesh)
+        {
+            mesh = Mesh::create(library, cacheName);
+            mesh->setSourceNodeName(node->mName.C_Str());
+            mesh->setSourceFile(name);
+            mesh->setSourceLocation(location);
+        }
+
+        MeshConversionOptions options;
+        options.lightmapUVs = settings.generateLightmapUVs || builtin;
+        options.generateLod = settings.generateLOD;
+        options.lodLevels = settings.lodLevels;
+        options.lodError = settings.lodError;
+        options.preserveTopology = settings.preserveMeshTopology;
+
+        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+        {
+            const unsigned meshIndex = node->mMeshes[i];
+            if (meshIndex >= scene->mNumMeshes)
+                continue;
+            const aiMesh* source = scene->mMeshes[meshIndex];
+            auto* subMesh = new SubMesh();
+            mesh->addSubMesh(subMesh);
+            convertMesh(source, options, *subMesh);
+            assignModelMaterial(scene, source, location, name, *subMesh);
+        }
+        mesh->load();
+        mesh->save();
+        mesh->setSourceLocation(location);
+        return mesh;
+    }
+}

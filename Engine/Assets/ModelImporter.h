@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+struct aiScene;
+struct aiNode;
+namespace Assimp
+{
+    class Importer;
+}
+
+namespace GX
+{
+    class Component;
+    class GameObject;
+    class Material;
+    class Mesh;
+    class SModel3DMeta;
+
+    // Model files are read through Assimp under the per-model settings of the
+    // library's ".meta" file. Every walk over a model's nodes visits them in
+    // the same depth-first pre-order, the root's first child numbered 0 (the
+    // root itself is never visited); the number names the node's mesh cache,
+    // library folder + model's folder + MD5(model name + "_" + index) + ".mesh".
+    // Main thread only.
+
+    // A read model: the scene (null when reading failed) belongs to the
+    // importer, which the caller deletes.
+    struct ImportedModel
+    {
+        const aiScene* scene = nullptr;
+        Assimp::Importer* importer = nullptr;
+    };
+
+    // One mesh of a model with its materials (one per sub-mesh) and its place
+    // in the model's space. Everything pointed at belongs to the asset cache.
+    struct ModelMeshEntry
+    {
+        Mesh* mesh = nullptr;
+        std::vector<Material*> materials;
+        glm::mat4 transform = glm::mat4(1.0f);
+    };
+
+    using ImportProgress = std::function<void(float fraction, std::string text)>;
+
+    // The mesh renderer component as model import needs it. The renderer
+    // installs these; until then models instantiate without renderers.
+    struct MeshRendererHooks
+    {
+        // Adds a mesh renderer to `object` that shows `mesh` (materials loaded)
+        // and is skinned under `skinRoot`; returns it.
+        std::function<Component*(GameObject* object, Mesh* mesh, GameObject* skinRoot)> attach;
+        // Finds the bones of the skinned sub-meshes under the skin root again.
+        std::function<void(Component* renderer)> resetBoneLinks;
+        // The mesh a renderer shows, or null.
+        std::function<Mesh*(Component* renderer)> meshOf;
+    };
+    MeshRendererHooks& meshRendererHooks();
+
+    // Assimp post-processing flags for the settings.
+    unsigned int modelImportFlags(const SModel3DMeta& settings);
+    // The settings of a model: defaults, or library folder + name + ".meta".
+    SModel3DMeta loadModelImportSettings(const std::string& name);
+    // A node name without the markers Assimp adds to its helper nodes
+    // ("Arm_$AssimpFbx$_Rotation" gives "ArmRotation").
+    std::string cleanNodeName(const std::string& name);
+    // The mesh cache of a node, relative to the library folder.
+    std::string meshCacheName(const std::string& modelName, int nodeIndex);
+
+    // Visits the nodes below the root in walk order with their index.
+    void walkModelNodes(const aiScene* scene, const std::function<void(aiNode* node, int index)>& visit);
+
+    ImportedModel importModel(std::string location, std::string name);
+    GameObject* instantiateModel(std::string location, std::string name);
+    void cacheModel(std::string location, std::string name, ImportProgress progress);
+    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name);
+    std::vector<ModelMeshEntry> getPrefabMeshes(std::string location, std::string name);
+    // root x ... x parent x node, each split into translation, rotation and
+    // scale and rebuilt (shear is dropped).
+    glm::mat4 getNodeWorldMatrix(const aiNode* node);
+
+    // Converts the meshes of one node into one cached mesh (read from its
+    // cache when that exists); null for a node without meshes.
+    Mesh* processMesh(const aiScene* scene, aiNode* node, std::string location, std::string name, int nodeIndex);
+}

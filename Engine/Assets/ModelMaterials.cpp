@@ -1,0 +1,240 @@
+#include "Assets/ModelMaterials.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include <FreeImage.h>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+#include <assimp/texture.h>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/Texture.h"
+#include "Core/Debug.h"
+#include "Core/EngineTables.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+
+namespace GX
+{
+    namespace
+    {
+        std::string replaceAll(std::string text, const std::string& from, const std::string& to)
+        {
+            for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+            return text;
+        }
+
+        Texture* loadedOrNull(Texture* texture) { return texture && texture->loaded ? texture : nullptr; }
+
+        Texture* loadTexture(const std::string& location, const std::string& name)
+        {
+            return loadedOrNull(Texture::load(location, name, true, 0, false, true, {}));
+        }
+    }
+
+    std::string cleanMaterialName(const std::string& name)
+    {
+        std::string cleaned = replaceAll(name, "\\", "_");
+        cleaned = replaceAll(cleaned, "//", "_");
+        return replaceAll(cleaned, "/", "_");
+    }
+
+    std::string modelMaterialName(const std::string& modelName, const std::string& materialName)
+    {
+        return IO::getFilePath(modelName) + "Materials/" + cleanMaterialName(materialName) + ".material";
+    }
+
+    std::string embeddedTextureExtension(const aiTexture* texture)
+    {
+        if (texture->mHeight != 0)
+            return "png";
+        const std::string hint(texture->achFormatHint);
+        if (hint.empty())
+            return "bin";
+        for (char c : hint)
+        {
+            const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!alphanumeric)
+                return "bin";
+        }
+        return hint;
+    }
+
+    std::string embeddedTextureName(const std::string& modelName, const std::string& texturePath,
+                                    const std::string& extension)
+    {
+        return IO::getFilePath(modelName) + "Textures/embedded_" +
+               Hash::md5(modelName + "#" + IO::replaceSlashes(texturePath)) + "." + extension;
+    }
+
+    const aiTexture* findEmbeddedTexture(const aiScene* scene, const std::string& texturePath)
+    {
+        if (!scene || texturePath.empty())
+            return nullptr;
+        if (texturePath[0] == '*')
+        {
+            const std::string digits = texturePath.substr(1);
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9)
+                return nullptr;
+            const unsigned long index = std::strtoul(digits.c_str(), nullptr, 10);
+            return index < scene->mNumTextures ? scene->mTextures[index] : nullptr;
+        }
+        const std::string fileName = IO::getFileName(texturePath);
+        for (unsigned i = 0; i < scene->mNumTextures; ++i)
+            if (IO::getFileName(scene->mTextures[i]->mFilename.C_Str()) == fileName)
+                return scene->mTextures[i];
+        return nullptr;
+    }
+
+    void extractEmbeddedTexture(const aiTexture* texture, const std::string& path)
+    {
+        if (IO::fileExists(path))
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+
+        if (texture->mHeight != 0)
+        {
+            FIBITMAP* image = FreeImage_ConvertFromRawBits(
+                reinterpret_cast<BYTE*>(texture->pcData), static_cast<int>(texture->mWidth),
+                static_cast<int>(texture->mHeight), static_cast<int>(texture->mWidth * 4), 32, 0x00FF0000, 0x0000FF00,
+                0x000000FF, TRUE);
+            if (!image)
+                return;
+            bool saved = false;
+            if (FIMEMORY* memory = FreeImage_OpenMemory())
+            {
+                BYTE* bytes = nullptr;
+                DWORD size = 0;
+                if (FreeImage_SaveToMemory(FIF_PNG, image, memory, 0) && FreeImage_AcquireMemory(memory, &bytes, &size))
+                    saved = IO::writeFileAtomic(path, bytes, size);
+                FreeImage_CloseMemory(memory);
+            }
+            if (!saved)
+                Debug::logError("Unable to save embedded texture: " + path, true);
+            FreeImage_Unload(image);
+            return;
+        }
+        if (!IO::writeFileAtomic(path, texture->pcData, texture->mWidth))
+            Debug::logError("Unable to extract embedded texture: " + path, true);
+    }
+
+    Texture* loadTextureInside(const std::string& location, const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path base = fs::absolute(fs::path(location), ec).lexically_normal();
+        if (ec)
+            return nullptr;
+        const fs::path full = fs::absolute(fs::path(path), ec).lexically_normal();
+        if (ec)
+            return nullptr;
+        const std::string relative = full.lexically_relative(base).generic_string();
+        // Textures outside the model's location are never loaded.
+        if (relative.empty() || relative == ".." || relative.rfind("../", 0) == 0 || relative == ".")
+            return nullptr;
+        if (!IO::fileExists(full.string()))
+            return nullptr;
+        return loadTexture(location, relative);
+    }
+
+    Texture* findModelTexture(const aiScene* scene, const aiMaterial* material, const std::string& location,
+                              const std::string& modelName)
+    {
+        const std::string modelFolder = IO::getFilePath(modelName);
+        const std::string cleanedName = cleanMaterialName(material->GetName().C_Str());
+
+        aiString path;
+        if (aiGetMaterialTexture(material, aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
+            aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
+            path = aiString();
+        const std::string p = IO::replaceSlashes(path.C_Str());
+
+        if (!p.empty())
+        {
+            if (const aiTexture* embedded = findEmbeddedTexture(scene, p))
+            {
+                const std::string name = embeddedTextureName(modelName, p, embeddedTextureExtension(embedded));
+                extractEmbeddedTexture(embedded, location + name);
+                return IO::fileExists(location + name) ? loadTexture(location, name) : nullptr;
+            }
+            if (Texture* texture = loadTextureInside(location, location + modelFolder + p))
+                return texture;
+            if (Texture* texture = loadTextureInside(location, location + p))
+                return texture;
+        }
+
+        const std::string searched = p.empty() ? cleanedName : IO::getFileName(p);
+        if (searched.empty())
+            return nullptr;
+        std::vector<std::string> candidates;
+        IO::listFiles(location, true, nullptr, [&](std::string folder, std::string file) {
+            if (!tableContains(imageFileExtensions, IO::getFileExtension(file)))
+                return true;
+            const std::string compared = p.empty() ? IO::getFileNameWithoutExtension(file) : file;
+            if (compared == searched)
+                candidates.push_back(folder + file);
+            return true;
+        });
+        if (candidates.size() == 1)
+        {
+            Texture* texture = loadTextureInside(location, candidates[0]);
+            if (texture && p.empty())
+                Debug::log("Texture inferred from material name: " + cleanedName + " -> " + candidates[0],
+                           Debug::Info, true);
+            return texture;
+        }
+        if (candidates.size() > 1)
+            Debug::log("Ambiguous texture for material " + cleanedName + "; assign it manually.", Debug::Warning,
+                       true);
+        return nullptr;
+    }
+
+    void assignModelMaterial(const aiScene* scene, const aiMesh* mesh, const std::string& location,
+                             const std::string& modelName, SubMesh& subMesh)
+    {
+        const aiMaterial* source =
+            scene && mesh->mMaterialIndex < scene->mNumMaterials ? scene->mMaterials[mesh->mMaterialIndex] : nullptr;
+        const std::string materialName =
+            modelMaterialName(modelName, source ? std::string(source->GetName().C_Str()) : std::string());
+        subMesh.materialName = materialName;
+
+        if (Material::load(location, materialName))
+            return;
+        // A file that exists but does not load is the user's: it is not replaced.
+        const bool fileThere = IO::fileExists(location + materialName);
+
+        Material* material = Material::create(location, materialName);
+        if (!material)
+            return;
+        material->load();
+        if (source)
+        {
+            if (Texture* texture = findModelTexture(scene, source, location, modelName))
+            {
+                for (Uniform& uniform : material->uniforms)
+                {
+                    if (uniform.type == Uniform::Sampler2D)
+                    {
+                        uniform.sampler2DValue.texture = texture;
+                        break;
+                    }
+                }
+            }
+        }
+        if (fileThere)
+            return;
+        try
+        {
+            material->save();
+        }
+        catch (const std::exception& e)
+        {
+            Debug::logError("[" + location + materialName + "] " + Asset::describe(e), true);
+        }
+    }
+}

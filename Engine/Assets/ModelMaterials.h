@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+struct aiMaterial;
+struct aiMesh;
+struct aiScene;
+struct aiTexture;
+
+namespace GX
+{
+    class SubMesh;
+    class Texture;
+
+    // Materials of imported models live beside the model, in model's folder +
+    // "Materials/" + cleaned material name + ".material"; they are made once
+    // and never rewritten by a later import, so that edits survive. Textures
+    // embedded in a model are extracted once to model's folder +
+    // "Textures/embedded_" + MD5(model name + "#" + texture path) + "." + extension.
+
+    // Backslashes, then "//", then "/" become "_".
+    std::string cleanMaterialName(const std::string& name);
+    // The material of a model material, relative to the model's location.
+    std::string modelMaterialName(const std::string& modelName, const std::string& materialName);
+
+    // "png" for raw texels, else the format hint when it is alphanumeric, else "bin".
+    std::string embeddedTextureExtension(const aiTexture* texture);
+    std::string embeddedTextureName(const std::string& modelName, const std::string& texturePath,
+                                    const std::string& extension);
+    // "*N" selects embedded texture N; another path the first embedded texture
+    // with the same file name. Null when none matches.
+    const aiTexture* findEmbeddedTexture(const aiScene* scene, const std::string& texturePath);
+    // Writes the texture to `path` unless a file is there already; logs failures.
+    void extractEmbeddedTexture(const aiTexture* texture, const std::string& path);
+
+    // Loads location-relative texture `path` (a full path) when it lies inside
+    // the location and exists; null otherwise.
+    Texture* loadTextureInside(const std::string& location, const std::string& path);
+    // The colour texture of a new material: embedded, named by the material,
+    // or the single image below the location named after it.
+    Texture* findModelTexture(const aiScene* scene, const aiMaterial* material, const std::string& location,
+                              const std::string& modelName);
+
+    // Gives the sub-mesh the material of the Assimp mesh, creating the
+    // material file when it does not exist.
+    void assignModelMaterial(const aiScene* scene, const aiMesh* mesh, const std::string& location,
+                             const std::string& modelName, SubMesh& subMesh);
+}
