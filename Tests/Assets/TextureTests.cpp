@@ -444,3 +444,16 @@ TEST_F(TextureLoading, CachesAreReadFromAPackedLibrary)
     zip_close(engine.archives[engine.libraryPath]);
     engine.archives.erase(engine.libraryPath);
 }
+
+TEST_F(TextureLoading, UnwritableCacheIsLoggedAndTheTextureStillLoads)
+{
+    ASSERT_TRUE(writeSolid(assets + "u.png", 8, 8));
+    // A folder where the cache file should go: the save cannot replace it.
+    const std::string cache = library + GX::Hash::md5("u.png") + ".texture";
+    std::filesystem::create_directories(cache);
+    Texture* t = Texture::load(assets, "u.png");
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->loaded);
+    EXPECT_TRUE(loggedContaining("[" + cache + "] Error saving texture cache: "));
+    EXPECT_TRUE(std::filesystem::is_directory(cache));
+}
