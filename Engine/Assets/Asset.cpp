@@ -8,6 +8,7 @@
 
 #include <cassert>
 #include <memory>
+#include <unordered_set>
 
 namespace GX
 {
@@ -128,25 +129,48 @@ namespace GX
             cache().erase(location + name);
     }
 
+    namespace
+    {
+        // Deletes the listed assets in order. An asset that another one's
+        // destructor already deleted (its entry is gone or taken over) is
+        // skipped, and one listed under several keys is deleted once.
+        void deleteListed(const std::vector<std::pair<std::string, Asset*>>& listed)
+        {
+            auto& assets = cache();
+            std::unordered_set<Asset*> deleted;
+            for (const auto& [key, asset] : listed)
+            {
+                auto it = assets.find(key);
+                if (it == assets.end() || it->second != asset)
+                    continue;
+                if (deleted.count(asset))
+                {
+                    assets.erase(it);
+                    continue;
+                }
+                deleted.insert(asset);
+                delete asset;
+                it = assets.find(key);
+                if (it != assets.end() && it->second == asset)
+                    assets.erase(it);
+            }
+        }
+    }
+
     void Asset::unloadAll()
     {
-        std::vector<Asset*> all;
-        all.reserve(cache().size());
-        for (auto& entry : cache())
-            all.push_back(entry.second);
-        for (Asset* asset : all)
-            delete asset;
+        std::vector<std::pair<std::string, Asset*>> all(cache().begin(), cache().end());
+        deleteListed(all);
         cache().clear();
     }
 
     void Asset::unloadAllOfType(const std::string& assetType)
     {
-        std::vector<Asset*> doomed;
+        std::vector<std::pair<std::string, Asset*>> doomed;
         for (auto& entry : cache())
             if (!entry.second->persistent && entry.second->getAssetType() == assetType)
-                doomed.push_back(entry.second);
-        for (Asset* asset : doomed)
-            delete asset;
+                doomed.push_back(entry);
+        deleteListed(doomed);
     }
 
     const std::map<std::string, Asset*>& Asset::getLoadedAssets() { return cache(); }

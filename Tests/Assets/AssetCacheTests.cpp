@@ -224,3 +224,30 @@ TEST_F(AssetCache, ProjectTextureReloadRebuildsCachesThroughTheService)
     EXPECT_EQ(t->width, 16);
     GX::Services::setAssets(nullptr);
 }
+
+TEST_F(AssetCache, DeletingEverythingCopesWithAssetsThatDeleteOthers)
+{
+    // An owner that deletes another registered asset from its destructor, and
+    // one asset registered under two keys.
+    struct Owner : Note
+    {
+        Owner(Note* owned_) : Note("X/", "a-owner"), owned(owned_) {}
+        ~Owner() override { delete owned; }
+        Note* owned;
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        auto* owned = new Note("X/", "b-owned");
+        owned->load();
+        auto* owner = new Owner(owned);
+        owner->load();
+        auto* twice = new Note("X/", "c-twice");
+        twice->load();
+        GX::Asset::setLoadedAsset("X/", "d-alias", twice);
+        if (round == 0)
+            GX::Asset::unloadAllOfType("Note");
+        else
+            GX::Asset::unloadAll();
+        EXPECT_TRUE(GX::Asset::getLoadedAssets().empty()) << round;
+    }
+}
