@@ -23,11 +23,14 @@ namespace GX
         const char* const separator = "\n---------------------------------\n";
     }
 
+    std::string Window::logFolderOverride;
+
     bool Window::init(std::string title, int width, int height, std::uint32_t flags)
     {
         Engine* engine = Engine::getSingleton();
 
-        Debug::startLogFile(IO::getExecutableDir() + (engine->isRuntime ? "player.log" : "editor.log"));
+        const std::string folder = logFolderOverride.empty() ? IO::getExecutableDir() : logFolderOverride;
+        Debug::startLogFile(folder + (engine->isRuntime ? "player.log" : "editor.log"));
         Debug::log("Window initialization started", Debug::Info, true);
 
         ProjectSettings::load();

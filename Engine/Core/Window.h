@@ -58,6 +58,10 @@ namespace GX
         // a requested scene load.
         static void updateGameLogic(RuntimeServices& services, float deltaTime, float timeScale);
 
+        // The folder of the log file (ending in "/"): the executable's folder
+        // unless set (tests running side by side give each its own).
+        static std::string logFolderOverride;
+
     private:
         void handleEvent(SDL_Event& event);
         void shutdown();

@@ -17,7 +17,9 @@ namespace
     class Screenshot : public ::testing::Test
     {
     protected:
-        std::string path = GX::IO::getExecutableDir() + "renderer-core-shot.png";
+        // Named after the test: ctest may run the cases side by side.
+        std::string path = GX::IO::getExecutableDir() + "shot-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
         void SetUp() override
         {
             FreeImage_Initialise(FALSE);

@@ -75,12 +75,18 @@ namespace
         RecordingServices services;
         std::vector<std::string> boxes;
         std::vector<std::string> heard;
+        std::string logFolder;
 
         void SetUp() override
         {
             if (!std::getenv("DISPLAY"))
                 GTEST_SKIP() << "needs a display (run under xvfb-run)";
             GX::RuntimeServices::set(&services);
+            // Each test its own log folder: ctest may run them side by side.
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            logFolder = GX::IO::getExecutableDir() + "window-" + info->name() + "/";
+            GX::IO::createDir(logFolder, true);
+            GX::Window::logFolderOverride = logFolder;
             platform::setMessageBoxHandler(
                 [this](platform::MessageBoxKind, const std::string& title, const std::string& text) {
                     boxes.push_back(title + "|" + text);
@@ -97,6 +103,7 @@ namespace
         void TearDown() override
         {
             GX::RuntimeServices::set(nullptr);
+            GX::Window::logFolderOverride.clear();
             platform::setMessageBoxHandler(nullptr);
             GX::Debug::clearListeners();
             GX::Time::tickSource = nullptr;
@@ -140,7 +147,7 @@ TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
     EXPECT_EQ(GX::Renderer::projectSettings, nullptr);
     EXPECT_TRUE(services.calls.empty()) << "no physics, audio or scripts without a project";
 
-    const std::string shot = GX::IO::getExecutableDir() + "window-clear.png";
+    const std::string shot = logFolder + "window-clear.png";
     std::remove(shot.c_str());
     const int frames = runFrames(window, 3, [&](int frame) {
         if (frame == 1)
@@ -161,7 +168,7 @@ TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
     EXPECT_EQ(services.only(shutdown), shutdown);
 
     const std::string log = readFile(GX::Debug::logFilePath);
-    EXPECT_EQ(GX::Debug::logFilePath, GX::IO::getExecutableDir() + "player.log");
+    EXPECT_EQ(GX::Debug::logFilePath, logFolder + "player.log");
     EXPECT_EQ(log.rfind("Window initialization started\nSDL window created successfully\n", 0), 0u) << log;
     const std::string ending = separator + "\nEngine shutdown\n";
     ASSERT_GE(log.size(), ending.size());
