@@ -22,7 +22,7 @@ PACKAGES=(
   # scripting
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels
+  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev
 )
 
 missing=()
