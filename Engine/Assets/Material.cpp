@@ -605,6 +605,9 @@ namespace GX
             std::string bytes;
             if (readRaw(location, name, bytes) && !bytes.empty() && bytes.find('\0') == std::string::npos)
             {
+                // Read from a folder, every line ends in a line feed.
+                if (IO::isDirectory(location) && bytes.back() != '\n')
+                    bytes += '\n';
                 SMaterial text;
                 if (parseTextMaterial(withoutCarriageReturns(bytes), text))
                 {

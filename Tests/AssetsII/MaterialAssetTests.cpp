@@ -61,6 +61,16 @@ TEST_F(MaterialAsset, TextFormIsReadAndRewrittenInBinaryForm)
     EXPECT_EQ(color->colorValue, GX::SColor(0.8f, 0.5f, 0.2f, 1.0f));
 }
 
+TEST_F(MaterialAsset, TextFilesWithWindowsLineEndsAndNoFinalLineFeed)
+{
+    assets2::writeBytes(assets + "Crlf.material", "cDiffuseColor vec3 1 0.5 0\r\ntexture_unit\r\ntexture \"Textures/a.png\"");
+    Material* material = Material::load(assets, "Crlf.material");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->getUniformColor("vColor"), (GX::Color{1, 0.5f, 0, 1}));
+    EXPECT_TRUE(logged("[" + assets + "Textures/a.png] Error loading texture: file does not exists", GX::Debug::Warning))
+        << "the last line is read whole, without its carriage return";
+}
+
 TEST(MaterialText, ParsingTakesTheFirstColourAndTextureOnly)
 {
     struct Case
