@@ -374,13 +374,12 @@ namespace GX
         shader = newShader;
         if (!shader)
             return;
-        updateDefines();
-        compileVariant();
-
         // Parameters added as defines grow the define set one by one; only the
         // final set is drawn with, so it is the one compiled.
         mergingParameters = true;
         compilePending = false;
+        updateDefines();
+        compileVariant();
         const std::vector<Shader::Parameter> declared = shader->parameters;
         for (const auto& p : declared)
             if (!findUniform(p.uniformName))

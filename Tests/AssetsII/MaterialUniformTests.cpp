@@ -216,7 +216,7 @@ TEST_F(MaterialUniforms, SetShaderMergesOnlyMissingParametersAndCompilesTheFinal
     EXPECT_EQ(material->findUniform("kept")->type, Uniform::Int) << "an existing entry is left untouched";
     EXPECT_EQ(material->getUniformFloat("rough"), 0.5f);
     EXPECT_EQ(material->definesString, "HAS_MAP=0;MODE=2;");
-    ASSERT_FALSE(compiles.empty());
+    ASSERT_EQ(compiles.size(), 1u) << "one compile, of the merged set";
     EXPECT_EQ(compiles.back().defines, "HAS_MAP=0;MODE=2;");
     EXPECT_EQ(compiles.back().shader, &shader);
 
