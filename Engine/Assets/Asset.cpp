@@ -177,7 +177,9 @@ namespace GX
 
     bool Asset::checkName(const std::string& location, const std::string& name)
     {
-        bool ok = !name.empty() && name[0] != '/' && name[0] != '\\' &&
+        if (name.empty())
+            return false;
+        bool ok = name[0] != '/' && name[0] != '\\' &&
                   !(name.size() >= 2 && name[1] == ':');
         int depth = 0;
         size_t start = 0;

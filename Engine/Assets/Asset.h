@@ -67,8 +67,9 @@ namespace GX
         // ---- Helpers of the kinds' static loaders
 
         // True when a name read from a file or given by a caller stays inside
-        // its location: not absolute, and no ".." that climbs above it. A bad
-        // name is logged as an error naming location + name.
+        // its location: not empty, not absolute, and no ".." that climbs above
+        // it. A bad name that is not empty is logged as an error naming
+        // location + name.
         static bool checkName(const std::string& location, const std::string& name);
         // True when location + name is a file on disk, or, for a location that
         // is not a folder, when the location's opened archive holds `name`.

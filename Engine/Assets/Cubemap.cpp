@@ -151,7 +151,7 @@ namespace GX
 
     Cubemap* Cubemap::load(std::string location, std::string name)
     {
-        if (location.empty())
+        if (location.empty() || name.empty())
             return nullptr;
         Cubemap* cubemap = static_cast<Cubemap*>(getLoadedAsset(location, name));
         if (cubemap && cubemap->loaded)

@@ -28,8 +28,8 @@ namespace GX
         void reload() override;
 
         // The registered cubemap, or one read from location + name (its faces
-        // loaded from the assets folder). Null for an empty location or a
-        // missing file (logged as an error).
+        // loaded from the assets folder). Null for an empty location or name, a
+        // bad name or a missing file (both logged as errors).
         static Cubemap* load(std::string location, std::string name);
         // The registered cubemap or a new one without faces; rebuilt and registered.
         static Cubemap* create(std::string location, std::string name);

@@ -152,6 +152,7 @@ TEST_F(CubemapAsset, ReloadingAFaceRebuildsEveryCubemapUsingIt)
 TEST_F(CubemapAsset, MissingAndUnreadableFiles)
 {
     EXPECT_EQ(Cubemap::load("", "x.cubemap"), nullptr);
+    EXPECT_EQ(Cubemap::load(assets, ""), nullptr);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(Cubemap::load(assets, "x.cubemap"), nullptr);
     EXPECT_TRUE(logged("[" + assets + "x.cubemap] Error loading cubemap: file does not exists", GX::Debug::Error));
