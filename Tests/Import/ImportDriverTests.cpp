@@ -1,0 +1,295 @@
+// Reading models with their settings, the node walk and its cache names,
+// instantiation, caching with progress, mesh lists.
+#include "ImportTestSupport.h"
+
+#include "Assets/ModelImportSettings.h"
+#include "Components/Transform.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Serialization/SProject.h"
+
+#include <assimp/Importer.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+using namespace importtest;
+
+namespace
+{
+    std::filesystem::file_time_type mtime(const std::string& path) { return std::filesystem::last_write_time(path); }
+
+    // Every file below a folder with its modification time.
+    std::map<std::string, std::filesystem::file_time_type> snapshot(const std::string& folder)
+    {
+        std::map<std::string, std::filesystem::file_time_type> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path().string()] = entry.last_write_time();
+        return files;
+    }
+}
+
+TEST(ImportFlags, FollowTheNormalsAndOptimizeSettings)
+{
+    struct Case
+    {
+        bool calculate, optimize;
+        unsigned flags;
+    };
+    for (const Case& c : {Case{false, false, 0x0800C00Bu}, Case{true, false, 0x2800C04Bu},
+                          Case{true, true, 0x2820C04Bu}, Case{false, true, 0x0820C00Bu}})
+    {
+        GX::SModel3DMeta settings;
+        settings.calculateNormals = c.calculate;
+        settings.optimizeMeshes = c.optimize;
+        EXPECT_EQ(GX::modelImportFlags(settings), c.flags) << c.calculate << c.optimize;
+    }
+}
+
+TEST(ImportNames, NodeMarkersAreRemoved)
+{
+    EXPECT_EQ(GX::cleanNodeName("Arm_$AssimpFbx$_Rotation"), "ArmRotation");
+    EXPECT_EQ(GX::cleanNodeName("Hand_$AssimpFbx$_PreRotation"), "HandPreRotation");
+    EXPECT_EQ(GX::cleanNodeName("Leg_$AssimpFbx$_Translation_$AssimpFbx$_Scaling"), "LegTranslationScaling");
+    EXPECT_EQ(GX::cleanNodeName("Plain_Name$"), "Plain_Name$");
+}
+
+TEST(ImportNames, MeshCacheNamesFollowTheNodeIndex)
+{
+    EXPECT_EQ(GX::meshCacheName("Models/House.fbx", 3), "Models/a0ae933c90dbec62e644c556c03ed501.mesh");
+    EXPECT_EQ(GX::meshCacheName("House.fbx", 0), GX::Hash::md5("House.fbx_0") + ".mesh");
+}
+
+TEST(ImportWalk, VisitsDepthFirstInPreOrderWithoutTheRoot)
+{
+    SceneBuilder b;
+    aiNode* a = b.addNode(b.root(), "A");
+    aiNode* bn = b.addNode(a, "B");
+    b.addNode(bn, "C");
+    b.addNode(a, "D");
+    b.addNode(b.root(), "E");
+    std::vector<std::string> order;
+    GX::walkModelNodes(b.finish(), [&](aiNode* node, int index) {
+        EXPECT_EQ(index, static_cast<int>(order.size()));
+        order.emplace_back(node->mName.C_Str());
+    });
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C", "D", "E"}));
+}
+
+using ModelImport = ImportTest;
+
+TEST_F(ModelImport, MissingAndUnreadableFilesAreLoggedAndGiveNothing)
+{
+    EXPECT_EQ(GX::instantiateModel(assets, "Models/None.fbx"), nullptr);
+    EXPECT_TRUE(logged("[" + assets + "Models/None.fbx] Import error: File does not exists", GX::Debug::Error));
+    EXPECT_TRUE(GX::getModelMeshes(assets, "Models/None.fbx").empty());
+
+    std::filesystem::create_directories(assets + "Models");
+    std::ofstream(assets + "Models/Broken.obj") << "this is not\x01 a model\n";
+    std::ofstream(assets + "Models/Broken.fbx") << "Kaydara FBX Binary  \0garbage";
+    log.clear();
+    EXPECT_EQ(GX::instantiateModel(assets, "Models/Broken.fbx"), nullptr);
+    EXPECT_TRUE(loggedContaining("[" + assets + "Models/Broken.fbx] Import error: "));
+    EXPECT_TRUE(GX::Engine::getSingleton()->rootTransforms.empty());
+    GX::cacheModel(assets, "Models/Broken.fbx", nullptr);
+    EXPECT_FALSE(std::filesystem::exists(library + "Models"));
+}
+
+TEST_F(ModelImport, NamesThatLeaveTheLocationAreRefused)
+{
+    EXPECT_EQ(GX::instantiateModel(assets, "../outside.fbx"), nullptr);
+    EXPECT_TRUE(GX::getModelMeshes(assets, "/etc/passwd").empty());
+}
+
+TEST_F(ModelImport, TheFourthNodeIsCachedUnderItsIndexAndReused)
+{
+    SceneBuilder b;
+    const unsigned cube = b.addMesh(box());
+    aiNode* a = b.addNode(b.root(), "Walls");
+    b.addNode(a, "Door");
+    b.addNode(a, "Window");
+    b.addNode(b.root(), "Roof", {cube}, translation(0, 2, 0));
+    ASSERT_TRUE(b.write(assets + "Models/House.fbx", "fbxa"));
+
+    GX::cacheModel(assets, "Models/House.fbx", nullptr);
+    const std::string cache = library + "Models/a0ae933c90dbec62e644c556c03ed501.mesh";
+    ASSERT_TRUE(GX::IO::fileExists(cache));
+    EXPECT_TRUE(std::filesystem::is_directory(assets + "Models/Materials"));
+    auto* mesh = dynamic_cast<GX::Mesh*>(GX::Asset::getLoadedAsset(library, "Models/a0ae933c90dbec62e644c556c03ed501.mesh"));
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->sourceFile, "Models/House.fbx");
+    EXPECT_EQ(mesh->sourceNodeName, "Roof");
+    ASSERT_EQ(mesh->subMeshes.size(), 1u);
+    EXPECT_EQ(mesh->subMeshes[0]->indices.size(), 36u);
+    EXPECT_EQ(mesh->subMeshes[0]->materialName, "Models/Materials/Default.material");
+
+    // A second import converts nothing: the same object, no file touched.
+    const auto before = snapshot(root);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    GX::cacheModel(assets, "Models/House.fbx", nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(library, "Models/a0ae933c90dbec62e644c556c03ed501.mesh"), mesh);
+    EXPECT_EQ(snapshot(root), before);
+
+    // After unloading, the cache file is read back and not rewritten.
+    GX::Asset::unloadAll();
+    GX::cacheModel(assets, "Models/House.fbx", nullptr);
+    auto* reread = dynamic_cast<GX::Mesh*>(GX::Asset::getLoadedAsset(library, "Models/a0ae933c90dbec62e644c556c03ed501.mesh"));
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->loaded);
+    EXPECT_EQ(reread->subMeshes.size(), 1u);
+    EXPECT_EQ(mtime(cache), before.at(cache));
+}
+
+TEST_F(ModelImport, AnUnloadedMeshIsRefilledInPlace)
+{
+    SceneBuilder b;
+    b.addNode(b.root(), "Crate", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Crate.obj", "obj"));
+    GX::cacheModel(assets, "Crate.obj", nullptr);
+    const std::string cacheName = GX::meshCacheName("Crate.obj", 0);
+    auto* mesh = dynamic_cast<GX::Mesh*>(GX::Asset::getLoadedAsset(library, cacheName));
+    ASSERT_NE(mesh, nullptr);
+
+    // What a re-import after a settings change does: cache removed, mesh unloaded.
+    std::filesystem::remove(library + cacheName);
+    mesh->unload();
+    GX::cacheModel(assets, "Crate.obj", nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(library, cacheName), mesh);
+    EXPECT_TRUE(mesh->loaded);
+    EXPECT_EQ(mesh->subMeshes.size(), 1u);
+    EXPECT_TRUE(GX::IO::fileExists(library + cacheName));
+}
+
+TEST_F(ModelImport, InstantiationBuildsTheNodeTreeWithRenderers)
+{
+    SceneBuilder b;
+    const unsigned body = b.addMesh(box());
+    aiNode* arm = b.addNode(b.root(), "Arm", {}, translation(1, 2, 3));
+    b.addNode(arm, "Hand", {body}, scaling(2, 2, 2));
+    b.addNode(b.root(), "Empty");
+    ASSERT_TRUE(b.write(assets + "Characters/Robot.dae", "collada"));
+
+    GX::GameObject* root = GX::instantiateModel(assets, "Characters/Robot.dae");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "Robot");
+    EXPECT_EQ(root->getTransform()->getParent(), nullptr);
+
+    std::vector<std::string> names;
+    for (GX::Transform* t : GX::Transform::getAllChildren(root->getTransform()))
+        names.push_back(t->getGameObject()->getName());
+    ASSERT_FALSE(names.empty());
+    for (const std::string& n : names)
+        EXPECT_EQ(n.find("$Assimp"), std::string::npos) << n;
+    EXPECT_NE(std::find(names.begin(), names.end(), "Arm"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Hand"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "Empty"), names.end());
+
+    ASSERT_EQ(attached.size(), 1u);
+    TestMeshRenderer* renderer = attached[0];
+    EXPECT_EQ(renderer->getGameObject()->getName(), "Hand");
+    EXPECT_EQ(renderer->skinRoot, root);
+    EXPECT_EQ(renderer->boneResets, 1);
+    ASSERT_NE(renderer->mesh, nullptr);
+    EXPECT_EQ(renderer->mesh->sourceLocation, assets);
+
+    // The hand sits at (1, 2, 3) at twice the size.
+    GX::Transform* hand = renderer->getGameObject()->getTransform();
+    EXPECT_NEAR(hand->getPosition().x, 1.0f, 1e-4f);
+    EXPECT_NEAR(hand->getPosition().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(hand->getPosition().z, 3.0f, 1e-4f);
+    EXPECT_NEAR(hand->getScale().x, 2.0f, 1e-4f);
+}
+
+TEST_F(ModelImport, MeshesAllOnTheRootGiveAnEmptyTree)
+{
+    SceneBuilder b;
+    b.addNode(b.root(), "Solid", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Flat.ply", "ply"));
+    // PLY files read back with their mesh on the root node.
+    Assimp::Importer reader;
+    const aiScene* read = reader.ReadFile(assets + "Flat.ply", 0);
+    ASSERT_NE(read, nullptr);
+    ASSERT_GT(read->mRootNode->mNumMeshes, 0u);
+    ASSERT_EQ(read->mRootNode->mNumChildren, 0u);
+
+    GX::GameObject* root = GX::instantiateModel(assets, "Flat.ply");
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(root->getTransform()->getChildren().empty());
+    EXPECT_TRUE(attached.empty());
+    EXPECT_TRUE(GX::getModelMeshes(assets, "Flat.ply").empty());
+}
+
+TEST_F(ModelImport, ProgressIsReportedEveryFivePercentOfTheMeshes)
+{
+    struct Case
+    {
+        int nodes;
+        std::vector<float> fractions;
+    };
+    std::vector<float> twenty;
+    for (int i = 0; i < 20; ++i)
+        twenty.push_back(static_cast<float>(i * 5) / 100.0f);
+    for (const Case& c : {Case{10, {}}, Case{100, twenty}})
+    {
+        SceneBuilder b;
+        for (int i = 0; i < c.nodes; ++i)
+            b.addNode(b.root(), "Part" + std::to_string(i), {b.addMesh(box(aiVector3D(1, 1, 1), aiVector3D(static_cast<float>(i), 0, 0)))});
+        const std::string name = "Parts" + std::to_string(c.nodes) + ".dae";
+        ASSERT_TRUE(b.write(assets + name, "collada"));
+
+        std::vector<float> fractions;
+        std::vector<std::string> texts;
+        GX::cacheModel(assets, name, [&](float fraction, std::string text) {
+            fractions.push_back(fraction);
+            texts.push_back(text);
+        });
+        ASSERT_EQ(fractions.size(), c.fractions.size()) << c.nodes;
+        for (std::size_t i = 0; i < fractions.size(); ++i)
+            EXPECT_NEAR(fractions[i], c.fractions[i], 1e-6f);
+        for (const std::string& text : texts)
+            EXPECT_EQ(text.rfind("Caching mesh: ", 0), 0u);
+    }
+}
+
+TEST_F(ModelImport, SettingsFromTheMetaFileApplyWhenReading)
+{
+    SceneBuilder b;
+    b.addNode(b.root(), "Crate", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Props/Crate.obj", "obj"));
+
+    GX::ModelImportSettings meta;
+    meta.settings.scaleFactor = 3.0f;
+    meta.settings.generateLOD = true;
+    meta.settings.lodLevels = 1;
+    ASSERT_TRUE(meta.save(GX::ModelImportSettings::metaPath(library, "Props/Crate.obj")));
+
+    std::vector<GX::ModelMeshEntry> entries = GX::getModelMeshes(assets, "Props/Crate.obj");
+    ASSERT_EQ(entries.size(), 1u);
+    GX::Mesh* mesh = entries[0].mesh;
+    ASSERT_EQ(mesh->subMeshes.size(), 1u);
+    EXPECT_EQ(mesh->subMeshes[0]->lodIndices.size(), 1u);
+    float largest = 0.0f;
+    for (const GX::MeshVertex& v : mesh->subMeshes[0]->vertices)
+        largest = std::max(largest, std::abs(v.position.x));
+    EXPECT_NEAR(largest, 1.5f, 1e-4f);
+    ASSERT_EQ(entries[0].materials.size(), 1u);
+    EXPECT_NE(entries[0].materials[0], nullptr);
+}
+
+TEST_F(ModelImport, NodeWorldMatricesIncludeTheRoot)
+{
+    SceneBuilder b;
+    b.root()->mTransformation = translation(10, 0, 0);
+    aiNode* parent = b.addNode(b.root(), "Parent", {}, scaling(2, 2, 2));
+    aiNode* child = b.addNode(parent, "Child", {}, translation(0, 1, 0));
+    b.finish();
+    const glm::mat4 world = GX::getNodeWorldMatrix(child);
+    const glm::vec4 origin = world * glm::vec4(0, 0, 0, 1);
+    EXPECT_NEAR(origin.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(origin.y, 2.0f, 1e-5f);
+    EXPECT_NEAR(origin.z, 0.0f, 1e-5f);
+}
