@@ -7,6 +7,7 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SMaterial.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 using GX::Material;
@@ -282,4 +283,20 @@ TEST_F(MaterialAsset, PersistentMaterialsStayLoadedWithEmptyLists)
     Material::unloadAll();
     EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Kept.material"), kept);
     EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Dropped.material"), nullptr);
+}
+
+TEST_F(MaterialAsset, TheShippedStandardShaderGivesItsDeclaredDefaults)
+{
+    const char* source = std::getenv("NORVA_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    GX::Engine::getSingleton()->builtinResourcesPath = std::string(source) + "/BuiltinResources/";
+    Material* material = Material::create(assets, "Standard.material");
+    ASSERT_NE(material->getShader(), nullptr);
+    EXPECT_EQ(material->getUniformColor("vColor"), (GX::Color{1, 1, 1, 1}));
+    EXPECT_FLOAT_EQ(material->getUniformFloat("roughnessVal"), 0.5f);
+    EXPECT_EQ(material->getUniformVec2("uvTiling"), glm::vec2(1, 1));
+    EXPECT_EQ(material->definesString,
+              "HAS_ALBEDO_MAP=0;HAS_NORMAL_MAP=0;HAS_MRA_MAP=0;HAS_EMISSION_MAP=0;ENABLE_MESH_DECALS=0;");
+    EXPECT_FALSE(material->isDefineUniform("DECAL_NORMAL_BIAS"));
+    delete material;
 }
