@@ -75,16 +75,26 @@ TEST_F(TextureLoading, MaximumResolutionLimitsTheStoredSize)
 
 TEST_F(TextureLoading, LightmapsKeepTheirSizeAndAreNeitherMippedNorCompressed)
 {
-    ASSERT_TRUE(writeSolid(assets + "Scene/0.lightmap.png", 1000, 500));
-    Texture* t = Texture::load(assets, "Scene/0.lightmap.png", true, Texture::CompressionBC7);
-    ASSERT_NE(t, nullptr);
-    EXPECT_EQ(t->width, 1000);
-    EXPECT_EQ(t->height, 1000);
-    EXPECT_FALSE(t->generateMipmaps);
-    EXPECT_EQ(t->mipCount, 0);
-    EXPECT_EQ(t->format, Texture::FormatRGBA16);
-    EXPECT_EQ(t->wrapMode, Texture::WrapClamp);
-    EXPECT_EQ(t->getSamplerFlags() & 0x2Au, 0x2Au);
+    struct Case
+    {
+        int w, h, side;
+    };
+    // The limit is the larger side; below it the nearer power of two still applies.
+    const Case cases[] = {{1000, 500, 1000}, {1000, 1000, 1000}, {300, 600, 512}};
+    for (const Case& c : cases)
+    {
+        const std::string name = "Scene/" + std::to_string(c.w) + "x" + std::to_string(c.h) + ".lightmap.png";
+        ASSERT_TRUE(writeSolid(assets + name, c.w, c.h));
+        Texture* t = Texture::load(assets, name, true, Texture::CompressionBC7);
+        ASSERT_NE(t, nullptr) << name;
+        EXPECT_EQ(t->width, c.side) << name;
+        EXPECT_EQ(t->height, c.side) << name;
+        EXPECT_FALSE(t->generateMipmaps) << name;
+        EXPECT_EQ(t->mipCount, 0) << name;
+        EXPECT_EQ(t->format, Texture::FormatRGBA16) << name;
+        EXPECT_EQ(t->wrapMode, Texture::WrapClamp) << name;
+        EXPECT_EQ(t->getSamplerFlags() & 0x2Au, 0x2Au) << name;
+    }
 }
 
 TEST_F(TextureLoading, DataSizesOfEveryLayout)
