@@ -830,6 +830,9 @@ namespace GX
             return;
         if (name.empty() || !Asset::checkName(location, name))
             return;
+        // A material read from a resource archive has no folder to go to.
+        if (!IO::isDirectory(location))
+            return;
         const std::string path = location + name;
         const std::string folder = IO::getFilePath(path);
         if (!folder.empty() && !IO::dirExists(folder))

@@ -51,7 +51,8 @@ namespace GX
         // A copy with the same location, shader and exact uniform list, loaded.
         Material* clone(std::string newName);
         // Writes location + name, except for built-in materials, materials under
-        // "system/materials/" and projects without an assets folder. Throws
+        // "system/materials/" or in a resource archive, and projects without an
+        // assets folder. Throws
         // std::invalid_argument ("Writing to file failed") when the write fails.
         void save();
         // Writes the file atomically; throws std::invalid_argument on failure.
