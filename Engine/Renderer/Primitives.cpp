@@ -6,10 +6,14 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
 #include "Components/Transform.h"
+#include "Core/Debug.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
 
 namespace GX
 {
@@ -517,5 +521,83 @@ namespace GX
             gfx::setTexture(0, Renderer::getUniform("u_albedoMap"), bound->handle);
         gfx::setUniform(Renderer::getUniform("u_color"), &color[0]);
         gfx::submit(view, program, 0, GFX_DISCARD_ALL);
+    }
+
+    void Primitives::submitSubMesh(const glm::mat4& transform, SubMesh* subMesh, gfx::IndexBufferHandle indices,
+                                   Shader* shader, const std::string& defines, Material* material, gfx::ViewId view,
+                                   const std::function<void()>& callback)
+    {
+        if (!subMesh || !gfx::isValid(subMesh->vertexBuffer) || !gfx::isValid(indices))
+            return;
+        for (Shader::Pass* pass : shader->passes)
+        {
+            Shader::PassProgram* program = nullptr;
+            for (auto& candidate : pass->programs)
+                if (candidate.defines == defines)
+                {
+                    program = &candidate;
+                    break;
+                }
+            if (!program || program->program == gfx::kInvalidHandle)
+                continue;
+            gfx::setVertexBuffer(0, subMesh->vertexBuffer);
+            gfx::setIndexBuffer(indices);
+            gfx::setTransform(&transform[0][0]);
+            gfx::setState(Shader::Pass::getRenderState(program, meshState));
+            const std::uint32_t stencil = Shader::getStencilState(program);
+            if (stencil != GFX_STENCIL_NONE)
+                gfx::setStencil(stencil);
+            if (material)
+                material->submitUniforms(program, nullptr);
+            if (callback)
+                callback();
+            gfx::submit(view, gfx::ProgramHandle{program->program}, 0, GFX_DISCARD_ALL);
+        }
+    }
+
+    void Primitives::drawMesh(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes, Material* material,
+                              gfx::ViewId view, const std::function<void()>& callback)
+    {
+        if (!material)
+        {
+            Debug::logError("No material passed");
+            return;
+        }
+        Shader* shader = material->getShader();
+        if (!shader)
+            return;
+        for (SubMesh* subMesh : subMeshes)
+            if (subMesh)
+                submitSubMesh(transform, subMesh, subMesh->indexBuffer, shader, material->definesString, material, view,
+                              callback);
+    }
+
+    void Primitives::drawMeshWithMaterials(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes,
+                                           const std::vector<Material*>& materials, gfx::ViewId view, int renderPath,
+                                           const std::function<void()>& callback, int lod)
+    {
+        for (std::size_t i = 0; i < subMeshes.size(); ++i)
+        {
+            SubMesh* subMesh = subMeshes[i];
+            if (!subMesh)
+                continue;
+            Material* material = i < materials.size() ? materials[i] : nullptr;
+            Shader* shader = material ? material->getShader() : nullptr;
+            std::string defines = material ? material->definesString : std::string();
+            if (!shader)
+            {
+                // The renderer's default material and shader.
+                shader = Renderer::defaultShader;
+                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+            }
+            if (!shader || int(shader->renderMode) != renderPath)
+                continue;
+
+            gfx::IndexBufferHandle indices = subMesh->indexBuffer;
+            if (lod >= 0 && std::size_t(lod) < subMesh->lodIndices.size() && !subMesh->lodIndices[std::size_t(lod)].empty())
+                indices = subMesh->getLodIndexBuffer(lod);
+            Material* owner = material && material->getShader() ? material : nullptr;
+            submitSubMesh(transform, subMesh, indices, shader, defines, owner, view, callback);
+        }
     }
 }

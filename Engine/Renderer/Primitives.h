@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -10,6 +12,9 @@
 
 namespace GX
 {
+    class Material;
+    class Shader;
+    class SubMesh;
     class Transform;
     struct BuiltinTexture;
 
@@ -92,6 +97,19 @@ namespace GX
         static void drawBillboard(Transform* transform, BuiltinTexture* texture, const glm::vec4& color, float size,
                                   gfx::ViewId view, gfx::ProgramHandle program, const glm::quat& cameraRotation);
 
+        // Each sub-mesh with every pass of the material's shader compiled for
+        // its define set; nothing without a shader. The callback runs before each submit.
+        static void drawMesh(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes, Material* material,
+                             gfx::ViewId view, const std::function<void()>& callback);
+        // Sub-mesh i with material i (the default material when missing), only
+        // where the shader's render path equals renderPath; the LOD index buffer
+        // when lod names a level with indices.
+        static void drawMeshWithMaterials(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes,
+                                          const std::vector<Material*>& materials, gfx::ViewId view, int renderPath,
+                                          const std::function<void()>& callback, int lod);
+
+        static constexpr std::uint64_t meshState =
+            GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
         static constexpr std::uint64_t wireState = GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK |
                                                    GFX_STATE_DEPTH_TEST_ALWAYS | GFX_STATE_CULL_CW;
         static constexpr std::uint64_t gridState = GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK |
@@ -101,6 +119,9 @@ namespace GX
 
     private:
         static std::map<int, SphereMesh>& sphereCache();
+        static void submitSubMesh(const glm::mat4& transform, SubMesh* subMesh, gfx::IndexBufferHandle indices,
+                                  Shader* shader, const std::string& defines, Material* material, gfx::ViewId view,
+                                  const std::function<void()>& callback);
         static void submitLines(const glm::mat4& transform, const std::vector<Vertex>& vertices,
                                 const glm::vec4& color, gfx::ViewId view, std::uint64_t state,
                                 gfx::ProgramHandle program);

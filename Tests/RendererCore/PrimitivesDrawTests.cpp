@@ -6,10 +6,13 @@
 #include <gfx/Recording.h>
 #include <gfx/ShaderBinary.h>
 
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
 #include "Components/Transform.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/Shader.h"
 
 using GX::Primitives;
 
@@ -134,4 +137,77 @@ TEST_F(PrimitiveDraws, BillboardFacesTheCameraAndIsKeptForPicking)
     ASSERT_EQ(frame.draws.size(), 1u);
     EXPECT_EQ(frame.draws[0].numVertices, 6u);
     EXPECT_EQ(frame.draws[0].state, Primitives::billboardState);
+}
+
+namespace
+{
+    // A shader with one compiled pass per define string, each with its own program.
+    struct MeshScene
+    {
+        GX::Shader shader{"test/", "Mesh.shader"};
+        GX::Material material;
+        GX::SubMesh subMesh;
+
+        MeshScene(gfx::ProgramHandle program, int passes)
+        {
+            for (int p = 0; p < passes; ++p)
+            {
+                auto* pass = new GX::Shader::Pass;
+                GX::Shader::PassProgram variant;
+                variant.program = p == 0 ? program.idx : gfx::kInvalidHandle;
+                variant.defines = "";
+                pass->programs.push_back(variant);
+                shader.passes.push_back(pass);
+            }
+            shader.renderMode = GX::Shader::RenderMode::Forward;
+            material.shader = &shader;
+            material.definesString = "";
+            subMesh.vertices.resize(4);
+            subMesh.indices = {0, 1, 2, 2, 1, 3};
+            subMesh.setLodCount(1);
+            subMesh.lodIndices[0] = {0, 1, 2};
+            subMesh.createBuffers();
+        }
+        ~MeshScene()
+        {
+            // The passes would destroy the program; the fixture owns it.
+            for (auto* pass : shader.passes)
+                for (auto& variant : pass->programs)
+                    variant.program = gfx::kInvalidHandle;
+        }
+    };
+}
+
+TEST_F(PrimitiveDraws, MeshDrawsEachPassWithAProgram)
+{
+    start(1 << 20);
+    GX::Renderer::createVertexLayouts();
+    MeshScene scene(program, 2);  // the second pass has no program and is skipped
+    int callbacks = 0;
+    Primitives::drawMesh(glm::mat4(1.0f), {&scene.subMesh, nullptr, &scene.subMesh}, &scene.material, 7,
+                         [&] { ++callbacks; });
+    Primitives::drawMesh(glm::mat4(1.0f), {&scene.subMesh}, nullptr, 7, nullptr);  // refused
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 2u);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(frame.draws[0].numIndices, 6u);
+    EXPECT_EQ(frame.draws[0].state, Primitives::meshState);
+    EXPECT_EQ(frame.draws[0].view, 7);
+}
+
+TEST_F(PrimitiveDraws, MeshWithMaterialsFiltersByRenderPathAndPicksTheLod)
+{
+    start(1 << 20);
+    GX::Renderer::createVertexLayouts();
+    MeshScene scene(program, 1);
+    const std::vector<GX::SubMesh*> parts = {&scene.subMesh};
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 1, nullptr, -1);  // deferred only
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 0, nullptr, 0);   // LOD list 0
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 0, nullptr, 5);   // no such LOD
+    // No material and no default shader: nothing.
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {}, 1, 0, nullptr, -1);
+    const auto& frame = submitFrame();
+    ASSERT_EQ(frame.draws.size(), 2u);
+    EXPECT_EQ(frame.draws[0].numIndices, 3u);
+    EXPECT_EQ(frame.draws[1].numIndices, 6u);
 }
