@@ -79,7 +79,9 @@ namespace GX
             }
             else
             {
+                // Registered, so that a later extraction in this run finds it.
                 clip = AnimationClip::create(location, clipName);
+                clip->load();
             }
             clip->duration = static_cast<float>(animation->mDuration + 1.0);
             clip->framesPerSecond = static_cast<float>(animation->mTicksPerSecond);
