@@ -24,6 +24,7 @@
 #include "Core/Time.h"
 #include "Renderer/BuiltinShaders.h"
 #include "Renderer/Renderable.h"
+#include "Renderer/RendererKinds.h"
 #include "Renderer/RendererAssets.h"
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderCompiler.h"
@@ -264,6 +265,7 @@ namespace GX
     void Renderer::init(SDL_Window* window_, void* nativeContext_)
     {
         logLine("Renderer initialization started", Debug::Warning);
+        registerRendererKinds();
         window = window_;
         nativeContext = nativeContext_;
         logLine("SDL window and context set");
@@ -870,6 +872,7 @@ namespace GX
         if (drawData && drawData->Valid)
             ImGui_ImplGfx_RenderDrawData(drawData);
 
+        renderPointAndSpotLightShadows();
         renderCameras();
         updateComponents(objects);
 

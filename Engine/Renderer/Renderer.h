@@ -20,6 +20,7 @@ namespace occlusion
 
 namespace GX
 {
+    class Camera;
     class GameObject;
     class Light;
     class Canvas;
@@ -248,6 +249,12 @@ namespace GX
         static void updateComponents(const std::vector<GameObject*>& objects);
         // Clear colour packed as RGBA8, red in the highest byte.
         static std::uint32_t packColor(const glm::vec4& color);
+
+        // ---- Shadow maps (ShadowMaps.cpp)
+        // Point and spot lights, once per frame before the cameras, in views 0-31.
+        static void renderPointAndSpotLightShadows();
+        // Directional cascades fitted to the camera, in its block from viewBase.
+        static void renderDirectionalLightShadows(Camera* camera, const glm::mat4& inverseView, int viewBase);
 
         // ---- Callbacks
         static void setUICallback(std::function<void()> callback);

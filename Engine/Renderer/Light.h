@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <gfx/gfx.h>
+
+#include "Components/Component.h"
+#include "Renderer/Camera.h"
+
+namespace GX
+{
+    class Transform;
+
+    // A point, spot or directional light with an animated brightness pattern
+    // and its shadow maps. Attached lights are listed in Renderer::lights.
+    class Light : public Component
+    {
+    public:
+        static constexpr int maxCascades = 4;
+        static constexpr std::size_t maxLightStyleLength = 256;
+
+        Light();
+        ~Light() override;
+
+        std::string getComponentType() const override { return "Light"; }
+        void onAttach() override;
+        void onDetach() override;
+        void onStateChanged() override;
+        Component* onClone() override;
+
+        int getType() const { return type; }
+        // Re-creates the shadow maps and resets the bias to the type's default.
+        void setType(int value);
+        float getInnerRadius() const { return innerRadius; }
+        float getOuterRadius() const { return outerRadius; }
+        void setInnerRadius(float value);
+        void setOuterRadius(float value);
+        const std::string& getLightStyle() const { return lightStyle; }
+        void setLightStyle(const std::string& value);
+        float getLightStyleSpeed() const { return lightStyleSpeed; }
+        void setLightStyleSpeed(float value);
+        // The brightness factor of the style at that scaled time (1 without one).
+        float getStyleFactor(float time) const;
+
+        void updateShadowMaps();
+        void destroyShadowMaps();
+        // Uploads the light's uniforms and binds its shadow maps; false (nothing
+        // uploaded) when the light or its object is off or it has no transform.
+        bool setUniforms();
+        void renderDeferred(Camera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
+                            const std::function<void()>& callback);
+
+        // Enabled, on an enabled and active object.
+        bool isActiveLight() const;
+        Transform* getTransform() const { return transform; }
+        glm::vec3 getWorldPosition() const;
+        glm::vec3 getWorldDirection() const;
+        // The project's cascade count limited to 1..4.
+        static int cascadeCount();
+
+        // 0 point, 1 spot, 2 directional.
+        std::int32_t type = 0;
+        // 0 realtime, 1 mixed, 2 baked.
+        std::int32_t renderMode = 0;
+        glm::vec4 color = glm::vec4(1.0f);  // gamma space
+        float intensity = 1.0f;
+        float radius = 10.0f;
+        float bias = 0.005f;
+        bool castShadows = true;
+        std::vector<gfx::FrameBufferHandle> shadowFrameBuffers;
+        std::vector<gfx::TextureHandle> shadowTextures;
+        std::int32_t shadowMapSize = 1024;
+        std::array<glm::mat4, maxCascades> cascadeMatrices;
+        std::array<float, maxCascades> cascadeSplits{};
+        std::array<FrustumPlanes, maxCascades> cascadeFrustumPlanes{};
+
+    private:
+        std::string lightStyle;
+        float lightStyleSpeed = 10.0f;
+        float innerRadius = 35.0f;
+        float outerRadius = 45.0f;
+        Transform* transform = nullptr;
+    };
+}

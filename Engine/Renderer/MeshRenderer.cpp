@@ -1,0 +1,737 @@
+#include "Renderer/MeshRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/Texture.h"
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Light.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
+#include "Serialization/Scene.h"
+
+namespace GX
+{
+    namespace
+    {
+        glm::mat4 unsetBoundsMatrix()
+        {
+            glm::mat4 m(0.0f);
+            for (int i = 0; i < 4; ++i)
+                m[i][i] = std::numeric_limits<float>::max();
+            return m;
+        }
+
+        // The compiled variant of a shader pass for a define string, or null.
+        Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
+        {
+            if (!pass)
+                return nullptr;
+            for (Shader::PassProgram& program : pass->programs)
+                if (program.defines == defines)
+                    return &program;
+            return nullptr;
+        }
+
+        bool decalsEnabled(Material* material)
+        {
+            return material && material->hasUniform("ENABLE_MESH_DECALS") && material->getUniformBool("ENABLE_MESH_DECALS");
+        }
+
+        float decalEdgeWidth(Material* material)
+        {
+            return material && material->hasUniform("DECAL_EDGE_WIDTH") ? material->getUniformFloat("DECAL_EDGE_WIDTH")
+                                                                      : 0.0f;
+        }
+
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+
+        gfx::ProgramHandle programHandle(std::uint16_t index)
+        {
+            gfx::ProgramHandle handle;
+            handle.idx = index;
+            return handle;
+        }
+    }
+
+    std::map<GameObject*, std::vector<MeshRenderer*>>& MeshRenderer::boneUsers()
+    {
+        static std::map<GameObject*, std::vector<MeshRenderer*>> users;
+        return users;
+    }
+
+    MeshRenderer::MeshRenderer() : worldBoundsMatrix(unsetBoundsMatrix())
+    {
+    }
+
+    MeshRenderer::~MeshRenderer()
+    {
+        setMesh(nullptr, true);
+        dropBoneLinks();
+        for (Texture* lightmap : lightmaps)
+            delete lightmap;
+        lightmaps.clear();
+        Renderer::removeRenderable(this);
+    }
+
+    // ---- Component
+
+    void MeshRenderer::onAttach()
+    {
+        attached = true;
+        transform = gameObject ? gameObject->getTransform() : nullptr;
+        Renderer::addRenderable(this);
+    }
+
+    void MeshRenderer::onDetach()
+    {
+        attached = false;
+        Renderer::removeRenderable(this);
+    }
+
+    void MeshRenderer::onSceneLoaded()
+    {
+        if (!skinRootName.empty())
+            skinRoot = Engine::getSingleton()->getGameObjectByUniqueName(skinRootName);
+        resetBoneLinks();
+        materials.assign(sharedMaterials.size(), nullptr);
+        loadLightmaps();
+    }
+
+    Component* MeshRenderer::onClone()
+    {
+        auto* copy = new MeshRenderer();
+        copy->enabled = enabled;
+        copy->mesh = mesh;
+        copy->sharedMaterials = sharedMaterials;
+        copy->materials.assign(sharedMaterials.size(), nullptr);
+        copy->skinRootName = skinRootName;
+        copy->skinRoot = skinRoot;
+        copy->castShadows = castShadows;
+        copy->lodMaxDistance = lodMaxDistance;
+        copy->cullOverMaxDistance = cullOverMaxDistance;
+        copy->lightmapSize = lightmapSize;
+        // The links are registered again so that bone destruction reaches the copy.
+        for (const auto& list : boneLinks)
+        {
+            copy->boneLinks.push_back(list);
+            for (const BoneLink& link : list)
+            {
+                auto& users = boneUsers()[link.object];
+                if (std::find(users.begin(), users.end(), copy) == users.end())
+                    users.push_back(copy);
+                link.object->setOnDestroy([object = link.object] { notifyBoneDestroyed(object); });
+            }
+        }
+        copy->skinned = skinned;
+        if (mesh)
+        {
+            copy->clipVertices.resize(mesh->subMeshes.size());
+            copy->clipVertexFlags.resize(mesh->subMeshes.size());
+            for (std::size_t k = 0; k < mesh->subMeshes.size(); ++k)
+            {
+                copy->clipVertices[k].assign(mesh->subMeshes[k]->vertices.size(), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+                copy->clipVertexFlags[k].assign(mesh->subMeshes[k]->vertices.size(), false);
+            }
+        }
+        return copy;
+    }
+
+    void MeshRenderer::onRemapReference(std::string oldName, std::string newName)
+    {
+        if (skinRootName != oldName)
+            return;
+        skinRootName = newName;
+        skinRoot = Engine::getSingleton()->getGameObjectByUniqueName(skinRootName);
+        skinRootName = skinRoot ? skinRoot->getUniqueName() : std::string();
+        resetBoneLinks();
+    }
+
+    void MeshRenderer::onRefresh()
+    {
+        resetBoneLinks();
+    }
+
+    // ---- Mesh, materials, bones, lightmaps
+
+    void MeshRenderer::setMesh(Mesh* newMesh, bool reloadMaterials)
+    {
+        for (auto& list : clipVertices)
+            list.clear();
+        for (auto& list : clipVertexFlags)
+            list.clear();
+        clipVertices.clear();
+        clipVertexFlags.clear();
+
+        mesh = newMesh;
+        worldBoundsMatrix = unsetBoundsMatrix();
+        if (reloadMaterials)
+            loadMaterials();
+        resetBoneLinks();
+        loadLightmaps();
+        occlusionResults.clear();
+
+        if (mesh)
+        {
+            clipVertices.resize(mesh->subMeshes.size());
+            clipVertexFlags.resize(mesh->subMeshes.size());
+            for (std::size_t k = 0; k < mesh->subMeshes.size(); ++k)
+            {
+                clipVertices[k].assign(mesh->subMeshes[k]->vertices.size(), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+                clipVertexFlags[k].assign(mesh->subMeshes[k]->vertices.size(), false);
+            }
+        }
+    }
+
+    void MeshRenderer::loadMaterials()
+    {
+        materials.clear();
+        sharedMaterials.clear();
+        if (!mesh)
+            return;
+        Engine* engine = Engine::getSingleton();
+        for (SubMesh* subMesh : mesh->subMeshes)
+        {
+            Material* material = nullptr;
+            if (!subMesh->materialName.empty() && mesh->getSourceFile() != engine->builtinResourcesPath)
+            {
+                material = Material::load(engine->assetsPath, subMesh->materialName);
+                if (!material)
+                    material = Material::load(engine->builtinResourcesPath, subMesh->materialName);
+                if (!material)
+                {
+                    material = Material::create(engine->assetsPath, subMesh->materialName);
+                    material->load();
+                    try
+                    {
+                        material->save();
+                    }
+                    catch (const std::exception& e)
+                    {
+                        Debug::logError("[" + subMesh->materialName + "] Error saving material: " + e.what());
+                    }
+                }
+            }
+            sharedMaterials.push_back(material);
+        }
+        materials.assign(sharedMaterials.size(), nullptr);
+    }
+
+    Material* MeshRenderer::getSharedMaterial(int index) const
+    {
+        if (index < 0 || std::size_t(index) >= sharedMaterials.size())
+            return nullptr;
+        return sharedMaterials[std::size_t(index)];
+    }
+
+    Material* MeshRenderer::getMaterial(int index)
+    {
+        if (index < 0 || std::size_t(index) >= sharedMaterials.size() || std::size_t(index) >= materials.size())
+            return nullptr;
+        const auto i = std::size_t(index);
+        if (!materials[i] && sharedMaterials[i])
+            materials[i] = sharedMaterials[i]->clone(sharedMaterials[i]->getName() + "_" + generateUUID());
+        return materials[i];
+    }
+
+    void MeshRenderer::dropBoneLinks()
+    {
+        for (const auto& list : boneLinks)
+            for (const BoneLink& link : list)
+            {
+                auto it = boneUsers().find(link.object);
+                if (it == boneUsers().end())
+                    continue;
+                auto& users = it->second;
+                users.erase(std::remove(users.begin(), users.end(), this), users.end());
+                if (users.empty())
+                {
+                    link.object->setOnDestroy(nullptr);
+                    boneUsers().erase(it);
+                }
+            }
+        boneLinks.clear();
+        skinned = false;
+    }
+
+    void MeshRenderer::resetBoneLinks()
+    {
+        dropBoneLinks();
+        if (!mesh || !skinRoot)
+            return;
+        Engine* engine = Engine::getSingleton();
+        boneLinks.resize(mesh->subMeshes.size());
+        for (std::size_t j = 0; j < mesh->subMeshes.size(); ++j)
+        {
+            const auto& bones = mesh->subMeshes[j]->bones;
+            for (std::size_t k = 0; k < bones.size(); ++k)
+            {
+                if (!bones[k])
+                    continue;
+                GameObject* object = engine->findGameObjectByNameHash(std::size_t(bones[k]->nameHash), skinRoot);
+                if (!object)
+                    continue;
+                boneLinks[j].push_back(BoneLink{std::int32_t(k), bones[k]->name, bones[k]->nameHash, object});
+                auto& users = boneUsers()[object];
+                if (std::find(users.begin(), users.end(), this) == users.end())
+                    users.push_back(this);
+                object->setOnDestroy([object] { notifyBoneDestroyed(object); });
+                skinned = true;
+            }
+        }
+    }
+
+    void MeshRenderer::notifyBoneDestroyed(GameObject* object)
+    {
+        auto it = boneUsers().find(object);
+        if (it == boneUsers().end())
+            return;
+        const std::vector<MeshRenderer*> users = it->second;
+        boneUsers().erase(it);
+        for (MeshRenderer* renderer : users)
+            renderer->boneDestroyed(object);
+    }
+
+    void MeshRenderer::boneDestroyed(GameObject* object)
+    {
+        bool any = false;
+        for (auto& list : boneLinks)
+        {
+            list.erase(std::remove_if(list.begin(), list.end(), [object](const BoneLink& l) { return l.object == object; }),
+                       list.end());
+            any = any || !list.empty();
+        }
+        skinned = any;
+    }
+
+    void MeshRenderer::computeBoneMatrices(int subMeshIndex, SubMesh* subMesh)
+    {
+        if (!skinRoot || !subMesh || subMeshIndex < 0 || std::size_t(subMeshIndex) >= boneLinks.size() || !transform)
+            return;
+        const glm::mat4 inverseWorld = transform->getTransformMatrixInverse();
+        for (const BoneLink& link : boneLinks[std::size_t(subMeshIndex)])
+        {
+            if (link.boneIndex < 0 || link.boneIndex >= maxBones || std::size_t(link.boneIndex) >= subMesh->bones.size())
+                continue;
+            Transform* bone = link.object ? link.object->getTransform() : nullptr;
+            if (!bone || !subMesh->bones[std::size_t(link.boneIndex)])
+                continue;
+            boneMatrices[std::size_t(link.boneIndex)] =
+                inverseWorld * bone->getTransformMatrix() * subMesh->bones[std::size_t(link.boneIndex)]->offsetMatrix;
+        }
+    }
+
+    void MeshRenderer::loadLightmaps()
+    {
+        if (!gameObject)
+            return;
+        for (Texture* lightmap : lightmaps)
+            delete lightmap;
+        lightmaps.clear();
+        if (!gameObject->getLightingStatic() || !mesh)
+            return;
+        const std::string scene = Scene::loadedScene;
+        const std::size_t slash = scene.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : scene.substr(0, slash + 1);
+        std::string file = slash == std::string::npos ? scene : scene.substr(slash + 1);
+        const std::size_t dot = file.find_last_of('.');
+        if (dot != std::string::npos)
+            file = file.substr(0, dot);
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            const std::string name =
+                folder + file + "/Lightmaps/" + gameObject->getUniqueName() + "_" + std::to_string(i);
+            Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
+            if (texture && !texture->loaded)
+            {
+                delete texture;
+                texture = nullptr;
+            }
+            lightmaps.push_back(texture);
+        }
+    }
+
+    // ---- Renderable
+
+    bool MeshRenderer::checkLayerMask(const std::bitset<32>& mask)
+    {
+        if (!gameObject)
+            return false;
+        const int layer = gameObject->getLayer();
+        return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
+    }
+
+    bool MeshRenderer::isLightmapStatic()
+    {
+        return gameObject && gameObject->getLightingStatic();
+    }
+
+    bool MeshRenderer::skipsCameraRender()
+    {
+        return gameObject && gameObject->getBatchingStatic();
+    }
+
+    AxisAlignedBox MeshRenderer::getBounds(bool world)
+    {
+        if (!mesh)
+        {
+            if (!gameObject || !transform)
+                return AxisAlignedBox();
+            const glm::vec3 centre = world ? transform->getPosition() : glm::vec3(0.0f);
+            return AxisAlignedBox(centre - glm::vec3(0.5f), centre + glm::vec3(0.5f));
+        }
+        if (!world || !transform)
+            return mesh->bounds;
+        const glm::quat rotation = transform->getRotation();
+        if (std::isnan(rotation.x) || std::isnan(rotation.y) || std::isnan(rotation.z) || std::isnan(rotation.w))
+            transform->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+        glm::mat4 matrix = transform->getTransformMatrix();
+        for (int r = 0; r < 4; ++r)
+            if (std::isnan(matrix[3][r]))
+            {
+                matrix[3] = glm::vec4(0.0f);
+                break;
+            }
+        if (matrix != worldBoundsMatrix)
+        {
+            worldBounds = mesh->bounds;
+            worldBounds.transform(matrix);
+            worldBoundsMatrix = matrix;
+        }
+        return worldBounds;
+    }
+
+    bool MeshRenderer::isMaterialTransparent(Material* material)
+    {
+        if (!material || !material->loaded)
+            return false;
+        if (decalsEnabled(material) && decalEdgeWidth(material) > 0.0f)
+            return true;
+        Shader* shader = material->getShader();
+        if (!shader)
+            return false;
+        for (Shader::Pass* pass : shader->passes)
+        {
+            Shader::PassProgram* variant = findVariant(pass, material->definesString);
+            if (variant && variant->blend == Shader::BlendMode::Alpha)
+                return true;
+        }
+        return false;
+    }
+
+    bool MeshRenderer::isTransparent()
+    {
+        if (!mesh)
+            return false;
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        const auto& list = runtime ? materials : sharedMaterials;
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+            if (i < list.size() && isMaterialTransparent(list[i]))
+                return true;
+        return false;
+    }
+
+    int MeshRenderer::lodLevel(float distanceToCentre, float boundsRadius, float maxDistance, int lodCount,
+                               bool cullOver)
+    {
+        if (lodCount < 1)
+            return 0;
+        const float c = std::abs(distanceToCentre - boundsRadius);
+        const float t = maxDistance / float(lodCount);
+        int level = 0;
+        if (t > 0.0f && boundsRadius > 0.0f)
+        {
+            const float steps = std::floor(c / (t * boundsRadius));
+            level = steps >= float(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(steps);
+        }
+        if (cullOver && level > lodCount)
+            return -1;
+        return std::min(lodCount, level);
+    }
+
+    int MeshRenderer::chooseLod(const glm::vec3* cameraPosition, int lodCount)
+    {
+        if (!cameraPosition || lodCount < 1)
+            return 0;
+        const AxisAlignedBox bounds = getBounds(true);
+        if (!bounds.isFinite())
+            return 0;
+        return lodLevel(glm::length(*cameraPosition - bounds.getCenter()), bounds.getMaxHalfExtent(), lodMaxDistance,
+                        lodCount, cullOverMaxDistance);
+    }
+
+    void MeshRenderer::onRender(RenderCamera* renderCamera, int view, std::uint64_t state, gfx::ProgramHandle program,
+                                int renderPath, std::function<void()> callback)
+    {
+        if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
+            gameObject->getBatchingStatic() || !transform)
+            return;
+        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        const glm::mat4 model = transform->getTransformMatrix();
+        const glm::mat4 inverseModel = glm::inverse(model);
+        const glm::mat3 normalMatrix = glm::mat3(model);
+        if (!gameObject->getOcclusionStatic())
+            occlusionResults.clear();
+        const bool overriding = gfx::isValid(program);
+        glm::vec3 eye(0.0f);
+        if (camera && camera->getTransform())
+            eye = camera->getTransform()->getPosition();
+
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            SubMesh* subMesh = mesh->subMeshes[i];
+            if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
+                continue;
+            const int lodCount = int(subMesh->lodIndices.size());
+            const int level = chooseLod(camera ? &eye : nullptr, lodCount);
+            if (level < 0)
+                continue;
+            gfx::IndexBufferHandle indexBuffer = subMesh->indexBuffer;
+            if (level > 0)
+            {
+                if (subMesh->lodIndices[std::size_t(level - 1)].empty())
+                    continue;
+                indexBuffer = subMesh->getLodIndexBuffer(level - 1);
+            }
+            else if (subMesh->indices.empty())
+                continue;
+            if (!gfx::isValid(indexBuffer))
+                continue;
+
+            Material* material = i < materials.size() && materials[i] ? materials[i]
+                                 : i < sharedMaterials.size()          ? sharedMaterials[i]
+                                                                       : nullptr;
+            Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
+            std::string defines = material ? material->definesString : std::string();
+            if (!shader)
+            {
+                shader = Renderer::defaultShader;
+                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+            }
+            if (overriding)
+            {
+                if (program == Renderer::shadowCasterProgram && isMaterialTransparent(material))
+                    continue;
+            }
+            else if (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath)
+                continue;
+
+            if (gameObject->getOcclusionStatic())
+            {
+                if (!overriding && camera)
+                {
+                    auto& bits = occlusionResults[camera];
+                    bits.resize(mesh->subMeshes.size(), false);
+                    bits[i] = false;  // set by the occluder test of an occlusion-culling camera
+                }
+                else if (overriding && camera && camera->occlusionCulling)
+                {
+                    auto it = occlusionResults.find(camera);
+                    if (it != occlusionResults.end() && i < it->second.size() && it->second[i])
+                        continue;
+                }
+                else if (overriding && !camera && !occlusionResults.empty())
+                {
+                    const bool visible = std::any_of(occlusionResults.begin(), occlusionResults.end(), [&](const auto& e) {
+                        return e.second.size() == mesh->subMeshes.size() && !e.second[i];
+                    });
+                    if (!visible)
+                        continue;
+                }
+            }
+
+            if (skinned)
+                computeBoneMatrices(int(i), subMesh);
+
+            std::vector<Shader::PassProgram*> variants;
+            if (shader)
+            {
+                for (Shader::Pass* pass : shader->passes)
+                {
+                    variants.push_back(findVariant(pass, defines));
+                    if (overriding)
+                        break;
+                }
+            }
+            if (variants.empty() && overriding)
+                variants.push_back(nullptr);
+
+            for (Shader::PassProgram* variant : variants)
+            {
+                if (!overriding && !variant)
+                    continue;
+                std::vector<Light*> passLights;
+                const bool perLight = variant && variant->iteration == Shader::IterationMode::PerLight;
+                if (perLight)
+                    passLights = Renderer::lights;
+                const std::size_t draws = perLight ? passLights.size() : 1;
+                for (std::size_t d = 0; d < draws; ++d)
+                {
+                    if (perLight && !passLights[d]->setUniforms())
+                        continue;
+                    if (!perLight && !Renderer::lights.empty())
+                        for (Light* light : Renderer::lights)
+                            if (light->type == 2 && light->setUniforms())
+                                break;
+
+                    std::uint64_t drawState = state;
+                    std::uint32_t stencil = GFX_STENCIL_NONE;
+                    if (variant)
+                    {
+                        drawState = Shader::Pass::getRenderState(variant, state);
+                        stencil = Shader::getStencilState(variant);
+                        if (program == Renderer::shadowCasterProgram && (state & GFX_STATE_CULL_MASK) == 0)
+                            drawState &= ~GFX_STATE_CULL_MASK;
+                    }
+                    gfx::setTransform(&model[0][0]);
+                    gfx::setVertexBuffer(0, subMesh->vertexBuffer);
+                    gfx::setIndexBuffer(indexBuffer);
+                    const bool decals = decalsEnabled(material);
+                    if (decals)
+                    {
+                        if (!overriding && variant && variant->blend == Shader::BlendMode::Replace &&
+                            decalEdgeWidth(material) > 0.0f)
+                        {
+                            drawState &= ~GFX_STATE_BLEND_MASK;
+                            drawState |= GFX_STATE_BLEND_ALPHA;
+                        }
+                        drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
+                        drawState |= GFX_STATE_DEPTH_TEST_LEQUAL;
+                    }
+                    gfx::setState(drawState);
+                    if (stencil != GFX_STENCIL_NONE)
+                        gfx::setStencil(stencil);
+
+                    if (!overriding && variant && material)
+                        material->submitUniforms(variant, renderCamera);
+                    else if (overriding && variant)
+                    {
+                        Texture* albedo = nullptr;
+                        if (material)
+                            for (Uniform& uniform : material->uniforms)
+                                if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
+                                    Shader::Pass::findUniform(variant, uniform.name))
+                                {
+                                    albedo = uniform.sampler2DValue.texture;
+                                    break;
+                                }
+                        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
+                        gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
+                        if (!gfx::isValid(texture) && Renderer::nullTexture)
+                            texture = Renderer::nullTexture->handle;
+                        if (gfx::isValid(sampler) && gfx::isValid(texture))
+                            gfx::setTexture(0, sampler, texture);
+                    }
+                    else if (overriding && Renderer::nullTexture)
+                    {
+                        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
+                        if (gfx::isValid(sampler) && gfx::isValid(Renderer::nullTexture->handle))
+                            gfx::setTexture(0, sampler, Renderer::nullTexture->handle);
+                    }
+
+                    const gfx::UniformHandle boundaryCount = Renderer::getUniform("u_decalBoundaryCount");
+                    if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
+                    {
+                        const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
+                        const gfx::UniformHandle tree = Renderer::getUniform("u_decalBoundaryTree");
+                        if (gfx::isValid(tree) && gfx::isValid(boundary))
+                            gfx::setTexture(7, tree, boundary);
+                        setVec4("u_decalBoundaryCount", glm::vec4(float(subMesh->boundaryNodeCount),
+                                                                  float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
+                    }
+                    else if (gfx::isValid(boundaryCount))
+                        setVec4("u_decalBoundaryCount", glm::vec4(0.0f));
+
+                    const gfx::UniformHandle normalUniform = Renderer::getUniform("u_normalMatrix");
+                    if (gfx::isValid(normalUniform))
+                        gfx::setUniform(normalUniform, &normalMatrix[0][0]);
+                    if (skinned)
+                    {
+                        const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
+                        if (gfx::isValid(bones))
+                            gfx::setUniform(bones, &boneMatrices[0][0][0], maxBones);
+                    }
+                    setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+                    const gfx::UniformHandle invModel = Renderer::getUniform("u_invModel");
+                    if (gfx::isValid(invModel))
+                        gfx::setUniform(invModel, &inverseModel[0][0]);
+
+                    Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
+                    if (lightmap && gfx::isValid(lightmap->handle))
+                    {
+                        setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+                        const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
+                        if (gfx::isValid(sampler))
+                            gfx::setTexture(8, sampler, lightmap->handle);
+                    }
+                    else
+                        setVec4("u_hasLightMap", glm::vec4(0.0f));
+
+                    if (callback)
+                        callback();
+                    const gfx::ProgramHandle submitProgram =
+                        overriding ? program : programHandle(variant ? variant->program : gfx::kInvalidHandle);
+                    gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+                }
+            }
+        }
+    }
+
+    void MeshRenderer::renderOutline(Camera* camera, int view, gfx::ProgramHandle program)
+    {
+        if (!mesh || !transform)
+            return;
+        glm::vec3 eye(0.0f);
+        if (camera && camera->getTransform())
+            eye = camera->getTransform()->getPosition();
+        const glm::mat4 model = transform->getTransformMatrix();
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            SubMesh* subMesh = mesh->subMeshes[i];
+            if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
+                continue;
+            const int level = chooseLod(camera ? &eye : nullptr, int(subMesh->lodIndices.size()));
+            if (level < 0)
+                continue;
+            gfx::IndexBufferHandle indexBuffer = subMesh->indexBuffer;
+            if (level > 0)
+            {
+                if (subMesh->lodIndices[std::size_t(level - 1)].empty())
+                    continue;
+                indexBuffer = subMesh->getLodIndexBuffer(level - 1);
+            }
+            else if (subMesh->indices.empty())
+                continue;
+            gfx::setVertexBuffer(0, subMesh->vertexBuffer);
+            gfx::setIndexBuffer(indexBuffer);
+            if (skinned)
+            {
+                computeBoneMatrices(int(i), subMesh);
+                const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
+                if (gfx::isValid(bones))
+                    gfx::setUniform(bones, &boneMatrices[0][0][0], maxBones);
+            }
+            setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            gfx::setTransform(&model[0][0]);
+            gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_ALWAYS |
+                          GFX_STATE_CULL_CW);
+            gfx::submit(gfx::ViewId(view), program);
+        }
+    }
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "Components/Component.h"
+#include "Math/AxisAlignedBox.h"
+#include "Renderer/Renderable.h"
+
+namespace GX
+{
+    class Camera;
+    class GameObject;
+    class Material;
+    class Mesh;
+    class SubMesh;
+    class Texture;
+    class Transform;
+
+    // Draws a mesh with one material per sub-mesh: levels of detail, skinning
+    // to bone objects under a skin root, lightmaps and mesh decals.
+    class MeshRenderer : public Component, public Renderable
+    {
+    public:
+        static constexpr int maxBones = 128;
+
+        struct BoneLink
+        {
+            std::int32_t boneIndex = 0;
+            std::string boneName;
+            std::uint64_t nameHash = 0;
+            GameObject* object = nullptr;
+        };
+
+        MeshRenderer();
+        ~MeshRenderer() override;
+
+        std::string getComponentType() const override { return "MeshRenderer"; }
+        void onAttach() override;
+        void onDetach() override;
+        void onSceneLoaded() override;
+        Component* onClone() override;
+        void onRemapReference(std::string oldName, std::string newName) override;
+        void onRefresh() override;
+
+        // ---- Renderable
+        AxisAlignedBox getBounds(bool world) override;
+        bool isTransparent() override;
+        void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program, int renderPath,
+                      std::function<void()> callback) override;
+        bool isAlwaysVisible() override { return skinned; }
+        bool checkLayerMask(const std::bitset<32>& mask) override;
+        bool isLightmapStatic() override;
+        bool skipsCameraRender() override;
+
+        Mesh* getMesh() const { return mesh; }
+        void setMesh(Mesh* mesh, bool reloadMaterials);
+        void loadMaterials();
+        void addSharedMaterial(Material* material) { sharedMaterials.push_back(material); }
+        Material* getSharedMaterial(int index) const;
+        // The per-instance copy, cloned from the shared material on first request.
+        Material* getMaterial(int index);
+        std::string getSkinRootName() const { return skinRootName; }
+        void setSkinRootName(std::string value) { skinRootName = std::move(value); }
+        void resetBoneLinks();
+        void loadLightmaps();
+        void computeBoneMatrices(int subMeshIndex, SubMesh* subMesh);
+        void renderOutline(Camera* camera, int view, gfx::ProgramHandle program);
+
+        // The level of detail of a sub-mesh with lodCount lists seen from a
+        // camera (-1: not drawn); without a camera 0.
+        int chooseLod(const glm::vec3* cameraPosition, int lodCount);
+        static int lodLevel(float distanceToCentre, float boundsRadius, float lodMaxDistance, int lodCount,
+                            bool cullOverMaxDistance);
+        // Transparent when loaded and blended or drawing mesh decals.
+        static bool isMaterialTransparent(Material* material);
+
+        Mesh* mesh = nullptr;
+        std::vector<Material*> sharedMaterials;
+        std::vector<Material*> materials;
+        std::vector<std::vector<BoneLink>> boneLinks;
+        std::string skinRootName;
+        GameObject* skinRoot = nullptr;
+        bool skinned = false;
+        std::vector<Texture*> lightmaps;
+        std::uint8_t lightmapSize = 0;
+        std::array<glm::mat4, maxBones> boneMatrices{};
+        std::map<Camera*, std::vector<bool>> occlusionResults;
+        std::vector<std::vector<glm::vec4>> clipVertices;
+        std::vector<std::vector<bool>> clipVertexFlags;
+        float lodMaxDistance = 50.0f;
+        bool cullOverMaxDistance = false;
+
+    private:
+        void dropBoneLinks();
+        void boneDestroyed(GameObject* object);
+        static void notifyBoneDestroyed(GameObject* object);
+
+        AxisAlignedBox worldBounds;
+        glm::mat4 worldBoundsMatrix;
+        Transform* transform = nullptr;
+        // Renderers linked to each bone object, for its destroy notification.
+        static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
+    };
+}

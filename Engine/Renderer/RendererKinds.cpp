@@ -1,0 +1,222 @@
+// Scene-file conversions of the camera, light and mesh renderer components.
+
+#include "Renderer/RendererKinds.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/ModelImporter.h"
+#include "Assets/PrimitiveMeshes.h"
+#include "Core/Debug.h"
+#include "Core/IO.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Serialization/ComponentKinds.h"
+#include "Serialization/SComponents.h"
+
+namespace GX
+{
+    namespace
+    {
+        glm::vec4 toVec4(const SColor& c)
+        {
+            return glm::vec4(c.r, c.g, c.b, c.a);
+        }
+
+        void cameraToRecord(Camera& camera, SCamera& record)
+        {
+            record.fov = camera.fov;
+            record.nearClipDistance = camera.nearClipDistance;
+            record.farClipDistance = camera.farClipDistance;
+            record.viewportX = camera.viewportX;
+            record.viewportY = camera.viewportY;
+            record.viewportWidth = camera.viewportWidth;
+            record.viewportHeight = camera.viewportHeight;
+            record.orthographicSize = camera.orthographicSize;
+            record.depth = camera.depth;
+            record.projectionType = camera.projectionType;
+            record.occlusionCulling = camera.occlusionCulling;
+            record.clearColor = SColor(camera.clearColor);
+            record.clearFlags = camera.clearFlags;
+            record.cullingMask.resize(32);
+            for (std::size_t i = 0; i < 32; ++i)
+                record.cullingMask[i] = camera.cullingMask.test(i) ? 1 : 0;
+        }
+
+        std::function<void()> cameraFromRecord(const SCamera& record, Camera& camera, const ComponentLoadContext&)
+        {
+            camera.setFov(record.fov);
+            camera.setNearClipDistance(record.nearClipDistance);
+            camera.setFarClipDistance(record.farClipDistance);
+            camera.setViewportX(record.viewportX);
+            camera.setViewportY(record.viewportY);
+            camera.setViewportWidth(record.viewportWidth);
+            camera.setViewportHeight(record.viewportHeight);
+            camera.setProjectionType(record.projectionType);
+            camera.setOrthographicSize(record.orthographicSize);
+            camera.depth = record.depth;
+            camera.occlusionCulling = record.occlusionCulling;
+            camera.clearColor = toVec4(record.clearColor);
+            camera.clearFlags = record.clearFlags;
+            for (std::size_t i = 0; i < 32 && i < record.cullingMask.size(); ++i)
+                camera.cullingMask.set(i, record.cullingMask[i] != 0);
+            return {};
+        }
+
+        void lightToRecord(Light& light, SLight& record)
+        {
+            record.color = SColor(light.color);
+            record.type = light.type;
+            record.radius = light.radius;
+            record.intensity = light.intensity;
+            record.innerRadius = light.getInnerRadius();
+            record.outerRadius = light.getOuterRadius();
+            record.bias = light.bias;
+            record.castShadows = light.castShadows;
+            record.renderMode = light.renderMode;
+            record.lightStyle = light.getLightStyle();
+            record.lightStyleSpeed = light.getLightStyleSpeed();
+        }
+
+        std::function<void()> lightFromRecord(const SLight& record, Light& light, const ComponentLoadContext&)
+        {
+            light.color = toVec4(record.color);
+            light.intensity = record.intensity;
+            light.setLightStyle(record.lightStyle);
+            light.setLightStyleSpeed(record.lightStyleSpeed);
+            light.setType(record.type);
+            light.renderMode = record.renderMode;
+            light.updateShadowMaps();
+            light.radius = std::max(0.0f, record.radius);
+            light.setInnerRadius(record.innerRadius);
+            light.setOuterRadius(record.outerRadius);
+            light.bias = record.bias;
+            light.castShadows = record.castShadows;
+            light.updateShadowMaps();
+            return {};
+        }
+
+        void meshRendererToRecord(MeshRenderer& renderer, SMeshRenderer& record)
+        {
+            record.castShadows = renderer.castShadows;
+            record.lightmapSize = char(renderer.lightmapSize);
+            record.lodMaxDistance = renderer.lodMaxDistance;
+            record.cullOverMaxDistance = renderer.cullOverMaxDistance;
+            if (!renderer.mesh)
+                return;
+            record.meshName = renderer.mesh->getName();
+            record.meshSourceFile = renderer.mesh->getSourceFile();
+            record.skinRootName = renderer.getSkinRootName();
+            for (Material* material : renderer.sharedMaterials)
+                record.materialNames.push_back(material ? material->getName() : std::string());
+        }
+
+        Mesh* resolveMesh(const SMeshRenderer& record, const ComponentLoadContext& context)
+        {
+            const std::string& M = record.meshName;
+            const std::string& S = record.meshSourceFile;
+            const std::string& L = context.libraryFolder;
+            const std::string& A = context.assetsFolder;
+            const std::string& B = context.builtinFolder;
+            if (M.empty())
+                return nullptr;
+            if (M.rfind("Primitives/UnitScaleV1/", 0) == 0)
+            {
+                if (!S.empty() && IO::fileExists(B + S))
+                    return loadPrimitiveMesh(B, S);
+                return Mesh::load(L, M);
+            }
+            if (!L.empty() && IO::isDirectory(L))
+            {
+                const bool cached = IO::fileExists(L + M);
+                const bool inAssets = !S.empty() && IO::fileExists(A + S);
+                const bool inBuiltin = !S.empty() && IO::fileExists(B + S);
+                if (cached && !inAssets && !inBuiltin)
+                    IO::deleteFile(L + M);
+                else if (!cached)
+                {
+                    ImportProgress progress = context.progress;
+                    if (inAssets)
+                        cacheModel(A, S, progress);
+                    else if (inBuiltin)
+                        cacheModel(B, S, progress);
+                }
+                return IO::fileExists(L + M) ? Mesh::load(L, M) : nullptr;
+            }
+            return Mesh::load(L, M);
+        }
+
+        Material* resolveMaterial(const std::string& name, const SMeshRenderer& record,
+                                  const ComponentLoadContext& context)
+        {
+            if (Material* material = Material::load(context.builtinFolder, name))
+                return material;
+            if (Material* material = Material::load(context.assetsFolder, name))
+                return material;
+            if (!record.meshSourceFile.empty() && IO::fileExists(context.builtinFolder + record.meshSourceFile))
+                return nullptr;  // the renderer's default material draws it
+            if (name.empty() || context.assetsFolder.empty())
+                return nullptr;
+            Material* material = Material::create(context.assetsFolder, name);
+            material->load();
+            try
+            {
+                material->save();
+            }
+            catch (const std::exception& e)
+            {
+                Debug::logError("[" + name + "] Error saving material: " + e.what());
+            }
+            return material;
+        }
+
+        std::function<void()> meshRendererFromRecord(const SMeshRenderer& record, MeshRenderer& renderer,
+                                                     const ComponentLoadContext& context)
+        {
+            renderer.setMesh(resolveMesh(record, context), false);
+            renderer.setSkinRootName(record.skinRootName);
+            for (const std::string& name : record.materialNames)
+                renderer.addSharedMaterial(resolveMaterial(name, record, context));
+            renderer.materials.assign(renderer.sharedMaterials.size(), nullptr);
+            renderer.castShadows = record.castShadows;
+            renderer.lightmapSize = std::uint8_t(record.lightmapSize);
+            renderer.lodMaxDistance = record.lodMaxDistance;
+            renderer.cullOverMaxDistance = record.cullOverMaxDistance;
+            return {};
+        }
+
+        template <typename C>
+        std::function<Component*(Component*)> cloneWith()
+        {
+            return [](Component* component) { return static_cast<C*>(component)->onClone(); };
+        }
+    }
+
+    void registerRendererKinds()
+    {
+        ComponentKind camera = ComponentKinds::define<Camera, SCamera>(
+            "Camera", ComponentKinds::CameraOrder, &SGameObject::cameras, cameraToRecord, cameraFromRecord);
+        camera.clone = cloneWith<Camera>();
+        ComponentKinds::add(std::move(camera));
+
+        ComponentKind light = ComponentKinds::define<Light, SLight>("Light", ComponentKinds::LightOrder,
+                                                                    &SGameObject::lights, lightToRecord, lightFromRecord);
+        light.clone = cloneWith<Light>();
+        ComponentKinds::add(std::move(light));
+
+        ComponentKind meshRenderer = ComponentKinds::define<MeshRenderer, SMeshRenderer>(
+            "MeshRenderer", ComponentKinds::MeshRendererOrder, &SGameObject::meshRenderers, meshRendererToRecord,
+            meshRendererFromRecord);
+        meshRenderer.clone = cloneWith<MeshRenderer>();
+        ComponentKinds::add(std::move(meshRenderer));
+    }
+
+    namespace
+    {
+        // Programs that link the renderer know its kinds from the start.
+        [[maybe_unused]] const bool registered = (registerRendererKinds(), true);
+    }
+}

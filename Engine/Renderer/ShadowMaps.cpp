@@ -1,0 +1,442 @@
+#include "Renderer/ShadowMaps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/ProjectSettings.h"
+#include "Renderer/Light.h"
+#include "Renderer/Renderable.h"
+#include "Renderer/Renderer.h"
+
+namespace GX
+{
+    namespace
+    {
+        const gfx::Caps* caps()
+        {
+            return gfx::getCaps();
+        }
+
+        bool homogeneousDepth()
+        {
+            return caps() && caps()->homogeneousDepth;
+        }
+
+        bool originBottomLeft()
+        {
+            return caps() && caps()->originBottomLeft;
+        }
+
+        bool shadowsOn()
+        {
+            return Renderer::projectSettings && Renderer::projectSettings->shadowsEnabled && Renderer::shadowsEnabled;
+        }
+
+        void clearViews(int first)
+        {
+            for (int v = first; v < first + 4; ++v)
+                gfx::setViewClear(gfx::ViewId(v), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0x000000ff, 1.0f, 0);
+        }
+
+        // Cameras whose frustum decides whether a point or spot light is drawn.
+        std::vector<Camera*> cullingCameras()
+        {
+            std::vector<Camera*> result;
+            const bool runtime = Engine::getSingleton()->isRuntime;
+            for (RenderCamera* renderCamera : Renderer::cameras)
+            {
+                auto* camera = dynamic_cast<Camera*>(renderCamera);
+                if (!runtime)
+                {
+                    if (camera)
+                        result.push_back(camera);
+                    break;
+                }
+                if (camera && camera->isActiveCamera())
+                    result.push_back(camera);
+            }
+            return result;
+        }
+
+        glm::mat4 yawPitchRoll(float yawDegrees, float pitchDegrees, float rollDegrees)
+        {
+            // Rows of the rotation (row-vector convention), stored as matrix rows.
+            const float sy = std::sin(glm::radians(yawDegrees)), cy = std::cos(glm::radians(yawDegrees));
+            const float sp = std::sin(glm::radians(pitchDegrees)), cp = std::cos(glm::radians(pitchDegrees));
+            const float sr = std::sin(glm::radians(rollDegrees)), cr = std::cos(glm::radians(rollDegrees));
+            const glm::vec3 row0(sr * sp * sy + cr * cy, sr * cp, sr * sp * cy - cr * sy);
+            const glm::vec3 row1(cr * sp * sy - sr * cy, cr * cp, cr * sp * cy + sr * sy);
+            const glm::vec3 row2(cp * sy, -sp, cp * cy);
+            glm::mat4 m(1.0f);
+            for (int c = 0; c < 3; ++c)
+            {
+                m[c][0] = row0[c];
+                m[c][1] = row1[c];
+                m[c][2] = row2[c];
+            }
+            return m;
+        }
+
+        void submitCaster(Renderable* renderable, int view, std::uint64_t state, Light* light, Camera* camera)
+        {
+            renderable->onRender(camera, view, state, Renderer::shadowCasterProgram, 0, [light, camera] {
+                if (camera)
+                    camera->setCameraUniforms();
+                light->setUniforms();
+            });
+        }
+
+        float boxDistanceSquared(const AxisAlignedBox& box, const glm::vec3& point)
+        {
+            float total = 0.0f;
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                float d = 0.0f;
+                if (point[axis] < box.getMinimum()[axis])
+                    d = box.getMinimum()[axis] - point[axis];
+                else if (point[axis] > box.getMaximum()[axis])
+                    d = point[axis] - box.getMaximum()[axis];
+                total += d * d;
+            }
+            return total;
+        }
+
+        void casterSphere(const AxisAlignedBox& bounds, glm::vec3& centre, float& radius)
+        {
+            centre = bounds.isFinite() ? bounds.getCenter() : glm::vec3(0.0f);
+            radius = bounds.isFinite() ? bounds.getMaxHalfExtent() : std::numeric_limits<float>::max();
+        }
+    }
+
+    namespace ShadowMaps
+    {
+        Cascades computeCascades(float nearClip, float farClip, int count)
+        {
+            Cascades result;
+            const int n = std::clamp(count, 1, 4);
+            result.count = n;
+            float split[8] = {};
+            split[0] = nearClip;
+            for (int k = 1; k < n; ++k)
+            {
+                const float t = float(k) / float(n);
+                const float s = 0.6f * nearClip * std::pow(farClip / nearClip, t) +
+                                0.4f * (nearClip + (farClip - nearClip) * t);
+                split[2 * k] = s;
+                split[2 * k - 1] = s * 1.005f;
+            }
+            split[2 * n - 1] = farClip;
+            for (int k = 0; k < n; ++k)
+            {
+                result.starts[std::size_t(k)] = split[2 * k];
+                result.ends[std::size_t(k)] = k + 1 < n ? split[2 * k + 2] : split[2 * n - 1];
+            }
+            for (int k = 1; k < n; ++k)
+            {
+                const float previous = result.ends[std::size_t(k - 1)];
+                result.starts[std::size_t(k)] =
+                    previous - std::max(0.25f, 0.1f * (result.ends[std::size_t(k)] - previous));
+            }
+            return result;
+        }
+
+        std::vector<Light*> shadowLights()
+        {
+            std::vector<Light*> result;
+            for (Light* light : Renderer::lights)
+                if (light && light->castShadows && light->renderMode != 2 && light->isActiveLight())
+                    result.push_back(light);
+            return result;
+        }
+
+        bool isCaster(Renderable* renderable, int renderMode)
+        {
+            if (renderable->skipsCameraRender() || renderable->isDecal() || !renderable->getCastShadows())
+                return false;
+            return !(renderMode == 1 && renderable->isLightmapStatic());
+        }
+
+        bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius)
+        {
+            for (const glm::vec4& plane : planes)
+                if (glm::dot(glm::vec3(plane), centre) + plane.w <= -radius)
+                    return true;
+            return false;
+        }
+
+        glm::mat4 pointFaceView(int face, const glm::vec3& position)
+        {
+            static const float angles[4][3] = {
+                {0.0f, 27.367806f, 0.0f}, {180.0f, 27.367806f, 0.0f}, {-90.0f, -27.367806f, 0.0f},
+                {90.0f, -27.367806f, 0.0f}};
+            const float* a = angles[std::clamp(face, 0, 3)];
+            // The rows of the rotation become the view's rows: view = R (p - position).
+            const glm::mat4 rows = yawPitchRoll(a[0], a[1], a[2]);
+            glm::mat4 view = rows;
+            view[3] = glm::vec4(-glm::vec3(rows * glm::vec4(position, 0.0f)), 1.0f);
+            return view;
+        }
+
+        glm::mat4 pointProjection(float range)
+        {
+            const float r = std::max(0.02f, range);
+            const float nearClip = std::min(0.5f * r, std::max(0.01f, 0.001f * r));
+            const float fovy = glm::radians(128.26439f);
+            return homogeneousDepth() ? glm::perspectiveLH_NO(fovy, 1.9293683f, nearClip, r)
+                                      : glm::perspectiveLH_ZO(fovy, 1.9293683f, nearClip, r);
+        }
+
+        glm::mat4 spotProjection(float outerAngle, float range)
+        {
+            const float r = std::max(0.02f, range);
+            const float nearClip = std::min(0.5f * r, std::max(0.01f, 0.01f * r));
+            const float angle = std::isnan(outerAngle) ? 1.0f : std::clamp(outerAngle, 1.0f, 179.0f);
+            return perspectiveMatrix(angle, 1.0f, nearClip, r);
+        }
+
+        glm::mat4 spotView(const glm::vec3& position, const glm::vec3& direction)
+        {
+            // A light pointing straight up or down needs another up vector.
+            const glm::vec3 up = std::abs(direction.y) > 0.999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+            return glm::lookAtRH(position, position + direction, up);
+        }
+
+        glm::mat4 textureBias(float scale, const glm::vec2& offset)
+        {
+            const float sy = originBottomLeft() ? scale : -scale;
+            glm::mat4 m(1.0f);
+            m[0][0] = scale;
+            m[1][1] = sy;
+            m[3][0] = offset.x;
+            m[3][1] = offset.y;
+            if (homogeneousDepth())
+            {
+                m[2][2] = 0.5f;
+                m[3][2] = 0.5f;
+            }
+            return m;
+        }
+    }
+
+    void Renderer::renderPointAndSpotLightShadows()
+    {
+        if (!shadowsOn())
+            return;
+        const std::vector<Light*> lights = ShadowMaps::shadowLights();
+        const std::vector<Camera*> cameras = cullingCameras();
+        for (std::size_t i = 0; i < lights.size(); ++i)
+        {
+            Light* light = lights[i];
+            if (light->type == 2)
+                continue;
+            const int firstView = int(4 * i);
+            if (firstView + 3 >= 32)
+                break;  // the shadow views of a block are full
+            clearViews(firstView);
+
+            const glm::vec3 position = light->getWorldPosition();
+            const glm::vec3 direction = light->getWorldDirection();
+            const float r = std::max(0.02f, light->radius);
+            auto sphereSeen = [&](Camera* camera) {
+                return !ShadowMaps::sphereOutside(camera->getFrustumPlanes(), position, light->radius);
+            };
+            if (std::none_of(cameras.begin(), cameras.end(), sphereSeen))
+                continue;
+
+            const bool point = light->type == 0;
+            const int faces = point ? 4 : 1;
+            glm::mat4 views[4];
+            glm::mat4 projection;
+            if (point)
+            {
+                projection = ShadowMaps::pointProjection(r);
+                static const glm::vec2 offsets[4] = {{0.25f, 0.25f}, {0.75f, 0.25f}, {0.25f, 0.75f}, {0.75f, 0.75f}};
+                static const int bottomLeftQuadrant[4] = {2, 3, 0, 1};
+                for (int k = 0; k < 4; ++k)
+                {
+                    views[k] = ShadowMaps::pointFaceView(k, position);
+                    const int quadrant = originBottomLeft() ? bottomLeftQuadrant[k] : k;
+                    light->cascadeMatrices[std::size_t(k)] =
+                        ShadowMaps::textureBias(0.25f, offsets[quadrant]) * projection * views[k];
+                }
+            }
+            else
+            {
+                projection = ShadowMaps::spotProjection(light->getOuterRadius(), r);
+                views[0] = ShadowMaps::spotView(position, direction);
+                for (int k = 0; k < 4; ++k)
+                    light->cascadeMatrices[std::size_t(k)] =
+                        ShadowMaps::textureBias(0.5f, glm::vec2(0.5f)) * projection * views[0];
+            }
+            for (int k = 0; k < faces; ++k)
+                computeFrustumPlanes(light->cascadeFrustumPlanes[std::size_t(k)], views[k], projection);
+
+            const bool hasMaps = !light->shadowTextures.empty();
+            if (hasMaps)
+            {
+                const auto size = std::uint16_t(light->shadowMapSize);
+                const auto h = std::uint16_t(light->shadowMapSize / 2);
+                for (int k = 0; k < faces; ++k)
+                {
+                    const auto view = gfx::ViewId(firstView + k);
+                    if (point)
+                        gfx::setViewRect(view, std::uint16_t((k % 2) * h), std::uint16_t((k / 2) * h), h, h);
+                    else
+                        gfx::setViewRect(view, 0, 0, size, size);
+                    gfx::setViewTransform(view, &views[k][0][0], &projection[0][0]);
+                    gfx::setViewFrameBuffer(view, light->shadowFrameBuffers[0]);
+                    gfx::touch(view);
+                }
+            }
+            else
+                continue;  // no map to draw into
+
+            for (Renderable* renderable : renderables)
+            {
+                if (!ShadowMaps::isCaster(renderable, light->renderMode))
+                    continue;
+                const AxisAlignedBox bounds = renderable->getBounds(true);
+                if (!bounds.intersectsSphere(position, light->radius))
+                    continue;
+                const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* camera) {
+                    return renderable->checkLayerMask(camera->cullingMask) && sphereSeen(camera);
+                });
+                if (!seen)
+                    continue;
+                glm::vec3 centre;
+                float radius;
+                casterSphere(bounds, centre, radius);
+                for (int k = 0; k < faces; ++k)
+                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
+                        submitCaster(renderable, firstView + k, stateDepthOnly, light, nullptr);
+            }
+        }
+    }
+
+    void Renderer::renderDirectionalLightShadows(Camera* camera, const glm::mat4& inverseView, int viewBase)
+    {
+        if (!shadowsOn() || !camera)
+            return;
+        const std::vector<Light*> lights = ShadowMaps::shadowLights();
+        const ProjectSettings& settings = *projectSettings;
+        for (std::size_t i = 0; i < lights.size(); ++i)
+        {
+            Light* light = lights[i];
+            if (light->type != 2)
+                continue;
+            if (4 * i + 3 >= 32)
+                break;  // the shadow views of a block are full
+            const int firstView = viewBase + int(4 * i);
+            clearViews(firstView);
+
+            const float tanY = std::tan(glm::radians(camera->fov) * 0.5f);
+            const float tanX = camera->getAspectRatio() * tanY;
+            const glm::vec3 c = glm::vec3(inverseView[3]);
+            const glm::vec3 d = light->getWorldDirection();
+            const glm::vec3 up = std::abs(d.y) > 0.999f ? glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 1.0f, 0.0f);
+            const glm::mat4 lightView = glm::lookAtRH(c, c + d, up);
+
+            const float nearClip = std::max(0.01f, camera->nearClipDistance);
+            const float farClip = std::min(std::max(nearClip + 0.01f, camera->farClipDistance),
+                                           std::max(nearClip + 0.01f, settings.shadowsDistance));
+            const ShadowMaps::Cascades cascades =
+                ShadowMaps::computeCascades(nearClip, farClip, settings.shadowsCascadesCount);
+            const int n = cascades.count;
+
+            float extent = std::max(10.0f, 2.0f * settings.shadowsDistance);
+            for (Renderable* renderable : renderables)
+            {
+                if (!ShadowMaps::isCaster(renderable, light->renderMode) ||
+                    !renderable->checkLayerMask(camera->cullingMask))
+                    continue;
+                const AxisAlignedBox bounds = renderable->getBounds(true);
+                if (!bounds.isFinite() || !bounds.intersectsSphere(c, settings.shadowsDistance))
+                    continue;
+                for (const glm::vec3& corner : bounds.getAllCorners())
+                    extent = std::max(extent, std::abs((lightView * glm::vec4(corner, 1.0f)).z) + 1.0f);
+            }
+            const float e = std::ceil(extent);
+            const glm::mat4 projection = orthographicMatrix(-1.0f, 1.0f, -1.0f, 1.0f, -e, e);
+
+            glm::mat4 cascadeProjections[4];
+            const float half = float(light->shadowMapSize) * 0.5f;
+            for (int k = 0; k < n; ++k)
+            {
+                glm::vec3 minimum(9000.0f), maximum(-9000.0f);
+                for (float depth : {cascades.starts[std::size_t(k)], cascades.ends[std::size_t(k)]})
+                {
+                    const float z = -depth;
+                    for (float sx : {-1.0f, 1.0f})
+                        for (float sy : {-1.0f, 1.0f})
+                        {
+                            const glm::vec4 viewCorner(sx * -z * tanX, sy * -z * tanY, z, 1.0f);
+                            const glm::vec3 corner = glm::vec3(lightView * (inverseView * viewCorner));
+                            minimum = glm::min(minimum, corner);
+                            maximum = glm::max(maximum, corner);
+                        }
+                }
+                glm::vec4 minProjected = projection * glm::vec4(minimum, 1.0f);
+                glm::vec4 maxProjected = projection * glm::vec4(maximum, 1.0f);
+                minProjected /= minProjected.w;
+                maxProjected /= maxProjected.w;
+                auto quantise = [](float scale) { return 64.0f / std::ceil(64.0f / scale); };
+                const float scaleX = quantise(2.0f / std::max(1e-6f, maxProjected.x - minProjected.x));
+                const float scaleY = quantise(2.0f / std::max(1e-6f, maxProjected.y - minProjected.y));
+                // Centres the cascade, snapped to whole texels.
+                const float offsetX = std::ceil(-0.5f * (maxProjected.x + minProjected.x) * scaleX * half) / half;
+                const float offsetY = std::ceil(-0.5f * (maxProjected.y + minProjected.y) * scaleY * half) / half;
+                glm::mat4 crop(1.0f);
+                crop[0][0] = scaleX;
+                crop[1][1] = scaleY;
+                crop[3][0] = offsetX;
+                crop[3][1] = offsetY;
+                cascadeProjections[k] = crop * projection;
+            }
+
+            const glm::mat4 bias = ShadowMaps::textureBias(0.5f, glm::vec2(0.5f));
+            for (int k = 0; k < Light::maxCascades; ++k)
+            {
+                const std::size_t index = std::size_t(k);
+                light->cascadeMatrices[index] = k < n ? bias * cascadeProjections[k] * lightView : glm::mat4(1.0f);
+                light->cascadeSplits[index] = k < n ? cascades.ends[index] : 0.0f;
+                if (k < n)
+                    computeFrustumPlanes(light->cascadeFrustumPlanes[index], lightView, cascadeProjections[k]);
+            }
+            const int drawn = std::min<int>(n, int(light->shadowFrameBuffers.size()));
+            const auto size = std::uint16_t(light->shadowMapSize);
+            for (int k = 0; k < drawn; ++k)
+            {
+                const auto view = gfx::ViewId(firstView + k);
+                gfx::setViewRect(view, 0, 0, size, size);
+                gfx::setViewTransform(view, &lightView[0][0], &cascadeProjections[k][0][0]);
+                gfx::setViewFrameBuffer(view, light->shadowFrameBuffers[std::size_t(k)]);
+                gfx::touch(view);
+            }
+
+            const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
+            const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
+            for (Renderable* renderable : renderables)
+            {
+                if (!ShadowMaps::isCaster(renderable, light->renderMode) ||
+                    !renderable->checkLayerMask(camera->cullingMask))
+                    continue;
+                const AxisAlignedBox bounds = renderable->getBounds(true);
+                if (bounds.isNull())
+                    continue;
+                if (bounds.isFinite() && boxDistanceSquared(bounds, c) > distanceSquared)
+                    continue;
+                glm::vec3 centre;
+                float radius;
+                casterSphere(bounds, centre, radius);
+                for (int k = 0; k < drawn; ++k)
+                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
+                        submitCaster(renderable, firstView + k, state, light, camera);
+            }
+        }
+    }
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "Renderer/Camera.h"
+
+namespace GX
+{
+    class Light;
+    class Renderable;
+
+    // The geometry of the shadow passes, apart from the drawing.
+    namespace ShadowMaps
+    {
+        struct Cascades
+        {
+            int count = 0;
+            // View-space distances; zero beyond count.
+            std::array<float, 4> starts{};  // overlapped starts
+            std::array<float, 4> ends{};
+        };
+
+        // The cascades between nearClip and farClip; count is clamped to 1..4.
+        Cascades computeCascades(float nearClip, float farClip, int count);
+
+        // The lights that take part in this frame's shadow passes, in list order:
+        // casting shadows, not baked, enabled on an enabled and active object.
+        // The i-th owns the views base + 4i .. base + 4i + 3.
+        std::vector<Light*> shadowLights();
+
+        // Renderables that may cast into a light of that render mode.
+        bool isCaster(Renderable* renderable, int renderMode);
+
+        // Sphere test against six planes (outside when distance <= -radius).
+        bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius);
+
+        // The point-light face views (yaw, pitch, roll rotations about the position).
+        glm::mat4 pointFaceView(int face, const glm::vec3& position);
+        glm::mat4 pointProjection(float range);
+        glm::mat4 spotProjection(float outerAngle, float range);
+        glm::mat4 spotView(const glm::vec3& position, const glm::vec3& direction);
+        // Texture-space bias (also used per point-light quadrant with scale 0.25).
+        glm::mat4 textureBias(float scale, const glm::vec2& offset);
+    }
+}

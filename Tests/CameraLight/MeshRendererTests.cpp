@@ -1,0 +1,186 @@
+#include <cmath>
+#include <limits>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "CameraLightSupport.h"
+#include "Components/Transform.h"
+#include "Renderer/Camera.h"
+#include "Renderer/MeshRenderer.h"
+
+using GX::MeshRenderer;
+using GX::Renderer;
+
+namespace
+{
+    class MeshRendererTests : public CameraLightTest
+    {
+    protected:
+        std::function<void(GX::Shader*, const std::string&)> savedCompile;
+
+        void SetUp() override
+        {
+            CameraLightTest::SetUp();
+            savedCompile = GX::Material::compileShader;
+            GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+        }
+        void TearDown() override
+        {
+            CameraLightTest::TearDown();
+            GX::Material::compileShader = savedCompile;
+        }
+
+        // A loaded one-triangle mesh with `lods` level-of-detail lists.
+        static GX::Mesh* triangleMesh(const std::string& name, int lods = 0)
+        {
+            GX::Mesh* mesh = GX::Mesh::create("memory/", name);
+            auto* subMesh = new GX::SubMesh();
+            subMesh->vertices.resize(3);
+            subMesh->vertices[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
+            subMesh->vertices[2].position = glm::vec3(0.0f, 1.0f, 0.0f);
+            subMesh->indices = {0, 1, 2};
+            subMesh->setLodCount(lods);
+            for (auto& list : subMesh->lodIndices)
+                list = {0, 1, 2};
+            mesh->addSubMesh(subMesh);
+            mesh->load();
+            return mesh;
+        }
+    };
+}
+
+TEST_F(MeshRendererTests, LevelOfDetailFromDistanceAndBounds)
+{
+    struct Case
+    {
+        const char* name;
+        float distance, radius, maxDistance;
+        int lods;
+        bool cull;
+        int level;
+    };
+    const Case cases[] = {
+        {"example", 42.0f, 2.0f, 50.0f, 3, false, 1},
+        {"no scale", 4000.0f, 2.0f, 0.0f, 3, false, 0},
+        {"near", 2.5f, 2.0f, 50.0f, 3, false, 0},
+        {"far keeps last", 4000.0f, 2.0f, 50.0f, 3, false, 3},
+        {"far culled", 4000.0f, 2.0f, 50.0f, 3, true, -1},
+        {"last level kept when culling", 102.0f, 2.0f, 50.0f, 3, true, 3},
+        {"no lists", 4000.0f, 2.0f, 50.0f, 0, true, 0},
+        {"inside the sphere", 0.0f, 2.0f, 50.0f, 3, false, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MeshRenderer::lodLevel(c.distance, c.radius, c.maxDistance, c.lods, c.cull), c.level) << c.name;
+}
+
+TEST_F(MeshRendererTests, CameraLessPassesDrawTheFullMesh)
+{
+    MeshRenderer renderer;
+    EXPECT_EQ(renderer.chooseLod(nullptr, 3), 0);
+}
+
+TEST_F(MeshRendererTests, PerInstanceMaterialIsOneCloneNamedAfterTheShared)
+{
+    GX::Material* shared = GX::Material::create("memory/", "Shared.material");
+    shared->load();
+    MeshRenderer renderer;
+    renderer.addSharedMaterial(shared);
+    renderer.addSharedMaterial(nullptr);
+    EXPECT_EQ(renderer.getMaterial(0), nullptr);  // no per-instance slots yet
+    renderer.materials.assign(2, nullptr);
+
+    EXPECT_EQ(renderer.getMaterial(2), nullptr);
+    EXPECT_EQ(renderer.getMaterial(-1), nullptr);
+    EXPECT_EQ(renderer.getMaterial(1), nullptr);  // no shared material to copy
+    GX::Material* clone = renderer.getMaterial(0);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone, shared);
+    const std::string prefix = "Shared.material_";
+    ASSERT_EQ(clone->getName().size(), prefix.size() + 36);
+    EXPECT_EQ(clone->getName().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(renderer.getMaterial(0), clone);
+    EXPECT_EQ(renderer.getSharedMaterial(0), shared);
+    EXPECT_EQ(renderer.getSharedMaterial(5), nullptr);
+}
+
+TEST_F(MeshRendererTests, BatchingStaticObjectIsNeverDrawnByItsRenderer)
+{
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("batched.mesh"), false);
+    int submits = 0;
+    auto count = [&submits] { ++submits; };
+    gfx::ProgramHandle overrideProgram;
+    overrideProgram.idx = 1;  // any override: drawn once per sub-mesh
+
+    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    EXPECT_EQ(submits, 1);
+    object->setBatchingStatic(true);
+    EXPECT_TRUE(renderer->skipsCameraRender());
+    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    renderer->onRender(nullptr, 0, 0, gfx::ProgramHandle{}, 1, count);
+    EXPECT_EQ(submits, 1);
+    gfx::frame();
+}
+
+TEST_F(MeshRendererTests, LayerMaskAndStaticFlagsComeFromTheObject)
+{
+    MeshRenderer loose;
+    EXPECT_FALSE(loose.checkLayerMask(std::bitset<32>().set()));
+    EXPECT_FALSE(loose.isLightmapStatic());
+    EXPECT_FALSE(loose.skipsCameraRender());
+
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    object->setLayer(5);
+    std::bitset<32> mask;
+    mask.set(5);
+    EXPECT_TRUE(renderer->checkLayerMask(mask));
+    mask.reset(5);
+    EXPECT_FALSE(renderer->checkLayerMask(mask));
+}
+
+TEST_F(MeshRendererTests, BoundsWithoutAMeshAreAUnitCubeAroundTheObject)
+{
+    MeshRenderer loose;
+    EXPECT_TRUE(loose.getBounds(true).isNull());
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    object->getTransform()->setPosition(glm::vec3(3.0f, 0.0f, 0.0f));
+    const GX::AxisAlignedBox world = renderer->getBounds(true);
+    EXPECT_EQ(world.getMinimum(), glm::vec3(2.5f, -0.5f, -0.5f));
+    EXPECT_EQ(world.getMaximum(), glm::vec3(3.5f, 0.5f, 0.5f));
+    EXPECT_EQ(renderer->getBounds(false).getCenter(), glm::vec3(0.0f));
+}
+
+TEST_F(MeshRendererTests, WorldBoundsFollowTheObjectAndRepairANaNRotation)
+{
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("bounds.mesh"), false);
+    object->getTransform()->setPosition(glm::vec3(10.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(renderer->getBounds(true).getMinimum().x, 10.0f, 1e-4f);
+    object->getTransform()->setPosition(glm::vec3(-10.0f, 0.0f, 0.0f));
+    EXPECT_NEAR(renderer->getBounds(true).getMinimum().x, -10.0f, 1e-4f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    object->getTransform()->setRotation(glm::quat(nan, 0.0f, 0.0f, 0.0f));
+    const GX::AxisAlignedBox repaired = renderer->getBounds(true);
+    EXPECT_TRUE(repaired.isFinite());
+    EXPECT_EQ(object->getTransform()->getRotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(MeshRendererTests, SetMeshSizesTheClipVertexLists)
+{
+    MeshRenderer renderer;
+    renderer.setMesh(triangleMesh("clip.mesh"), false);
+    ASSERT_EQ(renderer.clipVertices.size(), 1u);
+    ASSERT_EQ(renderer.clipVertices[0].size(), 3u);
+    EXPECT_EQ(renderer.clipVertices[0][2], glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+    EXPECT_EQ(renderer.clipVertexFlags[0].size(), 3u);
+    renderer.setMesh(nullptr, true);
+    EXPECT_TRUE(renderer.clipVertices.empty());
+    EXPECT_TRUE(renderer.sharedMaterials.empty());
+}
