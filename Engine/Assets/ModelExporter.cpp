@@ -184,7 +184,9 @@ namespace GX
     {
         Assimp::Exporter exporter;
         aiScene* scene = buildExportScene(objects);
-        exporter.Export(scene, format == 1 ? "obj" : "fbx", path, 0, nullptr);
+        // FBX goes out in its text form: this Assimp cannot read back the binary
+        // files its own exporter writes.
+        exporter.Export(scene, format == 1 ? "obj" : "fbxa", path, 0, nullptr);
         delete scene;
     }
 }
