@@ -5,7 +5,7 @@
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
-#include <glm/gtc/quaternion.hpp>
+#include <glm/glm.hpp>
 
 #include "Assets/Mesh.h"
 #include "Assets/ModelImporter.h"
@@ -69,20 +69,21 @@ namespace GX
             return mesh;
         }
 
-        // World values of the object: rows of the rotation scaled by the world scale.
-        aiMatrix4x4 worldTransformation(Transform* transform)
+        aiMatrix4x4 toAssimp(const glm::mat4& m)
         {
-            const glm::mat3 r = glm::mat3_cast(transform->getRotation());
-            const glm::vec3 s = transform->getScale();
-            const glm::vec3 p = transform->getPosition();
-            aiMatrix4x4 m;
-            for (int row = 0; row < 3; ++row)
-                for (int col = 0; col < 3; ++col)
-                    m[static_cast<unsigned>(row)][static_cast<unsigned>(col)] = r[col][row] * s[row];
-            m.a4 = p.x;
-            m.b4 = p.y;
-            m.c4 = p.z;
-            return m;
+            // glm stores columns, Assimp rows.
+            return aiMatrix4x4(m[0][0], m[1][0], m[2][0], m[3][0], m[0][1], m[1][1], m[2][1], m[3][1], m[0][2],
+                               m[1][2], m[2][2], m[3][2], m[0][3], m[1][3], m[2][3], m[3][3]);
+        }
+
+        // Nodes nest, so each carries its object's matrix relative to the object
+        // of its parent node: readers that compose the chain get the world placement.
+        aiMatrix4x4 nodeTransformation(Transform* transform, Transform* parentObject)
+        {
+            const glm::mat4 world = transform->getTransformMatrix();
+            if (!parentObject)
+                return toAssimp(world);
+            return toAssimp(glm::inverse(parentObject->getTransformMatrix()) * world);
         }
 
         void attachMeshes(aiNode* node, const std::vector<unsigned>& indices)
@@ -111,20 +112,26 @@ namespace GX
         MaterialTable materials;
         const MeshRendererHooks& renderers = meshRendererHooks();
 
-        std::deque<std::pair<Transform*, aiNode*>> work;
+        struct Item
+        {
+            Transform* transform;
+            aiNode* parent;
+            Transform* parentObject; // null below the root node
+        };
+        std::deque<Item> work;
         for (GameObject* object : objects)
             if (object && object->getTransform())
-                work.emplace_back(object->getTransform(), scene->mRootNode);
+                work.push_back({object->getTransform(), scene->mRootNode, nullptr});
 
         while (!work.empty())
         {
-            auto [transform, parent] = work.front();
+            auto [transform, parent, parentObject] = work.front();
             work.pop_front();
             GameObject* object = transform->getGameObject();
 
             auto* node = new aiNode(object ? object->getName() : std::string());
             parent->addChildren(1, &node);
-            node->mTransformation = worldTransformation(transform);
+            node->mTransformation = nodeTransformation(transform, parentObject);
 
             std::vector<unsigned> nodeMeshes;
             Component* renderer = object ? object->getComponent("MeshRenderer") : nullptr;
@@ -141,7 +148,9 @@ namespace GX
             }
             else if (object && object->getComponent("CSGModel"))
             {
-                node->mTransformation = aiMatrix4x4();
+                // CSG results are in world space.
+                node->mTransformation = parentObject ? toAssimp(glm::inverse(parentObject->getTransformMatrix()))
+                                                     : aiMatrix4x4();
                 std::vector<CSGExportMesh> parts;
                 if (csgExportHooks().meshesOf && csgExportHooks().meshesOf(object, parts))
                 {
@@ -157,10 +166,9 @@ namespace GX
             }
             attachMeshes(node, nodeMeshes);
 
-            const std::vector<Transform*>& children = transform->getChildren();
-            std::vector<std::pair<Transform*, aiNode*>> next;
-            for (Transform* child : children)
-                next.emplace_back(child, node);
+            std::vector<Item> next;
+            for (Transform* child : transform->getChildren())
+                next.push_back({child, node, transform});
             work.insert(work.begin(), next.begin(), next.end());
         }
 

@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
 using namespace importtest;
 
@@ -133,13 +134,33 @@ TEST_F(ModelExport, SubtreesAreWalkedDepthFirstWithWorldValues)
     EXPECT_EQ(std::string(scene->mRootNode->mChildren[1]->mName.C_Str()), "Child");
     EXPECT_EQ(scene->mNumMeshes, 4u);
 
-    // Node values are world values: the child at (3, 2, 3), twice the size.
-    const aiMatrix4x4& m = p->mChildren[0]->mTransformation;
-    EXPECT_FLOAT_EQ(m.a4, 3.0f);
-    EXPECT_FLOAT_EQ(m.b4, 2.0f);
-    EXPECT_FLOAT_EQ(m.c4, 3.0f);
-    EXPECT_FLOAT_EQ(m.a1, 2.0f);
-    EXPECT_FLOAT_EQ(m.b2, 2.0f);
+    // A top-level node carries its object's world matrix, a nested one the
+    // matrix relative to its parent's object: composed, both give the world.
+    const aiMatrix4x4& top = scene->mRootNode->mChildren[1]->mTransformation;
+    EXPECT_FLOAT_EQ(top.a4, 3.0f);
+    EXPECT_FLOAT_EQ(top.b4, 2.0f);
+    EXPECT_FLOAT_EQ(top.c4, 3.0f);
+    EXPECT_FLOAT_EQ(top.a1, 2.0f);
+    EXPECT_FLOAT_EQ(top.b2, 2.0f);
+    const aiMatrix4x4& nested = p->mChildren[0]->mTransformation;
+    EXPECT_NEAR(nested.a4, 1.0f, 1e-6f);
+    EXPECT_NEAR(nested.b4, 0.0f, 1e-6f);
+    EXPECT_NEAR(nested.a1, 1.0f, 1e-6f);
+    const aiMatrix4x4 composed = p->mTransformation * nested;
+    EXPECT_NEAR(composed.a4, 3.0f, 1e-5f);
+    EXPECT_NEAR(composed.c4, 3.0f, 1e-5f);
+    EXPECT_NEAR(composed.a1, 2.0f, 1e-5f);
+
+    // Non-uniform scale under a rotation scales along the object's own axes.
+    GX::GameObject* turned = empty("Turned");
+    turned->getTransform()->setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 0, 1)));
+    turned->getTransform()->setScale(glm::vec3(3, 1, 1));
+    aiScene* single = GX::buildExportScene({turned});
+    const aiMatrix4x4& t = single->mRootNode->mChildren[0]->mTransformation;
+    const aiVector3D xAxis = t * aiVector3D(1, 0, 0);
+    EXPECT_NEAR(xAxis.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(xAxis.y, 3.0f, 1e-5f);
+    delete single;
     delete scene;
 }
 
