@@ -1,0 +1,589 @@
+#include "Renderer/StaticBatching.h"
+
+#include <cfloat>
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+#include <atlas/Atlas.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
+#include "Renderer/StaticBatchRecords.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/Scene.h"
+#include "Serialization/SceneServices.h"
+#include "Serialization/Serializer.h"
+
+namespace GX
+{
+    namespace
+    {
+        Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
+        {
+            if (!pass)
+                return nullptr;
+            for (Shader::PassProgram& program : pass->programs)
+                if (program.defines == defines)
+                    return &program;
+            return nullptr;
+        }
+
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+
+        void setMat4(const char* name, const glm::mat4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0][0]);
+        }
+
+        gfx::ProgramHandle programHandle(std::uint16_t index)
+        {
+            gfx::ProgramHandle handle;
+            handle.idx = index;
+            return handle;
+        }
+
+        std::uint8_t colorByte(float value)
+        {
+            // x 255 truncated, kept inside the byte range for damaged values.
+            const float scaled = value * 255.0f;
+            if (!(scaled > 0.0f))
+                return 0;
+            if (scaled >= 255.0f)
+                return 255;
+            return static_cast<std::uint8_t>(scaled);
+        }
+
+        std::string errorText(const std::exception& e)
+        {
+            const char* text = e.what();
+            return text && *text ? std::string(text) : std::string("Unknown exception");
+        }
+
+        // Scene saving, loading and clearing through the process-wide batches.
+        class StaticBatchingSceneService : public SceneRendererService
+        {
+        public:
+            bool batchesNeedRebuild() override { return BatchedGeometry::getSingleton().needsRebuild(); }
+            void rebuildBatches() override
+            {
+                try
+                {
+                    BatchedGeometry::getSingleton().rebuild(true);
+                }
+                catch (const std::exception& e)
+                {
+                    Debug::logError("Error building static batches: " + errorText(e));
+                }
+            }
+            bool hasBatches() override { return !BatchedGeometry::getSingleton().batches.empty(); }
+            void saveBatches(const std::string& libraryFolder, const std::string& cachePath) override
+            {
+                BatchedGeometry::getSingleton().save(libraryFolder, cachePath);
+            }
+            bool loadBatches(const std::string& libraryFolder, const std::string& cachePath) override
+            {
+                return BatchedGeometry::getSingleton().load(libraryFolder, cachePath);
+            }
+            void clearBatches() override { BatchedGeometry::getSingleton().clear(); }
+        };
+    }
+
+    // ---- Records
+
+    void SBatchedGeometry::save(const std::string& folder, const std::string& fileName)
+    {
+        std::string error;
+        if (!BinarySerializer::saveFile(folder + fileName, *this, dataType, &error))
+            throw std::invalid_argument(error.empty() ? std::string(Serializer::writeFailed) : error);
+    }
+
+    bool SBatchedGeometry::load(const std::string& folder, const std::string& fileName)
+    {
+        batches.clear();
+        try
+        {
+            if (IO::isDirectory(folder))
+            {
+                if (!IO::fileExists(folder + fileName))
+                    return false;
+                BinarySerializer::loadFile(folder + fileName, *this, dataType);
+            }
+            else
+            {
+                zip_t* archive = Engine::getSingleton()->getArchive(folder);
+                if (!archive || !zipFileExists(archive, fileName))
+                    return false;
+                int size = 0;
+                std::unique_ptr<char[]> bytes(zipReadFile(archive, fileName, size));
+                if (!bytes)
+                    throw std::invalid_argument(Serializer::readFailed);
+                BinarySerializer::fromBytes(std::string(bytes.get(), static_cast<std::size_t>(size)), *this,
+                                            dataType);
+            }
+        }
+        catch (const std::exception& e)
+        {
+            batches.clear();
+            Debug::log("Error loading batched geometry: " + errorText(e), Debug::Error, true);
+            return false;
+        }
+        return true;
+    }
+
+    // ---- Batch
+
+    BatchedGeometry::Batch::Batch(BatchedGeometry* owner_) : owner(owner_)
+    {
+        renderQueue = 0;
+    }
+
+    BatchedGeometry::Batch::~Batch()
+    {
+        if (gfx::isValid(vertexBuffer))
+            gfx::destroy(vertexBuffer);
+        if (gfx::isValid(indexBuffer))
+            gfx::destroy(indexBuffer);
+        vertexBuffer = gfx::VertexBufferHandle{};
+        indexBuffer = gfx::IndexBufferHandle{};
+        unloadLightmap();
+        bounds = AxisAlignedBox();
+        Renderer::removeRenderable(this);
+    }
+
+    bool BatchedGeometry::Batch::checkLayerMask(const std::bitset<32>& mask)
+    {
+        return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
+    }
+
+    void BatchedGeometry::Batch::createBuffers()
+    {
+        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
+            vertexBuffer = gfx::createVertexBuffer(
+                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
+        if (!gfx::isValid(indexBuffer) && !indices.empty())
+            indexBuffer = gfx::createIndexBuffer(
+                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+        Renderer::addRenderable(this);
+    }
+
+    void BatchedGeometry::Batch::unloadLightmap()
+    {
+        if (lightmap)
+            lightmap->unload();
+        lightmap = nullptr;
+    }
+
+    void BatchedGeometry::Batch::loadLightmap()
+    {
+        unloadLightmap();
+        if (!lightmapStatic)
+            return;
+        const std::string& scene = Scene::loadedScene;
+        const std::string name =
+            IO::getFilePath(scene) + IO::getFileNameWithoutExtension(scene) + "/Lightmaps/" + lightmapName;
+        Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
+        if (texture && texture->loaded)
+            lightmap = texture;
+    }
+
+    void BatchedGeometry::Batch::onRender(RenderCamera* camera, int view, std::uint64_t state,
+                                          gfx::ProgramHandle program, int renderPath, std::function<void()> callback)
+    {
+        if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
+            return;
+        const bool overriding = gfx::isValid(program);
+        Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
+        std::string defines = material ? material->definesString : std::string();
+        if (!shader)
+        {
+            shader = Renderer::defaultShader;
+            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+        }
+        if (!overriding && (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath))
+            return;
+
+        std::vector<Shader::PassProgram*> variants;
+        if (shader)
+        {
+            for (Shader::Pass* pass : shader->passes)
+            {
+                variants.push_back(findVariant(pass, defines));
+                if (overriding)
+                    break;
+            }
+        }
+        if (variants.empty() && overriding)
+            variants.push_back(nullptr);
+
+        const bool decals = material && material->hasUniform("ENABLE_MESH_DECALS") &&
+                            material->getUniformBool("ENABLE_MESH_DECALS");
+        const glm::mat4 identity(1.0f);
+        const bool useLightmap = lightmap && gfx::isValid(lightmap->handle) && !(owner && owner->lightmapsStale);
+
+        for (Shader::PassProgram* variant : variants)
+        {
+            if (!overriding && !variant)
+                continue;
+            std::vector<Light*> passLights;
+            const bool perLight = !overriding && variant && variant->iteration == Shader::IterationMode::PerLight;
+            if (perLight)
+                passLights = Renderer::lights;
+            const std::size_t draws = perLight ? passLights.size() : 1;
+            for (std::size_t d = 0; d < draws; ++d)
+            {
+                if (perLight && !passLights[d]->setUniforms())
+                    continue;
+                if (!perLight && !overriding)
+                    for (Light* light : Renderer::lights)
+                        if (light->type == 2 && light->setUniforms())
+                            break;
+
+                std::uint64_t drawState = state;
+                if (variant)
+                {
+                    drawState = Shader::Pass::getRenderState(variant, state);
+                    if (program == Renderer::shadowCasterProgram && (state & GFX_STATE_CULL_MASK) == 0)
+                        drawState &= ~GFX_STATE_CULL_MASK;
+                }
+                if (decals)
+                {
+                    drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
+                    drawState |= GFX_STATE_DEPTH_TEST_LEQUAL;
+                }
+                gfx::setState(drawState);
+                gfx::setTransform(&identity[0][0]);
+                gfx::setVertexBuffer(0, vertexBuffer);
+                gfx::setIndexBuffer(indexBuffer);
+                setVec4("u_decalBoundaryCount", glm::vec4(0.0f));
+
+                if (!overriding && variant && material)
+                    material->submitUniforms(variant, camera);
+                else if (overriding)
+                {
+                    Texture* albedo = nullptr;
+                    if (material && variant)
+                        for (Uniform& uniform : material->uniforms)
+                            if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
+                                Shader::Pass::findUniform(variant, uniform.name))
+                            {
+                                albedo = uniform.sampler2DValue.texture;
+                                break;
+                            }
+                    gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
+                    if (!gfx::isValid(texture) && Renderer::nullTexture)
+                        texture = Renderer::nullTexture->handle;
+                    const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
+                    if (gfx::isValid(sampler) && gfx::isValid(texture))
+                        gfx::setTexture(0, sampler, texture);
+                }
+
+                setMat4("u_normalMatrix", identity);
+                setVec4("u_skinned", glm::vec4(0.0f));
+                setMat4("u_invModel", identity);
+
+                if (useLightmap)
+                {
+                    setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+                    const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
+                    if (gfx::isValid(sampler))
+                        gfx::setTexture(8, sampler, lightmap->handle);
+                }
+                else
+                    setVec4("u_hasLightMap", glm::vec4(0.0f));
+
+                if (callback)
+                    callback();
+                const gfx::ProgramHandle submitProgram =
+                    overriding ? program : programHandle(variant ? variant->program : gfx::kInvalidHandle);
+                gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+            }
+        }
+    }
+
+    // ---- Batched geometry
+
+    BatchedGeometry::~BatchedGeometry() { clear(); }
+
+    BatchedGeometry& BatchedGeometry::getSingleton()
+    {
+        // Never destroyed: batches must not outlive the renderer layer at exit.
+        static BatchedGeometry* instance = new BatchedGeometry();
+        return *instance;
+    }
+
+    void BatchedGeometry::clear()
+    {
+        std::vector<Batch*> old;
+        old.swap(batches);
+        for (Batch* batch : old)
+            delete batch;
+    }
+
+    void BatchedGeometry::rebuild(bool unwrap)
+    {
+        clear();
+        rebuildRequested = false;
+        const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
+        std::int32_t counter = 0;
+
+        for (GameObject* object : objects)
+        {
+            if (!object || !object->getActive() || !object->getBatchingStatic())
+                continue;
+            auto* renderer = dynamic_cast<MeshRenderer*>(object->getComponent("MeshRenderer"));
+            if (!renderer || !renderer->getEnabled())
+                continue;
+            Transform* transform = object->getTransform();
+            Mesh* mesh = renderer->getMesh();
+            if (!transform || !mesh)
+                continue;
+            const glm::mat4 world = transform->getTransformMatrix();
+            const glm::quat rotation = transform->getRotation();
+            const bool transparent = renderer->isTransparent();
+            const bool castShadows = renderer->getCastShadows();
+            const bool lightmapStatic = object->getLightingStatic();
+            const std::int32_t layer = object->getLayer();
+
+            for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+            {
+                SubMesh* subMesh = mesh->subMeshes[i];
+                Material* material = i < renderer->sharedMaterials.size() ? renderer->sharedMaterials[i] : nullptr;
+                if (!subMesh || !material || !material->loaded)
+                    continue;
+
+                Batch* batch = nullptr;
+                for (Batch* candidate : batches)
+                {
+                    if (candidate->material == material && candidate->layer == layer &&
+                        candidate->castShadows == castShadows && candidate->lightmapStatic == lightmapStatic &&
+                        candidate->hasLightmapUvs == subMesh->hasLightmapUVs &&
+                        candidate->lightmapSize == renderer->lightmapSize && candidate->sourceCount < maxSources)
+                    {
+                        batch = candidate;
+                        break;
+                    }
+                }
+                if (!batch)
+                {
+                    batch = new Batch(this);
+                    batch->material = material;
+                    batch->layer = layer;
+                    batch->castShadows = castShadows;
+                    batch->lightmapStatic = lightmapStatic;
+                    batch->hasLightmapUvs = subMesh->hasLightmapUVs;
+                    batch->lightmapSize = renderer->lightmapSize;
+                    batch->transparent = transparent;
+                    batch->id = counter++;
+                    batches.push_back(batch);
+                }
+
+                batch->lightmapName =
+                    Hash::md5(batch->lightmapName + object->getUniqueName() + "_" + std::to_string(i));
+
+                const std::uint32_t base = std::uint32_t(batch->vertices.size());
+                batch->indices.reserve(batch->indices.size() + subMesh->indices.size());
+                for (std::uint32_t index : subMesh->indices)
+                    batch->indices.push_back(index + base);
+                batch->vertices.reserve(batch->vertices.size() + subMesh->vertices.size());
+                for (const MeshVertex& source : subMesh->vertices)
+                {
+                    MeshVertex vertex = source;
+                    vertex.position = glm::vec3(world * glm::vec4(source.position, 1.0f));
+                    vertex.normal = rotation * source.normal;
+                    vertex.tangent = rotation * source.tangent;
+                    vertex.bitangent = rotation * source.bitangent;
+                    batch->vertices.push_back(vertex);
+                }
+                batch->bounds.merge(renderer->getBounds(true));
+                ++batch->sourceCount;
+            }
+        }
+
+        for (Batch* batch : batches)
+        {
+            if (unwrap && batch->lightmapStatic)
+                unwrapLightmapAtlas(*batch);
+            if (unwrap)
+                batch->loadLightmap();
+            batch->createBuffers();
+        }
+        lightmapsStale = !batches.empty() && !unwrap;
+    }
+
+    void BatchedGeometry::unwrapLightmapAtlas(Batch& batch)
+    {
+        std::unique_ptr<atlas::Atlas> unwrapper;
+        try
+        {
+            unwrapper = std::make_unique<atlas::Atlas>();
+        }
+        catch (const std::bad_alloc&)
+        {
+            throw std::runtime_error("Cannot allocate static lightmap atlas");
+        }
+
+        atlas::MeshDecl decl;
+        decl.positions = batch.vertices.empty() ? nullptr : &batch.vertices[0].position.x;
+        decl.positionStride = sizeof(MeshVertex);
+        decl.normals = batch.vertices.empty() ? nullptr : &batch.vertices[0].normal.x;
+        decl.normalStride = sizeof(MeshVertex);
+        decl.uvs = batch.vertices.empty() ? nullptr : &batch.vertices[0].texcoord0.x;
+        decl.uvStride = sizeof(MeshVertex);
+        decl.vertexCount = std::uint32_t(batch.vertices.size());
+        decl.indices = batch.indices.empty() ? nullptr : batch.indices.data();
+        decl.indexCount = std::uint32_t(batch.indices.size());
+        decl.epsilon = FLT_EPSILON;
+        const atlas::AddMeshError added = unwrapper->addMesh(decl);
+        if (added != atlas::AddMeshError::Success)
+            throw std::runtime_error(std::string("Cannot unwrap static lightmap atlas: ") + atlas::toString(added));
+
+        atlas::PackOptions pack;
+        pack.padding = 4;
+        pack.bilinear = true;
+        pack.rotateCharts = true;
+        pack.rotateChartsToAxis = true;
+        pack.blockAlign = false;
+        pack.bruteForce = false;
+        const atlas::GenerateResult result = unwrapper->generate(atlas::ChartOptions{}, pack);
+        if (result != atlas::GenerateResult::Success || unwrapper->meshes().empty() || unwrapper->width() == 0 ||
+            unwrapper->height() == 0)
+            throw std::runtime_error("Static lightmap atlas has no usable surface");
+
+        const atlas::Mesh& output = unwrapper->meshes()[0];
+        const float width = float(unwrapper->width());
+        const float height = float(unwrapper->height());
+        std::vector<MeshVertex> vertices;
+        vertices.reserve(output.vertices.size());
+        for (const atlas::Vertex& v : output.vertices)
+        {
+            MeshVertex vertex = batch.vertices[v.xref];
+            vertex.texcoord1 = glm::vec2(v.uv[0] / width, v.uv[1] / height);
+            vertices.push_back(vertex);
+        }
+        batch.vertices = std::move(vertices);
+        batch.indices = output.indices;
+        batch.hasLightmapUvs = true;
+    }
+
+    void BatchedGeometry::save(const std::string& folder, const std::string& fileName)
+    {
+        if (batches.empty())
+            return;
+        SBatchedGeometry record;
+        record.batches.reserve(batches.size());
+        for (Batch* batch : batches)
+        {
+            SBatch& out = record.batches.emplace_back();
+            out.materialName = batch->material ? batch->material->getName() : std::string();
+            out.lightmapName = batch->lightmapName;
+            out.transparent = batch->transparent;
+            out.lightmapStatic = batch->lightmapStatic;
+            out.hasLightmapUvs = batch->hasLightmapUvs;
+            out.castShadows = batch->getCastShadows();
+            out.lightmapSize = char(batch->lightmapSize);
+            out.layer = batch->layer;
+            out.id = batch->id;
+            out.vertices.reserve(batch->vertices.size());
+            for (const MeshVertex& v : batch->vertices)
+            {
+                SBatchVertexBuffer& sv = out.vertices.emplace_back();
+                sv.position = v.position;
+                sv.normal = v.normal;
+                sv.tangent = v.tangent;
+                sv.bitangent = v.bitangent;
+                sv.texCoord0 = v.texcoord0;
+                sv.texCoord1 = v.texcoord1;
+                sv.color = glm::vec4(v.color[0], v.color[1], v.color[2], v.color[3]) / 255.0f;
+            }
+            out.indices = batch->indices;
+        }
+        record.save(folder, fileName);
+    }
+
+    bool BatchedGeometry::load(const std::string& folder, const std::string& fileName)
+    {
+        clear();
+        SBatchedGeometry record;
+        if (!record.load(folder, fileName))
+            return false;
+
+        const std::string& assets = Engine::getSingleton()->assetsPath;
+        for (SBatch& in : record.batches)
+        {
+            auto* batch = new Batch(this);
+            batch->material = in.materialName.empty() ? nullptr : Material::load(assets, in.materialName);
+            batch->lightmapName = in.lightmapName;
+            batch->transparent = in.transparent;
+            batch->lightmapStatic = in.lightmapStatic;
+            batch->hasLightmapUvs = in.hasLightmapUvs;
+            batch->castShadows = in.castShadows;
+            batch->lightmapSize = std::uint8_t(in.lightmapSize);
+            batch->layer = in.layer;
+            batch->id = in.id;
+            batch->vertices.reserve(in.vertices.size());
+            for (const SBatchVertexBuffer& sv : in.vertices)
+            {
+                MeshVertex& v = batch->vertices.emplace_back();
+                v.position = sv.position.getValue();
+                v.normal = sv.normal.getValue();
+                v.tangent = sv.tangent.getValue();
+                v.bitangent = sv.bitangent.getValue();
+                v.texcoord0 = sv.texCoord0.getValue();
+                v.texcoord1 = sv.texCoord1.getValue();
+                v.color[0] = colorByte(sv.color.r);
+                v.color[1] = colorByte(sv.color.g);
+                v.color[2] = colorByte(sv.color.b);
+                v.color[3] = colorByte(sv.color.a);
+                batch->bounds.mergePoint(v.position);
+            }
+            // Indices past the vertices would read outside the buffers.
+            const std::uint32_t vertexCount = std::uint32_t(batch->vertices.size());
+            batch->indices.reserve(in.indices.size());
+            bool valid = in.indices.size() % 3 == 0;
+            for (std::uint32_t index : in.indices)
+                valid = valid && index < vertexCount;
+            if (valid)
+                batch->indices = in.indices;
+            else
+                Debug::logError("Error loading batched geometry: batch " + std::to_string(in.id) +
+                                " has indices outside its vertices");
+            batches.push_back(batch);
+        }
+        for (Batch* batch : batches)
+        {
+            batch->createBuffers();
+            batch->loadLightmap();
+        }
+        record.batches.clear();
+        lightmapsStale = false;
+        return true;
+    }
+
+    void installStaticBatching()
+    {
+        static StaticBatchingSceneService service;
+        SceneServices::setRenderer(&service);
+    }
+}
