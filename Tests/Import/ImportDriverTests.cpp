@@ -6,6 +6,8 @@
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"
 
 #include <assimp/Importer.hpp>
@@ -292,4 +294,43 @@ TEST_F(ModelImport, NodeWorldMatricesIncludeTheRoot)
     EXPECT_NEAR(origin.x, 10.0f, 1e-5f);
     EXPECT_NEAR(origin.y, 2.0f, 1e-5f);
     EXPECT_NEAR(origin.z, 0.0f, 1e-5f);
+}
+
+TEST_F(ModelImport, PrefabMeshesSitRelativeToTheFirstObject)
+{
+    SceneBuilder b;
+    b.addNode(b.root(), "Trunk", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Trees/Oak.dae", "collada"));
+    const std::string meshName = GX::meshCacheName("Trees/Oak.dae", 0);
+
+    GX::SScene prefab;
+    GX::SGameObject& first = prefab.gameObjects.emplace_back();
+    first.position = GX::SVector3(5, 0, 0);
+    GX::SMeshRenderer& renderer = first.meshRenderers.emplace_back();
+    renderer.meshName = meshName;
+    renderer.meshSourceFile = "Trees/Oak.dae";
+    renderer.materialNames = {"Trees/Materials/Bark.material"};
+    GX::SGameObject& second = prefab.gameObjects.emplace_back();
+    second.position = GX::SVector3(7, 0, 0);
+    GX::SMeshRenderer& missing = second.meshRenderers.emplace_back();
+    missing.meshName = "Trees/gone.mesh";
+    missing.meshSourceFile = "Trees/Gone.dae";
+    GX::SMeshRenderer& again = second.meshRenderers.emplace_back();
+    again = renderer;
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(assets + "Trees/Oak.prefab", prefab, "Prefab"));
+
+    // The mesh cache is missing at first: the source model is cached again.
+    const std::vector<GX::ModelMeshEntry> entries = GX::getPrefabMeshes(assets, "Trees/Oak.prefab");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(GX::IO::fileExists(library + meshName));
+    EXPECT_EQ(entries[0].mesh, entries[1].mesh);
+    EXPECT_NEAR(entries[0].transform[3].x, 0.0f, 1e-6f);
+    EXPECT_NEAR(entries[1].transform[3].x, 2.0f, 1e-6f);
+    ASSERT_EQ(entries[0].materials.size(), 1u);
+    ASSERT_NE(entries[0].materials[0], nullptr);
+    EXPECT_EQ(entries[0].materials[0]->getName(), "Trees/Materials/Bark.material");
+    EXPECT_TRUE(logged("[Trees/Oak.prefab] Vegetation prefab mesh could not be loaded: Trees/gone.mesh", GX::Debug::Error));
+
+    EXPECT_TRUE(GX::getPrefabMeshes(assets, "Trees/None.prefab").empty());
+    EXPECT_TRUE(logged("[Trees/None.prefab] Error loading prefab: file does not exists", GX::Debug::Error));
 }
