@@ -51,10 +51,14 @@ namespace GX
             for (const std::string& location : locations)
                 if (Material* material = Material::load(location, materialName))
                     return material;
+            // A file there that does not load is the user's: it is not replaced.
+            const bool fileThere = IO::fileExists(createLocation + materialName);
             Material* material = Material::create(createLocation, materialName);
             if (!material)
                 return nullptr;
             material->load();
+            if (fileThere)
+                return material;
             try
             {
                 material->save();
@@ -65,6 +69,20 @@ namespace GX
             }
             return material;
         }
+    }
+
+    namespace
+    {
+        // Deletes the importer however the walk ends (a cache that cannot be
+        // written throws out of the conversion).
+        struct ImporterOwner
+        {
+            explicit ImporterOwner(Assimp::Importer* importer) : importer(importer) {}
+            ~ImporterOwner() { delete importer; }
+            ImporterOwner(const ImporterOwner&) = delete;
+            ImporterOwner& operator=(const ImporterOwner&) = delete;
+            Assimp::Importer* importer;
+        };
     }
 
     MeshRendererHooks& meshRendererHooks()
@@ -135,11 +153,9 @@ namespace GX
         if (!checkModel(location, name))
             return nullptr;
         ImportedModel model = importModel(location, name);
+        ImporterOwner owner(model.importer);
         if (!model.scene)
-        {
-            delete model.importer;
             return nullptr;
-        }
 
         Engine* engine = Engine::getSingleton();
         GameObject* root = engine->createGameObject();
@@ -152,38 +168,47 @@ namespace GX
         for (unsigned i = 0; rootNode && i < rootNode->mNumChildren; ++i)
             work.emplace_back(rootNode->mChildren[i], root);
         int index = 0;
-        while (!work.empty())
+        try
         {
-            auto [node, parent] = work.front();
-            work.pop_front();
+            while (!work.empty())
+            {
+                auto [node, parent] = work.front();
+                work.pop_front();
 
-            GameObject* object = engine->createGameObject();
-            object->setName(cleanNodeName(node->mName.C_Str()));
-            Transform* transform = object->getTransform();
-            transform->setParent(parent->getTransform());
+                GameObject* object = engine->createGameObject();
+                object->setName(cleanNodeName(node->mName.C_Str()));
+                Transform* transform = object->getTransform();
+                transform->setParent(parent->getTransform());
 
-            aiVector3D scaling, position;
-            aiQuaternion rotation;
-            node->mTransformation.Decompose(scaling, rotation, position);
-            glm::vec3 scale(scaling.x, scaling.y, scaling.z);
-            for (int axis = 0; axis < 3; ++axis)
-                if (scale[axis] == 0.0f)
-                    scale[axis] = 0.0001f;
-            transform->setLocalPosition(glm::vec3(position.x, position.y, position.z));
-            transform->setLocalRotation(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
-            transform->setLocalScale(scale);
-            transform->updateTransform();
-            transform->updateChildrenTransform();
+                aiVector3D scaling, position;
+                aiQuaternion rotation;
+                node->mTransformation.Decompose(scaling, rotation, position);
+                glm::vec3 scale(scaling.x, scaling.y, scaling.z);
+                for (int axis = 0; axis < 3; ++axis)
+                    if (scale[axis] == 0.0f)
+                        scale[axis] = 0.0001f;
+                transform->setLocalPosition(glm::vec3(position.x, position.y, position.z));
+                transform->setLocalRotation(glm::quat(rotation.w, rotation.x, rotation.y, rotation.z));
+                transform->setLocalScale(scale);
+                transform->updateTransform();
+                transform->updateChildrenTransform();
 
-            Mesh* mesh = processMesh(model.scene, node, location, name, index++);
-            if (mesh && hooks.attach)
-                if (Component* renderer = hooks.attach(object, mesh, root))
-                    renderers.push_back(renderer);
+                Mesh* mesh = processMesh(model.scene, node, location, name, index++);
+                if (mesh && hooks.attach)
+                    if (Component* renderer = hooks.attach(object, mesh, root))
+                        renderers.push_back(renderer);
 
-            std::vector<std::pair<aiNode*, GameObject*>> children;
-            for (unsigned i = 0; i < node->mNumChildren; ++i)
-                children.emplace_back(node->mChildren[i], object);
-            work.insert(work.begin(), children.begin(), children.end());
+                std::vector<std::pair<aiNode*, GameObject*>> children;
+                for (unsigned i = 0; i < node->mNumChildren; ++i)
+                    children.emplace_back(node->mChildren[i], object);
+                work.insert(work.begin(), children.begin(), children.end());
+            }
+        }
+        catch (...)
+        {
+            // No half-built tree is left in the scene.
+            delete root;
+            throw;
         }
 
         // The skeleton is complete only now.
@@ -191,7 +216,6 @@ namespace GX
             for (Component* renderer : renderers)
                 hooks.resetBoneLinks(renderer);
 
-        delete model.importer;
         return root;
     }
 
@@ -200,11 +224,9 @@ namespace GX
         if (!checkModel(location, name))
             return;
         ImportedModel model = importModel(location, name);
+        ImporterOwner owner(model.importer);
         if (!model.scene)
-        {
-            delete model.importer;
             return;
-        }
         const int total = static_cast<int>(model.scene->mNumMeshes);
         const int step = static_cast<int>(static_cast<float>(total) * 0.05f);
         int done = 0;
@@ -219,7 +241,6 @@ namespace GX
             processMesh(model.scene, node, location, name, index);
             done += static_cast<int>(node->mNumMeshes);
         });
-        delete model.importer;
     }
 
     std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name)
@@ -228,11 +249,9 @@ namespace GX
         if (!checkModel(location, name))
             return entries;
         ImportedModel model = importModel(location, name);
+        ImporterOwner owner(model.importer);
         if (!model.scene)
-        {
-            delete model.importer;
             return entries;
-        }
         walkModelNodes(model.scene, [&](aiNode* node, int index) {
             Mesh* mesh = processMesh(model.scene, node, location, name, index);
             if (!mesh)
@@ -244,7 +263,6 @@ namespace GX
                 entry.materials.push_back(materialOrNew({location}, location, subMesh->materialName));
             entries.push_back(std::move(entry));
         });
-        delete model.importer;
         return entries;
     }
 

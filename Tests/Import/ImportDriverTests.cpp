@@ -334,3 +334,15 @@ TEST_F(ModelImport, PrefabMeshesSitRelativeToTheFirstObject)
     EXPECT_TRUE(GX::getPrefabMeshes(assets, "Trees/None.prefab").empty());
     EXPECT_TRUE(logged("[Trees/None.prefab] Error loading prefab: file does not exists", GX::Debug::Error));
 }
+
+TEST_F(ModelImport, AnUnwritableCacheLeavesNoHalfBuiltTree)
+{
+    SceneBuilder b;
+    b.addNode(b.root(), "Crate", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Models/Crate.dae", "collada"));
+    // A file where the cache folder should be: the cache cannot be written.
+    std::ofstream(library + "Models") << "in the way";
+
+    EXPECT_ANY_THROW(GX::instantiateModel(assets, "Models/Crate.dae"));
+    EXPECT_TRUE(GX::Engine::getSingleton()->rootTransforms.empty());
+}

@@ -30,6 +30,7 @@ namespace
         bool skinned = false;
         bool textured = false;           // a material gets a texture
         const char* label = "";
+        bool meshesOnRoot = false;       // nothing below the root node to convert
     };
 
     struct Counts
@@ -169,8 +170,11 @@ TEST_P(RealModelImport, AnObjRoundTripKeepsTheCounts)
             vertices += kept.size();
             triangles += sub->indices.size() / 3;
         }
-    if (triangles == 0)
-        GTEST_SKIP() << "nothing converted";
+    if (GetParam().meshesOnRoot)
+    {
+        EXPECT_EQ(triangles, 0u);
+        return;
+    }
 
     const std::string path = root + "RoundTrip.obj";
     GX::exportModel(path, {tree}, 1);
@@ -199,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         RealModel{"glTF2/BoxTextured-glTF", {"BoxTextured.gltf", "BoxTextured0.bin", "CesiumLogoFlat.png"}, false, true,
                   "GltfTextured"},
         RealModel{"glTF2/BoxTextured-glTF-Binary", {"BoxTextured.glb"}, false, true, "GlbEmbeddedTexture"},
-        RealModel{"glTF2/simple_skin", {"simple_skin.gltf"}, false, false, "GltfSkinOnRoot"},
+        RealModel{"glTF2/simple_skin", {"simple_skin.gltf"}, false, false, "GltfSkinOnRoot", true},
         RealModel{"FBX", {"animation_with_skeleton.fbx"}, true, false, "FbxSkinAndAnimation"},
         RealModel{"FBX", {"spider.fbx"}, false, false, "FbxSpider"},
         RealModel{"FBX", {"box_orphant_embedded_texture.fbx"}, false, true, "FbxOrphanTexture"},
