@@ -1,9 +1,12 @@
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include <algorithm>
 
 #include <atlas/Atlas.h>
+#include <zip.h>
 #include <glm/gtc/quaternion.hpp>
 
 #include "BatchingSupport.h"
@@ -372,4 +375,66 @@ TEST_F(StaticBatchingTests, SceneLoadReadsTheCacheOrRebuildsOnDamage)
     GX::Scene::clear();
     EXPECT_TRUE(geometry.batches.empty());
     GX::SceneServices::setRenderer(nullptr);
+}
+
+TEST_F(StaticBatchingTests, CacheReadsFromAResourceArchive)
+{
+    GX::SBatchedGeometry record;
+    GX::SBatch& batch = record.batches.emplace_back();
+    batch.lightmapName = "packed";
+    batch.vertices.resize(3);
+    batch.indices = {0, 1, 2};
+    const std::string bytes = GX::BinarySerializer::toBytes(record, GX::SBatchedGeometry::dataType);
+
+    const std::string zipPath = libraryFolder + "Packed.resources";
+    int err = 0;
+    zip_t* z = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    char* copy = static_cast<char*>(std::malloc(bytes.size()));
+    std::memcpy(copy, bytes.data(), bytes.size());
+    zip_file_add(z, "Level/batches.mesh", zip_source_buffer(z, copy, bytes.size(), 1), ZIP_FL_ENC_UTF_8);
+    ASSERT_EQ(zip_close(z), 0);
+    const std::string location = zipPath + "/";
+    engine.openArchive(location);
+
+    EXPECT_FALSE(geometry.load(location, "Level/absent.mesh"));
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(geometry.load(location, "Level/batches.mesh"));
+    ASSERT_EQ(geometry.batches.size(), 1u);
+    EXPECT_EQ(geometry.batches[0]->lightmapName, "packed");
+    EXPECT_EQ(geometry.batches[0]->indices.size(), 3u);
+
+    zip_close(engine.archives[location]);
+    engine.archives.erase(location);
+}
+
+TEST_F(StaticBatchingTests, BatchDrawsOncePerOverrideAndNothingWithoutALoadedShader)
+{
+    GX::Material* stone = material("Stone.material");
+    object(cubeMesh(), stone);
+    geometry.rebuild(false);
+    ASSERT_EQ(geometry.batches.size(), 1u);
+    BatchedGeometry::Batch& batch = *geometry.batches[0];
+    int submits = 0;
+    auto count = [&submits] { ++submits; };
+    gfx::ProgramHandle overrideProgram;
+    overrideProgram.idx = 1;
+
+    batch.onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    EXPECT_EQ(submits, 1);
+    // The test shaders are never compiled or loaded: the material's own passes draw nothing.
+    batch.onRender(nullptr, 0, 0, gfx::ProgramHandle{}, 0, count);
+    EXPECT_EQ(submits, 1);
+    batch.material = nullptr;  // a material that no longer exists: overrides still draw it
+    batch.onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    EXPECT_EQ(submits, 2);
+    gfx::frame();
+
+    GX::Renderer::removeRenderable(&batch);
+    batch.createBuffers();
+    const auto& listed = GX::Renderer::renderables;
+    EXPECT_NE(std::find(listed.begin(), listed.end(), &batch), listed.end());
+    const GX::Renderable* raw = &batch;
+    geometry.clear();  // a deleted batch leaves the renderer's list
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), raw), listed.end());
 }
