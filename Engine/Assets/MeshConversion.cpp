@@ -66,9 +66,13 @@ namespace GX
 
     namespace
     {
-        std::uint32_t faceIndex(const aiFace& face, unsigned corner)
+        // Corner `corner` of a face; missing corners and indices beyond the
+        // vertices (a damaged file) give vertex 0, so nothing reads past the arrays.
+        std::uint32_t faceIndex(const aiFace& face, unsigned corner, unsigned vertexCount)
         {
-            return corner < face.mNumIndices ? face.mIndices[corner] : 0u;
+            if (corner >= face.mNumIndices || face.mIndices[corner] >= vertexCount)
+                return 0u;
+            return face.mIndices[corner];
         }
     }
 
@@ -121,7 +125,7 @@ namespace GX
             std::vector<std::uint32_t> faceIndices(static_cast<std::size_t>(source->mNumFaces) * 3, 0u);
             for (unsigned f = 0; f < source->mNumFaces; ++f)
                 for (unsigned c = 0; c < 3; ++c)
-                    faceIndices[f * 3 + c] = faceIndex(source->mFaces[f], c);
+                    faceIndices[f * 3 + c] = faceIndex(source->mFaces[f], c, vertexCount);
 
             atlas::MeshDecl decl;
             decl.positions = positions.data();
@@ -164,7 +168,7 @@ namespace GX
         {
             for (unsigned f = 0; f < source->mNumFaces; ++f)
                 for (unsigned c = 0; c < 3; ++c)
-                    target.indices[f * 3 + c] = faceIndex(source->mFaces[f], c);
+                    target.indices[f * 3 + c] = faceIndex(source->mFaces[f], c, vertexCount);
         }
 
         const bool hasNormals = source->HasNormals();

@@ -267,3 +267,19 @@ TEST(MeshConversion, ADegenerateMeshWithoutAnAtlasDrawsNothing)
     EXPECT_EQ(sub.indices, (std::vector<std::uint32_t>{0, 0, 0}));
     EXPECT_TRUE(sub.hasLightmapUVs);
 }
+
+TEST(MeshConversion, IndicesBeyondTheVerticesBecomeZero)
+{
+    MeshSpec damaged = box();
+    damaged.indices[4] = 99;
+    auto mesh = meshOf(damaged);
+    for (bool lightmap : {false, true})
+    {
+        GX::MeshConversionOptions options;
+        options.lightmapUVs = lightmap;
+        GX::SubMesh sub;
+        GX::convertMesh(mesh.get(), options, sub);
+        for (std::uint32_t index : sub.indices)
+            EXPECT_LT(index, sub.vertices.size());
+    }
+}
