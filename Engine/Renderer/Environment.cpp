@@ -1,0 +1,351 @@
+#include "Renderer/Environment.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "Assets/Cubemap.h"
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
+#include "Core/Debug.h"
+#include "Math/Mathf.h"
+#include "Renderer/Camera.h"
+#include "Renderer/ForwardPasses.h"
+#include "Renderer/Primitives.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAssets.h"
+
+namespace GX
+{
+    Cubemap* Environment::giCubemap = nullptr;
+    Material* Environment::skyMaterial = nullptr;
+    std::function<void()> Environment::frameEnd = [] { Renderer::endFrame(); };
+
+    namespace
+    {
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+
+        void bindSampler(std::uint8_t stage, const char* sampler, gfx::TextureHandle texture)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(sampler);
+            if (gfx::isValid(handle) && gfx::isValid(texture))
+                gfx::setTexture(stage, handle, texture);
+        }
+
+        gfx::TextureHandle nullCubeTexture()
+        {
+            return Renderer::nullCubemap ? Renderer::nullCubemap->handle : gfx::TextureHandle{};
+        }
+
+        gfx::TextureHandle nullTexture2D()
+        {
+            return Renderer::nullTexture ? Renderer::nullTexture->handle : gfx::TextureHandle{};
+        }
+
+        gfx::TextureHandle giTexture()
+        {
+            return Environment::giCubemap && gfx::isValid(Environment::giCubemap->handle)
+                       ? Environment::giCubemap->handle
+                       : nullCubeTexture();
+        }
+
+        void endFrame()
+        {
+            if (Environment::frameEnd)
+                Environment::frameEnd();
+        }
+    }
+
+    std::uint32_t Environment::packLinear(const glm::vec4& gammaColor)
+    {
+        const glm::vec4 linear = gammaToLinear(gammaColor);
+        std::uint32_t packed = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const float channel = std::clamp(linear[i], 0.0f, 1.0f);
+            packed = (packed << 8) | std::uint32_t(channel * 255.0f);
+        }
+        return packed;
+    }
+
+    glm::mat4 Environment::faceView(int face)
+    {
+        static const glm::vec3 directions[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+        static const glm::vec3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
+        face = std::clamp(face, 0, 5);
+        return glm::lookAtRH(glm::vec3(0.0f), directions[face], ups[face]);
+    }
+
+    glm::mat4 Environment::captureProjection()
+    {
+        const gfx::Caps* caps = gfx::getCaps();
+        const float flip = caps && caps->originBottomLeft ? 1.0f : -1.0f;
+        return glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, flip, 1.0f)) * perspectiveMatrix(90.0f, 1.0f, 0.1f, 1000.0f);
+    }
+
+    bool Environment::cubeTargetsSupported()
+    {
+        return gfx::getCaps() && gfx::isTextureValid(0, true, 1, gfx::TextureFormat::RGBA16F, cubeFlags);
+    }
+
+    std::vector<float> Environment::computeBrdfTable()
+    {
+        std::vector<float> table(std::size_t(brdfSize) * brdfSize * 2);
+        for (int y = 0; y < brdfSize; ++y)
+        {
+            const double roughness = (y + 0.5) / brdfSize;
+            const double alpha = std::max(0.0016, roughness * roughness);
+            const double a2 = alpha * alpha;
+            for (int x = 0; x < brdfSize; ++x)
+            {
+                const double nv = (x + 0.5) / brdfSize;
+                const double sinV = std::sqrt(1.0 - nv * nv);
+                const double gV = 2.0 * nv / (nv + std::sqrt((1.0 - a2) * nv * nv + a2));
+                double a = 0.0, b = 0.0;
+                for (int j = 0; j < brdfSamples; ++j)
+                {
+                    const double u = (j + 0.5) / brdfSamples;
+                    const double nh = std::sqrt((1.0 - u) / (u * a2 + (1.0 - u)));
+                    const double sinH = std::sqrt(std::max(0.0, 1.0 - nh * nh));
+                    const double phi = 2.39996323 * j;
+                    const double vh = std::clamp(sinH * std::cos(phi) * sinV + nh * nv, 0.0, 1.0);
+                    const double nl = std::max(0.0, 2.0 * vh * nh - nv);
+                    if (nl <= 0.0 || vh <= 0.0)
+                        continue;
+                    const double gL = 2.0 * nl / (nl + std::sqrt((1.0 - a2) * nl * nl + a2));
+                    const double g = gL * gV * vh / std::max(1e-5, nh * nv);
+                    const double fc = std::pow(1.0 - vh, 5.0);
+                    a += (1.0 - fc) * g;
+                    b += fc * g;
+                }
+                const std::size_t texel = (std::size_t(y) * brdfSize + x) * 2;
+                table[texel] = float(a / brdfSamples);
+                table[texel + 1] = float(b / brdfSamples);
+            }
+        }
+        return table;
+    }
+
+    void Environment::createBrdfLut()
+    {
+        if (gfx::isValid(Renderer::brdfLut) || !gfx::getCaps() ||
+            !gfx::isTextureValid(0, false, 1, gfx::TextureFormat::RG32F, brdfFlags))
+            return;
+        const std::vector<float> table = computeBrdfTable();
+        const gfx::Memory* memory = gfx::copy(table.data(), std::uint32_t(table.size() * sizeof(float)));
+        Renderer::brdfLut =
+            gfx::createTexture2D(brdfSize, brdfSize, false, 1, gfx::TextureFormat::RG32F, brdfFlags, memory);
+    }
+
+    glm::vec4 Environment::environmentCache()
+    {
+        return glm::vec4(gfx::isValid(Renderer::irradianceMap) ? 1.0f : 0.0f, 32.0f,
+                         gfx::isValid(Renderer::prefilteredMap) ? 1.0f : 0.0f, 6.0f);
+    }
+
+    glm::vec4 Environment::brdfCache()
+    {
+        return glm::vec4(gfx::isValid(Renderer::brdfLut) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+    }
+
+    void Environment::bindEnvironment(bool terrainVariant)
+    {
+        const gfx::TextureHandle nullCube = nullCubeTexture();
+        const gfx::TextureHandle brdf = gfx::isValid(Renderer::brdfLut) ? Renderer::brdfLut : nullTexture2D();
+        const gfx::TextureHandle irradiance =
+            gfx::isValid(Renderer::irradianceMap) ? Renderer::irradianceMap : nullCube;
+        const gfx::TextureHandle prefiltered =
+            gfx::isValid(Renderer::prefilteredMap) ? Renderer::prefilteredMap : nullCube;
+        if (terrainVariant)
+        {
+            bindSampler(15, "u_envMap", giTexture());
+            bindSampler(12, "u_brdfMap", brdf);
+            bindSampler(13, "u_irradianceMap", irradiance);
+            bindSampler(14, "u_prefilteredMap", prefiltered);
+            setVec4("u_terrainEnvironmentCache", environmentCache());
+        }
+        else
+        {
+            bindSampler(6, "u_brdfMap", brdf);
+            bindSampler(10, "u_irradianceMap", irradiance);
+            bindSampler(11, "u_prefilteredMap", prefiltered);
+            setVec4("u_environmentCache", environmentCache());
+        }
+        setVec4("u_brdfCache", brdfCache());
+    }
+
+    void Environment::releaseEnvironment()
+    {
+        if (gfx::isValid(Renderer::irradianceMap))
+            gfx::destroy(Renderer::irradianceMap);
+        if (gfx::isValid(Renderer::prefilteredMap))
+            gfx::destroy(Renderer::prefilteredMap);
+        Renderer::irradianceMap = gfx::TextureHandle{};
+        Renderer::prefilteredMap = gfx::TextureHandle{};
+        if (giCubemap && giCubemap->loaded)
+            delete giCubemap;  // its destructor takes it out of the asset cache
+        giCubemap = nullptr;
+    }
+
+    void Environment::updateRealtimeGI()
+    {
+        releaseEnvironment();
+        if (!cubeTargetsSupported())
+        {
+            Debug::log("HDR RGBA16F environment cubemap render target is not supported", Debug::Error, true);
+            return;
+        }
+        gfx::TextureHandle cube = gfx::createTextureCube(giSize, false, 1, gfx::TextureFormat::RGBA16F, cubeFlags);
+        if (!gfx::isValid(cube))
+        {
+            Debug::log("Failed to create Realtime GI cubemap", Debug::Error, true);
+            return;
+        }
+        gfx::FrameBufferHandle faces[6];
+        for (int face = 0; face < 6; ++face)
+        {
+            gfx::Attachment attachment;
+            attachment.init(cube, gfx::Access::Write, std::uint16_t(face), 1, 0, GFX_RESOLVE_NONE);
+            faces[face] = gfx::createFrameBuffer(1, &attachment, false);
+            if (!gfx::isValid(faces[face]))
+            {
+                for (int made = 0; made < face; ++made)
+                    gfx::destroy(faces[made]);
+                gfx::destroy(cube);
+                Debug::log("Failed to create Realtime GI cubemap face buffers", Debug::Error, true);
+                return;
+            }
+        }
+
+        const glm::mat4 projection = captureProjection();
+        const glm::mat4 skyMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(100.0f));
+        const std::uint32_t clear = packLinear(Renderer::ambientColor);
+        for (int face = 0; face < 6; ++face)
+        {
+            const glm::mat4 view = faceView(face);
+            gfx::setViewClear(captureView, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, clear, 1.0f, 0);
+            gfx::setViewRect(captureView, 0, 0, giSize, giSize);
+            gfx::setViewFrameBuffer(captureView, faces[face]);
+            gfx::setViewTransform(captureView, &view[0][0], &projection[0][0]);
+            if (skyMaterial)
+                ForwardPasses::renderSkybox(captureView, nullptr, skyMatrix, {});
+            else
+                gfx::touch(captureView);
+            endFrame();
+        }
+        for (gfx::FrameBufferHandle& face : faces)
+            gfx::destroy(face);
+
+        giCubemap = Cubemap::create("system/GI/", "environmentMap");
+        if (giCubemap)
+        {
+            if (gfx::isValid(giCubemap->handle))
+                gfx::destroy(giCubemap->handle);
+            giCubemap->handle = cube;
+            if (!giCubemap->loaded)
+                giCubemap->load();
+        }
+        else
+        {
+            gfx::destroy(cube);
+        }
+
+        if (gfx::getCaps() && gfx::isValid(Renderer::environmentFilterProgram) && giCubemap &&
+            gfx::isValid(giCubemap->handle) && cubeTargetsSupported())
+        {
+            ConvolutionContext context;
+            context.projection = orthographicMatrix(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 100.0f);
+            context.caps = gfx::getCaps();
+            createBrdfLut();
+            convolveEnvironment(context, irradianceSize, 1, false, Renderer::irradianceMap);
+            convolveEnvironment(context, prefilteredSize, prefilteredMips, true, Renderer::prefilteredMap);
+        }
+    }
+
+    void Environment::convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
+                                          bool prefilter, gfx::TextureHandle& destination)
+    {
+        if (mipCount < 1 || 6 * mipCount > 42)
+            return;
+        gfx::TextureHandle cube =
+            gfx::createTextureCube(size, mipCount > 1, 1, gfx::TextureFormat::RGBA16F, context.flags);
+        if (!gfx::isValid(cube))
+            return;
+
+        std::vector<gfx::FrameBufferHandle> buffers;
+        bool buffersMade = true;
+        for (int mip = 0; mip < mipCount && buffersMade; ++mip)
+            for (int face = 0; face < 6; ++face)
+            {
+                gfx::Attachment attachment;
+                attachment.init(cube, gfx::Access::Write, std::uint16_t(face), 1, std::uint16_t(mip),
+                                GFX_RESOLVE_NONE);
+                const gfx::FrameBufferHandle buffer = gfx::createFrameBuffer(1, &attachment, false);
+                if (!gfx::isValid(buffer))
+                {
+                    buffersMade = false;
+                    break;
+                }
+                buffers.push_back(buffer);
+            }
+
+        const bool originBottomLeft = context.caps && context.caps->originBottomLeft;
+        const gfx::TextureHandle environment = giTexture();
+        int submitted = 0;
+        bool allSubmitted = buffersMade;
+        for (int mip = 0; mip < mipCount && allSubmitted; ++mip)
+        {
+            const auto side = std::uint16_t(std::max(1, size >> mip));
+            for (int face = 0; face < 6 && allSubmitted; ++face)
+            {
+                const auto view = gfx::ViewId(convolutionViewBase + 6 * mip + face);
+                gfx::setViewClear(view, GFX_CLEAR_COLOR, 0x000000ff, 1.0f, 0);
+                gfx::setViewRect(view, 0, 0, side, side);
+                gfx::setViewFrameBuffer(view, buffers[std::size_t(mip * 6 + face)]);
+                gfx::setViewTransform(view, nullptr, &context.projection[0][0]);
+                gfx::setTransform(&context.model[0][0]);
+                bindSampler(6, "u_brdfMap", nullTexture2D());
+                setVec4("u_brdfCache", glm::vec4(0.0f));
+                bindSampler(9, "u_envMap", environment);
+                bindSampler(10, "u_irradianceMap", environment);
+                bindSampler(11, "u_prefilteredMap", environment);
+                setVec4("u_environmentCache", context.environmentCache);
+                setVec4("u_cubeFace", glm::vec4(float(face), originBottomLeft ? 0.0f : 1.0f,
+                                                mipCount > 1 ? float(mip) / float(mipCount - 1) : 0.0f,
+                                                prefilter ? 1.0f : 0.0f));
+                gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+                if (!Primitives::setFullscreenQuad())
+                {
+                    gfx::discard();
+                    allSubmitted = false;
+                    break;
+                }
+                gfx::submit(view, Renderer::environmentFilterProgram, 0, GFX_DISCARD_ALL);
+                ++submitted;
+            }
+        }
+        if (submitted > 0)
+            endFrame();
+        for (gfx::FrameBufferHandle buffer : buffers)
+            gfx::destroy(buffer);
+
+        if (allSubmitted)
+        {
+            if (gfx::isValid(destination))
+                gfx::destroy(destination);
+            destination = cube;
+        }
+        else
+        {
+            gfx::destroy(cube);
+            Debug::log("Environment convolution cache unavailable; using integration fallback", Debug::Error, true);
+        }
+    }
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <gfx/gfx.h>
+
+namespace GX
+{
+    class Cubemap;
+    class Material;
+
+    // Image-based lighting made by the renderer itself: the realtime GI cube
+    // (the sky captured into a 256-pixel cube), its irradiance (32) and
+    // prefiltered (64, seven mips) convolutions, and the 64 x 64 BRDF table.
+    // The three texture handles live in Renderer (irradianceMap,
+    // prefilteredMap, brdfLut).
+    class Environment
+    {
+    public:
+        static constexpr std::uint16_t giSize = 256;
+        static constexpr std::uint16_t irradianceSize = 32;
+        static constexpr std::uint16_t prefilteredSize = 64;
+        static constexpr std::uint8_t prefilteredMips = 7;
+        static constexpr int brdfSize = 64;
+        static constexpr int brdfSamples = 256;
+        static constexpr std::uint64_t cubeFlags = 0x100000002aull;
+        static constexpr std::uint64_t brdfFlags = 0xaull;
+        static constexpr gfx::ViewId captureView = 2045;
+        static constexpr gfx::ViewId convolutionViewBase = 2003;
+
+        // The captured sky, "system/GI/" + "environmentMap"; null until captured.
+        static Cubemap* giCubemap;
+        // The scene's sky; null draws no sky (the GI faces keep the ambient colour).
+        static Material* skyMaterial;
+        // Ends a renderer frame so that a capture is rendered at once
+        // (Renderer::endFrame by default).
+        static std::function<void()> frameEnd;
+
+        struct ConvolutionContext
+        {
+            std::uint64_t flags = cubeFlags;
+            glm::mat4 projection = glm::mat4(1.0f);
+            glm::mat4 model = glm::mat4(1.0f);
+            glm::vec4 environmentCache = glm::vec4(0.0f, 128.0f, 0.0f, 0.0f);
+            const gfx::Caps* caps = nullptr;
+        };
+
+        // Captures the sky into the GI cube, then computes the BRDF table and
+        // both convolutions.
+        static void updateRealtimeGI();
+        // Renders one convolution cube of `size` with `mipCount` levels into
+        // `destination` (kept unchanged on failure).
+        static void convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
+                                        bool prefilter, gfx::TextureHandle& destination);
+        // Computes Renderer::brdfLut once.
+        static void createBrdfLut();
+        // Binds the environment maps (or their substitutes) and the cache uniforms for the next draw.
+        static void bindEnvironment(bool terrainVariant);
+        // Frees the convolutions and the GI cube asset.
+        static void releaseEnvironment();
+
+        // The value bindEnvironment gives u_environmentCache / u_terrainEnvironmentCache.
+        static glm::vec4 environmentCache();
+        // The value bindEnvironment gives u_brdfCache.
+        static glm::vec4 brdfCache();
+        // The BRDF table: row = roughness, column = cosine between normal and
+        // view; two values (scale, bias) per texel, row-major.
+        static std::vector<float> computeBrdfTable();
+        // Gamma colour converted to linear and packed as RGBA8, red highest.
+        static std::uint32_t packLinear(const glm::vec4& gammaColor);
+        // The look-at matrix of cube face 0..5 (+X, -X, +Y, -Y, +Z, -Z).
+        static glm::mat4 faceView(int face);
+        // The capture projection: 90 degrees, aspect 1, near 0.1, far 1000.
+        static glm::mat4 captureProjection();
+        // Whether the library can make the RGBA16F cube render targets.
+        static bool cubeTargetsSupported();
+    };
+}

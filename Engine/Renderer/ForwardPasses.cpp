@@ -1,0 +1,266 @@
+#include "Renderer/ForwardPasses.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "Assets/Cubemap.h"
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
+#include "Components/Transform.h"
+#include "Core/GameObject.h"
+#include "Core/ProjectSettings.h"
+#include "Core/Time.h"
+#include "Math/Mathf.h"
+#include "Renderer/Environment.h"
+#include "Renderer/Light.h"
+#include "Renderer/Primitives.h"
+#include "Renderer/Renderable.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/RendererAssets.h"
+#include "Renderer/Shader.h"
+
+namespace GX::ForwardPasses
+{
+    namespace
+    {
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+
+        void setMat4(const char* name, const glm::mat4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0][0]);
+        }
+
+        const ProjectSettings& settings()
+        {
+            return Renderer::projectSettings ? *Renderer::projectSettings : ProjectSettings::global();
+        }
+
+        glm::vec4 rtOrigin()
+        {
+            const gfx::Caps* caps = gfx::getCaps();
+            if (!caps)
+                return glm::vec4(0.0f);
+            return glm::vec4(caps->originBottomLeft ? 0.0f : 1.0f, caps->homogeneousDepth ? 1.0f : 0.0f, 0.0f, 0.0f);
+        }
+
+        bool objectEnabled(GameObject* object)
+        {
+            return object && object->getEnabled() && object->getActive();
+        }
+    }
+
+    void setCameraUniforms(Camera* camera)
+    {
+        if (camera)
+        {
+            Transform* transform = camera->getTransform();
+            const glm::vec3 position = transform ? transform->getPosition() : glm::vec3(0.0f);
+            glm::vec3 direction =
+                transform ? transform->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
+            if (glm::length(direction) > 0.0f)
+                direction = glm::normalize(direction);
+            const glm::mat4 view = camera->getViewMatrix();
+            const glm::mat4 projection = camera->useFixedProjectionMatrix
+                                             ? camera->fixedProjectionMatrix
+                                             : camera->getProjectionMatrix(camera->projectionType);
+            setVec4("u_camPos", glm::vec4(position, 0.0f));
+            setVec4("u_camDir", glm::vec4(direction, 0.0f));
+            setVec4("u_camFov", glm::vec4(camera->fov, 1.0f / camera->fov, 0.0f, 0.0f));
+            setMat4("u_camView", view);
+            setMat4("u_camProj", projection);
+            setMat4("u_camInvView", glm::inverse(view));
+            setMat4("u_camInvProj", glm::inverse(projection));
+            glm::vec4 clear = camera->clearColor;
+            clear.a = Environment::skyMaterial ? 0.0f : 1.0f;
+            setVec4("u_clearColor", gammaToLinear(clear));
+            setVec4("u_clipPlane", glm::vec4(camera->nearClipDistance, camera->farClipDistance, 0.0f, 0.0f));
+            glm::vec2 target(float(Renderer::width), float(Renderer::height));
+            if (camera->renderTarget)
+                target = glm::vec2(camera->renderTarget->width, camera->renderTarget->height);
+            else if (camera->sceneTarget)
+                target = glm::vec2(camera->sceneTarget->width, camera->sceneTarget->height);
+            setVec4("u_screenParams",
+                    glm::vec4(target.x, target.y, float(Renderer::width), float(Renderer::height)));
+            setVec4("u_rtOrigin", rtOrigin());
+        }
+
+        const ProjectSettings& s = settings();
+        // No cloud system in the scene: no cloud shadows, the default layer.
+        setVec4("u_cloudShadowParams", glm::vec4(0.0f));
+        setVec4("u_cloudShadowWind", glm::vec4(0.0f));
+        setVec4("u_cloudLayer", glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
+        setVec4("u_ssaoParams", glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias,
+                                          camera && s.ssao ? float(s.aoSamples) : 0.0f));
+        setVec4("u_ambientColor", gammaToLinear(Renderer::ambientColor));
+        setVec4("u_time", glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
+        setVec4("u_timeScaled", glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
+        setVec4("u_useFXAA", glm::vec4(s.fxaa ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+        setVec4("u_fogEnabled",
+                glm::vec4(Renderer::fogEnabled ? 1.0f : 0.0f, Renderer::fogIncludeSkybox ? 1.0f : 0.0f, 0.0f, 0.0f));
+        setVec4("u_fogParams", glm::vec4(Renderer::fogStartDistance, Renderer::fogEndDistance, Renderer::fogDensity,
+                                         float(Renderer::fogType)));
+        setVec4("u_fogColor", gammaToLinear(Renderer::fogColor));
+        gfx::TextureHandle environment;
+        if (Environment::giCubemap && gfx::isValid(Environment::giCubemap->handle))
+            environment = Environment::giCubemap->handle;
+        else if (Renderer::nullCubemap)
+            environment = Renderer::nullCubemap->handle;
+        const gfx::UniformHandle envSampler = Renderer::getUniform("u_envMap");
+        if (gfx::isValid(envSampler) && gfx::isValid(environment))
+            gfx::setTexture(9, envSampler, environment);
+        setVec4("u_giParams", glm::vec4(Renderer::realtimeGIEnabled ? 1.0f : 0.0f, Renderer::realtimeGIIntensity,
+                                        Environment::giCubemap ? 1.0f : 0.0f, 0.0f));
+    }
+
+    void setViewUniforms(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& position,
+                         int targetWidth, int targetHeight)
+    {
+        const glm::mat4 inverseView = glm::inverse(view);
+        setVec4("u_camPos", glm::vec4(position, 0.0f));
+        setVec4("u_camDir", glm::vec4(-glm::vec3(inverseView[2]), 0.0f));
+        setMat4("u_camView", view);
+        setMat4("u_camProj", projection);
+        setMat4("u_camInvView", inverseView);
+        setMat4("u_camInvProj", glm::inverse(projection));
+        const glm::mat4 viewProjection = projection * view;
+        setMat4("u_VP", viewProjection);
+        setMat4("u_invVP", glm::inverse(viewProjection));
+        setVec4("u_screenParams", glm::vec4(float(targetWidth), float(targetHeight), float(Renderer::width),
+                                            float(Renderer::height)));
+    }
+
+    void setPreviewUniforms()
+    {
+        setCameraUniforms(nullptr);
+        setVec4("u_giParams", glm::vec4(0.0f));
+        setVec4("u_ssaoParams", glm::vec4(0.0f));
+        setVec4("u_cloudShadowParams", glm::vec4(0.0f));
+        setVec4("u_fogEnabled", glm::vec4(0.0f));
+        setVec4("u_ambientColor", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f));
+        setVec4("u_rtOrigin", rtOrigin());
+    }
+
+    Light* getMainLight()
+    {
+        const auto usable = [](Light* light) {
+            return light && light->getEnabled() && objectEnabled(light->getGameObject());
+        };
+        for (Light* light : Renderer::lights)
+            if (usable(light) && light->getType() == 2)
+                return light;
+        for (Light* light : Renderer::lights)
+            if (usable(light) && light->getType() != 2)
+                return light;
+        return nullptr;
+    }
+
+    gfx::ViewId objectView(int viewBase, int queue)
+    {
+        return gfx::ViewId(viewBase + (queue == 1 ? 248 : 204));
+    }
+
+    std::uint64_t opaqueState(bool invertCulling)
+    {
+        std::uint64_t state = Renderer::stateOpaque;
+        if (invertCulling && (state & GFX_STATE_CULL_MASK) == GFX_STATE_CULL_CW)
+            state = (state & ~GFX_STATE_CULL_MASK) | GFX_STATE_CULL_CCW;
+        return state;
+    }
+
+    bool passesCameraFilter(Renderable* renderable, Camera* camera)
+    {
+        if (renderable->skipsCameraRender() || renderable->isDecal())
+            return false;
+        if (camera && !renderable->checkLayerMask(camera->cullingMask))
+            return false;
+        if (renderable->isAlwaysVisible() || !camera)
+            return true;
+        return camera->isInFrustum(renderable->getBounds(true), 1.5f);
+    }
+
+    void renderObjects(Camera* camera, int viewBase, int queue, const glm::mat4& view, const glm::mat4& projection,
+                       const glm::mat4& skyMatrix)
+    {
+        (void)view;
+        (void)projection;
+        const gfx::ViewId target = objectView(viewBase, queue);
+        const gfx::Caps* caps = gfx::getCaps();
+        if (!caps || caps->limits.maxFBAttachments <= 1 || !gfx::isValid(Renderer::combineProgram))
+            return;
+        if (queue == 0)
+            renderSkybox(gfx::ViewId(viewBase), camera, skyMatrix, {});
+
+        glm::vec3 eye(0.0f);
+        if (camera && camera->getTransform())
+            eye = camera->getTransform()->getPosition();
+        const std::uint64_t state = opaqueState(camera && camera->invertCulling);
+        const auto submit = [&](Renderable* renderable) {
+            renderable->onRender(camera, target, state, gfx::ProgramHandle{}, 0,
+                                 [camera] { setCameraUniforms(camera); });
+        };
+
+        std::vector<std::pair<float, Renderable*>> transparent;
+        for (Renderable* renderable : Renderer::renderables)
+        {
+            if (renderable->renderQueue != queue || !passesCameraFilter(renderable, camera))
+                continue;
+            if (!renderable->isTransparent())
+            {
+                submit(renderable);
+                continue;
+            }
+            const AxisAlignedBox bounds = renderable->getBounds(true);
+            const glm::vec3 centre = bounds.isFinite() ? bounds.getCenter() : glm::vec3(0.0f);
+            transparent.emplace_back(glm::length(centre - eye), renderable);
+        }
+        std::stable_sort(transparent.begin(), transparent.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        for (const auto& entry : transparent)
+            submit(entry.second);
+    }
+
+    void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix, std::function<void()> drawSetup)
+    {
+        Material* sky = Environment::skyMaterial;
+        if ((camera && camera->clearFlags != 0) || !sky || !sky->loaded || !sky->getShader() ||
+            !sky->getShader()->isLoaded())
+            return;
+        for (Shader::Pass* pass : sky->getShader()->passes)
+        {
+            if (!pass)
+                continue;
+            Shader::PassProgram* program = nullptr;
+            for (Shader::PassProgram& candidate : pass->programs)
+                if (candidate.definesHash == sky->definesHash)
+                {
+                    program = &candidate;
+                    break;
+                }
+            std::uint64_t state = 0xf;
+            gfx::ProgramHandle handle;
+            if (program)
+            {
+                state = Shader::Pass::getRenderState(program, 0xf);
+                gfx::setStencil(Shader::getStencilState(program));
+                sky->submitUniforms(program, camera);
+                handle.idx = program->program;
+            }
+            setCameraUniforms(camera);
+            if (drawSetup)
+                drawSetup();
+            if (Renderer::skyModel == 0)
+                Primitives::drawCube(skyMatrix, view, state, handle);
+            else
+                Primitives::drawSphere(skyMatrix, view, state, handle);
+        }
+    }
+}

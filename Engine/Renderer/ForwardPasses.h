@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include <glm/glm.hpp>
+#include <gfx/gfx.h>
+
+#include "Renderer/Camera.h"
+
+namespace GX
+{
+    class Light;
+    class Renderable;
+
+    // Per-view uniforms and the renderer's forward passes: the objects of one
+    // render queue, culled and ordered, and the sky.
+    namespace ForwardPasses
+    {
+        // All per-view uniforms for the next draw; camera may be null.
+        void setCameraUniforms(Camera* camera);
+        // Matrices, position and screen size of a view without a camera component.
+        void setViewUniforms(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& position,
+                             int targetWidth, int targetHeight);
+        // Asset previews: no fog, GI, occlusion or cloud shadows; grey ambient light.
+        void setPreviewUniforms();
+        // The first enabled directional light, else the first other enabled light, else null.
+        Light* getMainLight();
+
+        // The view a queue is drawn into: B + 248 for water (1), B + 204 otherwise.
+        gfx::ViewId objectView(int viewBase, int queue);
+        // The opaque state with clockwise culling turned counter-clockwise when inverted.
+        std::uint64_t opaqueState(bool invertCulling);
+        // Whether a renderable takes part in a camera's object and G-buffer passes.
+        bool passesCameraFilter(Renderable* renderable, Camera* camera);
+
+        // Queue 0 also draws the sky at viewBase. Transparent renderables go
+        // last, farthest from the camera first.
+        void renderObjects(Camera* camera, int viewBase, int queue, const glm::mat4& view, const glm::mat4& projection,
+                           const glm::mat4& skyMatrix);
+        // The sky material's passes on a cube (sky model 0) or a sphere; nothing
+        // for a camera that does not clear to the sky.
+        void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix,
+                          std::function<void()> drawSetup);
+    }
+}
