@@ -80,35 +80,37 @@ namespace GX
             const char* text = e.what();
             return text && *text ? std::string(text) : std::string("Unknown exception");
         }
-
-        // Scene saving, loading and clearing through the process-wide batches.
-        class StaticBatchingSceneService : public SceneRendererService
-        {
-        public:
-            bool batchesNeedRebuild() override { return BatchedGeometry::getSingleton().needsRebuild(); }
-            void rebuildBatches() override
-            {
-                try
-                {
-                    BatchedGeometry::getSingleton().rebuild(true);
-                }
-                catch (const std::exception& e)
-                {
-                    Debug::logError("Error building static batches: " + errorText(e));
-                }
-            }
-            bool hasBatches() override { return !BatchedGeometry::getSingleton().batches.empty(); }
-            void saveBatches(const std::string& libraryFolder, const std::string& cachePath) override
-            {
-                BatchedGeometry::getSingleton().save(libraryFolder, cachePath);
-            }
-            bool loadBatches(const std::string& libraryFolder, const std::string& cachePath) override
-            {
-                return BatchedGeometry::getSingleton().load(libraryFolder, cachePath);
-            }
-            void clearBatches() override { BatchedGeometry::getSingleton().clear(); }
-        };
     }
+
+    // ---- Scene service
+
+    bool StaticBatchingSceneService::batchesNeedRebuild() { return BatchedGeometry::getSingleton().needsRebuild(); }
+
+    void StaticBatchingSceneService::rebuildBatches()
+    {
+        try
+        {
+            BatchedGeometry::getSingleton().rebuild(true);
+        }
+        catch (const std::exception& e)
+        {
+            Debug::logError("Error building static batches: " + errorText(e));
+        }
+    }
+
+    bool StaticBatchingSceneService::hasBatches() { return !BatchedGeometry::getSingleton().batches.empty(); }
+
+    void StaticBatchingSceneService::saveBatches(const std::string& libraryFolder, const std::string& cachePath)
+    {
+        BatchedGeometry::getSingleton().save(libraryFolder, cachePath);
+    }
+
+    bool StaticBatchingSceneService::loadBatches(const std::string& libraryFolder, const std::string& cachePath)
+    {
+        return BatchedGeometry::getSingleton().load(libraryFolder, cachePath);
+    }
+
+    void StaticBatchingSceneService::clearBatches() { BatchedGeometry::getSingleton().clear(); }
 
     // ---- Records
 
@@ -219,7 +221,7 @@ namespace GX
         if (!shader)
         {
             shader = Renderer::defaultShader;
-            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
         }
         if (!overriding && (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath))
             return;

@@ -11,6 +11,7 @@
 #include "Assets/Mesh.h"
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/Renderable.h"
+#include "Serialization/SceneServices.h"
 
 namespace GX
 {
@@ -101,7 +102,21 @@ namespace GX
         bool rebuildRequested = false;
     };
 
-    // Plugs the process-wide batches into scene saving, loading and clearing.
+    // Scene saving, loading and clearing through the process-wide batches. A
+    // renderer service that also serves the scene-wide settings derives from it.
+    // A rebuild that fails (atlas errors) is logged; the batches made so far stay.
+    class StaticBatchingSceneService : public SceneRendererService
+    {
+    public:
+        bool batchesNeedRebuild() override;
+        void rebuildBatches() override;
+        bool hasBatches() override;
+        void saveBatches(const std::string& libraryFolder, const std::string& cachePath) override;
+        bool loadBatches(const std::string& libraryFolder, const std::string& cachePath) override;
+        void clearBatches() override;
+    };
+
+    // Installs a StaticBatchingSceneService as the scene's renderer service.
     // Safe to call again.
     void installStaticBatching();
 }

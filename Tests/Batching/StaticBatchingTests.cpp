@@ -438,3 +438,25 @@ TEST_F(StaticBatchingTests, BatchDrawsOncePerOverrideAndNothingWithoutALoadedSha
     geometry.clear();  // a deleted batch leaves the renderer's list
     EXPECT_EQ(std::find(listed.begin(), listed.end(), raw), listed.end());
 }
+
+TEST_F(StaticBatchingTests, SceneServiceLogsAFailedUnwrap)
+{
+    GX::Mesh* flat = GX::Mesh::create("memory/", "flat" + std::to_string(meshCounter++) + ".mesh");
+    auto* subMesh = new GX::SubMesh();
+    subMesh->vertices.resize(3);  // every corner at the origin
+    subMesh->indices = {0, 1, 2};
+    flat->addSubMesh(subMesh);
+    flat->load();
+    object(flat, material("Stone.material"))->getGameObject()->setStatic(true);
+
+    GX::StaticBatchingSceneService service;
+    geometry.markForRebuild();
+    EXPECT_TRUE(service.batchesNeedRebuild());
+    service.rebuildBatches();
+    EXPECT_FALSE(service.batchesNeedRebuild());
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Error building static batches: Static lightmap atlas has no usable surface");
+    EXPECT_TRUE(service.hasBatches());
+    service.clearBatches();
+    EXPECT_FALSE(service.hasBatches());
+}
