@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <glm/vec3.hpp>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@ namespace GX
 {
     class GameObject;
     class Transform;
+    struct SceneRaycastOptions;
+    struct SceneRaycastHit;
 
     // The one engine-wide object: the project's data paths, the resource
     // archives that stand in for missing data folders, the run flags and the
@@ -72,6 +76,11 @@ namespace GX
 
         void resetAnimations();
         void resetObjectAnimations(GameObject* root);
+
+        // Every surface of the scene's render geometry on the ray, nearest first
+        // (defined with the raycast itself, Renderer/Raycast.cpp).
+        std::vector<SceneRaycastHit> raycast(const SceneRaycastOptions& options, const glm::vec3& origin,
+                                             const glm::vec3& direction, std::uint32_t layerMask);
 
     private:
         Engine() = default;

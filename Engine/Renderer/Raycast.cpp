@@ -341,4 +341,10 @@ namespace GX
                   [](const SceneRaycastHit& a, const SceneRaycastHit& b) { return a.distance < b.distance; });
         return hits;
     }
+
+    std::vector<SceneRaycastHit> Engine::raycast(const SceneRaycastOptions& options, const glm::vec3& origin,
+                                                 const glm::vec3& direction, std::uint32_t layerMask)
+    {
+        return Raycast::cast(options, origin, direction, layerMask);
+    }
 }

@@ -1,4 +1,5 @@
 #include "Renderer/Renderer.h"
+#include "Renderer/StaticBatching.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -23,9 +24,13 @@
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
 #include "Renderer/BuiltinShaders.h"
+#include "Renderer/Camera.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/RendererAssets.h"
+#include "Assets/Cubemap.h"
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/Texture.h"
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderCompiler.h"
 
@@ -97,11 +102,11 @@ namespace GX
     float Renderer::outlineThickness = 3.0f;
     std::unique_ptr<occlusion::MaskedOcclusion> Renderer::occlusionBuffer;
 
-    BuiltinTexture* Renderer::nullTexture = nullptr;
-    BuiltinCubemap* Renderer::nullCubemap = nullptr;
+    Texture* Renderer::nullTexture = nullptr;
+    Cubemap* Renderer::nullCubemap = nullptr;
     Shader* Renderer::defaultShader = nullptr;
-    BuiltinMaterial* Renderer::defaultMaterial = nullptr;
-    BuiltinMaterial* Renderer::defaultDeferredMaterial = nullptr;
+    Material* Renderer::defaultMaterial = nullptr;
+    Material* Renderer::defaultDeferredMaterial = nullptr;
 
     gfx::VertexLayout Renderer::positionLayout;
     gfx::VertexLayout Renderer::positionTexCoordLayout;
@@ -134,6 +139,25 @@ namespace GX
             if (gfx::isValid(handle))
                 gfx::destroy(handle);
             handle = Handle{};
+        }
+
+        // A persistent material of the cache under location + "DefaultMaterial".
+        Material* makeBuiltinMaterial(const std::string& location, Shader* shader)
+        {
+            Material* material = Material::create(location, "DefaultMaterial");
+            material->persistent = true;
+            material->setShader(shader);
+            material->load();
+            return material;
+        }
+
+        // Deletes a built-in asset when the cache still holds it at its key.
+        template <typename T>
+        void releaseBuiltinAsset(T*& asset, const std::string& location, const std::string& name)
+        {
+            if (asset && Asset::getLoadedAsset(location, name) == static_cast<Asset*>(asset))
+                delete asset;
+            asset = nullptr;
         }
 
         gfx::ShaderHandle makeShader(const std::vector<std::uint8_t>& bytes)
@@ -266,6 +290,7 @@ namespace GX
     {
         logLine("Renderer initialization started", Debug::Warning);
         registerRendererKinds();
+        installStaticBatching();
         window = window_;
         nativeContext = nativeContext_;
         logLine("SDL window and context set");
@@ -338,13 +363,12 @@ namespace GX
         logLine("ImGui initialized");
 
         logLine("Creating null textures...");
-        if (!nullTexture)
-        {
-            nullTexture = BuiltinTexture::createNullTexture("system/", "NullTexture");
+        Texture::frameSubmitter = &Renderer::endFrame;
+        nullTexture = Texture::createNullTexture("system/", "NullTexture");
+        if (nullTexture)
             nullTexture->persistent = true;
-        }
-        if (!nullCubemap)
-            nullCubemap = BuiltinCubemap::createNullCubemap("system/", "NullCubemap");
+        Cubemap::createNullCubemap();
+        nullCubemap = Cubemap::getNullCubemap();
         logLine("Null textures created");
 
         if (!Engine::getSingleton()->assetsPath.empty())
@@ -385,17 +409,7 @@ namespace GX
         using T = gfx::AttribType;
         positionLayout.begin().add(A::Position, 3, T::Float).end();
         positionTexCoordLayout.begin().add(A::Position, 3, T::Float).add(A::TexCoord0, 2, T::Float).end();
-        meshVertexLayout.begin()
-            .add(A::Position, 3, T::Float)
-            .add(A::Normal, 3, T::Float)
-            .add(A::Tangent, 3, T::Float)
-            .add(A::Bitangent, 3, T::Float)
-            .add(A::TexCoord0, 2, T::Float, true, true)
-            .add(A::TexCoord1, 2, T::Float, true, true)
-            .add(A::Weight, 4, T::Float)
-            .add(A::Indices, 4, T::Float)
-            .add(A::Color0, 4, T::Uint8, true)
-            .end();
+        meshVertexLayout = GX::meshVertexLayout();
         terrainVertexLayout.begin()
             .add(A::Position, 3, T::Float)
             .add(A::Normal, 3, T::Float)
@@ -607,20 +621,18 @@ namespace GX
         defaultShader->compile("");
         defaultShader->setPersistent(true);
 
-        defaultMaterial = new BuiltinMaterial;
-        defaultMaterial->location = "system/materials/1/";
-        defaultMaterial->name = "DefaultMaterial";
-        defaultMaterial->shader = defaultShader;
-        defaultMaterial->persistent = true;
-        if (defaultMaterial->shader)
-            defaultMaterial->shader->compile(defaultMaterial->defines);
-
+        defaultMaterial = makeBuiltinMaterial("system/materials/1/", defaultShader);
         Shader* deferred = Shader::load(builtin, "Shaders/StandardDeferred.shader");
-        defaultDeferredMaterial = new BuiltinMaterial;
-        defaultDeferredMaterial->location = "system/materials/2/";
-        defaultDeferredMaterial->name = "DefaultMaterial";
-        defaultDeferredMaterial->shader = deferred;
-        defaultDeferredMaterial->persistent = true;
+        defaultDeferredMaterial = makeBuiltinMaterial("system/materials/2/", deferred);
+        Material::renderHooks.cameraSceneTargets = [](RenderCamera* renderCamera, gfx::TextureHandle& color,
+                                                      gfx::TextureHandle& depth) {
+            auto* camera = dynamic_cast<Camera*>(renderCamera);
+            if (!camera || !camera->sceneTarget || !camera->sceneTarget->isValid())
+                return false;
+            color = camera->sceneTarget->color;
+            depth = camera->sceneTarget->depth;
+            return true;
+        };
 
         logLine("Renderer::createResources - Completed");
     }
@@ -699,15 +711,14 @@ namespace GX
 
     void Renderer::shutdown()
     {
-        delete nullTexture;
-        nullTexture = nullptr;
-        delete nullCubemap;
-        nullCubemap = nullptr;
+        // The built-in assets belong to the asset cache; those still registered
+        // (the shutdown's asset unload did not run) go now, the rest were deleted.
+        releaseBuiltinAsset(nullTexture, "system/", "NullTexture");
+        releaseBuiltinAsset(nullCubemap, "system/", "NullCubemap");
+        releaseBuiltinAsset(defaultMaterial, "system/materials/1/", "DefaultMaterial");
+        releaseBuiltinAsset(defaultDeferredMaterial, "system/materials/2/", "DefaultMaterial");
+        Texture::frameSubmitter = nullptr;
         // The shaders belong to the shader registry (unloaded with the assets).
-        delete defaultMaterial;
-        defaultMaterial = nullptr;
-        delete defaultDeferredMaterial;
-        defaultDeferredMaterial = nullptr;
         defaultShader = nullptr;
         deferredLightShader = nullptr;
         deferredLightProgram = {};
