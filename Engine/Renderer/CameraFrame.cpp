@@ -7,6 +7,7 @@
 #include "Core/Debug.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
+#include "Core/Time.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
@@ -79,28 +80,48 @@ namespace GX
     {
         const glm::mat4 view = getViewMatrix();
         const glm::mat4 projection = getRenderProjection();
-        const glm::mat4 inverseView = glm::inverse(view);
-        const glm::vec3 position = glm::vec3(inverseView[3]);
-        const glm::vec3 direction = -glm::vec3(inverseView[2]);
-        setVec4("u_camPos", glm::vec4(position, 1.0f));
+        const glm::vec3 position = transform ? transform->getPosition() : glm::vec3(0.0f);
+        glm::vec3 direction = transform ? transform->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0, 0, 1);
+        if (glm::length(direction) > 0.0f)
+            direction = glm::normalize(direction);
+        setVec4("u_camPos", glm::vec4(position, 0.0f));
         setVec4("u_camDir", glm::vec4(direction, 0.0f));
-        setVec4("u_camFov", glm::vec4(fov, nearClipDistance, farClipDistance, getAspectRatio()));
-        setVec4("u_clearColor", gammaToLinear(clearColor));
+        setVec4("u_camFov", glm::vec4(fov, 1.0f / fov, 0.0f, 0.0f));
         setMat4("u_camView", view);
         setMat4("u_camProj", projection);
-        setMat4("u_camInvView", inverseView);
+        setMat4("u_camInvView", glm::inverse(view));
         setMat4("u_camInvProj", glm::inverse(projection));
-        const glm::ivec2 size = sceneTarget ? glm::ivec2(sceneTarget->width, sceneTarget->height) : getTargetSize();
-        setVec4("u_screenParams", glm::vec4(float(size.x), float(size.y), 0.0f, 0.0f));
+        glm::vec4 clear = clearColor;
+        clear.a = 1.0f;  // no sky material yet
+        setVec4("u_clearColor", gammaToLinear(clear));
+        setVec4("u_clipPlane", glm::vec4(nearClipDistance, farClipDistance, 0.0f, 0.0f));
+        const glm::ivec2 size = renderTarget  ? glm::ivec2(renderTarget->width, renderTarget->height)
+                                : sceneTarget ? glm::ivec2(sceneTarget->width, sceneTarget->height)
+                                              : glm::ivec2(Renderer::width, Renderer::height);
+        setVec4("u_screenParams",
+                glm::vec4(float(size.x), float(size.y), float(Renderer::width), float(Renderer::height)));
         const gfx::Caps* caps = gfx::getCaps();
-        setVec4("u_rtOrigin", glm::vec4(caps && caps->originBottomLeft ? 1.0f : 0.0f,
-                                        caps && caps->homogeneousDepth ? 1.0f : 0.0f, 0.0f, 0.0f));
+        setVec4("u_rtOrigin", caps ? glm::vec4(caps->originBottomLeft ? 0.0f : 1.0f,
+                                               caps->homogeneousDepth ? 1.0f : 0.0f, 0.0f, 0.0f)
+                                   : glm::vec4(0.0f));
+
+        const ProjectSettings& s = Renderer::projectSettings ? *Renderer::projectSettings : ProjectSettings::global();
+        setVec4("u_cloudShadowParams", glm::vec4(0.0f));
+        setVec4("u_cloudShadowWind", glm::vec4(0.0f));
+        setVec4("u_cloudLayer", glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
+        setVec4("u_ssaoParams", s.ssao ? glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, float(s.aoSamples))
+                                       : glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, 0.0f));
         setVec4("u_ambientColor", gammaToLinear(Renderer::ambientColor));
-        setVec4("u_giParams", glm::vec4(0.0f, Renderer::realtimeGIIntensity, 0.0f, 0.0f));
-        setVec4("u_fogEnabled", glm::vec4(Renderer::fogEnabled ? 1.0f : 0.0f, Renderer::fogIncludeSkybox ? 1.0f : 0.0f,
-                                          float(Renderer::fogType), 0.0f));
-        setVec4("u_fogParams", glm::vec4(Renderer::fogStartDistance, Renderer::fogEndDistance, Renderer::fogDensity, 0.0f));
+        setVec4("u_time", glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
+        setVec4("u_timeScaled", glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
+        setVec4("u_useFXAA", glm::vec4(s.fxaa ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+        setVec4("u_fogEnabled",
+                glm::vec4(Renderer::fogEnabled ? 1.0f : 0.0f, Renderer::fogIncludeSkybox ? 1.0f : 0.0f, 0.0f, 0.0f));
+        setVec4("u_fogParams", glm::vec4(Renderer::fogStartDistance, Renderer::fogEndDistance, Renderer::fogDensity,
+                                         float(Renderer::fogType)));
         setVec4("u_fogColor", gammaToLinear(Renderer::fogColor));
+        setVec4("u_giParams", glm::vec4(Renderer::realtimeGIEnabled ? 1.0f : 0.0f, Renderer::realtimeGIIntensity, 0.0f,
+                                        0.0f));
     }
 
     void Camera::renderFrame(int viewBase)
@@ -140,13 +161,13 @@ namespace GX
             gfx::touch(view(249));
         gfx::setViewMode(view(204), gfx::ViewMode::Sequential);
 
-        const std::uint32_t linearClear = packColorRGBA8(gammaToLinear(clearColor));
+        const std::uint32_t linearClear = Renderer::packColor(gammaToLinear(clearColor));
         if (editorCamera)
         {
             gfx::setViewClear(view(0), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, linearClear, 1.0f, 0);
             gfx::setViewClear(view(203), GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
             gfx::setViewClear(view(271), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL,
-                              packColorRGBA8(clearColor), 1.0f, 0);
+                              Renderer::packColor(clearColor), 1.0f, 0);
         }
         else
         {

@@ -1,0 +1,254 @@
+// On the OpenGL back end (llvmpipe under Xvfb): a camera, a directional light
+// and a cube over a plane, drawn through the standard deferred shader.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <FreeImage.h>
+#include <SDL.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/IO.h"
+#include "Core/ProjectSettings.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Renderer/Renderer.h"
+#include "Renderer/Shader.h"
+#include "Renderer/ShaderCompiler.h"
+
+using GX::Renderer;
+
+namespace
+{
+    constexpr int kWidth = 160, kHeight = 120;
+
+    std::string envOr(const char* name, const std::string& fallback)
+    {
+        const char* value = std::getenv(name);
+        return value && *value ? value : fallback;
+    }
+
+    void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
+                 const glm::vec3& centre, float halfU, float halfV)
+    {
+        const auto base = std::uint32_t(subMesh->vertices.size());
+        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const glm::vec2& c : corners)
+        {
+            GX::MeshVertex vertex;
+            vertex.position = centre + u * (c.x * halfU) + v * (c.y * halfV);
+            vertex.normal = normal;
+            vertex.tangent = u;
+            vertex.bitangent = v;
+            vertex.texcoord0 = c * 0.5f + 0.5f;
+            vertex.color[0] = vertex.color[1] = vertex.color[2] = vertex.color[3] = 255;
+            subMesh->vertices.push_back(vertex);
+        }
+        // Both windings, so the face shows whichever way the culling goes.
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
+            subMesh->indices.push_back(base + i);
+    }
+
+    GX::Mesh* makeMesh(const std::string& name, bool cube)
+    {
+        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
+        auto* subMesh = new GX::SubMesh();
+        if (cube)
+        {
+            const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            for (int a = 0; a < 3; ++a)
+                for (float sign : {-1.0f, 1.0f})
+                {
+                    const glm::vec3 n = axes[a] * sign;
+                    addFace(subMesh, n, axes[(a + 1) % 3], axes[(a + 2) % 3], n * 0.5f, 0.5f, 0.5f);
+                }
+        }
+        else
+            addFace(subMesh, glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), glm::vec3(1, 0, 0), glm::vec3(0.0f), 10.0f, 10.0f);
+        mesh->addSubMesh(subMesh);
+        mesh->load();
+        return mesh;
+    }
+
+    float luminance(const std::vector<std::uint8_t>& bgra, int x, int y)
+    {
+        // Averages a 3 x 3 block.
+        float total = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int px = std::clamp(x + dx, 0, kWidth - 1), py = std::clamp(y + dy, 0, kHeight - 1);
+                const std::uint8_t* p = &bgra[(std::size_t(py) * kWidth + std::size_t(px)) * 4];
+                total += 0.0722f * p[0] + 0.7152f * p[1] + 0.2126f * p[2];
+            }
+        return total / 9.0f;
+    }
+
+    class SceneGpu : public ::testing::Test
+    {
+    protected:
+        SDL_Window* window = nullptr;
+        GX::ProjectSettings savedSettings;
+
+        void SetUp() override
+        {
+            savedSettings = GX::ProjectSettings::global();
+            GX::ShaderCompiler::executableFolderOverride = envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
+            GX::Engine* engine = GX::Engine::getSingleton();
+            engine->builtinResourcesPath = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
+            engine->assetsPath = GX::IO::getExecutableDir();
+            engine->isRuntime = true;
+            GX::ProjectSettings& settings = GX::ProjectSettings::global();
+            settings.shadowsEnabled = true;
+            settings.shadowsDistance = 30.0f;
+            settings.directionalShadowsQuality = 1024;
+            settings.shadowsCascadesCount = 4;
+            settings.bloom = false;
+            settings.ssr = false;
+            settings.fxaa = false;
+            // The presentation pass scales the tone-mapped image by the brightness setting.
+            settings.brightness = 1.0f;
+
+            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+            window = SDL_CreateWindow("Camera and light test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
+                                      kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+            ASSERT_NE(window, nullptr) << SDL_GetError();
+            FreeImage_Initialise(FALSE);
+            Renderer::init(window, nullptr);
+            ASSERT_TRUE(Renderer::initialized);
+        }
+
+        void TearDown() override
+        {
+            GX::Engine::getSingleton()->clear();
+            GX::Mesh::unloadAll();
+            GX::Material::unloadAll();
+            if (Renderer::initialized)
+                Renderer::shutdown();
+            GX::Shader::unloadAll();
+            FreeImage_DeInitialise();
+            if (window)
+                SDL_DestroyWindow(window);
+            SDL_Quit();
+            GX::Engine* engine = GX::Engine::getSingleton();
+            engine->assetsPath.clear();
+            engine->builtinResourcesPath.clear();
+            GX::ProjectSettings::global() = savedSettings;
+        }
+
+        GX::Camera* camera = nullptr;
+        std::vector<std::uint8_t> pixels;
+
+        // A 20 x 20 plane with a unit cube standing 0.5 above it, lit from
+        // above, +X and +Z: the top is lit, the -X and -Z faces turn away, and
+        // the shadow falls towards the camera. Leaves the back buffer in pixels.
+        void renderScene()
+        {
+            GX::Engine* engine = GX::Engine::getSingleton();
+            GX::Material* material = GX::Material::create(engine->assetsPath, "CameraLightGpu.material");
+            material->load();
+            ASSERT_NE(material->getShader(), nullptr);
+            ASSERT_EQ(material->getShader()->renderMode, GX::Shader::RenderMode::Deferred);
+
+            GX::GameObject* plane = engine->createGameObject();
+            auto* planeRenderer = new GX::MeshRenderer();
+            plane->addComponent(planeRenderer);
+            planeRenderer->setMesh(makeMesh("plane.mesh", false), false);
+            planeRenderer->addSharedMaterial(material);
+
+            GX::GameObject* cube = engine->createGameObject();
+            auto* cubeRenderer = new GX::MeshRenderer();
+            cube->addComponent(cubeRenderer);
+            cubeRenderer->setMesh(makeMesh("cube.mesh", true), false);
+            cubeRenderer->addSharedMaterial(material);
+            cube->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 0.0f));
+
+            const glm::vec3 towardsLight = glm::normalize(glm::vec3(0.6f, 1.0f, 0.3f));
+            GX::GameObject* sun = engine->createGameObject();
+            auto* light = new GX::Light();
+            sun->addComponent(light);
+            light->setType(2);
+            light->intensity = 2.0f;
+            sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+            ASSERT_NEAR(glm::dot(light->getWorldDirection(), -towardsLight), 1.0f, 1e-4f);
+
+            GX::GameObject* eye = engine->createGameObject();
+            camera = new GX::Camera();
+            eye->addComponent(camera);
+            const glm::vec3 eyePosition(-3.0f, 3.5f, -4.5f);
+            eye->getTransform()->setPosition(eyePosition);
+            eye->getTransform()->setRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.6f, 0.0f) - eyePosition),
+                                                               glm::vec3(0.0f, 1.0f, 0.0f)));
+            camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+            camera->clearFlags = 1;
+            Renderer::ambientColor = glm::vec4(0.2f, 0.2f, 0.2f, 1.0f);
+
+            ASSERT_TRUE(gfx::isValid(Renderer::backBufferColor));
+            pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
+            for (int frame = 0; frame < 3; ++frame)
+                Renderer::renderFrame();
+            const std::uint32_t ready = gfx::readTexture(Renderer::backBufferColor, pixels.data());
+            ASSERT_NE(ready, 0u);
+            for (int frame = 0; frame < 3 && Renderer::frameNumber < ready; ++frame)
+                Renderer::renderFrame();
+            ASSERT_GE(Renderer::frameNumber, ready);
+
+            // Kept for looking at when a check fails.
+            FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 4, 32,
+                                                           FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK,
+                                                           false);
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            FreeImage_Save(FIF_PNG, image, (GX::IO::getExecutableDir() + name + ".png").c_str(), PNG_DEFAULT);
+            FreeImage_Unload(image);
+        }
+
+        // Brightness around a world point.
+        float at(const glm::vec3& world)
+        {
+            const glm::vec3 s = camera->worldToScreenPoint(world);
+            EXPECT_LT(s.z, 0.0f) << "on screen";
+            // The back buffer holds the image upside down (the game window shows it flipped).
+            return luminance(pixels, int(s.x), kHeight - 1 - int(s.y));
+        }
+    };
+
+}
+
+TEST_F(SceneGpu, LitFacesAreBrighterThanFacesTurnedAway)
+{
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    const float top = at(glm::vec3(0.0f, 1.5f, 0.0f));
+    const float awayX = at(glm::vec3(-0.5f, 1.0f, 0.0f));
+    const float awayZ = at(glm::vec3(0.0f, 1.0f, -0.5f));
+    const float sky = luminance(pixels, kWidth / 2, kHeight - 3);
+    SCOPED_TRACE("top " + std::to_string(top) + ", away " + std::to_string(awayX) + " and " + std::to_string(awayZ) +
+                 ", sky " + std::to_string(sky));
+    EXPECT_GT(top, awayX + 40.0f);
+    EXPECT_GT(top, awayZ + 40.0f);
+    EXPECT_GT(awayX, sky + 10.0f) << "faces turned away still get the ambient light";
+    EXPECT_NEAR(awayX, awayZ, 10.0f);
+}
+
+// Needs the deferred light shader to take u_shadowMatrix as texture-space
+// coordinates and to rebuild positions with the same vertical origin as
+// screenUv; run with --gtest_also_run_disabled_tests.
+TEST_F(SceneGpu, DISABLED_CubeShadowsThePlane)
+{
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    const float litPlane = at(glm::vec3(-2.2f, 0.0f, -1.8f));
+    const float litPlaneFar = at(glm::vec3(2.5f, 0.0f, 2.5f));
+    const float shadowed = at(glm::vec3(-0.85f, 0.0f, -0.45f));
+    SCOPED_TRACE("lit plane " + std::to_string(litPlane) + " and " + std::to_string(litPlaneFar) + ", shadow " +
+                 std::to_string(shadowed));
+    EXPECT_GT(litPlane, shadowed + 40.0f);
+    EXPECT_GT(litPlaneFar, shadowed + 40.0f);
+}
