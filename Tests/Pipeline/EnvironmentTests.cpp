@@ -101,10 +101,17 @@ TEST_F(EnvironmentTest, CaptureWithoutSkyClearsSixFacesToLinearAmbient)
 
 TEST_F(EnvironmentTest, ConvolutionsAndRelease)
 {
-    Renderer::environmentFilterProgram = gfx::ProgramHandle{0};
+    Renderer::environmentFilterProgram = testProgram();
     Environment::updateRealtimeGI();
     // Six capture frames, then one frame per convolution.
     ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[6].draws.size(), 6u);
+    ASSERT_EQ(frames[7].draws.size(), 42u);
+    for (std::size_t i = 0; i < frames[7].draws.size(); ++i)
+        EXPECT_EQ(frames[7].draws[i].view, Environment::convolutionViewBase + i);
+    for (const auto& view : frames[7].views)
+        if (view.id == 2003 + 6 * 6)
+            EXPECT_EQ(view.width, 1);  // 64 >> 6
     EXPECT_TRUE(gfx::isValid(Renderer::irradianceMap));
     EXPECT_TRUE(gfx::isValid(Renderer::prefilteredMap));
     EXPECT_TRUE(gfx::isValid(Renderer::brdfLut));
@@ -122,7 +129,7 @@ TEST_F(EnvironmentTest, ConvolutionsAndRelease)
 
 TEST_F(EnvironmentTest, EightMipsDoNothing)
 {
-    Renderer::environmentFilterProgram = gfx::ProgramHandle{0};
+    Renderer::environmentFilterProgram = testProgram();
     Environment::ConvolutionContext context;
     gfx::TextureHandle destination;
     Environment::convolveEnvironment(context, 64, 8, true, destination);

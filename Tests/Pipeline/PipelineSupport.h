@@ -11,6 +11,9 @@
 #include "Core/ProjectSettings.h"
 #include "Renderer/Renderer.h"
 
+// A program the recording back end accepts (made once for the test program).
+gfx::ProgramHandle testProgram();
+
 // A clean engine and renderer state per case, with the errors and warnings
 // logged during the case.
 class PipelineTest : public ::testing::Test

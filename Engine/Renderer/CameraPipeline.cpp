@@ -1,0 +1,588 @@
+#include "Renderer/CameraPipeline.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/GameObject.h"
+#include "Core/ProjectSettings.h"
+#include "Math/Mathf.h"
+#include "Renderer/Environment.h"
+#include "Renderer/ForwardPasses.h"
+#include "Renderer/Light.h"
+#include "Renderer/OcclusionCulling.h"
+#include "Renderer/Primitives.h"
+#include "Renderer/RenderTexture.h"
+#include "Renderer/Renderable.h"
+#include "Renderer/Renderer.h"
+
+namespace GX::CameraPipeline
+{
+    namespace
+    {
+        bool budgetWarned = false;
+        bool decalWarned = false;
+
+        // The renderer's uniform, else the library's one of that name (the
+        // library hands out the same handle for the same name).
+        gfx::UniformHandle uniform(const char* name, gfx::UniformType::Enum type)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            return gfx::isValid(handle) ? handle : gfx::createUniform(name, type);
+        }
+
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = uniform(name, gfx::UniformType::Vec4);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+
+        void setMat4(const char* name, const glm::mat4& value)
+        {
+            const gfx::UniformHandle handle = uniform(name, gfx::UniformType::Mat4);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0][0]);
+        }
+
+        void bindTexture(std::uint8_t stage, const char* sampler, gfx::TextureHandle texture,
+                         std::uint32_t flags = UINT32_MAX)
+        {
+            const gfx::UniformHandle handle = uniform(sampler, gfx::UniformType::Sampler);
+            if (gfx::isValid(handle) && gfx::isValid(texture))
+                gfx::setTexture(stage, handle, texture, flags);
+        }
+
+        const ProjectSettings& settings()
+        {
+            return Renderer::projectSettings ? *Renderer::projectSettings : ProjectSettings::global();
+        }
+
+        void setFullscreenView(gfx::ViewId view)
+        {
+            static const glm::mat4 identity(1.0f);
+            const glm::mat4 projection = orthographicMatrix(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 100.0f);
+            gfx::setViewTransform(view, &identity[0][0], &projection[0][0]);
+        }
+
+        bool submitFullscreen(gfx::ViewId view, gfx::ProgramHandle program, std::uint64_t state)
+        {
+            gfx::setState(state);
+            if (!Primitives::setFullscreenQuad())
+            {
+                gfx::discard();
+                return false;
+            }
+            gfx::submit(view, program);
+            return true;
+        }
+
+        std::map<Camera*, std::array<RenderTexture*, 3>>& bloomTable()
+        {
+            static std::map<Camera*, std::array<RenderTexture*, 3>> table;
+            return table;
+        }
+
+        constexpr std::uint32_t clampUV = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
+    }
+
+    Camera* BlitViews::camera = nullptr;
+    int BlitViews::base = 0;
+    int BlitViews::used = 0;
+    RenderTexture* BlitViews::destination = nullptr;
+
+    void BlitViews::publish(Camera* target, int passBase)
+    {
+        camera = target;
+        base = passBase + FirstBlit;
+        used = 0;
+        destination = nullptr;
+    }
+
+    void BlitViews::withdraw()
+    {
+        camera = nullptr;
+        used = 0;
+    }
+
+    Camera* BlitViews::current()
+    {
+        return camera;
+    }
+
+    int BlitViews::acquire()
+    {
+        if (!camera)
+            return -1;
+        if (used >= maxBlits)
+        {
+            Debug::log("Graphics.Blit exceeded the 16 calls per camera frame limit", Debug::Error, true);
+            return -1;
+        }
+        return base + used++;
+    }
+
+    Rect decalRect(const AxisAlignedBox& bounds, const glm::mat4& viewProjection, int width, int height,
+                   bool originBottomLeft)
+    {
+        const Rect whole{0, 0, width, height};
+        if (originBottomLeft || !bounds.isFinite())
+            return whole;
+        const glm::vec3 lo = bounds.getMinimum(), hi = bounds.getMaximum();
+        float minX = 1.0f, maxX = -1.0f, minY = 1.0f, maxY = -1.0f;
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const glm::vec3 p(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y, corner & 4 ? hi.z : lo.z);
+            const glm::vec4 clip = viewProjection * glm::vec4(p, 1.0f);
+            if (!(clip.w > 0.0001f))
+                return whole;
+            const float x = clip.x / clip.w, y = clip.y / clip.w;
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return whole;
+            minX = std::min(minX, std::clamp(x, -1.0f, 1.0f));
+            maxX = std::max(maxX, std::clamp(x, -1.0f, 1.0f));
+            minY = std::min(minY, std::clamp(y, -1.0f, 1.0f));
+            maxY = std::max(maxY, std::clamp(y, -1.0f, 1.0f));
+        }
+        Rect r;
+        r.left = std::max(0, int(std::floor((minX * 0.5f + 0.5f) * float(width))) - 2);
+        r.right = std::min(width, int(std::ceil((maxX * 0.5f + 0.5f) * float(width))) + 2);
+        r.top = std::max(0, int(std::floor((0.5f - maxY * 0.5f) * float(height))) - 2);
+        r.bottom = std::min(height, int(std::ceil((0.5f - minY * 0.5f) * float(height))) + 2);
+        return r;
+    }
+
+    std::vector<int> assignDecalLayers(const std::vector<Rect>& rects)
+    {
+        std::vector<int> layers(rects.size(), -1);
+        std::vector<std::vector<Rect>> placed;
+        for (std::size_t i = 0; i < rects.size(); ++i)
+        {
+            if (rects[i].empty())
+                continue;
+            int layer = 0;
+            for (int l = int(placed.size()) - 1; l >= 0; --l)
+            {
+                const bool overlap = std::any_of(placed[std::size_t(l)].begin(), placed[std::size_t(l)].end(),
+                                                 [&](const Rect& other) { return other.overlaps(rects[i]); });
+                if (overlap)
+                {
+                    layer = l + 1;
+                    break;
+                }
+            }
+            if (layer >= maxDecalLayers)
+            {
+                if (!decalWarned)
+                {
+                    decalWarned = true;
+                    Debug::log("Decal overlap pass budget exceeded (200). Reduce overlapping projectors.",
+                               Debug::Warning, true);
+                }
+                continue;
+            }
+            if (layer == int(placed.size()))
+                placed.emplace_back();
+            placed[std::size_t(layer)].push_back(rects[i]);
+            layers[i] = layer;
+        }
+        return layers;
+    }
+
+    std::array<RenderTexture*, 3>& bloomTargets(Camera* camera)
+    {
+        auto it = bloomTable().find(camera);
+        if (it == bloomTable().end())
+            it = bloomTable().emplace(camera, std::array<RenderTexture*, 3>{nullptr, nullptr, nullptr}).first;
+        return it->second;
+    }
+
+    void releaseBloomTargets(Camera* camera)
+    {
+        auto it = bloomTable().find(camera);
+        if (it == bloomTable().end())
+            return;
+        for (RenderTexture* target : it->second)
+            delete target;
+        bloomTable().erase(it);
+    }
+
+    bool postProcess(Camera* camera, int B, gfx::TextureHandle source, bool* bloomRan)
+    {
+        if (bloomRan)
+            *bloomRan = false;
+        if (!camera || !gfx::isValid(Renderer::presentationProgram) || !gfx::isValid(source) ||
+            !camera->postTarget || !camera->postTarget->isValid() || !camera->sceneTarget)
+            return false;
+        const ProjectSettings& s = settings();
+        const int postWidth = camera->postTarget->width, postHeight = camera->postTarget->height;
+        const gfx::TextureHandle sceneDepth = camera->sceneTarget->depth;
+
+        bool bloom = s.bloom && s.bloomIntensity > 0.0f && gfx::isValid(Renderer::bloomProgram);
+        std::array<RenderTexture*, 3>* targets = nullptr;
+        if (bloom)
+        {
+            const int divisor = std::max(1, s.bloomResolutionDivisor);
+            const int width = std::max(8, postWidth / divisor), height = std::max(8, postHeight / divisor);
+            targets = &bloomTargets(camera);
+            for (RenderTexture*& target : *targets)
+            {
+                if (!target)
+                    target = new RenderTexture(width, height, true, gfx::TextureFormat::RGBA16F);
+                else if (target->width != width || target->height != height || !target->isValid())
+                    target->reset(width, height);
+                if (!target->isValid() || !gfx::isValid(target->colorHandle))
+                    bloom = false;
+            }
+        }
+        if (bloom)
+        {
+            const float knee = std::max(0.00001f, s.bloomThreshold * 0.5f);
+            for (int pass = 0; pass < 3 && bloom; ++pass)
+            {
+                RenderTexture* target = (*targets)[std::size_t(pass)];
+                const auto view = gfx::ViewId(B + FirstBloom + pass);
+                const float w = float(target->width), h = float(target->height);
+                gfx::setViewClear(view, GFX_CLEAR_COLOR, 0, 1.0f, 0);
+                gfx::setViewRect(view, 0, 0, std::uint16_t(target->width), std::uint16_t(target->height));
+                gfx::setViewFrameBuffer(view, target->frameBuffer);
+                setFullscreenView(view);
+                ForwardPasses::setCameraUniforms(camera);
+                setVec4("u_bloomParams", glm::vec4(s.bloomThreshold, knee, s.bloomIntensity, 0.0f));
+                const glm::vec4 step = pass == 0   ? glm::vec4(0.0f, 1.0f / w, 1.0f / h, 0.0f)
+                                       : pass == 1 ? glm::vec4(1.0f, s.bloomRadius / w, 0.0f, 0.0f)
+                                                   : glm::vec4(1.0f, 0.0f, s.bloomRadius / h, 0.0f);
+                setVec4("u_bloomPass", step);
+                bindTexture(0, "u_albedoMap", pass == 0 ? source : (*targets)[std::size_t(pass - 1)]->colorHandle,
+                            pass == 0 ? UINT32_MAX : clampUV);
+                bindTexture(1, "u_depthMap", sceneDepth);
+                bloom = submitFullscreen(view, Renderer::bloomProgram, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+            }
+        }
+
+        const auto view = gfx::ViewId(B + Presentation);
+        gfx::setViewClear(view, GFX_CLEAR_COLOR, 0, 1.0f, 0);
+        gfx::setViewRect(view, 0, 0, std::uint16_t(postWidth), std::uint16_t(postHeight));
+        gfx::setViewFrameBuffer(view, camera->postTarget->frameBuffer);
+        setFullscreenView(view);
+        ForwardPasses::setCameraUniforms(camera);
+        setVec4("u_presentation", glm::vec4(s.exposure, float(s.tonemap), s.brightness, s.contrast));
+        setVec4("u_colorGrade", glm::vec4(s.saturation, 0.0f, 0.0f, 0.0f));
+        setVec4("u_bloomParams", glm::vec4(0.0f, 0.0f, bloom ? s.bloomIntensity : 0.0f, 0.0f));
+        bindTexture(2, "u_bloomMap", bloom ? (*targets)[2]->colorHandle : source);
+        bindTexture(0, "u_albedoMap", source);
+        bindTexture(1, "u_depthMap", sceneDepth);
+        if (bloomRan)
+            *bloomRan = bloom;
+        return submitFullscreen(view, Renderer::presentationProgram, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+    }
+
+    bool copyScene(Camera* camera, gfx::ViewId view)
+    {
+        if (!gfx::isValid(Renderer::backBufferProgram) || !camera->sceneTarget || !camera->sceneCopyTarget)
+            return false;
+        gfx::setViewClear(view, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x000000ff, 1.0f, 0);
+        gfx::setViewRect(view, 0, 0, camera->sceneCopyTarget->width, camera->sceneCopyTarget->height);
+        gfx::setViewFrameBuffer(view, camera->sceneCopyTarget->frameBuffer);
+        setFullscreenView(view);
+        ForwardPasses::setCameraUniforms(camera);
+        bindTexture(0, "u_albedoMap", camera->sceneTarget->color);
+        bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
+        return submitFullscreen(view, Renderer::backBufferProgram, Renderer::stateFullscreenDepth);
+    }
+
+    bool renderReflections(Camera* camera, int B, gfx::TextureHandle albedo, gfx::TextureHandle normal,
+                           gfx::TextureHandle mra)
+    {
+        const ProjectSettings& s = settings();
+        if (!copyScene(camera, gfx::ViewId(B + SceneCopy)))
+            return false;
+        if (!s.ssr || !gfx::isValid(Renderer::reflectionProgram) || !gfx::isValid(Renderer::combineProgram))
+            return false;
+        const auto view = gfx::ViewId(B + Reflections);
+        gfx::setViewClear(view, GFX_CLEAR_NONE);
+        gfx::setViewRect(view, 0, 0, camera->sceneTarget->width, camera->sceneTarget->height);
+        gfx::setViewFrameBuffer(view, camera->sceneTarget->frameBuffer);
+        setFullscreenView(view);
+        ForwardPasses::setCameraUniforms(camera);
+        Environment::bindEnvironment(false);
+        setVec4("u_ssrParams", glm::vec4(s.ssrDistance, s.ssrThickness, 0.0f, 0.0f));
+        bindTexture(0, "u_albedoMap", albedo);
+        bindTexture(1, "u_depthMap", camera->gBufferDepth);
+        bindTexture(2, "u_lightBuffer", camera->sceneCopyTarget->color);
+        bindTexture(3, "u_forwardDepth", camera->sceneCopyTarget->depth);
+        bindTexture(4, "u_normalMap", normal);
+        bindTexture(5, "u_mraMap", mra);
+        if (!submitFullscreen(view, Renderer::reflectionProgram,
+                              GFX_STATE_WRITE_RGB | GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE)))
+            return false;
+        copyScene(camera, gfx::ViewId(B + SceneCopyAgain));
+        return true;
+    }
+
+    void resetWarnings()
+    {
+        budgetWarned = false;
+        decalWarned = false;
+    }
+
+    void renderFrame(Camera* camera, int viewBase)
+    {
+        if (!camera || !camera->isActiveCamera())
+            return;
+        if (viewBase < 0 || viewBase + Renderer::viewsPerCamera > Renderer::cameraViewsEnd)
+        {
+            if (!budgetWarned)
+            {
+                budgetWarned = true;
+                Debug::log("Camera view budget exceeded; camera skipped.", Debug::Warning, true);
+            }
+            return;
+        }
+        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
+            camera->createRenderTargets();
+        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
+            return;
+
+        const int B = viewBase + 32;
+        const auto view = [B](int pass) { return gfx::ViewId(B + pass); };
+        const glm::ivec2 size = camera->renderTarget
+                                    ? glm::ivec2(camera->renderTarget->width, camera->renderTarget->height)
+                                    : glm::ivec2(Renderer::width, Renderer::height);
+        const int W = std::max(1, size.x), H = std::max(1, size.y);
+        const auto sw = camera->sceneTarget->width, sh = camera->sceneTarget->height;
+        const glm::mat4 V = camera->getViewMatrix();
+        const glm::mat4 P = camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix
+                                                             : camera->getProjectionMatrix(camera->projectionType);
+        const glm::mat4 P0 = camera->getProjectionMatrix(0);
+        const glm::mat4 inverseView = glm::inverse(V);
+        const glm::mat4 inverseViewProjection = glm::inverse(P * V);
+        const bool editor = camera->editorCamera;
+
+        for (int pass : {Sky, Composition, Output, GBuffer, Forward})
+            gfx::touch(view(pass));
+        if (editor)
+            gfx::touch(view(EditorOverlay));
+        gfx::setViewMode(view(Forward), gfx::ViewMode::Sequential);
+
+        const std::uint32_t linearClear = Renderer::packColor(gammaToLinear(camera->clearColor));
+        const std::uint16_t all = GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL;
+        if (editor)
+        {
+            gfx::setViewClear(view(Sky), all, linearClear, 1.0f, 0);
+            gfx::setViewClear(view(Composition), GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+            gfx::setViewClear(view(EditorOverlay), GFX_CLEAR_NONE);
+            gfx::setViewClear(view(Outline), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0, 1.0f, 0);
+            gfx::setViewFrameBuffer(view(Outline), camera->outlineBuffer);
+            gfx::touch(view(Outline));
+            gfx::setViewClear(view(Output), all, Renderer::packColor(camera->clearColor), 1.0f, 0);
+        }
+        else
+        {
+            gfx::setViewClear(view(Sky), all, camera->clearFlags == 2 ? 0u : linearClear, 1.0f, 0);
+            const std::uint16_t flags = camera->clearFlags == 3   ? std::uint16_t(GFX_CLEAR_NONE)
+                                        : camera->clearFlags == 1 ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
+                                                                  : std::uint16_t(GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
+            gfx::setViewClear(view(Composition), flags, linearClear, 1.0f, 0);
+            gfx::setViewClear(view(Output), GFX_CLEAR_NONE);
+        }
+        gfx::setViewClear(view(Forward), GFX_CLEAR_NONE);
+        for (int pass : {Sky, Composition, Forward, EditorOverlay})
+        {
+            if (pass == EditorOverlay && !editor)
+                continue;
+            gfx::setViewRect(view(pass), 0, 0, sw, sh);
+            gfx::setViewFrameBuffer(view(pass), camera->sceneTarget->frameBuffer);
+            gfx::setViewTransform(view(pass), &V[0][0], pass == Sky ? &P0[0][0] : &P[0][0]);
+        }
+        gfx::setViewRect(view(Output), std::uint16_t(float(W) * camera->viewportX),
+                         std::uint16_t(float(H) * camera->viewportY), std::uint16_t(float(W) * camera->viewportWidth),
+                         std::uint16_t(float(H) * camera->viewportHeight));
+        setFullscreenView(view(Output));
+        if (camera->renderTarget)
+            gfx::setViewFrameBuffer(view(Output), camera->renderTarget->frameBuffer);
+        else
+            gfx::setViewFrameBuffer(view(Output), Renderer::backBuffer);
+
+        if (camera->occlusionCulling && Renderer::occlusionBuffer)
+        {
+            FrustumPlanes planes{};
+            computeFrustumPlanes(planes, V, P);
+            OcclusionCulling::rasterizeOccluders(V, P, &planes, camera->farClipDistance);
+        }
+        Renderer::renderDirectionalLightShadows(camera, inverseView, viewBase);
+
+        const gfx::Caps* caps = gfx::getCaps();
+        const bool deferred = caps && caps->limits.maxFBAttachments > 1 && gfx::isValid(Renderer::combineProgram);
+        const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
+        gfx::TextureHandle current[4] = {camera->gBufferTexturesHandles[0], camera->gBufferTexturesHandles[1],
+                                         camera->gBufferTexturesHandles[2], camera->gBufferTexturesHandles[3]};
+        if (deferred)
+        {
+            gfx::setViewClear(view(GBuffer), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+            gfx::setViewRect(view(GBuffer), 0, 0, sw, sh);
+            gfx::setViewRect(view(DeferredLights), 0, 0, sw, sh);
+            if (gfx::isValid(camera->gBuffer))
+                gfx::setViewFrameBuffer(view(GBuffer), camera->gBuffer);
+            if (gfx::isValid(camera->lightBuffer))
+                gfx::setViewFrameBuffer(view(DeferredLights), camera->lightBuffer);
+            gfx::setViewTransform(view(GBuffer), &V[0][0], &P[0][0]);
+            for (Renderable* renderable : Renderer::renderables)
+                if (ForwardPasses::passesCameraFilter(renderable, camera))
+                    renderable->onRender(camera, B + GBuffer, opaque, gfx::ProgramHandle{}, 1,
+                                         [camera] { ForwardPasses::setCameraUniforms(camera); });
+
+            // Decal layers: overlapping decals go to later layers, each reading the previous one.
+            std::vector<Renderable*> decals;
+            decals.reserve(maxDecalLayers);
+            for (Renderable* renderable : Renderer::renderables)
+            {
+                if (renderable->skipsCameraRender() || !renderable->isDecal() ||
+                    !renderable->checkLayerMask(camera->cullingMask))
+                    continue;
+                if (auto* component = dynamic_cast<Component*>(renderable))
+                    if (!component->getEnabled() || !component->getGameObject() ||
+                        !component->getGameObject()->getActive())
+                        continue;
+                if (renderable->isAlwaysVisible() || camera->isInFrustum(renderable->getBounds(true), 1.5f))
+                    decals.push_back(renderable);
+            }
+            std::vector<Rect> rects;
+            for (Renderable* decal : decals)
+                rects.push_back(decalRect(decal->getBounds(true), P * V, sw, sh, caps->originBottomLeft));
+            const std::vector<int> layers = assignDecalLayers(rects);
+            const int layerCount = layers.empty() ? 0 : *std::max_element(layers.begin(), layers.end()) + 1;
+            for (int layer = 0; layer < layerCount; ++layer)
+            {
+                const auto layerView = view(FirstDecalLayer + layer);
+                const int group = layer % 2;
+                gfx::TextureHandle source[4];
+                for (int t = 0; t < 4; ++t)
+                    source[t] = layer == 0 ? camera->gBufferTexturesHandles[t]
+                                           : camera->decalTextures[(layer - 1) % 2][t];
+                gfx::setViewClear(layerView, GFX_CLEAR_NONE);
+                gfx::setViewRect(layerView, 0, 0, sw, sh);
+                gfx::setViewFrameBuffer(layerView, camera->decalBuffers[group]);
+                gfx::setViewTransform(layerView, &V[0][0], &P[0][0]);
+                gfx::setViewMode(layerView, gfx::ViewMode::Sequential);
+                bool first = true;
+                for (std::size_t d = 0; d < decals.size(); ++d)
+                {
+                    if (layers[d] != layer)
+                        continue;
+                    const Rect rect = rects[d];
+                    const bool scissor = !first;
+                    first = false;
+                    decals[d]->onRender(camera, layerView, 0, gfx::ProgramHandle{}, 1, [=] {
+                        ForwardPasses::setCameraUniforms(camera);
+                        bindTexture(0, "u_albedoMap", source[0]);
+                        bindTexture(1, "u_normalMap", source[1]);
+                        bindTexture(2, "u_mraMap", source[2]);
+                        bindTexture(3, "u_lightMap", source[3]);
+                        bindTexture(4, "u_depthMap", camera->gBufferDepth);
+                        if (scissor)
+                            gfx::setScissor(std::uint16_t(rect.left), std::uint16_t(rect.top),
+                                            std::uint16_t(rect.right - rect.left),
+                                            std::uint16_t(rect.bottom - rect.top));
+                        else
+                            gfx::setScissor(UINT16_MAX);
+                    });
+                }
+                if (layer == layerCount - 1)
+                    for (int t = 0; t < 4; ++t)
+                        current[t] = camera->decalTextures[group][t];
+            }
+
+            setFullscreenView(view(DeferredLights));
+            setFullscreenView(view(Composition));
+            gfx::setViewClear(view(DeferredLights), GFX_CLEAR_COLOR, 0, 1.0f, 0);
+            gfx::touch(view(DeferredLights));
+            for (Light* light : Renderer::lights)
+                light->renderDeferred(camera, B + DeferredLights, Renderer::stateAdditive,
+                                      Renderer::deferredLightProgram, [&, camera] {
+                                          ForwardPasses::setCameraUniforms(camera);
+                                          bindTexture(0, "u_albedoMap", current[0]);
+                                          bindTexture(1, "u_normalMap", current[1]);
+                                          bindTexture(2, "u_mraMap", current[2]);
+                                          bindTexture(3, "u_lightMap", current[3]);
+                                          bindTexture(4, "u_depthMap", camera->gBufferDepth);
+                                          setMat4("u_invVP", inverseViewProjection);
+                                      });
+
+            ForwardPasses::setCameraUniforms(camera);
+            Environment::bindEnvironment(false);
+            bindTexture(0, "u_albedoMap", current[0]);
+            bindTexture(1, "u_depthMap", camera->gBufferDepth);
+            bindTexture(2, "u_lightBuffer", camera->lightBufferTexture);
+            bindTexture(3, "u_lightMap", current[3]);
+            bindTexture(4, "u_normalMap", current[1]);
+            bindTexture(5, "u_mraMap", current[2]);
+            setMat4("u_invVP", inverseViewProjection);
+            submitFullscreen(view(Composition), Renderer::combineProgram, Renderer::stateFullscreenDepth);
+        }
+
+        const glm::vec3 eye = glm::vec3(inverseView[3]);
+        const glm::mat4 skyMatrix = glm::scale(glm::translate(glm::mat4(1.0f), eye), glm::vec3(100.0f));
+        ForwardPasses::renderObjects(camera, B, 0, V, P, skyMatrix);
+        renderReflections(camera, B, current[0], current[1], current[2]);
+
+        gfx::setViewClear(view(Water), GFX_CLEAR_NONE);
+        gfx::setViewRect(view(Water), 0, 0, sw, sh);
+        gfx::setViewTransform(view(Water), &V[0][0], &P[0][0]);
+        gfx::setViewFrameBuffer(view(Water), camera->sceneTarget->frameBuffer);
+        gfx::setViewMode(view(Water), gfx::ViewMode::Sequential);
+        ForwardPasses::renderObjects(camera, B, 1, V, P, skyMatrix);
+        ForwardPasses::renderObjects(camera, B, 2, V, P, skyMatrix);
+
+        if (deferred)
+            for (const RenderCallback& callback : Renderer::renderCallbacks)
+                if (callback.function)
+                    callback.function(editor ? B + EditorOverlay : B + Forward, viewBase + 32, B, camera);
+
+        if (editor)
+        {
+            if (!gfx::isValid(Renderer::finalProgram) || !postProcess(camera, B, camera->sceneTarget->color))
+                return;
+            const float ow = sw < 2 ? 1.0f : float(sw), oh = sh < 2 ? 1.0f : float(sh);
+            ForwardPasses::setCameraUniforms(camera);
+            setVec4("u_outlineParams",
+                    glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outlineThickness, float(camera->debugView)));
+            setVec4("u_outlineColor", Renderer::outlineColor);
+            setVec4("u_screenParams",
+                    glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
+            bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
+            bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
+            if (camera->debugView != 0)
+            {
+                bindTexture(2, "u_forwardColor", camera->debugView == 7 ? camera->lightBufferTexture : current[0]);
+                bindTexture(3, "u_forwardDepth", camera->gBufferDepth);
+            }
+            else
+            {
+                bindTexture(2, "u_forwardColor", camera->outlineColor);
+                bindTexture(3, "u_forwardDepth", camera->outlineDepth);
+            }
+            submitFullscreen(view(Output), Renderer::finalProgram, Renderer::stateFullscreenDepth);
+            return;
+        }
+
+        if (!gfx::isValid(Renderer::fxaaProgram))
+            return;
+        BlitViews::publish(camera, B);
+        RenderTexture* scripted = BlitViews::destination;
+        BlitViews::withdraw();
+        const gfx::TextureHandle source = scripted && scripted->isValid() ? scripted->colorHandle
+                                                                          : camera->sceneTarget->color;
+        if (!postProcess(camera, B, source))
+            return;
+        ForwardPasses::setCameraUniforms(camera);
+        setVec4("u_screenParams",
+                glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
+        bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
+        bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
+        submitFullscreen(view(Output), Renderer::fxaaProgram,
+                         GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
+    }
+}

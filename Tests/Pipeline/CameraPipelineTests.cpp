@@ -1,0 +1,222 @@
+#include "PipelineSupport.h"
+
+#include <algorithm>
+#include <set>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gfx/Recording.h>
+
+#include "Components/Transform.h"
+#include "Renderer/Camera.h"
+#include "Renderer/CameraPipeline.h"
+#include "Renderer/RenderTexture.h"
+
+using GX::Renderer;
+namespace CP = GX::CameraPipeline;
+
+TEST(DecalLayers, EdgesShareALayerOverlapsStack)
+{
+    using R = CP::Rect;
+    struct Case
+    {
+        const char* what;
+        std::vector<R> rects;
+        std::vector<int> layers;
+    };
+    const Case cases[] = {
+        {"touching at an edge", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {0, 0}},
+        {"one pixel of overlap", {{0, 0, 10, 10}, {9, 0, 20, 10}}, {0, 1}},
+        {"above the highest overlapping layer",
+         {{0, 0, 10, 10}, {5, 0, 15, 10}, {30, 0, 40, 10}, {8, 0, 35, 10}},
+         {0, 1, 0, 2}},
+        {"empty rectangles are dropped", {{5, 5, 5, 10}, {0, 0, 10, 10}}, {-1, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CP::assignDecalLayers(c.rects), c.layers) << c.what;
+}
+
+TEST(DecalLayers, BudgetWarnsOnce)
+{
+    CP::resetWarnings();
+    std::vector<std::string> warnings;
+    GX::Debug::warningListener = [&](std::string message) { warnings.push_back(message); };
+    const std::vector<CP::Rect> stack(202, CP::Rect{0, 0, 10, 10});
+    const std::vector<int> layers = CP::assignDecalLayers(stack);
+    EXPECT_EQ(layers[199], 199);
+    EXPECT_EQ(layers[200], -1);
+    EXPECT_EQ(layers[201], -1);
+    CP::assignDecalLayers(stack);
+    GX::Debug::warningListener = nullptr;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                         "Decal overlap pass budget exceeded (200). Reduce overlapping projectors."),
+              1);
+}
+
+TEST(DecalRect, ProjectedBoundsWithMargin)
+{
+    const glm::mat4 view = glm::lookAtRH(glm::vec3(0.0f), glm::vec3(0, 0, -1), glm::vec3(0, 1, 0));
+    const glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(90.0f), 1.0f, 0.1f, 100.0f);
+    const glm::mat4 vp = projection * view;
+    // A box filling the right half of the view at depth 10 (x from 0 to 10, y from 0 to 10).
+    const GX::AxisAlignedBox box(glm::vec3(0, 0, -10), glm::vec3(10, 10, -10));
+    const CP::Rect r = CP::decalRect(box, vp, 100, 100, false);
+    EXPECT_EQ(r.left, 48);
+    EXPECT_EQ(r.right, 100);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.bottom, 52);
+    // A corner behind the eye, or a bottom-left origin, covers the whole target.
+    const GX::AxisAlignedBox behind(glm::vec3(-1, -1, -5), glm::vec3(1, 1, 5));
+    const CP::Rect whole = CP::decalRect(behind, vp, 100, 80, false);
+    EXPECT_EQ(whole.right, 100);
+    EXPECT_EQ(whole.bottom, 80);
+    const CP::Rect flipped = CP::decalRect(box, vp, 100, 80, true);
+    EXPECT_EQ(flipped.left, 0);
+    EXPECT_EQ(flipped.right, 100);
+}
+
+class CameraPipelineTest : public PipelineTest
+{
+protected:
+    struct Saved
+    {
+        gfx::ProgramHandle *field, value;
+    };
+    std::vector<Saved> saved;
+    GX::Camera* camera = nullptr;
+    std::int32_t savedWidth = 0, savedHeight = 0;
+
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        savedWidth = Renderer::width;
+        savedHeight = Renderer::height;
+        Renderer::width = 320;
+        Renderer::height = 240;
+        for (gfx::ProgramHandle* field :
+             {&Renderer::combineProgram, &Renderer::backBufferProgram, &Renderer::reflectionProgram,
+              &Renderer::presentationProgram, &Renderer::bloomProgram, &Renderer::fxaaProgram,
+              &Renderer::finalProgram})
+        {
+            saved.push_back({field, *field});
+            *field = testProgram();
+        }
+        GX::GameObject* object = nullptr;
+        camera = attach<GX::Camera>(object);
+        CP::resetWarnings();
+    }
+
+    void TearDown() override
+    {
+        CP::releaseBloomTargets(camera);
+        GX::Engine::getSingleton()->clear();
+        for (const Saved& s : saved)
+            *s.field = s.value;
+        Renderer::width = savedWidth;
+        Renderer::height = savedHeight;
+        PipelineTest::TearDown();
+    }
+
+    const gfx::recording::RecordedFrame& frame()
+    {
+        gfx::frame();
+        return gfx::recording::lastFrame();
+    }
+
+    static std::set<int> drawnViews(const gfx::recording::RecordedFrame& f)
+    {
+        std::set<int> views;
+        for (const auto& draw : f.draws)
+            views.insert(draw.view);
+        return views;
+    }
+
+    static const gfx::recording::RecordedDraw* drawAt(const gfx::recording::RecordedFrame& f, int view)
+    {
+        for (const auto& draw : f.draws)
+            if (draw.view == view)
+                return &draw;
+        return nullptr;
+    }
+};
+
+TEST_F(CameraPipelineTest, SeventhCameraIsSkippedWithOneWarning)
+{
+    for (int frameIndex = 0; frameIndex < 2; ++frameIndex)
+    {
+        for (int block = 0; block < 7; ++block)
+            CP::renderFrame(camera, block * Renderer::viewsPerCamera);
+        const std::set<int> views = drawnViews(frame());
+        EXPECT_TRUE(views.count(1520 + 32 + CP::Output));
+        EXPECT_FALSE(views.count(1824 + 32 + CP::Output));
+    }
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Camera view budget exceeded; camera skipped."), 1);
+}
+
+TEST_F(CameraPipelineTest, ReflectionsFollowTheProjectSetting)
+{
+    const int B = 32;
+    GX::ProjectSettings::global().ssr = false;
+    CP::renderFrame(camera, 0);
+    std::set<int> views = drawnViews(frame());
+    EXPECT_TRUE(views.count(B + CP::SceneCopy));
+    EXPECT_FALSE(views.count(B + CP::Reflections));
+    EXPECT_FALSE(views.count(B + CP::SceneCopyAgain));
+
+    GX::ProjectSettings::global().ssr = true;
+    CP::renderFrame(camera, 0);
+    views = drawnViews(frame());
+    EXPECT_TRUE(views.count(B + CP::SceneCopy));
+    EXPECT_TRUE(views.count(B + CP::Reflections));
+    EXPECT_TRUE(views.count(B + CP::SceneCopyAgain));
+
+    // Without the back-buffer program there is no copy and so no reflection.
+    Renderer::backBufferProgram = gfx::ProgramHandle{};
+    CP::renderFrame(camera, 0);
+    views = drawnViews(frame());
+    EXPECT_FALSE(views.count(B + CP::SceneCopy));
+    EXPECT_FALSE(views.count(B + CP::Reflections));
+}
+
+TEST_F(CameraPipelineTest, BloomIntensityZeroUsesTheSourceAsBloomMap)
+{
+    const int B = 32;
+    GX::ProjectSettings& s = GX::ProjectSettings::global();
+    s.bloom = true;
+    struct Case
+    {
+        float intensity;
+        bool bloomRuns;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{0.5f, true}})
+    {
+        s.bloomIntensity = c.intensity;
+        CP::renderFrame(camera, 0);
+        const auto& f = frame();
+        const std::set<int> views = drawnViews(f);
+        EXPECT_EQ(views.count(B + CP::FirstBloom), c.bloomRuns ? 1u : 0u) << c.intensity;
+        const auto* presentation = drawAt(f, B + CP::Presentation);
+        ASSERT_NE(presentation, nullptr);
+        const auto bloomMap = std::find_if(presentation->textures.begin(), presentation->textures.end(),
+                                           [](const auto& t) { return t.stage == 2; });
+        ASSERT_NE(bloomMap, presentation->textures.end());
+        const gfx::TextureHandle expected =
+            c.bloomRuns ? CP::bloomTargets(camera)[2]->colorHandle : camera->sceneTarget->color;
+        EXPECT_EQ(bloomMap->texture, expected) << c.intensity;
+        ASSERT_TRUE(presentation->uniforms.count("u_bloomParams"));
+        EXPECT_FLOAT_EQ(presentation->uniforms.at("u_bloomParams")[2], c.intensity);
+    }
+}
+
+TEST_F(CameraPipelineTest, SeventeenthBlitIsRefused)
+{
+    CP::BlitViews::publish(camera, 32);
+    std::vector<int> views;
+    for (int i = 0; i < 17; ++i)
+        views.push_back(CP::BlitViews::acquire());
+    CP::BlitViews::withdraw();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(views[std::size_t(i)], 32 + CP::FirstBlit + i);
+    EXPECT_EQ(views[16], -1);
+    EXPECT_TRUE(logged(errors, "Graphics.Blit exceeded the 16 calls per camera frame limit"));
+    EXPECT_EQ(CP::BlitViews::acquire(), -1);  // nothing published
+}
