@@ -173,6 +173,7 @@ TEST_F(ModelImport, InstantiationBuildsTheNodeTreeWithRenderers)
     aiNode* arm = b.addNode(b.root(), "Arm", {}, translation(1, 2, 3));
     b.addNode(arm, "Hand", {body}, scaling(2, 2, 2));
     b.addNode(b.root(), "Empty");
+    b.addNode(b.root(), "Flat", {}, scaling(2, 0, 1));
     ASSERT_TRUE(b.write(assets + "Characters/Robot.dae", "collada"));
 
     GX::GameObject* root = GX::instantiateModel(assets, "Characters/Robot.dae");
@@ -204,6 +205,21 @@ TEST_F(ModelImport, InstantiationBuildsTheNodeTreeWithRenderers)
     EXPECT_NEAR(hand->getPosition().y, 2.0f, 1e-4f);
     EXPECT_NEAR(hand->getPosition().z, 3.0f, 1e-4f);
     EXPECT_NEAR(hand->getScale().x, 2.0f, 1e-4f);
+
+    // A zero scale is stored as 0.0001.
+    int flat = 0;
+    for (GX::Transform* t : root->getTransform()->getChildren())
+    {
+        if (t->getGameObject()->getName() != "Flat")
+            continue;
+        ++flat;
+        EXPECT_NEAR(t->getLocalScale().x, 2.0f, 1e-5f);
+        EXPECT_FLOAT_EQ(t->getLocalScale().y, 0.0001f);
+        EXPECT_NEAR(t->getLocalScale().z, 1.0f, 1e-5f);
+        const glm::quat q = t->getLocalRotation();
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    }
+    EXPECT_EQ(flat, 1);
 }
 
 TEST_F(ModelImport, MeshesAllOnTheRootGiveAnEmptyTree)
