@@ -1,5 +1,6 @@
 #include "Core/RuntimeServices.h"
 
+#include "Assets/Asset.h"
 #include "Renderer/Shader.h"
 
 namespace GX
@@ -12,6 +13,7 @@ namespace GX
 
     void RuntimeServices::unloadAssets()
     {
+        Asset::unloadAll();
         Shader::unloadAll();
     }
 

@@ -15,6 +15,8 @@
 #include "Core/Time.h"
 #include "Core/NativeWindow.h"
 #include "Renderer/Renderer.h"
+#include "Assets/AssetServices.h"
+#include "Assets/SceneAssetServiceImpl.h"
 
 namespace GX
 {
@@ -33,6 +35,9 @@ namespace GX
         Debug::startLogFile(folder + (engine->isRuntime ? "player.log" : "editor.log"));
         Debug::log("Window initialization started", Debug::Info, true);
 
+        // The asset cache behind the core's and the scene's asset seams.
+        AssetCacheService::install();
+        SceneAssetCacheService::install();
         ProjectSettings::load();
 
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)

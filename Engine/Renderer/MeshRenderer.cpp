@@ -522,7 +522,7 @@ namespace GX
             if (!shader)
             {
                 shader = Renderer::defaultShader;
-                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
             }
             if (overriding)
             {

@@ -494,7 +494,7 @@ namespace GX
         submitLines(transform, gridVertices(cellSize, cameraPosition), color, view, gridState, program);
     }
 
-    void Primitives::drawBillboard(Transform* transform, BuiltinTexture* texture, const glm::vec4& color, float size,
+    void Primitives::drawBillboard(Transform* transform, Texture* texture, const glm::vec4& color, float size,
                                    gfx::ViewId view, gfx::ProgramHandle program, const glm::quat& cameraRotation)
     {
         if (!transform)
@@ -516,7 +516,7 @@ namespace GX
         gfx::setVertexBuffer(0, &tvb);
         gfx::setTransform(&model[0][0]);
         gfx::setState(billboardState);
-        BuiltinTexture* bound = texture ? texture : Renderer::nullTexture;
+        Texture* bound = texture ? texture : Renderer::nullTexture;
         if (bound && gfx::isValid(bound->handle))
             gfx::setTexture(0, Renderer::getUniform("u_albedoMap"), bound->handle);
         gfx::setUniform(Renderer::getUniform("u_color"), &color[0]);
@@ -588,7 +588,7 @@ namespace GX
             {
                 // The renderer's default material and shader.
                 shader = Renderer::defaultShader;
-                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->defines : std::string();
+                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
             }
             if (!shader || int(shader->renderMode) != renderPath)
                 continue;

@@ -16,7 +16,7 @@ namespace GX
     class Shader;
     class SubMesh;
     class Transform;
-    struct BuiltinTexture;
+    class Texture;
 
     // Simple geometry drawn through the frame's transient buffers: full-screen
     // quad, cached sphere, cube, wire shapes for gizmos and camera-facing
@@ -94,7 +94,7 @@ namespace GX
                              gfx::ProgramHandle program, const glm::vec3& cameraPosition);
         // A quad facing the camera at the transform's world position; its
         // corners are kept for picking.
-        static void drawBillboard(Transform* transform, BuiltinTexture* texture, const glm::vec4& color, float size,
+        static void drawBillboard(Transform* transform, Texture* texture, const glm::vec4& color, float size,
                                   gfx::ViewId view, gfx::ProgramHandle program, const glm::quat& cameraRotation);
 
         // Each sub-mesh with every pass of the material's shader compiled for

@@ -28,9 +28,9 @@ namespace GX
     class Renderable;
     class Shader;
     class Transform;
-    struct BuiltinTexture;
-    struct BuiltinCubemap;
-    struct BuiltinMaterial;
+    class Texture;
+    class Cubemap;
+    class Material;
 
     // What the renderer needs of a camera; the camera component implements it.
     class RenderCamera
@@ -201,12 +201,12 @@ namespace GX
         static float outlineThickness;
         static std::unique_ptr<occlusion::MaskedOcclusion> occlusionBuffer;
 
-        // Built-in assets.
-        static BuiltinTexture* nullTexture;
-        static BuiltinCubemap* nullCubemap;
+        // Built-in assets (persistent, owned by the asset cache).
+        static Texture* nullTexture;
+        static Cubemap* nullCubemap;
         static Shader* defaultShader;
-        static BuiltinMaterial* defaultMaterial;
-        static BuiltinMaterial* defaultDeferredMaterial;
+        static Material* defaultMaterial;
+        static Material* defaultDeferredMaterial;
 
         // Shared vertex layouts.
         static gfx::VertexLayout positionLayout;
