@@ -11,6 +11,8 @@
 #include "Assets/PrimitiveMeshes.h"
 #include "Core/Debug.h"
 #include "Core/IO.h"
+#include "Core/Services.h"
+#include "Renderer/Renderer.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
@@ -216,7 +218,28 @@ namespace GX
 
     namespace
     {
+        // What the engine core asks of the renderer's components.
+        class RendererComponentService : public RendererService
+        {
+        public:
+            void reloadLightmaps(Component* component) override
+            {
+                if (auto* renderer = dynamic_cast<MeshRenderer*>(component))
+                    renderer->loadLightmaps();
+            }
+            void clearBillboards() override { Renderer::clearBillboards(); }
+            void rebuildCameraTargets() override { Renderer::recreateCameraTargets(); }
+        };
+
+        bool installRendererParts()
+        {
+            static RendererComponentService service;
+            Services::setRenderer(&service);
+            registerRendererKinds();
+            return true;
+        }
+
         // Programs that link the renderer know its kinds from the start.
-        [[maybe_unused]] const bool registered = (registerRendererKinds(), true);
+        [[maybe_unused]] const bool registered = installRendererParts();
     }
 }

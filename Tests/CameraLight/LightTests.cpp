@@ -309,3 +309,28 @@ TEST_F(ShadowTests, PointLightSeenByTheCameraGetsFourQuadrants)
     gfx::frame();
     EXPECT_EQ(findView(gfx::recording::lastFrame(), 1), nullptr);
 }
+
+TEST_F(LightTests, DeferredPassSkipsPointLightsOutsideTheCameraFrustum)
+{
+    GX::GameObject *eye = nullptr, *lamp = nullptr, *sun = nullptr;
+    GX::Camera* camera = attach<GX::Camera>(eye);  // at the origin, looking along +Z
+    Light* point = attach<Light>(lamp);
+    Light* directional = attach<Light>(sun);
+    directional->setType(2);
+    sun->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, -500.0f));
+    int calls = 0;
+    auto count = [&calls] { ++calls; };
+
+    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, -20.0f));  // behind, range 10
+    point->renderDeferred(camera, 300, Renderer::stateAdditive, gfx::ProgramHandle{}, count);
+    EXPECT_EQ(calls, 0);
+    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, -5.0f));  // behind, but its range reaches the view
+    point->renderDeferred(camera, 300, Renderer::stateAdditive, gfx::ProgramHandle{}, count);
+    EXPECT_EQ(calls, 1);
+    directional->renderDeferred(camera, 300, Renderer::stateAdditive, gfx::ProgramHandle{}, count);
+    EXPECT_EQ(calls, 2);
+    directional->setEnabled(false);
+    directional->renderDeferred(camera, 300, Renderer::stateAdditive, gfx::ProgramHandle{}, count);
+    EXPECT_EQ(calls, 2);
+    gfx::frame();
+}

@@ -1,14 +1,17 @@
 #include <cmath>
 #include <limits>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "CameraLightSupport.h"
 #include "Components/Transform.h"
+#include "Core/Hash.h"
 #include "Renderer/Camera.h"
 #include "Renderer/MeshRenderer.h"
+#include "Renderer/RendererKinds.h"
 
 using GX::MeshRenderer;
 using GX::Renderer;
@@ -183,4 +186,92 @@ TEST_F(MeshRendererTests, SetMeshSizesTheClipVertexLists)
     renderer.setMesh(nullptr, true);
     EXPECT_TRUE(renderer.clipVertices.empty());
     EXPECT_TRUE(renderer.sharedMaterials.empty());
+}
+
+namespace
+{
+    // A skinned one-triangle mesh whose sub-mesh names two bones.
+    GX::Mesh* skinnedMesh(const std::string& name)
+    {
+        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
+        auto* subMesh = new GX::SubMesh();
+        subMesh->vertices.resize(3);
+        subMesh->indices = {0, 1, 2};
+        for (const char* bone : {"Hip", "Knee", "Missing"})
+        {
+            auto* info = new GX::BoneInfo();
+            info->name = bone;
+            info->nameHash = GX::Hash::fnv1a(bone);
+            info->offsetMatrix = glm::translate(glm::mat4(1.0f), glm::vec3(0.0f, -1.0f, 0.0f));
+            subMesh->bones.push_back(info);
+        }
+        mesh->addSubMesh(subMesh);
+        mesh->load();
+        return mesh;
+    }
+}
+
+TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::GameObject* root = engine->createGameObject();
+    root->setName("Rig");
+    GX::GameObject* hip = engine->createGameObject();
+    hip->setName("Hip");
+    hip->getTransform()->setParent(root->getTransform());
+    GX::GameObject* knee = engine->createGameObject();
+    knee->setName("Knee");
+    knee->getTransform()->setParent(hip->getTransform());
+    knee->getTransform()->setPosition(glm::vec3(0.0f, 2.0f, 0.0f));
+
+    GX::GameObject* body = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(body);
+    MeshRenderer* second = new MeshRenderer();
+    engine->createGameObject()->addComponent(second);
+    for (MeshRenderer* r : {renderer, second})
+    {
+        r->setMesh(skinnedMesh("skinned-" + std::to_string(reinterpret_cast<std::uintptr_t>(r)) + ".mesh"), false);
+        r->setSkinRootName(root->getUniqueName());
+        r->onSceneLoaded();
+    }
+    ASSERT_EQ(renderer->boneLinks.size(), 1u);
+    ASSERT_EQ(renderer->boneLinks[0].size(), 2u);  // "Missing" has no object
+    EXPECT_EQ(renderer->boneLinks[0][1].boneName, "Knee");
+    EXPECT_EQ(renderer->boneLinks[0][1].object, knee);
+    EXPECT_TRUE(renderer->skinned);
+    EXPECT_TRUE(renderer->isAlwaysVisible());
+
+    renderer->computeBoneMatrices(0, renderer->mesh->subMeshes[0]);
+    const glm::vec4 moved = renderer->boneMatrices[1] * glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    EXPECT_NEAR(moved.y, 2.0f, 1e-4f);  // offset down by one, bone up by two
+
+    // Both renderers hear of the knee's destruction.
+    delete knee;
+    for (MeshRenderer* r : {renderer, second})
+    {
+        ASSERT_EQ(r->boneLinks[0].size(), 1u);
+        EXPECT_EQ(r->boneLinks[0][0].boneName, "Hip");
+        EXPECT_TRUE(r->skinned);
+    }
+
+    // A remap to a name no object has clears the root and the links.
+    renderer->onRemapReference(root->getUniqueName(), "no-such-object");
+    EXPECT_EQ(renderer->getSkinRootName(), "");
+    EXPECT_TRUE(renderer->boneLinks.empty());
+    EXPECT_FALSE(renderer->skinned);
+    EXPECT_EQ(second->boneLinks[0].size(), 1u);
+}
+
+TEST_F(MeshRendererTests, LightingStaticFlagReloadsLightmapsThroughTheService)
+{
+    GX::registerRendererKinds();
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("lightmapped.mesh"), false);
+    EXPECT_TRUE(renderer->lightmaps.empty());
+    object->setStatic(true);
+    ASSERT_EQ(renderer->lightmaps.size(), 1u);  // no file: no texture
+    EXPECT_EQ(renderer->lightmaps[0], nullptr);
+    object->setStatic(false);
+    EXPECT_TRUE(renderer->lightmaps.empty());
 }
