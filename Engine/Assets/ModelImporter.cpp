@@ -20,6 +20,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Renderer/MeshRenderer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"
 
@@ -85,9 +86,32 @@ namespace GX
         };
     }
 
+    MeshRendererHooks defaultMeshRendererHooks()
+    {
+        MeshRendererHooks hooks;
+        hooks.attach = [](GameObject* object, Mesh* mesh, GameObject* skinRoot) -> Component* {
+            auto* renderer = new MeshRenderer();
+            renderer->skinRoot = skinRoot;
+            renderer->setSkinRootName(skinRoot ? skinRoot->getUniqueName() : std::string());
+            renderer->resetBoneLinks();
+            renderer->setMesh(mesh, true);
+            object->addComponent(renderer);
+            return renderer;
+        };
+        hooks.resetBoneLinks = [](Component* component) {
+            if (auto* renderer = dynamic_cast<MeshRenderer*>(component))
+                renderer->resetBoneLinks();
+        };
+        hooks.meshOf = [](Component* component) -> Mesh* {
+            auto* renderer = dynamic_cast<MeshRenderer*>(component);
+            return renderer ? renderer->getMesh() : nullptr;
+        };
+        return hooks;
+    }
+
     MeshRendererHooks& meshRendererHooks()
     {
-        static MeshRendererHooks hooks;
+        static MeshRendererHooks hooks = defaultMeshRendererHooks();
         return hooks;
     }
 

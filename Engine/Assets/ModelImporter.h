@@ -48,8 +48,8 @@ namespace GX
 
     using ImportProgress = std::function<void(float fraction, std::string text)>;
 
-    // The mesh renderer component as model import needs it. The renderer
-    // installs these; until then models instantiate without renderers.
+    // The mesh renderer component as model import needs it; the defaults
+    // drive GX::MeshRenderer (tests put stand-ins in their place).
     struct MeshRendererHooks
     {
         // Adds a mesh renderer to `object` that shows `mesh` (materials loaded)
@@ -61,6 +61,7 @@ namespace GX
         std::function<Mesh*(Component* renderer)> meshOf;
     };
     MeshRendererHooks& meshRendererHooks();
+    MeshRendererHooks defaultMeshRendererHooks();
 
     // Assimp post-processing flags for the settings.
     unsigned int modelImportFlags(const SModel3DMeta& settings);

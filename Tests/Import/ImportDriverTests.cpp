@@ -3,6 +3,8 @@
 #include "ImportTestSupport.h"
 
 #include "Assets/ModelImportSettings.h"
+#include "Assets/PrimitiveMeshes.h"
+#include "Renderer/MeshRenderer.h"
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
@@ -361,4 +363,29 @@ TEST_F(ModelImport, AnUnwritableCacheLeavesNoHalfBuiltTree)
 
     EXPECT_ANY_THROW(GX::instantiateModel(assets, "Models/Crate.dae"));
     EXPECT_TRUE(GX::Engine::getSingleton()->rootTransforms.empty());
+}
+
+TEST_F(ModelImport, TheDefaultHooksDriveTheEngineMeshRenderer)
+{
+    GX::meshRendererHooks() = GX::defaultMeshRendererHooks();
+    SceneBuilder b;
+    b.addNode(b.root(), "Crate", {b.addMesh(box())});
+    ASSERT_TRUE(b.write(assets + "Props/Crate.dae", "collada"));
+
+    GX::GameObject* root = GX::instantiateModel(assets, "Props/Crate.dae");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getTransform()->getChildren().size(), 1u);
+    GX::GameObject* crate = root->getTransform()->getChildren()[0]->getGameObject();
+    auto* renderer = crate->getComponent<GX::MeshRenderer>("MeshRenderer");
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_NE(renderer->getMesh(), nullptr);
+    EXPECT_EQ(renderer->skinRoot, root);
+    EXPECT_EQ(renderer->getSkinRootName(), root->getUniqueName());
+    EXPECT_EQ(renderer->sharedMaterials.size(), 1u);
+    EXPECT_EQ(GX::meshRendererHooks().meshOf(renderer), renderer->getMesh());
+
+    const std::string builtin = GX::Engine::getSingleton()->builtinResourcesPath;
+    GX::Mesh* cube = GX::loadPrimitiveMesh(builtin, "Primitives/Cube.fbx");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->subMeshes.size(), 1u);
 }

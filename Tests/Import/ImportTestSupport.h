@@ -201,6 +201,7 @@ namespace importtest
             savedCompile = GX::Material::compileShader;
             GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
             GX::MeshRendererHooks& hooks = GX::meshRendererHooks();
+            savedHooks = hooks;
             hooks.attach = [this](GX::GameObject* object, GX::Mesh* mesh, GX::GameObject* skinRoot) {
                 auto* renderer = new TestMeshRenderer();
                 renderer->mesh = mesh;
@@ -220,7 +221,7 @@ namespace importtest
         {
             GX::Engine& engine = *GX::Engine::getSingleton();
             engine.clear();
-            GX::meshRendererHooks() = GX::MeshRendererHooks();
+            GX::meshRendererHooks() = savedHooks;
             GX::Material::compileShader = savedCompile;
             engine.builtinResourcesPath = savedBuiltin;
             assettest::AssetTest::TearDown();
@@ -231,5 +232,6 @@ namespace importtest
     private:
         std::string savedBuiltin;
         std::function<void(GX::Shader*, const std::string&)> savedCompile;
+        GX::MeshRendererHooks savedHooks;
     };
 }
