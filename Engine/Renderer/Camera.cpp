@@ -10,10 +10,12 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
+#include "Core/Time.h"
 
 namespace GX
 {
     float Camera::automaticScale = 1.0f;
+    int Camera::dynamicResolutionCounter = 1;
 
     namespace
     {
@@ -424,6 +426,37 @@ namespace GX
         if (s.autoDynamicResolution)
             return automaticScale;
         return s.dynamicResolutionValue;
+    }
+
+    void Camera::updateDynamicResolution()
+    {
+        const ProjectSettings& s = settings();
+        if (!s.dynamicResolution || !s.autoDynamicResolution)
+        {
+            automaticScale = 1.0f;
+            return;
+        }
+        if (!(Time::timeSinceLevelStart > 1.0f))
+            return;
+        const int target = s.autoDynamicResolutionTargetFPS;
+        float next = automaticScale;
+        if (Time::frameRate < target && automaticScale >= 0.5f)
+        {
+            if (++dynamicResolutionCounter < 60)
+                return;
+            next = std::max(0.5f, automaticScale - 0.05f);
+        }
+        else if (Time::frameRate > target + 30 && automaticScale <= 0.95f)
+        {
+            if (++dynamicResolutionCounter < 60)
+                return;
+            next = std::min(1.0f, automaticScale + 0.05f);
+        }
+        else
+            return;
+        dynamicResolutionCounter = 0;
+        automaticScale = next;
+        Renderer::recreateCameraTargets();
     }
 
     bool Camera::isHdrTargetSupported(int w, int h)

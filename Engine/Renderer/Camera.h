@@ -181,6 +181,12 @@ namespace GX
 
         // Automatic dynamic-resolution scale shared by the cameras.
         static float automaticScale;
+        // Frames counted towards the next automatic step, in either direction.
+        static int dynamicResolutionCounter;
+        // Steps the automatic scale by 0.05 after 60 frames below the target
+        // frame rate (down to 0.5) or above it plus 30 (up to 1) and re-creates
+        // the targets of the drawing cameras; run by the frame before the cameras.
+        static void updateDynamicResolution();
 
     private:
         Transform* transform = nullptr;

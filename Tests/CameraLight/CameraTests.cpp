@@ -6,6 +6,7 @@
 #include "CameraLightSupport.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
+#include "Core/Time.h"
 #include "Renderer/Camera.h"
 
 using GX::Camera;
@@ -194,4 +195,50 @@ TEST_F(CameraTests, RayThroughTheViewportCentreRunsAlongTheViewDirection)
     EXPECT_FLOAT_EQ(screen.z, -1.0f);  // in view
     EXPECT_FLOAT_EQ(camera->worldToScreenPoint(glm::vec3(100.0f, 2.0f, 4.0f)).z, 1.0f);  // ahead, off screen
     Renderer::width = Renderer::height = 0;
+}
+
+TEST_F(CameraTests, AutomaticResolutionStepsAfterSixtySlowOrFastFrames)
+{
+    GX::ProjectSettings& settings = GX::ProjectSettings::global();
+    settings.dynamicResolution = true;
+    settings.autoDynamicResolution = true;
+    settings.autoDynamicResolutionTargetFPS = 60;
+    Renderer::width = 200;
+    Renderer::height = 100;
+    GX::GameObject* object = nullptr;
+    Camera* camera = attach<Camera>(object);
+    Camera::automaticScale = 1.0f;
+    Camera::dynamicResolutionCounter = 1;
+    GX::Time::timeSinceLevelStart = 2.0f;
+
+    GX::Time::frameRate = 30;
+    int frames = 0;
+    while (Camera::automaticScale == 1.0f && frames < 100)
+    {
+        Camera::updateDynamicResolution();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 59);  // the counter starts at one
+    EXPECT_FLOAT_EQ(Camera::automaticScale, 0.95f);
+    EXPECT_EQ(camera->hdrWidth, 190);
+
+    for (int i = 0; i < 60 * 20; ++i)
+        Camera::updateDynamicResolution();
+    EXPECT_FLOAT_EQ(Camera::automaticScale, 0.5f);
+
+    GX::Time::frameRate = 91;
+    for (int i = 0; i < 60; ++i)
+        Camera::updateDynamicResolution();
+    EXPECT_NEAR(Camera::automaticScale, 0.55f, 1e-5f);
+    GX::Time::frameRate = 75;  // within the band: nothing changes
+    for (int i = 0; i < 200; ++i)
+        Camera::updateDynamicResolution();
+    EXPECT_NEAR(Camera::automaticScale, 0.55f, 1e-5f);
+
+    settings.autoDynamicResolution = false;
+    Camera::updateDynamicResolution();
+    EXPECT_FLOAT_EQ(Camera::automaticScale, 1.0f);
+    Renderer::width = Renderer::height = 0;
+    GX::Time::timeSinceLevelStart = 0.0f;
+    GX::Time::frameRate = 0;
 }
