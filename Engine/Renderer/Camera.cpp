@@ -11,6 +11,8 @@
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
 #include "Core/Time.h"
+#include "Renderer/CameraPipeline.h"
+#include "Renderer/ForwardPasses.h"
 
 namespace GX
 {
@@ -233,6 +235,16 @@ namespace GX
         copy->clearColor = clearColor;
         copy->renderTarget = renderTarget;
         return copy;
+    }
+
+    void Camera::renderFrame(int viewBase)
+    {
+        CameraPipeline::renderFrame(this, viewBase);
+    }
+
+    void Camera::setCameraUniforms()
+    {
+        ForwardPasses::setCameraUniforms(this);
     }
 
     // ---- Setters

@@ -357,7 +357,8 @@ namespace GX
         {
             const std::string name =
                 folder + file + "/Lightmaps/" + gameObject->getUniqueName() + "_" + std::to_string(i);
-            Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
+            // Without an open scene there is no lightmap folder to look in.
+            Texture* texture = scene.empty() ? nullptr : Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
             if (texture && !texture->loaded)
             {
                 delete texture;
