@@ -5,6 +5,8 @@
 #include <exception>
 #include <limits>
 
+#include <occlusion/MaskedOcclusion.h>
+
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Texture.h"
@@ -539,7 +541,21 @@ namespace GX
                 {
                     auto& bits = occlusionResults[camera];
                     bits.resize(mesh->subMeshes.size(), false);
-                    bits[i] = false;  // set by the occluder test of an occlusion-culling camera
+                    bits[i] = false;
+                    if (camera->occlusionCulling && Renderer::occlusionBuffer && i < clipVertices.size() &&
+                        clipVertices[i].size() == subMesh->vertices.size())
+                    {
+                        const std::vector<std::uint32_t>& tested =
+                            subMesh->lodIndices.empty() ? subMesh->indices : subMesh->lodIndices.back();
+                        const occlusion::CullingResult result = Renderer::occlusionBuffer->testTriangles(
+                            clipVertices[i].data(), clipVertices[i].size(), tested.data(), tested.size() / 3, nullptr,
+                            occlusion::BackfaceWinding::CW, occlusion::ClipAll, occlusion::VertexLayout::clipSpace());
+                        if (result == occlusion::CullingResult::Occluded)
+                        {
+                            bits[i] = true;
+                            continue;
+                        }
+                    }
                 }
                 else if (overriding && camera && camera->occlusionCulling)
                 {

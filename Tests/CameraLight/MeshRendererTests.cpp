@@ -12,6 +12,9 @@
 #include "Renderer/Camera.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
+#include "Renderer/Shader.h"
+
+#include <occlusion/MaskedOcclusion.h>
 
 using GX::MeshRenderer;
 using GX::Renderer;
@@ -274,4 +277,55 @@ TEST_F(MeshRendererTests, LightingStaticFlagReloadsLightmapsThroughTheService)
     EXPECT_EQ(renderer->lightmaps[0], nullptr);
     object->setStatic(false);
     EXPECT_TRUE(renderer->lightmaps.empty());
+}
+
+TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPasses)
+{
+    Renderer::occlusionBuffer = occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Scalar);
+    ASSERT_TRUE(Renderer::occlusionBuffer);
+    ASSERT_TRUE(Renderer::occlusionBuffer->setResolution(64, 64));
+    Renderer::occlusionBuffer->setNearClipPlane(0.1f);
+    // A near wall over the whole view, both windings (clip space, w = 2).
+    const glm::vec4 wall[4] = {{-4, -4, 0.5f, 2}, {4, -4, 0.5f, 2}, {4, 4, 0.5f, 2}, {-4, 4, 0.5f, 2}};
+    const std::uint32_t wallIndices[12] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+    Renderer::occlusionBuffer->renderTriangles(wall, 4, wallIndices, 4, nullptr, occlusion::BackfaceWinding::None);
+
+    GX::GameObject *eye = nullptr, *object = nullptr;
+    GX::Camera* camera = attach<GX::Camera>(eye);
+    camera->occlusionCulling = true;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    object->setOcclusionStatic(true);
+    renderer->setMesh(triangleMesh("occluded.mesh"), false);
+    // Far behind the wall (w = 50), facing either way.
+    renderer->clipVertices[0] = {{-1, -1, 0.9f, 50}, {1, -1, 0.9f, 50}, {0, 1, 0.9f, 50}};
+
+    gfx::ProgramHandle overrideProgram;
+    overrideProgram.idx = 1;
+    int calls = 0;
+    auto count = [&calls] { ++calls; };
+    GX::Shader* shader = GX::Shader::create("memory/", "Occluded.shader");
+    shader->loadFromSource("render_mode deferred\npass\n{\n}\n");
+    shader->load();
+    GX::Material* material = GX::Material::create("memory/", "Occluded.material");
+    material->setShader(shader);
+    material->load();
+    renderer->addSharedMaterial(material);
+    renderer->materials.assign(1, nullptr);
+
+    // The camera's own pass records the result; the override passes read it.
+    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, 1, count);
+    ASSERT_EQ(renderer->occlusionResults[camera].size(), 1u);
+    EXPECT_TRUE(renderer->occlusionResults[camera][0]);
+    renderer->onRender(camera, 0, 0, overrideProgram, 0, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    EXPECT_EQ(calls, 0);
+
+    // Nothing in front any more: drawn again.
+    Renderer::occlusionBuffer->clearBuffer();
+    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, 1, count);
+    EXPECT_FALSE(renderer->occlusionResults[camera][0]);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    EXPECT_EQ(calls, 1);
+    gfx::frame();
+    Renderer::occlusionBuffer.reset();
 }
