@@ -17,6 +17,7 @@
 #include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Renderer/Camera.h"
+#include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
@@ -603,9 +604,8 @@ namespace GX
                     if (perLight && !passLights[d]->setUniforms())
                         continue;
                     if (!perLight && !Renderer::lights.empty())
-                        for (Light* light : Renderer::lights)
-                            if (light->type == 2 && light->setUniforms())
-                                break;
+                        if (Light* mainLight = ForwardPasses::getMainLight())
+                            mainLight->setUniforms();
 
                     std::uint64_t drawState = state;
                     std::uint32_t stencil = GFX_STENCIL_NONE;
