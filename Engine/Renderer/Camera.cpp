@@ -5,6 +5,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -498,6 +499,8 @@ namespace GX
         sceneCopyTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::RGBA16F, true);
         sceneTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::RGBA16F, true);
         postTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::BGRA8, false);
+        for (Texture*& wrapper : gBufferTextures)
+            wrapper = new Texture();
         createHdrTargets();
     }
 
@@ -521,6 +524,9 @@ namespace GX
         destroyGroup(lightBuffer, {&lightBufferTexture});
         destroyGroup(outlineBuffer, {&outlineColor, &outlineDepth});
         hdrWidth = hdrHeight = 0;
+        for (Texture* wrapper : gBufferTextures)
+            if (wrapper)
+                wrapper->handle = {};
     }
 
     void Camera::createHdrTargets()
@@ -577,6 +583,19 @@ namespace GX
         }
         hdrWidth = tw;
         hdrHeight = th;
+        const std::int32_t formats[5] = {gfx::TextureFormat::RGBA16F, gfx::TextureFormat::BGRA8,
+                                         gfx::TextureFormat::BGRA8, gfx::TextureFormat::BGRA8,
+                                         gfx::TextureFormat::D24S8};
+        for (std::size_t i = 0; i < gBufferTextures.size(); ++i)
+        {
+            Texture* wrapper = gBufferTextures[i];
+            if (!wrapper)
+                continue;
+            wrapper->handle = i < 4 ? gBufferTexturesHandles[i] : gBufferDepth;
+            wrapper->format = formats[i];
+            wrapper->width = wrapper->sourceWidth = tw;
+            wrapper->height = wrapper->sourceHeight = th;
+        }
     }
 
     void Camera::destroyRenderTargets()
@@ -588,6 +607,11 @@ namespace GX
         delete postTarget;
         postTarget = nullptr;
         destroyHdrTargets();
+        for (Texture*& wrapper : gBufferTextures)
+        {
+            delete wrapper;  // its handle was cleared above: the group owns the texture
+            wrapper = nullptr;
+        }
     }
 
     bool Camera::areRenderTargetsValid() const

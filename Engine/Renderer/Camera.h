@@ -16,6 +16,7 @@
 
 namespace GX
 {
+    class Texture;
     class Transform;
 
     // A colour target with an optional depth attachment, owned by its frame buffer.
@@ -178,6 +179,9 @@ namespace GX
         gfx::TextureHandle outlineDepth;
         std::uint16_t hdrWidth = 0;
         std::uint16_t hdrHeight = 0;
+        // Texture views of the four G-buffer colour textures and its depth
+        // (borrowed handles, for scripts); made with the render targets.
+        std::array<Texture*, 5> gBufferTextures{};
 
         // Automatic dynamic-resolution scale shared by the cameras.
         static float automaticScale;

@@ -3,6 +3,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "Assets/Texture.h"
 #include "CameraLightSupport.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -241,4 +242,20 @@ TEST_F(CameraTests, AutomaticResolutionStepsAfterSixtySlowOrFastFrames)
     Renderer::width = Renderer::height = 0;
     GX::Time::timeSinceLevelStart = 0.0f;
     GX::Time::frameRate = 0;
+}
+
+TEST_F(CameraTests, GBufferWrappersFollowTheHdrGroup)
+{
+    GX::GameObject* object = nullptr;
+    Camera* camera = attach<Camera>(object);
+    ASSERT_NE(camera->gBufferTextures[0], nullptr);
+    EXPECT_EQ(camera->gBufferTextures[0]->handle, camera->gBufferTexturesHandles[0]);
+    EXPECT_EQ(camera->gBufferTextures[4]->handle, camera->gBufferDepth);
+    EXPECT_EQ(camera->gBufferTextures[1]->width, camera->hdrWidth);
+    camera->destroyHdrTargets();
+    for (GX::Texture* wrapper : camera->gBufferTextures)
+        EXPECT_FALSE(gfx::isValid(wrapper->handle));
+    camera->createHdrTargets();
+    EXPECT_TRUE(gfx::isValid(camera->gBufferTextures[2]->handle));
+    object->removeComponent(camera);  // the wrappers go without touching the group's textures
 }
