@@ -209,6 +209,14 @@ namespace GX::CameraPipeline
         bloomTable().erase(it);
     }
 
+    void releaseAllBloomTargets()
+    {
+        for (auto& entry : bloomTable())
+            for (RenderTexture* target : entry.second)
+                delete target;
+        bloomTable().clear();
+    }
+
     bool postProcess(Camera* camera, int B, gfx::TextureHandle source, bool* bloomRan)
     {
         if (bloomRan)

@@ -94,6 +94,8 @@ namespace GX
         // The bloom targets kept for a camera (created on demand).
         std::array<RenderTexture*, 3>& bloomTargets(Camera* camera);
         void releaseBloomTargets(Camera* camera);
+        // Every camera's bloom targets (the renderer's resources are going).
+        void releaseAllBloomTargets();
 
         // Draws the camera's frame in its block of views from viewBase.
         void renderFrame(Camera* camera, int viewBase);

@@ -189,8 +189,10 @@ namespace GX
             gfx::destroy(Renderer::prefilteredMap);
         Renderer::irradianceMap = gfx::TextureHandle{};
         Renderer::prefilteredMap = gfx::TextureHandle{};
-        if (giCubemap && giCubemap->loaded)
-            delete giCubemap;  // its destructor takes it out of the asset cache
+        // Deleted only while the asset cache still holds it (a full unload may
+        // have deleted it already); its destructor takes it out of the cache.
+        if (giCubemap && Asset::getLoadedAsset("system/GI/", "environmentMap") == giCubemap && giCubemap->loaded)
+            delete giCubemap;
         giCubemap = nullptr;
     }
 

@@ -25,6 +25,8 @@
 #include "Core/Time.h"
 #include "Renderer/BuiltinShaders.h"
 #include "Renderer/Camera.h"
+#include "Renderer/CameraPipeline.h"
+#include "Renderer/Environment.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
 #include "Assets/Cubemap.h"
@@ -701,6 +703,8 @@ namespace GX
               &treeBillboardProgram, &treeBillboardLightProgram, &billboardProgram, &combineProgram, &finalProgram,
               &backBufferProgram, &fxaaProgram, &skyboxProgram})
             destroyHandle(*program);
+        Environment::releaseEnvironment();
+        CameraPipeline::releaseAllBloomTargets();
         destroyHandle(irradianceMap);
         destroyHandle(prefilteredMap);
         destroyHandle(brdfLut);
@@ -852,7 +856,11 @@ namespace GX
         } guard;
 
         if (giDirty)
-            giDirty = false;  // the realtime GI rebuild comes with the environment
+        {
+            giDirty = false;
+            if (realtimeGIEnabled)
+                Environment::updateRealtimeGI();
+        }
 
         frameStats = FrameStats{};
         clearBillboards();
