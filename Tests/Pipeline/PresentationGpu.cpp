@@ -11,14 +11,17 @@
 #include <FreeImage.h>
 #include <SDL.h>
 
+#include "Assets/Cubemap.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
+#include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
+#include "Renderer/Environment.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderCompiler.h"
@@ -166,4 +169,24 @@ TEST_F(PresentationGpu, FogBloomAndToneMappingFollowTheirFormulas)
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(pixel[std::size_t(channel)], expected, 3.0) << c.what << ", channel " << channel;
     }
+}
+
+TEST_F(PresentationGpu, RealtimeGIBuildsItsMapsAtFrameStart)
+{
+    std::vector<std::string> errors;
+    GX::Debug::errorListener = [&](std::string message) { errors.push_back(message); };
+    Renderer::realtimeGIEnabled = true;
+    Renderer::giDirty = true;
+    Renderer::renderFrame();
+    GX::Debug::errorListener = nullptr;
+    Renderer::realtimeGIEnabled = false;
+    EXPECT_FALSE(Renderer::giDirty);
+    EXPECT_TRUE(gfx::isValid(Renderer::irradianceMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::prefilteredMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::brdfLut));
+    ASSERT_NE(GX::Environment::giCubemap, nullptr);
+    EXPECT_TRUE(gfx::isValid(GX::Environment::giCubemap->handle));
+    for (const std::string& error : errors)
+        ADD_FAILURE() << error;
+
 }
