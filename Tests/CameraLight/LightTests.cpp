@@ -334,3 +334,29 @@ TEST_F(LightTests, DeferredPassSkipsPointLightsOutsideTheCameraFrustum)
     EXPECT_EQ(calls, 2);
     gfx::frame();
 }
+
+TEST_F(ShadowTests, CascadeCountOutsideTheRangeIsClampedBeforeDrawing)
+{
+    GX::ProjectSettings::global().directionalShadowsQuality = 32;
+    for (int count : {9, -1})
+    {
+        GX::ProjectSettings::global().shadowsCascadesCount = count;
+        GX::GameObject *sun = nullptr, *eye = nullptr;
+        Light* directional = attach<Light>(sun);
+        directional->setType(2);
+        GX::Camera* camera = attach<GX::Camera>(eye);
+        const std::size_t maps = count > 4 ? 4u : 1u;
+        ASSERT_EQ(directional->shadowFrameBuffers.size(), maps);
+        Renderer::renderDirectionalLightShadows(camera, glm::inverse(camera->getViewMatrix()), 0);
+        gfx::frame();
+        const auto& frame = gfx::recording::lastFrame();
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(findView(frame, int(k)) != nullptr, k < maps) << count << " " << k;
+        EXPECT_NEAR(directional->cascadeSplits[maps - 1], 100.0f, 1e-3f);
+        if (maps < 4)
+        {
+            EXPECT_FLOAT_EQ(directional->cascadeSplits[maps], 0.0f);
+        }
+        GX::Engine::getSingleton()->clear();
+    }
+}
