@@ -635,6 +635,9 @@ namespace GX
             depth = camera->sceneTarget->depth;
             return true;
         };
+        Material::renderHooks.bindEnvironment = [](bool terrainVariant) {
+            Environment::bindEnvironment(terrainVariant);
+        };
 
         logLine("Renderer::createResources - Completed");
     }
@@ -864,6 +867,7 @@ namespace GX
 
         frameStats = FrameStats{};
         clearBillboards();
+        Camera::updateDynamicResolution();
 
         const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
         sortCameras();
