@@ -1,0 +1,100 @@
+#include "PipelineSupport.h"
+
+#include <gfx/Recording.h>
+
+#include "Assets/Material.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Environment.h"
+#include "Renderer/ForwardPasses.h"
+#include "Renderer/Shader.h"
+
+using GX::Renderer;
+
+// A sky material whose shader has one pass with a program for its define set.
+class SkyTest : public PipelineTest
+{
+protected:
+    GX::Shader* shader = nullptr;
+    GX::Material* sky = nullptr;
+    std::uint32_t savedSkyModel = 0;
+
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        savedSkyModel = Renderer::skyModel;
+        shader = GX::Shader::create("memory/", "Sky.shader");
+        shader->load();
+        auto* pass = new GX::Shader::Pass();
+        GX::Shader::PassProgram program;
+        program.program = testProgram().idx;
+        pass->programs.push_back(program);
+        shader->passes.push_back(pass);
+        sky = GX::Material::create("memory/", "Sky.material");
+        sky->shader = shader;
+        sky->definesHash = 0;
+        sky->loaded = true;
+        GX::Environment::skyMaterial = sky;
+        gfx::frame();
+    }
+
+    void TearDown() override
+    {
+        GX::Environment::skyMaterial = nullptr;
+        Renderer::skyModel = savedSkyModel;
+        for (GX::Shader::Pass* pass : shader->passes)
+            for (GX::Shader::PassProgram& program : pass->programs)
+                program.program = 0xFFFF;  // the test program outlives the case
+        delete sky;
+        delete shader;
+        PipelineTest::TearDown();
+    }
+
+    std::vector<gfx::recording::RecordedDraw> skyDraws(GX::Camera* camera)
+    {
+        GX::ForwardPasses::renderSkybox(40, camera, glm::mat4(1.0f), {});
+        gfx::frame();
+        return gfx::recording::lastFrame().draws;
+    }
+};
+
+TEST_F(SkyTest, DrawnOnlyForCamerasThatClearToTheSky)
+{
+    GX::GameObject* object = nullptr;
+    auto* camera = attach<GX::Camera>(object);
+    struct Case
+    {
+        int clearFlags;
+        std::size_t draws;
+    };
+    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, 0}, Case{3, 0}})
+    {
+        camera->clearFlags = c.clearFlags;
+        EXPECT_EQ(skyDraws(camera).size(), c.draws) << "clear flags " << c.clearFlags;
+    }
+    // The GI capture draws without a camera.
+    const auto draws = skyDraws(nullptr);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].view, 40);
+    EXPECT_EQ(draws[0].state, GX::Shader::Pass::getRenderState(&shader->passes[0]->programs[0], 0xf));
+}
+
+TEST_F(SkyTest, CubeOrSphereBySkyModel)
+{
+    Renderer::skyModel = 0;
+    const auto cube = skyDraws(nullptr);
+    Renderer::skyModel = 1;
+    const auto sphere = skyDraws(nullptr);
+    ASSERT_EQ(cube.size(), 1u);
+    ASSERT_EQ(sphere.size(), 1u);
+    EXPECT_EQ(cube[0].numIndices, 36u);
+    EXPECT_GT(sphere[0].numIndices, cube[0].numIndices);
+}
+
+TEST_F(SkyTest, MissingOrUnloadedMaterialDrawsNothing)
+{
+    sky->loaded = false;
+    EXPECT_TRUE(skyDraws(nullptr).empty());
+    sky->loaded = true;
+    GX::Environment::skyMaterial = nullptr;
+    EXPECT_TRUE(skyDraws(nullptr).empty());
+}
