@@ -7,8 +7,13 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Serializer.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <istream>
 #include <stdexcept>
+#include <vector>
 
 namespace GX
 {
@@ -27,9 +32,204 @@ namespace GX
             return static_cast<std::uint8_t>(scaled);
         }
 
-        glm::vec3 v3(const SVector3& s) { return s.getValue(); }
-        glm::vec2 v2(const SVector2& s) { return s.getValue(); }
-        glm::vec4 v4(const SVector4& s) { return s.getValue(); }
+        MeshVertex toMeshVertex(const SVertexBuffer& s)
+        {
+            MeshVertex v;
+            v.position = s.position.getValue();
+            v.normal = s.normal.getValue();
+            v.tangent = s.tangent.getValue();
+            v.bitangent = s.bitangent.getValue();
+            v.texcoord0 = s.texcoord0.getValue();
+            v.texcoord1 = s.texcoord1.getValue();
+            v.blendWeights = s.blendWeights.getValue();
+            v.blendIndices = s.blendIndices.getValue();
+            v.color[0] = floatToByte(s.color.r);
+            v.color[1] = floatToByte(s.color.g);
+            v.color[2] = floatToByte(s.color.b);
+            v.color[3] = floatToByte(s.color.a);
+            return v;
+        }
+
+        // An SVertexBuffer record is 38 four-byte words: its version, then
+        // each field's version followed by its floats.
+        constexpr std::size_t vertexWords = 38;
+        constexpr std::size_t vertexBytes = vertexWords * 4;
+        // Vertices decoded per read of the whole-record path.
+        constexpr std::size_t vertexChunk = 4096;
+
+        glm::vec2 vec2At(const std::uint32_t* w) { return {std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1])}; }
+        glm::vec3 vec3At(const std::uint32_t* w)
+        {
+            return {std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1]), std::bit_cast<float>(w[2])};
+        }
+        glm::vec4 vec4At(const std::uint32_t* w)
+        {
+            return {std::bit_cast<float>(w[0]), std::bit_cast<float>(w[1]), std::bit_cast<float>(w[2]),
+                    std::bit_cast<float>(w[3])};
+        }
+
+        MeshVertex decodeVertex(const std::uint32_t* w)
+        {
+            MeshVertex v;
+            v.position = vec3At(w + 2);
+            v.normal = vec3At(w + 6);
+            v.tangent = vec3At(w + 10);
+            v.bitangent = vec3At(w + 14);
+            v.texcoord0 = vec2At(w + 18);
+            v.texcoord1 = vec2At(w + 21);
+            v.blendWeights = vec4At(w + 24);
+            v.blendIndices = vec4At(w + 29);
+            for (int c = 0; c < 4; ++c)
+                v.color[c] = floatToByte(std::bit_cast<float>(w[34 + c]));
+            return v;
+        }
+
+        // Reads an SSubMesh record straight into a sub-mesh. A record cut
+        // short leaves the sub-mesh with what was read, the element being
+        // read included, as the record itself would hold it.
+        class SubMeshReader : public Archive
+        {
+        public:
+            explicit SubMeshReader(SubMesh& target) : subMesh(target) {}
+
+            void serialize(Serializer* s) override
+            {
+                Archive::serialize(s);
+                data(subMesh.materialName);
+                data(subMesh.hasLightmapUVs);
+                readVertices();
+                data(subMesh.indices);
+                readBones();
+                readLods();
+            }
+
+        private:
+            void readVertices()
+            {
+                std::int32_t count = 0;
+                dataCount(count);
+                std::vector<MeshVertex>& out = subMesh.vertices;
+                out.clear();
+                const std::int64_t left = serializer->bytesLeft();
+                if (left < 0 || static_cast<std::int64_t>(count) > left / static_cast<std::int64_t>(vertexBytes))
+                {
+                    // Unknown size or a count past the end: record by record,
+                    // up to the first one that cannot be read.
+                    for (std::int32_t i = 0; i < count; ++i)
+                    {
+                        SVertexBuffer record;
+                        try
+                        {
+                            record.serialize(serializer);
+                        }
+                        catch (...)
+                        {
+                            out.push_back(toMeshVertex(record));
+                            throw;
+                        }
+                        out.push_back(toMeshVertex(record));
+                    }
+                    return;
+                }
+
+                // Every record is in the stream: read them in chunks of raw words.
+                std::istream& in = *serializer->input;
+                const auto total = static_cast<std::size_t>(count);
+                out.reserve(total);
+                std::vector<std::uint32_t> words(std::min(total, vertexChunk) * vertexWords);
+                for (std::size_t first = 0; first < total; first += vertexChunk)
+                {
+                    const std::size_t n = std::min(vertexChunk, total - first);
+                    const auto bytes = static_cast<std::streamsize>(n * vertexBytes);
+                    if (!in.good())
+                        throw std::invalid_argument(Serializer::readFailed);
+                    in.read(reinterpret_cast<char*>(words.data()), bytes);
+                    if (in.gcount() != bytes)
+                        throw std::invalid_argument(Serializer::readFailed);
+                    if (serializer->swapBytes)
+                        for (std::size_t i = 0; i < n * vertexWords; ++i)
+                            words[i] = __builtin_bswap32(words[i]);
+                    for (std::size_t i = 0; i < n; ++i)
+                        out.push_back(decodeVertex(words.data() + i * vertexWords));
+                }
+            }
+
+            void readBones()
+            {
+                std::int32_t count = 0;
+                dataCount(count);
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    SBoneInfo record;
+                    try
+                    {
+                        record.serialize(serializer);
+                    }
+                    catch (...)
+                    {
+                        addBone(record);
+                        throw;
+                    }
+                    addBone(record);
+                }
+            }
+
+            void addBone(const SBoneInfo& record)
+            {
+                auto* bone = new BoneInfo();
+                bone->name = record.name;
+                bone->nameHash = Hash::fnv1a(record.name);
+                bone->offsetMatrix = record.offsetMatrix.getValue();
+                subMesh.bones.push_back(bone);
+            }
+
+            void readLods()
+            {
+                std::int32_t count = 0;
+                dataCount(count);
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    SLodInfo record;
+                    try
+                    {
+                        record.serialize(serializer);
+                    }
+                    catch (...)
+                    {
+                        subMesh.lodIndices.push_back(std::move(record.indices));
+                        throw;
+                    }
+                    subMesh.lodIndices.push_back(std::move(record.indices));
+                }
+            }
+
+            SubMesh& subMesh;
+        };
+
+        // Reads an SMesh record straight into a mesh, appending its sub-meshes.
+        class MeshReader : public Archive
+        {
+        public:
+            explicit MeshReader(Mesh& target) : mesh(target) {}
+
+            void serialize(Serializer* s) override
+            {
+                Archive::serialize(s);
+                data(mesh.sourceNodeName);
+                data(mesh.sourceFile);
+                std::int32_t count = 0;
+                dataCount(count);
+                for (std::int32_t i = 0; i < count; ++i)
+                {
+                    auto* subMesh = new SubMesh();
+                    mesh.subMeshes.push_back(subMesh);
+                    SubMeshReader(*subMesh).serialize(s);
+                }
+            }
+
+        private:
+            Mesh& mesh;
+        };
     }
 
     Mesh* Mesh::load(std::string location, std::string name)
@@ -58,53 +258,17 @@ namespace GX
             mesh->name = name;
         }
 
-        SMesh record;
+        // Read straight into the mesh: a damaged file leaves what was read.
+        mesh->sourceNodeName.clear();
+        mesh->sourceFile.clear();
+        MeshReader reader(*mesh);
         try
         {
-            Asset::readRecord(location, name, record, "Mesh");
+            Asset::readRecord(location, name, reader, "Mesh");
         }
         catch (const std::exception& e)
         {
             Debug::log("[" + name + "] Error loading model cache: " + Asset::describe(e), Debug::Error, true);
-        }
-
-        mesh->sourceNodeName = record.sourceNodeName;
-        mesh->sourceFile = record.sourceFile;
-        for (const SSubMesh& stored : record.subMeshes)
-        {
-            auto* subMesh = new SubMesh();
-            subMesh->materialName = stored.materialName;
-            subMesh->hasLightmapUVs = stored.hasLightmapUVs;
-            subMesh->vertices.resize(stored.vertices.size());
-            for (std::size_t i = 0; i < stored.vertices.size(); ++i)
-            {
-                const SVertexBuffer& s = stored.vertices[i];
-                MeshVertex& v = subMesh->vertices[i];
-                v.position = v3(s.position);
-                v.normal = v3(s.normal);
-                v.tangent = v3(s.tangent);
-                v.bitangent = v3(s.bitangent);
-                v.texcoord0 = v2(s.texcoord0);
-                v.texcoord1 = v2(s.texcoord1);
-                v.blendWeights = v4(s.blendWeights);
-                v.blendIndices = v4(s.blendIndices);
-                v.color[0] = floatToByte(s.color.r);
-                v.color[1] = floatToByte(s.color.g);
-                v.color[2] = floatToByte(s.color.b);
-                v.color[3] = floatToByte(s.color.a);
-            }
-            subMesh->indices = stored.indices;
-            for (const SLodInfo& lod : stored.lods)
-                subMesh->lodIndices.push_back(lod.indices);
-            for (const SBoneInfo& b : stored.bones)
-            {
-                auto* bone = new BoneInfo();
-                bone->name = b.name;
-                bone->nameHash = Hash::fnv1a(b.name);
-                bone->offsetMatrix = b.offsetMatrix.getValue();
-                subMesh->bones.push_back(bone);
-            }
-            mesh->subMeshes.push_back(subMesh);
         }
 
         mesh->load();

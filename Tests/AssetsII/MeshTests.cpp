@@ -6,7 +6,9 @@
 #include "Assets/MeshRecords.h"
 #include "Core/Hash.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <filesystem>
 
 using GX::Mesh;
@@ -243,6 +245,89 @@ TEST_F(MeshAsset, ForeignAndMissingFiles)
     EXPECT_EQ(Mesh::load(library, "Nothing.mesh"), nullptr);
     EXPECT_TRUE(logged("[" + library + "Nothing.mesh] Error loading mesh: file does not exists", GX::Debug::Error));
     EXPECT_EQ(Mesh::load(library, "../Whole.mesh"), nullptr);
+}
+
+TEST_F(MeshAsset, ByteSwappedFilesAndDamagedVertexCounts)
+{
+    // No strings: after the header every field is a four-byte number but the
+    // lightmap flag.
+    SubMesh* full = fullSubMesh();
+    auto* plain = new SubMesh();
+    plain->vertices = full->vertices;
+    plain->indices = full->indices;
+    plain->lodIndices = full->lodIndices;
+    Mesh* source = Mesh::create(library, "Plain.mesh");
+    source->addSubMesh(plain);
+    source->save();
+    delete source;
+    const std::string bytes = assets2::readBytes(library + "Plain.mesh");
+    // Header 73 bytes; mesh version and two empty names, sub-mesh count,
+    // version and empty name; the flag byte; then numbers to the end.
+    constexpr std::size_t flagAt = 73 + 24, countAt = flagAt + 1;
+    ASSERT_EQ(bytes.size(), countAt + 4 + full->vertices.size() * 152 + 4 * (1 + 9 + 1 + 1 + 3 * 2 + 6));
+
+    auto expectVertices = [&](const SubMesh* got, std::size_t count)
+    {
+        ASSERT_GE(got->vertices.size(), count);
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            const MeshVertex& g = got->vertices[i];
+            const MeshVertex& e = full->vertices[i];
+            ASSERT_TRUE(g.position == e.position && g.normal == e.normal && g.tangent == e.tangent &&
+                        g.bitangent == e.bitangent && g.texcoord0 == e.texcoord0 && g.texcoord1 == e.texcoord1 &&
+                        g.blendWeights == e.blendWeights && g.blendIndices == e.blendIndices &&
+                        std::equal(g.color, g.color + 4, e.color))
+                << "vertex " << i;
+        }
+    };
+
+    std::string swapped = bytes;
+    swapped[32] = 1;
+    auto reverseWords = [&](std::size_t from, std::size_t to)
+    {
+        for (std::size_t i = from; i + 4 <= to; i += 4)
+            std::reverse(swapped.begin() + static_cast<std::ptrdiff_t>(i),
+                         swapped.begin() + static_cast<std::ptrdiff_t>(i + 4));
+    };
+    reverseWords(33, 37);
+    reverseWords(69, flagAt);
+    reverseWords(countAt, swapped.size());
+    assets2::writeBytes(library + "Swapped.mesh", swapped);
+    Mesh* loaded = Mesh::load(library, "Swapped.mesh");
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->subMeshes.size(), 1u);
+    EXPECT_EQ(loaded->subMeshes[0]->vertices.size(), full->vertices.size());
+    expectVertices(loaded->subMeshes[0], full->vertices.size());
+    EXPECT_EQ(loaded->subMeshes[0]->indices, full->indices);
+    EXPECT_EQ(loaded->subMeshes[0]->lodIndices, full->lodIndices);
+
+    // A count past the end fails without allocating for it; one whose records
+    // cannot all be there keeps the vertices read before the end.
+    struct Case
+    {
+        const char* name;
+        std::int32_t count;
+        std::size_t kept;
+    };
+    const std::size_t tail = bytes.size() - countAt - 4;
+    for (const Case& c : {Case{"Huge.mesh", 0x7FFFFFFF, 0},
+                          Case{"Long.mesh", static_cast<std::int32_t>(full->vertices.size() * 10), tail / 152 + 1}})
+    {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        std::memcpy(damaged.data() + countAt, &c.count, 4);
+        assets2::writeBytes(library + c.name, damaged);
+        log.clear();
+        Mesh* mesh = Mesh::load(library, c.name);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->subMeshes.size(), 1u);
+        EXPECT_EQ(mesh->subMeshes[0]->vertices.size(), c.kept);
+        expectVertices(mesh->subMeshes[0], std::min(c.kept, full->vertices.size()));
+        EXPECT_TRUE(mesh->subMeshes[0]->indices.empty());
+        EXPECT_TRUE(logged("[" + std::string(c.name) + "] Error loading model cache: Reading from file failed",
+                           GX::Debug::Error));
+    }
+    delete full;
 }
 
 TEST_F(MeshAsset, BoundsOnlyGrowAndAnEmptyMeshGetsTheUnitBox)
