@@ -50,7 +50,10 @@ TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
     if (pid == 0)
     {
         ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
-        ::execl(player.c_str(), player.c_str(), static_cast<char*>(nullptr));
+        // An empty project at 1280 x 720 (without arguments the sample opens).
+        const std::string project = binDir + "/player-test-empty-project/";
+        ::execl(player.c_str(), player.c_str(), project.c_str(), "", "", "", "1280", "720",
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
 

@@ -1,0 +1,254 @@
+// The Player on the Showcase sample project (GPU; run under xvfb-run): the
+// screenshot shows sky, ground and the coloured primitives, and the scene saved
+// again by the engine renders the same picture.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <FreeImage.h>
+#include <gfx/gfx.h>
+
+#include "Assets/Asset.h"
+#include "Assets/Material.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Renderer/RendererKinds.h"
+#include "Renderer/Shader.h"
+#include "Serialization/Scene.h"
+
+namespace
+{
+    constexpr int kWidth = 640, kHeight = 400;
+    constexpr const char* kScene = "Scenes/Showcase.scene";
+
+    std::string envOr(const char* name, const std::string& fallback)
+    {
+        const char* value = std::getenv(name);
+        return value && *value ? value : fallback;
+    }
+
+    std::string binDir() { return envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR); }
+    std::string sampleDir() { return envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase/"; }
+
+    struct Rgb
+    {
+        float r = 0, g = 0, b = 0;
+        float luminance() const { return 0.2126f * r + 0.7152f * g + 0.0722f * b; }
+    };
+
+    struct Image
+    {
+        int width = 0, height = 0;
+        std::vector<Rgb> pixels;  // row 0 the top
+
+        // The mean of a 5 x 5 block at a point given in fractions of the size.
+        Rgb at(float fx, float fy) const
+        {
+            const int cx = int(fx * float(width)), cy = int(fy * float(height));
+            Rgb sum;
+            int count = 0;
+            for (int y = cy - 2; y <= cy + 2; ++y)
+                for (int x = cx - 2; x <= cx + 2; ++x)
+                {
+                    if (x < 0 || y < 0 || x >= width || y >= height)
+                        continue;
+                    const Rgb& p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+                    sum.r += p.r, sum.g += p.g, sum.b += p.b;
+                    ++count;
+                }
+            if (count)
+                sum.r /= float(count), sum.g /= float(count), sum.b /= float(count);
+            return sum;
+        }
+    };
+
+    bool loadPng(const std::string& path, Image& image)
+    {
+        FIBITMAP* bitmap = FreeImage_Load(FIF_PNG, path.c_str(), PNG_DEFAULT);
+        if (!bitmap)
+            return false;
+        image.width = int(FreeImage_GetWidth(bitmap));
+        image.height = int(FreeImage_GetHeight(bitmap));
+        image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x)
+            {
+                RGBQUAD c{};
+                FreeImage_GetPixelColor(bitmap, unsigned(x), unsigned(image.height - 1 - y), &c);
+                image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] = {
+                    float(c.rgbRed), float(c.rgbGreen), float(c.rgbBlue)};
+            }
+        FreeImage_Unload(bitmap);
+        return true;
+    }
+
+    // Runs the Player on a project until it has written its screenshot and quit.
+    bool runPlayer(const std::string& project, const std::string& shot, int& exitCode)
+    {
+        const std::string player = binDir() + "/Player";
+        std::remove(shot.c_str());
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return false;
+        if (pid == 0)
+        {
+            ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
+            ::setenv("NORVA_PLAYER_FRAMES", "6", 1);
+            ::setenv("NORVA_PLAYER_QUIT", "1", 1);
+            const std::string width = std::to_string(kWidth), height = std::to_string(kHeight);
+            ::execl(player.c_str(), player.c_str(), project.c_str(), "", kScene, "useLibrary", width.c_str(),
+                    height.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        // A hung Player is stopped after two minutes.
+        for (int i = 0; i < 1200; ++i)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+            {
+                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return false;
+    }
+
+    // A copy of the sample with its scene loaded and saved again by the engine.
+    bool resaveSample(const std::string& root)
+    {
+        GX::IO::deleteDir(root);
+        GX::IO::copyDir(sampleDir(), root);
+        GX::IO::deleteDir(root + "Library/");
+        GX::Engine* engine = GX::Engine::getSingleton();
+        engine->rootPath = root;
+        engine->setAssetsPath(root + "Assets/");
+        engine->setLibraryPath(root + "Library/");
+        GX::IO::createDir(root + "Library/", true);
+        engine->settingsPath = root + "Settings/";
+        engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
+        GX::registerRendererKinds();
+        const auto compile = GX::Material::compileShader;
+        GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+        gfx::Init setup;
+        setup.type = gfx::RendererType::Noop;
+        if (!gfx::init(setup))
+            return false;
+        GX::Scene::load(engine->assetsPath, kScene);
+        const bool loaded = GX::Scene::loadedScene == kScene && !engine->getGameObjects().empty();
+        GX::IO::deleteFile(engine->assetsPath + kScene);
+        const bool saved = loaded && GX::Scene::save(engine->assetsPath, kScene);
+        engine->clear();
+        GX::Asset::unloadAll();
+        GX::Shader::unloadAll();
+        gfx::shutdown();
+        GX::Material::compileShader = compile;
+        engine->assetsPath.clear();
+        engine->libraryPath.clear();
+        engine->rootPath.clear();
+        engine->settingsPath.clear();
+        return saved && GX::IO::fileExists(root + "Assets/" + kScene);
+    }
+
+    class Showcase : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            ASSERT_TRUE(GX::IO::fileExists(sampleDir() + "Settings/Engine.settings")) << sampleDir();
+            FreeImage_Initialise(FALSE);
+        }
+        void TearDown() override { FreeImage_DeInitialise(); }
+
+        // The sample copied into the build folder (its library stays out of the sources).
+        std::string copySample(const std::string& name)
+        {
+            const std::string root = binDir() + "/" + name + "/";
+            GX::IO::deleteDir(root);
+            GX::IO::copyDir(sampleDir(), root);
+            GX::IO::deleteDir(root + "Library/");
+            return root;
+        }
+
+        void render(const std::string& project, const std::string& shot, Image& image)
+        {
+            int exitCode = -1;
+            ASSERT_TRUE(runPlayer(project, shot, exitCode)) << "the Player did not finish";
+            EXPECT_EQ(exitCode, 0);
+            ASSERT_TRUE(loadPng(shot, image)) << shot;
+            ASSERT_EQ(image.width, kWidth);
+            ASSERT_EQ(image.height, kHeight);
+        }
+    };
+}
+
+TEST_F(Showcase, PlayerRendersSkyGroundAndColouredPrimitives)
+{
+    Image image;
+    render(copySample("showcase-render"), binDir() + "/showcase-render.png", image);
+    if (HasFatalFailure())
+        return;
+
+    // Not a flat colour: the luminance spreads widely.
+    float lo = 255.0f, hi = 0.0f;
+    for (const Rgb& p : image.pixels)
+        lo = std::min(lo, p.luminance()), hi = std::max(hi, p.luminance());
+    EXPECT_GT(hi - lo, 60.0f);
+
+    // Sky at the top: blue above red and green.
+    const Rgb sky = image.at(0.5f, 0.05f);
+    EXPECT_GT(sky.b, sky.r + 40.0f);
+    EXPECT_GT(sky.b, sky.g + 10.0f);
+    // Ground near the bottom: a neutral grey, not the sky.
+    const Rgb ground = image.at(0.5f, 0.95f);
+    EXPECT_LT(std::abs(ground.r - ground.b), 40.0f);
+    EXPECT_GT(ground.luminance(), 40.0f);
+    // The red cube and the blue cylinder keep their colours.
+    const Rgb cube = image.at(0.65f, 0.5f);
+    EXPECT_GT(cube.r, cube.g + 40.0f);
+    EXPECT_GT(cube.r, cube.b + 30.0f);
+    const Rgb cylinder = image.at(0.345f, 0.47f);
+    EXPECT_GT(cylinder.b, cylinder.r + 40.0f);
+    // Fog: the far ground lies closer to the fog colour than the near ground.
+    const Rgb fogColour{0.62f * 255.0f, 0.72f * 255.0f, 0.86f * 255.0f};
+    const auto distance = [](const Rgb& a, const Rgb& b) {
+        return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    };
+    EXPECT_LT(distance(image.at(0.1f, 0.36f), fogColour), distance(image.at(0.1f, 0.95f), fogColour));
+}
+
+TEST_F(Showcase, SceneSavedAgainRendersTheSamePicture)
+{
+    Image original, resaved;
+    render(copySample("showcase-original"), binDir() + "/showcase-original.png", original);
+    if (HasFatalFailure())
+        return;
+    const std::string root = binDir() + "/showcase-resaved/";
+    ASSERT_TRUE(resaveSample(root));
+    render(root, binDir() + "/showcase-resaved.png", resaved);
+    if (HasFatalFailure())
+        return;
+
+    double total = 0.0;
+    for (std::size_t i = 0; i < original.pixels.size(); ++i)
+    {
+        const Rgb& a = original.pixels[i];
+        const Rgb& b = resaved.pixels[i];
+        total += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+    }
+    const double meanDifference = total / double(original.pixels.size() * 3);
+    EXPECT_LT(meanDifference, 1.0) << "mean channel difference";
+}
