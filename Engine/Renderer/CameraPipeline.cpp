@@ -85,8 +85,27 @@ namespace GX::CameraPipeline
             return table;
         }
 
+        // The library's statistics added to the renderer's frame statistics.
+        void addStatistics()
+        {
+            const gfx::Stats* stats = gfx::getStats();
+            if (!stats)
+                return;
+            const auto ms = [](std::int64_t ticks, std::int64_t frequency) {
+                return frequency > 0 ? float(double(ticks) * 1000.0 / double(frequency)) : 0.0f;
+            };
+            Renderer::frameStats.cpuTimeMs += ms(stats->cpuTimeEnd - stats->cpuTimeBegin, stats->cpuTimerFreq);
+            Renderer::frameStats.gpuTimeMs += ms(stats->gpuTimeEnd - stats->gpuTimeBegin, stats->gpuTimerFreq);
+            Renderer::frameStats.frameTimeMs += ms(stats->cpuTimeFrame, stats->cpuTimerFreq);
+            Renderer::frameStats.drawCalls += stats->numDraw;
+            Renderer::frameStats.triangles += stats->numPrims[0];
+            Renderer::gpuMemoryUsedMB = (stats->textureMemoryUsed + stats->rtMemoryUsed) / (1024 * 1024);
+        }
+
         constexpr std::uint32_t clampUV = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
     }
+
+    std::function<void(Camera*)> imageEffects;
 
     Camera* BlitViews::camera = nullptr;
     int BlitViews::base = 0;
@@ -552,7 +571,10 @@ namespace GX::CameraPipeline
         if (editor)
         {
             if (!gfx::isValid(Renderer::finalProgram) || !postProcess(camera, B, camera->sceneTarget->color))
+            {
+                addStatistics();
                 return;
+            }
             const float ow = sw < 2 ? 1.0f : float(sw), oh = sh < 2 ? 1.0f : float(sh);
             ForwardPasses::setCameraUniforms(camera);
             setVec4("u_outlineParams",
@@ -573,24 +595,32 @@ namespace GX::CameraPipeline
                 bindTexture(3, "u_forwardDepth", camera->outlineDepth);
             }
             submitFullscreen(view(Output), Renderer::finalProgram, Renderer::stateFullscreenDepth);
+            addStatistics();
             return;
         }
 
         if (!gfx::isValid(Renderer::fxaaProgram))
+        {
+            addStatistics();
             return;
+        }
         BlitViews::publish(camera, B);
+        if (imageEffects)
+            imageEffects(camera);
         RenderTexture* scripted = BlitViews::destination;
         BlitViews::withdraw();
         const gfx::TextureHandle source = scripted && scripted->isValid() ? scripted->colorHandle
                                                                           : camera->sceneTarget->color;
-        if (!postProcess(camera, B, source))
-            return;
-        ForwardPasses::setCameraUniforms(camera);
-        setVec4("u_screenParams",
-                glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
-        bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
-        bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
-        submitFullscreen(view(Output), Renderer::fxaaProgram,
-                         GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
+        if (postProcess(camera, B, source))
+        {
+            ForwardPasses::setCameraUniforms(camera);
+            setVec4("u_screenParams",
+                    glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
+            bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
+            bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
+            submitFullscreen(view(Output), Renderer::fxaaProgram,
+                             GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
+        }
+        addStatistics();
     }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,10 @@ namespace GX
             static int base;
             static int used;
         };
+
+        // Runs the scripts' "OnRenderImage" of a game camera while its blit
+        // views are published (installed by the script host; empty: no effects).
+        extern std::function<void(Camera* camera)> imageEffects;
 
         // Bloom and presentation of `sourceColor` into the camera's post target.
         // Returns whether the presentation was submitted; `bloomRan` tells

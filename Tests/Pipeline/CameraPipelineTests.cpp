@@ -10,6 +10,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
 #include "Renderer/RenderTexture.h"
+#include "Renderer/Renderable.h"
 
 using GX::Renderer;
 namespace CP = GX::CameraPipeline;
@@ -219,4 +220,89 @@ TEST_F(CameraPipelineTest, SeventeenthBlitIsRefused)
     EXPECT_EQ(views[16], -1);
     EXPECT_TRUE(logged(errors, "Graphics.Blit exceeded the 16 calls per camera frame limit"));
     EXPECT_EQ(CP::BlitViews::acquire(), -1);  // nothing published
+}
+
+TEST_F(CameraPipelineTest, ImageEffectsDrawThroughLentViews)
+{
+    const int B = 32;
+    GX::RenderTexture destination(64, 64);
+    std::vector<int> views;
+    CP::imageEffects = [&](GX::Camera* current) {
+        EXPECT_EQ(current, camera);
+        EXPECT_EQ(CP::BlitViews::current(), camera);
+        for (int i = 0; i < 17; ++i)
+        {
+            const int view = CP::BlitViews::acquire();
+            views.push_back(view);
+            if (view >= 0)
+                CP::BlitViews::destination = &destination;
+        }
+    };
+    CP::renderFrame(camera, 0);
+    CP::imageEffects = nullptr;
+    const auto& f = frame();
+    EXPECT_EQ(CP::BlitViews::current(), nullptr);
+    ASSERT_EQ(views.size(), 17u);
+    EXPECT_EQ(views[0], B + CP::FirstBlit);
+    EXPECT_EQ(views[15], B + CP::FirstBlit + 15);
+    EXPECT_EQ(views[16], -1);
+    EXPECT_TRUE(logged(errors, "Graphics.Blit exceeded the 16 calls per camera frame limit"));
+    // The presentation reads the last blit's destination.
+    const auto* presentation = drawAt(f, B + CP::Presentation);
+    ASSERT_NE(presentation, nullptr);
+    const auto source = std::find_if(presentation->textures.begin(), presentation->textures.end(),
+                                     [](const auto& t) { return t.stage == 0; });
+    ASSERT_NE(source, presentation->textures.end());
+    EXPECT_EQ(source->texture, destination.colorHandle);
+}
+
+namespace
+{
+    // A decal whose bounds are a box at x in [x0, x1] in front of the camera.
+    class DecalProbe : public GX::Renderable
+    {
+    public:
+        DecalProbe(float x0, float x1, std::vector<std::pair<int, int>>& log, int id) : x0(x0), x1(x1), log(log), id(id)
+        {
+        }
+        GX::AxisAlignedBox getBounds(bool) override
+        {
+            return GX::AxisAlignedBox(glm::vec3(x0, -1.0f, 9.0f), glm::vec3(x1, 1.0f, 11.0f));
+        }
+        bool isTransparent() override { return false; }
+        bool isAlwaysVisible() override { return true; }
+        bool isDecal() override { return true; }
+        void onRender(GX::RenderCamera*, int view, std::uint64_t, gfx::ProgramHandle, int,
+                      std::function<void()>) override
+        {
+            log.emplace_back(id, view);
+        }
+        float x0, x1;
+        std::vector<std::pair<int, int>>& log;
+        int id;
+    };
+}
+
+TEST_F(CameraPipelineTest, OverlappingDecalsGoToLaterLayers)
+{
+    const int B = 32;
+    std::vector<std::pair<int, int>> log;
+    // The camera looks along +Z from the origin: decals 0 and 1 overlap, 2 lies apart.
+    DecalProbe a(-1.0f, 1.0f, log, 0), b(0.0f, 2.0f, log, 1), c(-8.0f, -6.0f, log, 2);
+    CP::renderFrame(camera, 0);
+    const auto& f = frame();
+    // Decal 2 shares the first layer; decal 1 overlaps decal 0 and goes to the next.
+    EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{0, B + 2}, {2, B + 2}, {1, B + 3}}));
+    // The layers write the two ping-pong groups in turn.
+    for (const auto& view : f.views)
+    {
+        if (view.id == B + 2)
+        {
+            EXPECT_EQ(view.frameBuffer, camera->decalBuffers[0]);
+        }
+        if (view.id == B + 3)
+        {
+            EXPECT_EQ(view.frameBuffer, camera->decalBuffers[1]);
+        }
+    }
 }

@@ -188,5 +188,4 @@ TEST_F(PresentationGpu, RealtimeGIBuildsItsMapsAtFrameStart)
     EXPECT_TRUE(gfx::isValid(GX::Environment::giCubemap->handle));
     for (const std::string& error : errors)
         ADD_FAILURE() << error;
-
 }
