@@ -5,8 +5,11 @@
 #include <bc7/BC7.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace GX
 {
@@ -54,7 +57,7 @@ namespace GX
     }
 
     void compressBC7(std::vector<std::uint32_t>& rgba, std::int32_t width, std::int32_t height,
-                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality)
+                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality, std::int32_t threads)
     {
         if (outputSize)
             *outputSize = 0;
@@ -84,16 +87,46 @@ namespace GX
         const std::uint32_t blocksX = paddedW / 4;
         const std::uint32_t blocksY = paddedH / 4;
         std::uint8_t* out = *output;
-        for (std::uint32_t by = 0; by < blocksY; ++by)
+        // Rows of blocks are handed out one at a time; every block depends on
+        // its own pixels only, so the output does not depend on the split.
+        std::atomic<std::uint32_t> nextRow{0};
+        auto encodeRows = [&]
         {
-            for (std::uint32_t bx = 0; bx < blocksX; ++bx)
+            for (std::uint32_t by = nextRow++; by < blocksY; by = nextRow++)
             {
-                std::uint32_t block[16];
-                std::fill_n(block, 16, 0xFF000000u);
-                image.getBlock(bx, by, block);
-                bc7::encodeBlock(block, out + (static_cast<size_t>(by) * blocksX + bx) * bc7::kBlockBytes, params);
+                for (std::uint32_t bx = 0; bx < blocksX; ++bx)
+                {
+                    std::uint32_t block[16];
+                    std::fill_n(block, 16, 0xFF000000u);
+                    image.getBlock(bx, by, block);
+                    bc7::encodeBlock(block, out + (static_cast<size_t>(by) * blocksX + bx) * bc7::kBlockBytes,
+                                     params);
+                }
+            }
+        };
+        std::uint32_t workers = threads > 0 ? static_cast<std::uint32_t>(threads) : std::thread::hardware_concurrency();
+        // Small levels are not worth a thread per row.
+        constexpr std::uint64_t blocksPerThread = 256;
+        const std::uint64_t blocks = static_cast<std::uint64_t>(blocksX) * blocksY;
+        workers = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>({std::max(workers, 1u), blocksY, std::max<std::uint64_t>(blocks / blocksPerThread, 1)}));
+        std::vector<std::thread> pool;
+        if (workers > 1)
+        {
+            pool.reserve(workers - 1);
+            try
+            {
+                for (std::uint32_t i = 1; i < workers; ++i)
+                    pool.emplace_back(encodeRows);
+            }
+            catch (const std::system_error&)
+            {
+                // No more threads: the ones running and this one share the rows.
             }
         }
+        encodeRows();
+        for (auto& thread : pool)
+            thread.join();
         if (outputSize)
             *outputSize = static_cast<std::int32_t>(static_cast<std::int64_t>(paddedW) * paddedH);
         rgba.clear();

@@ -31,9 +31,11 @@ namespace GX
     // row of blocks, padding opaque black) at a quality from 0 (fastest) to 3.
     // `*output` must hold align4(width) * align4(height) bytes; that count is
     // stored in `*outputSize`. `rgba` is emptied. A vector shorter than the
-    // image, or a negative size, writes nothing and stores 0.
+    // image, or a negative size, writes nothing and stores 0. Rows of blocks
+    // are shared among `threads` threads (0: one per hardware thread; small
+    // images use fewer); the blocks are the same for any thread count.
     void compressBC7(std::vector<std::uint32_t>& rgba, std::int32_t width, std::int32_t height,
-                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality);
+                     std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality, std::int32_t threads = 0);
 
     // Bytes of the BC7 data of a width x height level.
     inline std::int64_t bc7Size(std::int64_t width, std::int64_t height)

@@ -87,6 +87,31 @@ TEST(BC7Compressor, QualityLevelsStayWithinBoundsAndNeverGetWorse)
     }
 }
 
+TEST(BC7Compressor, ThreadCountDoesNotChangeTheBlocks)
+{
+    // 65 x 33 blocks with padding on two sides: enough rows for every thread.
+    const auto image = bc7test::photoImage(258, 130);
+    const int w = static_cast<int>(image.width), h = static_cast<int>(image.height);
+    const auto size = static_cast<size_t>(GX::bc7Size(w, h));
+    for (int quality : {0, 2})
+    {
+        std::vector<std::vector<std::uint8_t>> results;
+        for (int threads : {1, 2, 7, 0})
+        {
+            std::vector<std::uint32_t> rgba = image.pixels;
+            std::vector<std::uint8_t> out(size + 16, 0xEE);
+            std::uint8_t* p = out.data();
+            int written = 0;
+            GX::compressBC7(rgba, w, h, &p, &written, quality, threads);
+            ASSERT_EQ(written, static_cast<int>(size));
+            EXPECT_EQ(out[size], 0xEE);
+            results.push_back(std::move(out));
+        }
+        for (std::size_t i = 1; i < results.size(); ++i)
+            EXPECT_TRUE(results[i] == results[0]) << "quality " << quality << ", run " << i;
+    }
+}
+
 TEST(BC7Compressor, BadArgumentsWriteNothing)
 {
     std::vector<std::uint32_t> rgba(3, 0xFFFFFFFFu);

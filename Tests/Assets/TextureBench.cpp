@@ -1,5 +1,6 @@
 // Texture data preparation speed: BC7 compression of a texture level through
-// the engine's settings, per quality level.
+// the engine's settings, per quality level; a 2048 x 2048 mip chain at the
+// default level on one thread and on every hardware thread.
 #include "Assets/BC7Compressor.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,63 @@ namespace
         const double pixels = double(kSide) * kSide * double(state.iterations());
         state.counters["Mpixels/s"] = benchmark::Counter(pixels / 1e6, benchmark::Counter::kIsRate);
     }
+
+    // The chain of box-filtered levels down to 1 x 1.
+    std::vector<std::vector<std::uint32_t>> mipChain(int side)
+    {
+        std::vector<std::vector<std::uint32_t>> levels{photoLike(side)};
+        for (int s = side / 2; s >= 1; s /= 2)
+        {
+            const auto& above = levels.back();
+            const int a = s * 2;
+            std::vector<std::uint32_t> level(static_cast<size_t>(s) * s);
+            for (int y = 0; y < s; ++y)
+                for (int x = 0; x < s; ++x)
+                {
+                    std::uint32_t word = 0;
+                    for (int c = 0; c < 32; c += 8)
+                    {
+                        std::uint32_t sum = 0;
+                        for (int k = 0; k < 4; ++k)
+                            sum += above[static_cast<size_t>(2 * x + (k & 1)) + static_cast<size_t>(2 * y + k / 2) * a] >> c & 0xFF;
+                        word |= (sum / 4) << c;
+                    }
+                    level[static_cast<size_t>(x) + static_cast<size_t>(y) * s] = word;
+                }
+            levels.push_back(std::move(level));
+        }
+        return levels;
+    }
+
+    // Argument: thread count (0: one per hardware thread).
+    void compressMipChain(benchmark::State& state)
+    {
+        constexpr int side = 2048;
+        constexpr int defaultQuality = 1;
+        const auto levels = mipChain(side);
+        std::int64_t total = 0;
+        for (int s = side; s >= 1; s /= 2)
+            total += GX::bc7Size(s, s);
+        std::vector<std::uint8_t> out(static_cast<size_t>(total));
+        const int threads = static_cast<int>(state.range(0));
+        for (auto _ : state)
+        {
+            std::uint8_t* level = out.data();
+            int s = side;
+            for (const auto& pixels : levels)
+            {
+                std::vector<std::uint32_t> words = pixels;
+                std::uint8_t* p = level;
+                std::int32_t written = 0;
+                GX::compressBC7(words, s, s, &p, &written, defaultQuality, threads);
+                level += written;
+                s /= 2;
+            }
+            benchmark::DoNotOptimize(out.data());
+            benchmark::ClobberMemory();
+        }
+    }
 }
 
+BENCHMARK(compressMipChain)->ArgName("threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(compressLevel)->ArgName("quality")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
