@@ -619,7 +619,8 @@ namespace GX
 
         logLine("Creating default shader and material");
         defaultShader = Shader::create("system/shaders/", "DefaultShader");
-        defaultShader->loadFromSource(BuiltinShaders::defaultShaderText);
+        if (!defaultShader->isLoaded())
+            defaultShader->loadFromSource(BuiltinShaders::defaultShaderText);
         defaultShader->compile("");
         defaultShader->setPersistent(true);
 
@@ -725,8 +726,8 @@ namespace GX
         releaseBuiltinAsset(defaultMaterial, "system/materials/1/", "DefaultMaterial");
         releaseBuiltinAsset(defaultDeferredMaterial, "system/materials/2/", "DefaultMaterial");
         Texture::frameSubmitter = nullptr;
-        // The shaders belong to the shader registry (unloaded with the assets).
-        defaultShader = nullptr;
+        // The other shaders are unloaded with the assets.
+        releaseBuiltinAsset(defaultShader, "system/shaders/", "DefaultShader");
         deferredLightShader = nullptr;
         deferredLightProgram = {};
 

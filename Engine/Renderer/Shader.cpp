@@ -436,23 +436,18 @@ namespace GX
 
     // ---- Asset ----------------------------------------------------------------
 
-    std::map<std::string, Shader*>& Shader::registry()
+    Shader::Shader(std::string location_, std::string name_)
     {
-        static std::map<std::string, Shader*> shaders;
-        return shaders;
+        location = std::move(location_);
+        name = std::move(name_);
     }
 
-    Shader::Shader(std::string location_, std::string name_) : location(std::move(location_)), name(std::move(name_)) {}
-
+    // The asset destructor takes the shader out of the cache.
     Shader::~Shader()
     {
         for (Pass* pass : passes)
             delete pass;
         passes.clear();
-        auto& reg = registry();
-        auto it = reg.find(location + name);
-        if (it != reg.end() && it->second == this)
-            reg.erase(it);
     }
 
     Shader::Pass::~Pass()
@@ -465,35 +460,14 @@ namespace GX
         }
     }
 
-    void Shader::load()
-    {
-        if (loaded)
-            return;
-        if (name.empty() || location.empty())
-        {
-            Debug::logError(name.empty() ? "Name is not specified" : "Location is not specified");
-            return;
-        }
-        loaded = true;
-        registry()[location + name] = this;
-    }
-
     Shader* Shader::getLoadedShader(const std::string& location, const std::string& name)
     {
-        auto& reg = registry();
-        auto it = reg.find(location + name);
-        return it == reg.end() ? nullptr : it->second;
+        return dynamic_cast<Shader*>(Asset::getLoadedAsset(location, name));
     }
 
     void Shader::unloadAll()
     {
-        auto& reg = registry();
-        while (!reg.empty())
-        {
-            Shader* shader = reg.begin()->second;
-            reg.erase(reg.begin());
-            delete shader;
-        }
+        Asset::unloadAllOfType("Shader");
     }
 
     Shader* Shader::create(const std::string& location, const std::string& name)
@@ -506,31 +480,22 @@ namespace GX
     Shader* Shader::load(const std::string& location, const std::string& name)
     {
         const std::string path = location + name;
-        Engine* engine = Engine::getSingleton();
-        if (IO::isDirectory(location))
+        Shader* shader = getLoadedShader(location, name);
+        if (shader && shader->loaded)
+            return shader;
+        if (!Asset::checkName(location, name))
+            return nullptr;
+        if (!Asset::fileExists(location, name))
         {
-            if (!IO::fileExists(path))
-            {
-                if (engine && location == engine->assetsPath)
-                    Debug::log("[" + path + "] Error loading shader: file does not exists", Debug::Warning, true);
-                return nullptr;
-            }
-        }
-        else
-        {
-            zip_t* archive = engine ? engine->getArchive(location) : nullptr;
-            if (!archive || !zipFileExists(archive, name))
-            {
+            Engine* engine = Engine::getSingleton();
+            // A folder other than the assets folder may simply lack the shader.
+            if (!IO::isDirectory(location) || (engine && location == engine->assetsPath))
                 Debug::log("[" + path + "] Error loading shader: file does not exists", Debug::Warning, true);
-                return nullptr;
-            }
+            return nullptr;
         }
 
-        Shader* shader = getLoadedShader(location, name);
         if (!shader)
             shader = new Shader(location, name);
-        else if (shader->loaded)
-            return shader;
         shader->loadFromFile(location, name);
         if (!shader->loaded)
             Debug::log("[" + path + "] Error loading shader: compile error", Debug::Warning, true);
@@ -637,8 +602,7 @@ namespace GX
 
     void Shader::reload()
     {
-        const std::string path = location + name;
-        if (path.empty() || !IO::fileExists(path))
+        if (location.empty() || name.empty() || !Asset::fileExists(location, name))
             return;
         std::vector<std::string> defines;
         if (loaded)

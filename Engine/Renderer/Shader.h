@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Assets/Asset.h"
+
 namespace GX
 {
     // One uniform record of a compiled program: a declared parameter that the
@@ -58,7 +60,7 @@ namespace GX
     // The asset part (location, name, loaded and persistent flags, registry,
     // load/unload/reload/getAssetType) is kept in the shape of the asset base
     // class so that the shader can derive from it once that exists.
-    class Shader
+    class Shader : public Asset
     {
     public:
         enum class RenderMode : std::int32_t { Forward = 0, Deferred = 1 };
@@ -171,10 +173,10 @@ namespace GX
         Shader& operator=(const Shader&) = delete;
 
         // Asset operations.
-        virtual void load();
-        virtual void unload();
-        virtual std::string getAssetType() { return "Shader"; }
-        virtual void reload();
+        using Asset::load;
+        void unload() override;
+        std::string getAssetType() override { return "Shader"; }
+        void reload() override;
 
         static Shader* create(const std::string& location, const std::string& name);
         static Shader* load(const std::string& location, const std::string& name);
@@ -191,15 +193,13 @@ namespace GX
         void compile(const std::string& defines);
         static std::uint32_t getStencilState(const PassProgram* program);
 
-        const std::string& getLocation() const { return location; }
-        const std::string& getName() const { return name; }
         bool isLoaded() const { return loaded; }
         bool isPersistent() const { return persistent; }
         void setPersistent(bool value) { persistent = value; }
 
-        // The registered shader under location + name, or null.
+        // The shader registered in the asset cache under location + name, or null.
         static Shader* getLoadedShader(const std::string& location, const std::string& name);
-        // Deletes every registered shader (engine shutdown).
+        // Deletes every registered shader that is not persistent.
         static void unloadAll();
 
         static ShaderProgramBackend backend;
@@ -213,13 +213,5 @@ namespace GX
         std::vector<Parameter> parameters;
         std::string declaredName;
 
-    protected:
-        std::string location;
-        std::string name;
-        bool loaded = false;
-        bool persistent = false;
-
-    private:
-        static std::map<std::string, Shader*>& registry();
     };
 }
