@@ -8,7 +8,7 @@
 #include "Renderer/Renderer.h"
 
 // A clean engine and renderer state per case; the recording back end is
-// started once for the program (RecordingBackend.cpp).
+// started once for the program (NorvaTestSupport).
 class CameraLightTest : public ::testing::Test
 {
 protected:
