@@ -13,6 +13,7 @@
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/OcclusionCulling.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderable.h"
@@ -25,35 +26,9 @@ namespace GX::CameraPipeline
         bool budgetWarned = false;
         bool decalWarned = false;
 
-        // The renderer's uniform, else the library's one of that name (the
-        // library hands out the same handle for the same name).
-        gfx::UniformHandle uniform(const char* name, gfx::UniformType::Enum type)
-        {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
-            return gfx::isValid(handle) ? handle : gfx::createUniform(name, type);
-        }
-
-        void setVec4(const char* name, const glm::vec4& value)
-        {
-            const gfx::UniformHandle handle = uniform(name, gfx::UniformType::Vec4);
-            if (gfx::isValid(handle))
-                gfx::setUniform(handle, &value[0]);
-        }
-
-        void setMat4(const char* name, const glm::mat4& value)
-        {
-            const gfx::UniformHandle handle = uniform(name, gfx::UniformType::Mat4);
-            if (gfx::isValid(handle))
-                gfx::setUniform(handle, &value[0][0]);
-        }
-
-        void bindTexture(std::uint8_t stage, const char* sampler, gfx::TextureHandle texture,
-                         std::uint32_t flags = UINT32_MAX)
-        {
-            const gfx::UniformHandle handle = uniform(sampler, gfx::UniformType::Sampler);
-            if (gfx::isValid(handle) && gfx::isValid(texture))
-                gfx::setTexture(stage, handle, texture, flags);
-        }
+        using PassUniforms::bindTexture;
+        using PassUniforms::setMat4;
+        using PassUniforms::setVec4;
 
         const ProjectSettings& settings()
         {

@@ -13,6 +13,7 @@
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
 #include "Renderer/ForwardPasses.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
@@ -25,18 +26,11 @@ namespace GX
 
     namespace
     {
-        void setVec4(const char* name, const glm::vec4& value)
-        {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
-            if (gfx::isValid(handle))
-                gfx::setUniform(handle, &value[0]);
-        }
+        using PassUniforms::setVec4;
 
         void bindSampler(std::uint8_t stage, const char* sampler, gfx::TextureHandle texture)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(sampler);
-            if (gfx::isValid(handle) && gfx::isValid(texture))
-                gfx::setTexture(stage, handle, texture);
+            PassUniforms::bindTexture(stage, sampler, texture);
         }
 
         gfx::TextureHandle nullCubeTexture()

@@ -15,6 +15,7 @@
 #include "Math/Mathf.h"
 #include "Renderer/Environment.h"
 #include "Renderer/Light.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/Renderer.h"
@@ -25,19 +26,8 @@ namespace GX::ForwardPasses
 {
     namespace
     {
-        void setVec4(const char* name, const glm::vec4& value)
-        {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
-            if (gfx::isValid(handle))
-                gfx::setUniform(handle, &value[0]);
-        }
-
-        void setMat4(const char* name, const glm::mat4& value)
-        {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
-            if (gfx::isValid(handle))
-                gfx::setUniform(handle, &value[0][0]);
-        }
+        using PassUniforms::setMat4;
+        using PassUniforms::setVec4;
 
         const ProjectSettings& settings()
         {
@@ -114,9 +104,7 @@ namespace GX::ForwardPasses
             environment = Environment::giCubemap->handle;
         else if (Renderer::nullCubemap)
             environment = Renderer::nullCubemap->handle;
-        const gfx::UniformHandle envSampler = Renderer::getUniform("u_envMap");
-        if (gfx::isValid(envSampler) && gfx::isValid(environment))
-            gfx::setTexture(9, envSampler, environment);
+        PassUniforms::bindTexture(9, "u_envMap", environment);
         setVec4("u_giParams", glm::vec4(Renderer::realtimeGIEnabled ? 1.0f : 0.0f, Renderer::realtimeGIIntensity,
                                         Environment::giCubemap ? 1.0f : 0.0f, 0.0f));
     }

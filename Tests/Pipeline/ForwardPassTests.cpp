@@ -1,11 +1,15 @@
 #include "PipelineSupport.h"
 
+#include <map>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Components/Transform.h"
 #include "Renderer/Camera.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
+#include "Renderer/Primitives.h"
+#include <gfx/Recording.h>
 #include "Renderer/Renderable.h"
 
 using GX::Renderer;
@@ -161,4 +165,60 @@ TEST_F(ForwardPassTest, MainLightPrefersDirectional)
     EXPECT_EQ(GX::ForwardPasses::getMainLight(), spot);
     c->setEnabled(false);
     EXPECT_EQ(GX::ForwardPasses::getMainLight(), nullptr);
+}
+
+namespace
+{
+    // The uniform values one draw sees after `setUp`.
+    std::map<std::string, std::vector<float>> uniformsSeen(const std::function<void()>& setUp)
+    {
+        setUp();
+        EXPECT_TRUE(GX::Primitives::setFullscreenQuad());
+        gfx::submit(7, testProgram());
+        gfx::frame();
+        const auto& draws = gfx::recording::lastFrame().draws;
+        return draws.empty() ? std::map<std::string, std::vector<float>>{} : draws[0].uniforms;
+    }
+}
+
+TEST_F(ForwardPassTest, CameraUniformsWithAndWithoutCamera)
+{
+    GX::Camera* camera = makeCamera();
+    camera->getTransform()->setPosition(glm::vec3(1.0f, 2.0f, 3.0f));
+    GX::ProjectSettings& s = GX::ProjectSettings::global();
+    s.ssao = true;
+    s.aoSamples = 32;
+    Renderer::fogEnabled = true;
+
+    auto seen = uniformsSeen([&] { GX::ForwardPasses::setCameraUniforms(camera); });
+    ASSERT_TRUE(seen.count("u_ssaoParams"));
+    EXPECT_FLOAT_EQ(seen["u_ssaoParams"][3], 32.0f);
+    EXPECT_EQ(seen["u_camPos"], (std::vector<float>{1.0f, 2.0f, 3.0f, 0.0f}));
+    EXPECT_FLOAT_EQ(seen["u_rtOrigin"][0], 1.0f);  // top-left origin
+    EXPECT_FLOAT_EQ(seen["u_clearColor"][3], 1.0f);  // no sky material
+    EXPECT_FLOAT_EQ(seen["u_fogEnabled"][0], 1.0f);
+
+    seen = uniformsSeen([] { GX::ForwardPasses::setCameraUniforms(nullptr); });
+    EXPECT_FLOAT_EQ(seen["u_ssaoParams"][3], 0.0f);
+
+    seen = uniformsSeen([] { GX::ForwardPasses::setPreviewUniforms(); });
+    EXPECT_EQ(seen["u_fogEnabled"], (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(seen["u_ambientColor"], (std::vector<float>{0.6f, 0.6f, 0.6f, 1.0f}));
+    EXPECT_EQ(seen["u_giParams"], (std::vector<float>{0, 0, 0, 0}));
+    Renderer::fogEnabled = false;
+}
+
+TEST_F(ForwardPassTest, ViewUniformsFromMatrices)
+{
+    const glm::vec3 eye(0.0f, 5.0f, 10.0f);
+    const glm::mat4 view = glm::lookAtRH(eye, glm::vec3(0.0f, 5.0f, 0.0f), glm::vec3(0, 1, 0));
+    auto seen = uniformsSeen([&] {
+        GX::ForwardPasses::setViewUniforms(view, glm::mat4(1.0f), eye, 512, 256);
+    });
+    EXPECT_EQ(seen["u_camPos"], (std::vector<float>{0.0f, 5.0f, 10.0f, 0.0f}));
+    // Minus the third column of the inverse view: the viewing direction.
+    ASSERT_EQ(seen["u_camDir"].size(), 4u);
+    EXPECT_NEAR(seen["u_camDir"][2], -1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(seen["u_screenParams"][0], 512.0f);
+    EXPECT_FLOAT_EQ(seen["u_screenParams"][1], 256.0f);
 }

@@ -17,7 +17,9 @@ namespace
         binary.source = "#version 450 core\nvoid main() {}\n";
         if (kind == gfx::ShaderStage::Fragment)
             for (const char* name : {"u_bloomParams", "u_bloomPass", "u_presentation", "u_environmentCache",
-                                     "u_cubeFace", "u_brdfCache", "u_ssrParams"})
+                                     "u_cubeFace", "u_brdfCache", "u_ssrParams", "u_ssaoParams", "u_fogEnabled",
+                                     "u_ambientColor", "u_camPos", "u_camDir", "u_screenParams", "u_giParams",
+                                     "u_rtOrigin", "u_clearColor", "u_fogParams"})
                 binary.uniforms.push_back({name, gfx::UniformKind::Vec4, 1, 0});
         const auto bytes = gfx::encodeShaderBinary(binary);
         return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
