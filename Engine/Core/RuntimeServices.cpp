@@ -1,7 +1,6 @@
 #include "Core/RuntimeServices.h"
 
 #include "Assets/Asset.h"
-#include "Renderer/Shader.h"
 
 namespace GX
 {
@@ -14,7 +13,6 @@ namespace GX
     void RuntimeServices::unloadAssets()
     {
         Asset::unloadAll();
-        Shader::unloadAll();
     }
 
     RuntimeServices& RuntimeServices::get()

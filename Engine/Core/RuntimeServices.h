@@ -51,7 +51,7 @@ namespace GX
         virtual void releaseAudio() {}
         virtual void shutdownPhysics() {}
         virtual void clearNavigation() {}
-        // Deletes every asset and shader.
+        // Deletes every asset (shaders included).
         virtual void unloadAssets();
         virtual void destroyManagedObjects() {}
         virtual void closeLibrary() {}
