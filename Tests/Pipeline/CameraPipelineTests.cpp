@@ -306,3 +306,42 @@ TEST_F(CameraPipelineTest, OverlappingDecalsGoToLaterLayers)
         }
     }
 }
+
+TEST_F(CameraPipelineTest, EditorAndGameCamerasEndDifferently)
+{
+    const int B = 32;
+    std::vector<std::pair<int, int>> calls;  // view, camera's first pass view
+    const std::string id = Renderer::addRenderCallback(
+        [&](int view, int, int passBase, GX::RenderCamera*) { calls.emplace_back(view, passBase); }, 0);
+    camera->clearColor = glm::vec4(0.5f, 0.25f, 1.0f, 1.0f);
+
+    CP::renderFrame(camera, 0);
+    auto f = frame();
+    const auto* output = drawAt(f, B + CP::Output);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->state, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
+
+    camera->editorCamera = true;
+    CP::renderFrame(camera, 0);
+    f = frame();
+    output = drawAt(f, B + CP::Output);
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->state, Renderer::stateFullscreenDepth);
+    bool outlineSeen = false;
+    for (const auto& view : f.views)
+    {
+        if (view.id == B + CP::Outline)
+        {
+            outlineSeen = true;
+            EXPECT_EQ(view.frameBuffer, camera->outlineBuffer);
+        }
+        if (view.id == B + CP::Output)
+        {
+            // The editor's output clears to the raw clear colour, packed red first.
+            EXPECT_EQ(view.clearRgba, Renderer::packColor(camera->clearColor));
+        }
+    }
+    EXPECT_TRUE(outlineSeen);
+    Renderer::removeRenderCallback(id);
+    EXPECT_EQ(calls, (std::vector<std::pair<int, int>>{{B + CP::Forward, B}, {B + CP::EditorOverlay, B}}));
+}
