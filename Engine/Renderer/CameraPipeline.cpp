@@ -423,9 +423,12 @@ namespace GX::CameraPipeline
                                          camera->gBufferTexturesHandles[2], camera->gBufferTexturesHandles[3]};
         if (deferred)
         {
+            // The G-buffer group may be smaller than the scene target (resolution scale).
+            const std::uint16_t gw = camera->hdrWidth ? camera->hdrWidth : sw;
+            const std::uint16_t gh = camera->hdrHeight ? camera->hdrHeight : sh;
             gfx::setViewClear(view(GBuffer), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
-            gfx::setViewRect(view(GBuffer), 0, 0, sw, sh);
-            gfx::setViewRect(view(DeferredLights), 0, 0, sw, sh);
+            gfx::setViewRect(view(GBuffer), 0, 0, gw, gh);
+            gfx::setViewRect(view(DeferredLights), 0, 0, gw, gh);
             if (gfx::isValid(camera->gBuffer))
                 gfx::setViewFrameBuffer(view(GBuffer), camera->gBuffer);
             if (gfx::isValid(camera->lightBuffer))
@@ -453,7 +456,7 @@ namespace GX::CameraPipeline
             }
             std::vector<Rect> rects;
             for (Renderable* decal : decals)
-                rects.push_back(decalRect(decal->getBounds(true), P * V, sw, sh, caps->originBottomLeft));
+                rects.push_back(decalRect(decal->getBounds(true), P * V, gw, gh, caps->originBottomLeft));
             const std::vector<int> layers = assignDecalLayers(rects);
             const int layerCount = layers.empty() ? 0 : *std::max_element(layers.begin(), layers.end()) + 1;
             for (int layer = 0; layer < layerCount; ++layer)
@@ -465,7 +468,7 @@ namespace GX::CameraPipeline
                     source[t] = layer == 0 ? camera->gBufferTexturesHandles[t]
                                            : camera->decalTextures[(layer - 1) % 2][t];
                 gfx::setViewClear(layerView, GFX_CLEAR_NONE);
-                gfx::setViewRect(layerView, 0, 0, sw, sh);
+                gfx::setViewRect(layerView, 0, 0, gw, gh);
                 gfx::setViewFrameBuffer(layerView, camera->decalBuffers[group]);
                 gfx::setViewTransform(layerView, &V[0][0], &P[0][0]);
                 gfx::setViewMode(layerView, gfx::ViewMode::Sequential);
