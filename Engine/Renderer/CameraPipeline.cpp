@@ -421,7 +421,9 @@ namespace GX::CameraPipeline
         const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
         gfx::TextureHandle current[4] = {camera->gBufferTexturesHandles[0], camera->gBufferTexturesHandles[1],
                                          camera->gBufferTexturesHandles[2], camera->gBufferTexturesHandles[3]};
-        if (deferred)
+        // Without its targets the deferred block would draw into the window: skipped.
+        const bool gBufferReady = gfx::isValid(camera->gBuffer) && gfx::isValid(camera->lightBuffer);
+        if (deferred && gBufferReady)
         {
             // The G-buffer group may be smaller than the scene target (resolution scale).
             const std::uint16_t gw = camera->hdrWidth ? camera->hdrWidth : sw;
