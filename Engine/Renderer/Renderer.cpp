@@ -1,5 +1,5 @@
 #include "Renderer/Renderer.h"
-#include "Renderer/StaticBatching.h"
+#include "Renderer/RendererSceneService.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -292,7 +292,7 @@ namespace GX
     {
         logLine("Renderer initialization started", Debug::Warning);
         registerRendererKinds();
-        installStaticBatching();
+        installRendererSceneService();
         window = window_;
         nativeContext = nativeContext_;
         logLine("SDL window and context set");

@@ -1,0 +1,85 @@
+#include "PipelineSupport.h"
+
+#include <filesystem>
+
+#include "Renderer/Environment.h"
+#include "Renderer/RendererSceneService.h"
+#include "Serialization/Scene.h"
+#include "Serialization/SceneServices.h"
+
+using GX::Renderer;
+
+// Scene files carry the renderer's own lighting and fog: what a scene stores is
+// what the renderer drew with, and what a loaded scene holds is what it draws.
+class SceneLightingTest : public PipelineTest
+{
+protected:
+    std::string folder;
+
+    void SetUp() override
+    {
+        PipelineTest::SetUp();
+        GX::Engine::getSingleton()->isRuntime = false;
+        GX::installRendererSceneService();
+        folder = (std::filesystem::temp_directory_path() / "norva_scene_lighting/").string();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder + "Scenes");
+    }
+
+    void TearDown() override
+    {
+        GX::Scene::clear();
+        GX::SceneServices::setRenderer(nullptr);
+        std::filesystem::remove_all(folder);
+        PipelineTest::TearDown();
+    }
+};
+
+TEST_F(SceneLightingTest, SavedFogAndAmbientReachTheRendererOnLoad)
+{
+    Renderer::fogEnabled = true;
+    Renderer::fogType = 1;
+    Renderer::fogStartDistance = 12.0f;
+    Renderer::fogEndDistance = 80.0f;
+    Renderer::fogDensity = 0.05f;
+    Renderer::fogColor = glm::vec4(0.5f, 0.6f, 0.7f, 1.0f);
+    Renderer::ambientColor = glm::vec4(0.1f, 0.2f, 0.3f, 1.0f);
+    Renderer::realtimeGIIntensity = 0.75f;
+    ASSERT_TRUE(GX::Scene::save(folder, "Scenes/Fog.scene"));
+
+    GX::Scene::clear();
+    EXPECT_EQ(Renderer::ambientColor, glm::vec4(0.4f, 0.4f, 0.4f, 1.0f));
+    Renderer::fogEnabled = false;
+    Renderer::fogStartDistance = 1.0f;
+
+    GX::Scene::load(folder, "Scenes/Fog.scene");
+    EXPECT_EQ(GX::Scene::loadedScene, "Scenes/Fog.scene");
+    EXPECT_TRUE(Renderer::fogEnabled);
+    EXPECT_EQ(Renderer::fogType, 1);
+    EXPECT_FLOAT_EQ(Renderer::fogStartDistance, 12.0f);
+    EXPECT_FLOAT_EQ(Renderer::fogEndDistance, 80.0f);
+    EXPECT_FLOAT_EQ(Renderer::fogDensity, 0.05f);
+    EXPECT_EQ(Renderer::fogColor, glm::vec4(0.5f, 0.6f, 0.7f, 1.0f));
+    EXPECT_EQ(Renderer::ambientColor, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    EXPECT_FLOAT_EQ(Renderer::realtimeGIIntensity, 0.75f);
+}
+
+TEST_F(SceneLightingTest, RealtimeGiSwitchRequestsOrDropsTheRebuild)
+{
+    GX::SceneRendererService& service = GX::SceneServices::renderer();
+    Renderer::giDirty = false;
+    service.setRealtimeGI(true);
+    EXPECT_TRUE(Renderer::realtimeGIEnabled);
+    EXPECT_TRUE(Renderer::giDirty);
+    service.setRealtimeGI(false);
+    EXPECT_FALSE(Renderer::realtimeGIEnabled);
+    EXPECT_FALSE(Renderer::giDirty);
+    EXPECT_EQ(GX::Environment::giCubemap, nullptr);
+}
+
+TEST_F(SceneLightingTest, NoSkyMaterialIsStoredAsEmpty)
+{
+    GX::SceneServices::renderer().setSkyMaterial("");
+    EXPECT_EQ(GX::Environment::skyMaterial, nullptr);
+    EXPECT_EQ(GX::SceneServices::renderer().getSkyMaterialName(), "");
+}
