@@ -133,14 +133,15 @@ int main(int argc, char** argv)
 
     const StartupState state = readCommandLine(argc, argv, exeDir);
     const std::string& root = state.projectRoot;
+    // The library folder exists first: a missing data folder is read as its archive.
+    if (state.useLibrary)
+        GX::IO::createDir(root + "Library/", true);
     engine->rootPath = root;
     engine->setAssetsPath(root + "Assets/");
     engine->setLibraryPath(root + (state.useLibrary ? "Library/" : "Assets/"));
     engine->settingsPath = root + "Settings/";
     engine->scriptsPath = root + state.scriptsFolder;
     engine->setBuiltinResourcesPath(exeDir + "BuiltinResources/");
-    if (state.useLibrary)
-        GX::IO::createDir(engine->libraryPath, true);
 
     GX::ProjectSettings& settings = GX::ProjectSettings::global();
     GX::ProjectSettings::load(settings);

@@ -134,8 +134,8 @@ namespace
         GX::Engine* engine = GX::Engine::getSingleton();
         engine->rootPath = root;
         engine->setAssetsPath(root + "Assets/");
-        engine->setLibraryPath(root + "Library/");
         GX::IO::createDir(root + "Library/", true);
+        engine->setLibraryPath(root + "Library/");
         engine->settingsPath = root + "Settings/";
         engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
         GX::registerRendererKinds();

@@ -57,7 +57,8 @@ namespace
 
     GX::GameObject* makeObject(const std::string& name, const glm::vec3& position)
     {
-        GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+        // Fixed unique names keep the generated files the same from run to run.
+        GX::GameObject* object = GX::Engine::getSingleton()->createGameObjectWithUniqueName("Showcase/" + name);
         object->setName(name);
         object->getTransform()->setPosition(position);
         return object;
@@ -157,14 +158,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string root = asFolder(argv[1]);
+    // The folders exist first: a missing data folder is read as its archive.
+    for (const char* folder : {"Assets/Materials", "Assets/Scenes", "Library", "Settings"})
+        GX::IO::createDir(root + folder, true);
     GX::Engine* engine = GX::Engine::getSingleton();
     engine->rootPath = root;
     engine->setAssetsPath(root + "Assets/");
     engine->setLibraryPath(root + "Library/");
     engine->settingsPath = root + "Settings/";
     engine->setBuiltinResourcesPath(asFolder(argv[2]));
-    for (const char* folder : {"Assets/Materials", "Assets/Scenes", "Library", "Settings"})
-        GX::IO::createDir(root + folder, true);
 
     GX::registerRendererKinds();
     // Materials are written, not drawn: no shader variants are compiled.
