@@ -222,6 +222,12 @@ TEST_F(Showcase, PlayerRendersSkyGroundAndColouredPrimitives)
     EXPECT_GT(cube.r, cube.b + 30.0f);
     const Rgb cylinder = image.at(0.345f, 0.47f);
     EXPECT_GT(cylinder.b, cylinder.r + 40.0f);
+    // Lit faces are brighter than faces turned away (the sun shines from +X,
+    // the image's left, and from the camera's side).
+    const Rgb cylinderLit = image.at(0.33f, 0.45f), cylinderAway = image.at(0.366f, 0.45f);
+    EXPECT_GT(cylinderLit.luminance(), cylinderAway.luminance() + 8.0f);
+    const Rgb cubeFront = image.at(0.64f, 0.5f), cubeAway = image.at(0.69f, 0.5f);
+    EXPECT_GT(cubeFront.luminance(), cubeAway.luminance() + 8.0f);
     // Fog: the far ground lies closer to the fog colour than the near ground.
     const Rgb fogColour{0.62f * 255.0f, 0.72f * 255.0f, 0.86f * 255.0f};
     const auto distance = [](const Rgb& a, const Rgb& b) {
