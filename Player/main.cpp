@@ -13,7 +13,6 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/ShaderCompiler.h"
 #include "Serialization/Scene.h"
-#include "Serialization/SceneServices.h"
 
 #ifndef NORVA_SAMPLE_PROJECT
 #define NORVA_SAMPLE_PROJECT ""
@@ -84,24 +83,6 @@ namespace
             }
         }
         return state;
-    }
-
-    // The scene-wide lighting and fog of the loaded scene, applied to the renderer.
-    void applySceneSettings()
-    {
-        GX::SceneRendererService& settings = GX::SceneServices::renderer();
-        GX::Renderer::ambientColor = settings.getAmbientColor();
-        GX::Renderer::skyModel = std::uint32_t(settings.getSkyModel());
-        GX::Renderer::realtimeGIEnabled = settings.getRealtimeGI();
-        GX::Renderer::realtimeGIIntensity = settings.getRealtimeGIIntensity();
-        const GX::SceneRendererService::Fog fog = settings.getFog();
-        GX::Renderer::fogEnabled = fog.enabled;
-        GX::Renderer::fogIncludeSkybox = fog.includeSkybox;
-        GX::Renderer::fogStartDistance = fog.startDistance;
-        GX::Renderer::fogEndDistance = fog.endDistance;
-        GX::Renderer::fogDensity = fog.density;
-        GX::Renderer::fogColor = fog.color;
-        GX::Renderer::fogType = fog.type;
     }
 }
 
@@ -182,8 +163,8 @@ int main(int argc, char** argv)
     const std::string scene = !state.firstScene.empty() ? state.firstScene : settings.startupScene;
     if (!scene.empty())
     {
+        // The scene's lighting and fog reach the renderer through its scene service.
         GX::Scene::load(engine->assetsPath, scene);
-        applySceneSettings();
         if (!GX::Scene::loadedScene.empty())
             GX::Debug::log("Scene opened: " + scene + " (" + std::to_string(engine->getGameObjects().size()) +
                                " objects)",

@@ -25,7 +25,6 @@
 #include "Renderer/Shader.h"
 #include "Renderer/ShaderCompiler.h"
 #include "Serialization/Scene.h"
-#include "Serialization/SceneServices.h"
 
 namespace fs = std::filesystem;
 
@@ -36,21 +35,6 @@ namespace
 
     std::string binDir() { return NORVA_BENCH_BIN_DIR; }
     std::string sampleDir() { return std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/"; }
-
-    void applySceneSettings()
-    {
-        GX::SceneRendererService& settings = GX::SceneServices::renderer();
-        GX::Renderer::ambientColor = settings.getAmbientColor();
-        GX::Renderer::skyModel = std::uint32_t(settings.getSkyModel());
-        const GX::SceneRendererService::Fog fog = settings.getFog();
-        GX::Renderer::fogEnabled = fog.enabled;
-        GX::Renderer::fogIncludeSkybox = fog.includeSkybox;
-        GX::Renderer::fogStartDistance = fog.startDistance;
-        GX::Renderer::fogEndDistance = fog.endDistance;
-        GX::Renderer::fogDensity = fog.density;
-        GX::Renderer::fogColor = fog.color;
-        GX::Renderer::fogType = fog.type;
-    }
 
     void SceneFrame(benchmark::State& state)
     {
@@ -85,7 +69,6 @@ namespace
         else
         {
             GX::Scene::load(engine->assetsPath, kScene);
-            applySceneSettings();
             for (int i = 0; i < 3; ++i)
                 GX::Renderer::renderFrame();
             for (auto _ : state)
