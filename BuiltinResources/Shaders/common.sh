@@ -48,11 +48,11 @@ vec2 screenUv(vec2 uv)
     return u_rtOrigin.x > 0.5 ? vec2(uv.x, 1.0 - uv.y) : uv;
 }
 
-// Clip-space position of a pixel from its texture coordinate and depth.
+// Clip-space position of a pixel from its texture coordinate (as returned by screenUv) and depth.
 vec4 clipFromUv(vec2 uv, float depth)
 {
     float z = u_rtOrigin.y > 0.5 ? depth * 2.0 - 1.0 : depth;
-    float y = u_rtOrigin.x > 0.5 ? uv.y * 2.0 - 1.0 : 1.0 - uv.y * 2.0;
+    float y = u_rtOrigin.x > 0.5 ? 1.0 - uv.y * 2.0 : uv.y * 2.0 - 1.0;
     return vec4(uv.x * 2.0 - 1.0, y, z, 1.0);
 }
 
