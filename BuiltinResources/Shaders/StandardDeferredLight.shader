@@ -82,8 +82,9 @@ pass
             vec4 clip = mul(u_shadowMatrix[cascade], vec4(world, 1.0));
             if (clip.w <= 0.0)
                 return 1.0;
+            // The shadow matrices already map to texture coordinates and 0..1 depth.
             vec3 p = clip.xyz / clip.w;
-            vec2 uv = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);
+            vec2 uv = p.xy;
             if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0 || p.z > 1.0)
                 return 1.0;
             float spread = max(u_shadowSamplingParams.x, 1.0) * u_shadowMapTexelSize.x;

@@ -238,10 +238,9 @@ TEST_F(SceneGpu, LitFacesAreBrighterThanFacesTurnedAway)
     EXPECT_NEAR(awayX, awayZ, 10.0f);
 }
 
-// Needs the deferred light shader to take u_shadowMatrix as texture-space
-// coordinates and to rebuild positions with the same vertical origin as
-// screenUv; run with --gtest_also_run_disabled_tests.
-TEST_F(SceneGpu, DISABLED_CubeShadowsThePlane)
+// The deferred light pass samples the directional shadow map at the shadow
+// matrices' texture coordinates of rebuilt world positions.
+TEST_F(SceneGpu, CubeShadowsThePlane)
 {
     ASSERT_NO_FATAL_FAILURE(renderScene());
     const float litPlane = at(glm::vec3(-2.2f, 0.0f, -1.8f));
