@@ -651,7 +651,8 @@ void main()
     c = tonemap(c * u_presentation.x);
     float luminance = dot(c, vec3(0.2126, 0.7152, 0.0722));
     c = mix(vec3(luminance, luminance, luminance), c, u_colorGrade.x);
-    c = clamp(((c - 0.18) * u_presentation.w + 0.18) * u_presentation.z, 0.0, 1.0);
+    // Contrast about mid grey, brightness as an offset (0 leaves the image unchanged).
+    c = clamp((c - 0.18) * u_presentation.w + 0.18 + u_presentation.z, 0.0, 1.0);
     gl_FragColor = vec4(linearToSrgb(c), source.a);
 }
 )GLSL";

@@ -115,8 +115,6 @@ namespace
             settings.bloom = false;
             settings.ssr = false;
             settings.fxaa = false;
-            // The presentation pass scales the tone-mapped image by the brightness setting.
-            settings.brightness = 1.0f;
 
             ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
             window = SDL_CreateWindow("Camera and light test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,

@@ -66,7 +66,7 @@ namespace
             s.ssr = false;
             s.fxaa = false;
             s.exposure = 1.0f;
-            s.brightness = 1.0f;
+            s.brightness = 0.0f;
             s.contrast = 1.0f;
             s.saturation = 1.0f;
             s.tonemap = 0;
