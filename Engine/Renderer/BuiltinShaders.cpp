@@ -18,8 +18,8 @@ mat4 skinMatrix(vec4 indices, vec4 weights)
 }
 )GLSL";
 
-        // Full-screen texture coordinate (flipped when the target's origin is at the bottom)
-        // and clip-space position of a pixel for reconstruction.
+        // Full-screen texture coordinate (flipped for a top-left target origin), and the
+        // clip-space position of such a coordinate and back: v = 0 is the top row then.
         const char* kScreenHelpers = R"GLSL(
 vec2 screenUv(vec2 uv)
 {
@@ -29,14 +29,14 @@ vec2 screenUv(vec2 uv)
 vec4 clipFromUv(vec2 uv, float depth)
 {
     float z = u_rtOrigin.y > 0.5 ? depth * 2.0 - 1.0 : depth;
-    float y = u_rtOrigin.x > 0.5 ? uv.y * 2.0 - 1.0 : 1.0 - uv.y * 2.0;
+    float y = u_rtOrigin.x > 0.5 ? 1.0 - uv.y * 2.0 : uv.y * 2.0 - 1.0;
     return vec4(uv.x * 2.0 - 1.0, y, z, 1.0);
 }
 
 vec2 uvFromClip(vec4 clip)
 {
     vec2 ndc = clip.xy / clip.w;
-    float v = u_rtOrigin.x > 0.5 ? ndc.y * 0.5 + 0.5 : 0.5 - ndc.y * 0.5;
+    float v = u_rtOrigin.x > 0.5 ? 0.5 - ndc.y * 0.5 : ndc.y * 0.5 + 0.5;
     return vec2(ndc.x * 0.5 + 0.5, v);
 }
 )GLSL";
