@@ -188,8 +188,6 @@ int main(int argc, char** argv)
     settings.exclusiveMode = false;
     settings.shadowsEnabled = true;
     settings.shadowsDistance = 40.0f;
-    // The presentation pass scales the image by the brightness (0 would be black).
-    settings.brightness = 1.0f;
     settings.exposure = 1.0f;
     settings.fxaa = true;
 
