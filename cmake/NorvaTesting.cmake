@@ -8,14 +8,16 @@ if(NOT TARGET norva_test_main)
     NORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
 endif()
 
-# norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU])
+# norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU] [RESOURCE_LOCK <name>])
 # One GoogleTest program; each case is registered with CTest as "<name>.<Suite>.<Case>".
 # Cases that need no window and no GPU carry the label "unit", the others "gpu"
 # (run headless: EGL on llvmpipe, or the X server the test runner provides).
 # Select an area with -R, e.g. `ctest -R '^CoreTests\.'`. LABELS is accepted for
-# callers' documentation; CTest keeps one label per case.
+# callers' documentation; CTest keeps one label per case. Cases of programs that
+# share a resource (a file beside a program, say) name it in RESOURCE_LOCK and
+# never run at the same time.
 function(norva_add_test name)
-  cmake_parse_arguments(T "GPU" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GPU" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} norva_test_main)
@@ -25,11 +27,15 @@ function(norva_add_test name)
   else()
     set(label unit)
   endif()
+  set(extra)
+  if(T_RESOURCE_LOCK)
+    set(extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label})
+    PROPERTIES LABELS ${label} ${extra})
 endfunction()
 
 # norva_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program, not a test.

@@ -21,7 +21,9 @@ protected:
         PipelineTest::SetUp();
         GX::Engine::getSingleton()->isRuntime = false;
         GX::installRendererSceneService();
-        folder = (std::filesystem::temp_directory_path() / "norva_scene_lighting/").string();
+        // One folder per case: cases run in parallel processes.
+        const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = (std::filesystem::temp_directory_path() / ("norva_scene_lighting_" + name + "/")).string();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "Scenes");
     }
