@@ -11,7 +11,11 @@ using GX::Debug;
 class LogTest : public ::testing::Test
 {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() / "norva_log_test.log").string();
+    // One file per case: cases run in parallel processes.
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("norva_log_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                         ".log"))
+                           .string();
     void SetUp() override { Debug::startLogFile(path); }
     void TearDown() override
     {
