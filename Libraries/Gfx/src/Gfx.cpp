@@ -818,6 +818,35 @@ namespace gfx
         return h;
     }
 
+    namespace
+    {
+        // Writes mem at byte offset of a dynamic buffer: grows a resizable one, clips any other
+        // (tracing clipTrace, when given, with the handle). Releases mem.
+        void updateDynamic(BufferKind kind, std::uint16_t handle, BufferRec& b, std::uint64_t offset,
+                           const Memory* mem, const char* clipTrace)
+        {
+            std::uint64_t end = offset + mem->size;
+            if (end > b.size)
+            {
+                if (b.flags & GFX_BUFFER_ALLOW_RESIZE)
+                {
+                    b.size = std::uint32_t(end);
+                    s_ctx->renderer->createBuffer(kind, handle, nullptr, b.size, b.flags);
+                }
+                else
+                {
+                    if (clipTrace)
+                        trace(clipTrace, handle);
+                    end = b.size;
+                }
+            }
+            if (end > offset)
+                s_ctx->renderer->updateBuffer(kind, handle, std::uint32_t(offset), mem->data,
+                                              std::uint32_t(end - offset));
+            releaseMemory(mem);
+        }
+    }
+
     void update(DynamicVertexBufferHandle handle, std::uint32_t startVertex, const Memory* mem)
     {
         if (!ready() || !mem || !s_ctx->dvbAlloc.alive(handle.idx))
@@ -827,25 +856,8 @@ namespace gfx
         }
         BufferRec& b = s_ctx->dvbs[handle.idx];
         const std::uint32_t stride = vertexLayout(b.layout).getStride();
-        const std::uint64_t offset = std::uint64_t(startVertex) * stride;
-        std::uint64_t end = offset + mem->size;
-        if (end > b.size)
-        {
-            if (b.flags & GFX_BUFFER_ALLOW_RESIZE)
-            {
-                b.size = std::uint32_t(end);
-                s_ctx->renderer->createBuffer(BufferKind::DynamicVertex, handle.idx, nullptr, b.size, b.flags);
-            }
-            else
-            {
-                trace("update of dynamic vertex buffer %u past its end clipped", handle.idx);
-                end = b.size;
-            }
-        }
-        if (end > offset)
-            s_ctx->renderer->updateBuffer(BufferKind::DynamicVertex, handle.idx, std::uint32_t(offset), mem->data,
-                                          std::uint32_t(end - offset));
-        releaseMemory(mem);
+        updateDynamic(BufferKind::DynamicVertex, handle.idx, b, std::uint64_t(startVertex) * stride, mem,
+                      "update of dynamic vertex buffer %u past its end clipped");
     }
 
     void destroy(DynamicVertexBufferHandle handle)
@@ -891,22 +903,7 @@ namespace gfx
         }
         BufferRec& b = s_ctx->dibs[handle.idx];
         const std::uint32_t indexSize = (b.flags & GFX_BUFFER_INDEX32) ? 4 : 2;
-        const std::uint64_t offset = std::uint64_t(startIndex) * indexSize;
-        std::uint64_t end = offset + mem->size;
-        if (end > b.size)
-        {
-            if (b.flags & GFX_BUFFER_ALLOW_RESIZE)
-            {
-                b.size = std::uint32_t(end);
-                s_ctx->renderer->createBuffer(BufferKind::DynamicIndex, handle.idx, nullptr, b.size, b.flags);
-            }
-            else
-                end = b.size;
-        }
-        if (end > offset)
-            s_ctx->renderer->updateBuffer(BufferKind::DynamicIndex, handle.idx, std::uint32_t(offset), mem->data,
-                                          std::uint32_t(end - offset));
-        releaseMemory(mem);
+        updateDynamic(BufferKind::DynamicIndex, handle.idx, b, std::uint64_t(startIndex) * indexSize, mem, nullptr);
     }
 
     void destroy(DynamicIndexBufferHandle handle)
@@ -1706,6 +1703,25 @@ namespace gfx
         u.snapValid = false;
     }
 
+    namespace
+    {
+        // Binds indices [firstIndex, firstIndex + numIndices) of a buffer of byteSize bytes, clamped to it.
+        void setIndices(BufferKind kind, std::uint16_t handle, bool index32, std::uint32_t byteSize,
+                        std::uint32_t baseOffset, std::uint32_t firstIndex, std::uint32_t numIndices)
+        {
+            Draw& d = s_ctx->draw;
+            const std::uint32_t size = index32 ? 4 : 2;
+            const std::uint32_t total = byteSize / size;
+            firstIndex = std::min(firstIndex, total);
+            d.hasIndices = true;
+            d.indexKind = kind;
+            d.indexHandle = handle;
+            d.index32 = index32;
+            d.indexByteOffset = baseOffset + firstIndex * size;
+            d.numIndices = std::min(numIndices, total - firstIndex);
+        }
+    }
+
     void setIndexBuffer(IndexBufferHandle handle)
     {
         setIndexBuffer(handle, 0, UINT32_MAX);
@@ -1715,17 +1731,9 @@ namespace gfx
     {
         if (!ready() || !s_ctx->ibAlloc.alive(handle.idx))
             return;
-        Draw& d = s_ctx->draw;
         const BufferRec& b = s_ctx->ibs[handle.idx];
-        const std::uint32_t size = (b.flags & GFX_BUFFER_INDEX32) ? 4 : 2;
-        const std::uint32_t total = b.size / size;
-        firstIndex = std::min(firstIndex, total);
-        d.hasIndices = true;
-        d.indexKind = BufferKind::Index;
-        d.indexHandle = handle.idx;
-        d.index32 = size == 4;
-        d.indexByteOffset = firstIndex * size;
-        d.numIndices = std::min(numIndices, total - firstIndex);
+        setIndices(BufferKind::Index, handle.idx, (b.flags & GFX_BUFFER_INDEX32) != 0, b.size, 0, firstIndex,
+                   numIndices);
     }
 
     void setIndexBuffer(DynamicIndexBufferHandle handle)
@@ -1737,17 +1745,9 @@ namespace gfx
     {
         if (!ready() || !s_ctx->dibAlloc.alive(handle.idx))
             return;
-        Draw& d = s_ctx->draw;
         const BufferRec& b = s_ctx->dibs[handle.idx];
-        const std::uint32_t size = (b.flags & GFX_BUFFER_INDEX32) ? 4 : 2;
-        const std::uint32_t total = b.size / size;
-        firstIndex = std::min(firstIndex, total);
-        d.hasIndices = true;
-        d.indexKind = BufferKind::DynamicIndex;
-        d.indexHandle = handle.idx;
-        d.index32 = size == 4;
-        d.indexByteOffset = firstIndex * size;
-        d.numIndices = std::min(numIndices, total - firstIndex);
+        setIndices(BufferKind::DynamicIndex, handle.idx, (b.flags & GFX_BUFFER_INDEX32) != 0, b.size, 0, firstIndex,
+                   numIndices);
     }
 
     void setIndexBuffer(const TransientIndexBuffer* tib)
@@ -1759,16 +1759,7 @@ namespace gfx
     {
         if (!ready() || !tib || !tib->data || tib->frame != s_ctx->frameNumber + 1)
             return;
-        Draw& d = s_ctx->draw;
-        const std::uint32_t size = tib->isIndex16 ? 2 : 4;
-        const std::uint32_t total = tib->size / size;
-        firstIndex = std::min(firstIndex, total);
-        d.hasIndices = true;
-        d.indexKind = BufferKind::Count;
-        d.indexHandle = kInvalidHandle;
-        d.index32 = size == 4;
-        d.indexByteOffset = tib->offset + firstIndex * size;
-        d.numIndices = std::min(numIndices, total - firstIndex);
+        setIndices(BufferKind::Count, kInvalidHandle, !tib->isIndex16, tib->size, tib->offset, firstIndex, numIndices);
     }
 
     namespace
@@ -1782,6 +1773,16 @@ namespace gfx
             d.streams[stream] = {kind, handle, layout, byteOffset, numVertices};
             d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
         }
+
+        // Binds vertices [startVertex, startVertex + numVertices) of a stored buffer, clamped to it.
+        void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
+                             std::uint32_t startVertex, std::uint32_t numVertices)
+        {
+            const std::uint32_t stride = vertexLayout(b.layout).getStride();
+            const std::uint32_t total = b.size / stride;
+            startVertex = std::min(startVertex, total);
+            setStream(stream, kind, handle, b.layout, startVertex * stride, std::min(numVertices, total - startVertex));
+        }
     }
 
     void setVertexBuffer(std::uint8_t stream, VertexBufferHandle handle)
@@ -1794,12 +1795,7 @@ namespace gfx
     {
         if (!ready() || !s_ctx->vbAlloc.alive(handle.idx))
             return;
-        const BufferRec& b = s_ctx->vbs[handle.idx];
-        const std::uint32_t stride = vertexLayout(b.layout).getStride();
-        const std::uint32_t total = b.size / stride;
-        startVertex = std::min(startVertex, total);
-        setStream(stream, BufferKind::Vertex, handle.idx, b.layout, startVertex * stride,
-                  std::min(numVertices, total - startVertex));
+        setBufferStream(stream, BufferKind::Vertex, handle.idx, s_ctx->vbs[handle.idx], startVertex, numVertices);
     }
 
     void setVertexBuffer(std::uint8_t stream, DynamicVertexBufferHandle handle)
@@ -1812,12 +1808,7 @@ namespace gfx
     {
         if (!ready() || !s_ctx->dvbAlloc.alive(handle.idx))
             return;
-        const BufferRec& b = s_ctx->dvbs[handle.idx];
-        const std::uint32_t stride = vertexLayout(b.layout).getStride();
-        const std::uint32_t total = b.size / stride;
-        startVertex = std::min(startVertex, total);
-        setStream(stream, BufferKind::DynamicVertex, handle.idx, b.layout, startVertex * stride,
-                  std::min(numVertices, total - startVertex));
+        setBufferStream(stream, BufferKind::DynamicVertex, handle.idx, s_ctx->dvbs[handle.idx], startVertex, numVertices);
     }
 
     void setVertexBuffer(std::uint8_t stream, const TransientVertexBuffer* tvb)
