@@ -175,6 +175,16 @@ float iblSmithG1(float ndotx, float alpha)
     return ndotx / max(ndotx * (1.0 - k) + k, 0.0001);
 }
 
+// Half vector of GGX sample i of count (golden-angle spiral) around n, in the frame t, b, n.
+vec3 iblGgxHalfVector(int i, float count, float alpha, vec3 n, vec3 t, vec3 b)
+{
+    float u = (float(i) + 0.5) / count;
+    float phi = float(i) * 2.39996323;
+    float cosTheta = sqrt((1.0 - u) / (1.0 + (alpha * alpha - 1.0) * u));
+    float sinTheta = sqrt(max(1.0 - cosTheta * cosTheta, 0.0));
+    return t * (cos(phi) * sinTheta) + b * (sin(phi) * sinTheta) + n * cosTheta;
+}
+
 vec3 iblSpecularIntegrated(vec3 n, vec3 v, vec3 f0, float roughness, out vec3 response)
 {
     float ndotv = clamp(dot(n, v), 0.0001, 1.0);
@@ -194,11 +204,7 @@ vec3 iblSpecularIntegrated(vec3 n, vec3 v, vec3 f0, float roughness, out vec3 re
     float weight = 0.0;
     for (int i = 0; i < 32; ++i)
     {
-        float u = (float(i) + 0.5) / 32.0;
-        float phi = float(i) * 2.39996323;
-        float cosTheta = sqrt((1.0 - u) / (1.0 + (alpha * alpha - 1.0) * u));
-        float sinTheta = sqrt(max(1.0 - cosTheta * cosTheta, 0.0));
-        vec3 h = t * (cos(phi) * sinTheta) + b * (sin(phi) * sinTheta) + n * cosTheta;
+        vec3 h = iblGgxHalfVector(i, 32.0, alpha, n, t, b);
         vec3 l = reflect(-v, h);
         float ndotl = dot(n, l);
         if (ndotl <= 0.0)
@@ -845,11 +851,7 @@ void main()
     float weight = 0.0;
     for (int i = 0; i < 128; ++i)
     {
-        float u = (float(i) + 0.5) / 128.0;
-        float phi = float(i) * 2.39996323;
-        float cosTheta = sqrt((1.0 - u) / (1.0 + (alpha * alpha - 1.0) * u));
-        float sinTheta = sqrt(max(1.0 - cosTheta * cosTheta, 0.0));
-        vec3 h = t * (cos(phi) * sinTheta) + b * (sin(phi) * sinTheta) + n * cosTheta;
+        vec3 h = iblGgxHalfVector(i, 128.0, alpha, n, t, b);
         vec3 l = reflect(-n, h);
         float ndotl = dot(n, l);
         if (ndotl > 0.0)
