@@ -17,6 +17,7 @@
 #include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Renderer/Camera.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
@@ -36,17 +37,6 @@ namespace GX
             return m;
         }
 
-        // The compiled variant of a shader pass for a define string, or null.
-        Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
-        {
-            if (!pass)
-                return nullptr;
-            for (Shader::PassProgram& program : pass->programs)
-                if (program.defines == defines)
-                    return &program;
-            return nullptr;
-        }
-
         bool decalsEnabled(Material* material)
         {
             return material && material->hasUniform("ENABLE_MESH_DECALS") && material->getUniformBool("ENABLE_MESH_DECALS");
@@ -63,13 +53,6 @@ namespace GX
             const gfx::UniformHandle handle = Renderer::getUniform(name);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
-        }
-
-        gfx::ProgramHandle programHandle(std::uint16_t index)
-        {
-            gfx::ProgramHandle handle;
-            handle.idx = index;
-            return handle;
         }
     }
 
@@ -432,7 +415,7 @@ namespace GX
             return false;
         for (Shader::Pass* pass : shader->passes)
         {
-            Shader::PassProgram* variant = findVariant(pass, material->definesString);
+            Shader::PassProgram* variant = DrawSubmission::findVariant(pass, material->definesString);
             if (variant && variant->blend == Shader::BlendMode::Alpha)
                 return true;
         }
@@ -582,7 +565,7 @@ namespace GX
             {
                 for (Shader::Pass* pass : shader->passes)
                 {
-                    variants.push_back(findVariant(pass, defines));
+                    variants.push_back(DrawSubmission::findVariant(pass, defines));
                     if (overriding)
                         break;
                 }
@@ -690,21 +673,8 @@ namespace GX
                         gfx::setUniform(invModel, &inverseModel[0][0]);
 
                     Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
-                    if (lightmap && gfx::isValid(lightmap->handle))
-                    {
-                        setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
-                        const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
-                        if (gfx::isValid(sampler))
-                            gfx::setTexture(8, sampler, lightmap->handle);
-                    }
-                    else
-                        setVec4("u_hasLightMap", glm::vec4(0.0f));
-
-                    if (callback)
-                        callback();
-                    const gfx::ProgramHandle submitProgram =
-                        overriding ? program : programHandle(variant ? variant->program : gfx::kInvalidHandle);
-                    gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+                    DrawSubmission::submit(view, lightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
+                                           overriding, program, variant);
                 }
             }
         }

@@ -18,6 +18,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
@@ -33,16 +34,6 @@ namespace GX
 {
     namespace
     {
-        Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
-        {
-            if (!pass)
-                return nullptr;
-            for (Shader::PassProgram& program : pass->programs)
-                if (program.defines == defines)
-                    return &program;
-            return nullptr;
-        }
-
         void setVec4(const char* name, const glm::vec4& value)
         {
             const gfx::UniformHandle handle = Renderer::getUniform(name);
@@ -55,13 +46,6 @@ namespace GX
             const gfx::UniformHandle handle = Renderer::getUniform(name);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0][0]);
-        }
-
-        gfx::ProgramHandle programHandle(std::uint16_t index)
-        {
-            gfx::ProgramHandle handle;
-            handle.idx = index;
-            return handle;
         }
 
         std::uint8_t colorByte(float value)
@@ -231,7 +215,7 @@ namespace GX
         {
             for (Shader::Pass* pass : shader->passes)
             {
-                variants.push_back(findVariant(pass, defines));
+                variants.push_back(DrawSubmission::findVariant(pass, defines));
                 if (overriding)
                     break;
             }
@@ -305,21 +289,8 @@ namespace GX
                 setVec4("u_skinned", glm::vec4(0.0f));
                 setMat4("u_invModel", identity);
 
-                if (useLightmap)
-                {
-                    setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
-                    const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
-                    if (gfx::isValid(sampler))
-                        gfx::setTexture(8, sampler, lightmap->handle);
-                }
-                else
-                    setVec4("u_hasLightMap", glm::vec4(0.0f));
-
-                if (callback)
-                    callback();
-                const gfx::ProgramHandle submitProgram =
-                    overriding ? program : programHandle(variant ? variant->program : gfx::kInvalidHandle);
-                gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+                DrawSubmission::submit(view, useLightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
+                                       overriding, program, variant);
             }
         }
     }

@@ -1,0 +1,49 @@
+#include "Renderer/DrawSubmission.h"
+
+#include <glm/glm.hpp>
+
+#include "Renderer/Renderer.h"
+
+namespace GX::DrawSubmission
+{
+    namespace
+    {
+        void setVec4(const char* name, const glm::vec4& value)
+        {
+            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0]);
+        }
+    }
+
+    Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
+    {
+        if (!pass)
+            return nullptr;
+        for (Shader::PassProgram& program : pass->programs)
+            if (program.defines == defines)
+                return &program;
+        return nullptr;
+    }
+
+    void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
+                gfx::ProgramHandle program, const Shader::PassProgram* variant)
+    {
+        if (gfx::isValid(lightmap))
+        {
+            setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+            const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
+            if (gfx::isValid(sampler))
+                gfx::setTexture(8, sampler, lightmap);
+        }
+        else
+            setVec4("u_hasLightMap", glm::vec4(0.0f));
+
+        if (callback)
+            callback();
+        gfx::ProgramHandle submitProgram = program;
+        if (!overriding)
+            submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
+        gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+    }
+}
