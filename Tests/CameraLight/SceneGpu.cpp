@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
+#include "GpuTestSetup.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
@@ -23,19 +23,12 @@
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 using GX::Renderer;
 
 namespace
 {
     constexpr int kWidth = 160, kHeight = 120;
-
-    std::string envOr(const char* name, const std::string& fallback)
-    {
-        const char* value = std::getenv(name);
-        return value && *value ? value : fallback;
-    }
 
     void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
                  const glm::vec3& centre, float halfU, float halfV)
@@ -102,11 +95,7 @@ namespace
         void SetUp() override
         {
             savedSettings = GX::ProjectSettings::global();
-            GX::ShaderCompiler::executableFolderOverride = envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
-            GX::Engine* engine = GX::Engine::getSingleton();
-            engine->builtinResourcesPath = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
-            engine->assetsPath = GX::IO::getExecutableDir();
-            engine->isRuntime = true;
+            NorvaGpuTest::useBuildTree();
             GX::ProjectSettings& settings = GX::ProjectSettings::global();
             settings.shadowsEnabled = true;
             settings.shadowsDistance = 30.0f;
@@ -130,16 +119,7 @@ namespace
             GX::Engine::getSingleton()->clear();
             GX::Mesh::unloadAll();
             GX::Material::unloadAll();
-            if (Renderer::initialized)
-                Renderer::shutdown();
-            GX::Shader::unloadAll();
-            FreeImage_DeInitialise();
-            if (window)
-                SDL_DestroyWindow(window);
-            SDL_Quit();
-            GX::Engine* engine = GX::Engine::getSingleton();
-            engine->assetsPath.clear();
-            engine->builtinResourcesPath.clear();
+            NorvaGpuTest::closeRenderer(window);
             GX::ProjectSettings::global() = savedSettings;
         }
 

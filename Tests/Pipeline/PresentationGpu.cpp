@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,28 +14,21 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
+#include "GpuTestSetup.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
-#include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Environment.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 using GX::Renderer;
 
 namespace
 {
     constexpr int kWidth = 160, kHeight = 120;
-
-    std::string envOr(const char* name, const std::string& fallback)
-    {
-        const char* value = std::getenv(name);
-        return value && *value ? value : fallback;
-    }
 
     double srgb(double c)
     {
@@ -55,11 +47,8 @@ namespace
         void SetUp() override
         {
             savedSettings = GX::ProjectSettings::global();
-            GX::ShaderCompiler::executableFolderOverride = envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
+            NorvaGpuTest::useBuildTree();
             GX::Engine* engine = GX::Engine::getSingleton();
-            engine->builtinResourcesPath = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
-            engine->assetsPath = GX::IO::getExecutableDir();
-            engine->isRuntime = true;
             GX::ProjectSettings& s = GX::ProjectSettings::global();
             s.shadowsEnabled = false;
             s.bloom = false;
@@ -103,16 +92,7 @@ namespace
             GX::Engine::getSingleton()->clear();
             Renderer::fogEnabled = false;
             Renderer::fogIncludeSkybox = false;
-            if (Renderer::initialized)
-                Renderer::shutdown();
-            GX::Shader::unloadAll();
-            FreeImage_DeInitialise();
-            if (window)
-                SDL_DestroyWindow(window);
-            SDL_Quit();
-            GX::Engine* engine = GX::Engine::getSingleton();
-            engine->assetsPath.clear();
-            engine->builtinResourcesPath.clear();
+            NorvaGpuTest::closeRenderer(window);
             GX::ProjectSettings::global() = savedSettings;
         }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+
+// Set-up shared by the test programs that draw on the OpenGL back end.
+namespace NorvaGpuTest
+{
+    // The environment variable's value, else fallback.
+    std::string envOr(const char* name, const std::string& fallback);
+
+    // Points the shader compiler at the built tools and the engine at the source tree's
+    // builtin resources, running as the player with assets beside the test program.
+    void useBuildTree();
+
+    // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
+    // and clears the engine's asset and builtin resource paths.
+    void closeRenderer(SDL_Window* window);
+}
