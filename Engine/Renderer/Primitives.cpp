@@ -1,4 +1,5 @@
 #include "Renderer/Primitives.h"
+#include "Renderer/ForwardPasses.h"
 
 #include <algorithm>
 #include <cmath>
@@ -549,6 +550,8 @@ namespace GX
                 gfx::setStencil(stencil);
             if (material)
                 material->submitUniforms(program, nullptr);
+            // Outside a camera pass: the per-view uniforms of no camera.
+            ForwardPasses::setCameraUniforms(nullptr);
             if (callback)
                 callback();
             gfx::submit(view, gfx::ProgramHandle{program->program}, 0, GFX_DISCARD_ALL);
