@@ -27,6 +27,11 @@ function(norva_add_test name)
   else()
     set(label unit)
   endif()
+  # GPU cases share llvmpipe, the shader cache and the files beside the programs:
+  # they run one at a time (beside the unit tests).
+  if(T_GPU AND NOT T_RESOURCE_LOCK)
+    set(T_RESOURCE_LOCK gpu)
+  endif()
   set(extra)
   if(T_RESOURCE_LOCK)
     set(extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
