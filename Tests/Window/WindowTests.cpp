@@ -1,6 +1,7 @@
 // The window's start-up, loop and shutdown on a real SDL window with the
 // renderer over OpenGL (run under Xvfb).
 
+#include "GpuTestSetup.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -35,12 +36,6 @@ namespace
         std::stringstream text;
         text << file.rdbuf();
         return text.str();
-    }
-
-    std::string envOr(const char* name, const std::string& fallback)
-    {
-        const char* value = std::getenv(name);
-        return value && *value ? value : fallback;
     }
 
     struct Pixel
@@ -305,8 +300,8 @@ TEST_F(WindowTest, FailingSdlStartShowsTheStartupBox)
 
 TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
 {
-    const std::string source = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR);
-    GX::ShaderCompiler::executableFolderOverride = envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
+    const std::string source = NorvaGpuTest::envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR);
+    GX::ShaderCompiler::executableFolderOverride = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR) + "/";
     GX::Engine* engine = GX::Engine::getSingleton();
     engine->builtinResourcesPath = source + "/BuiltinResources/";
     engine->assetsPath = GX::IO::getExecutableDir();  // any folder that exists
