@@ -600,6 +600,7 @@ namespace GX
 
     void Camera::destroyRenderTargets()
     {
+        CameraPipeline::releaseBloomTargets(this);
         delete sceneCopyTarget;
         sceneCopyTarget = nullptr;
         delete sceneTarget;

@@ -74,7 +74,7 @@ namespace GX::CameraPipeline
             Renderer::frameStats.frameTimeMs += ms(stats->cpuTimeFrame, stats->cpuTimerFreq);
             Renderer::frameStats.drawCalls += stats->numDraw;
             Renderer::frameStats.triangles += stats->numPrims[0];
-            Renderer::gpuMemoryUsedMB = (stats->textureMemoryUsed + stats->rtMemoryUsed) / (1024 * 1024);
+            Renderer::gpuMemoryUsedMB = (stats->textureMemoryUsed + stats->rtMemoryUsed) / 1000000;
         }
 
         constexpr std::uint32_t clampUV = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
@@ -330,118 +330,159 @@ namespace GX::CameraPipeline
         decalWarned = false;
     }
 
-    void renderFrame(Camera* camera, int viewBase)
+    namespace
     {
-        if (!camera || !camera->isActiveCamera())
-            return;
-        if (viewBase < 0 || viewBase + Renderer::viewsPerCamera > Renderer::cameraViewsEnd)
+        // The working data of one camera frame.
+        struct Frame
         {
+            Camera* camera = nullptr;
+            int viewBase = 0;
+            int B = 0;  // the first pass view
+            int W = 1, H = 1;  // render target or screen
+            std::uint16_t sw = 0, sh = 0;  // scene target
+            glm::mat4 V{1.0f}, P{1.0f}, P0{1.0f};
+            glm::mat4 inverseView{1.0f}, inverseViewProjection{1.0f};
+            glm::mat4 skyMatrix{1.0f};  // at the camera's position, scaled by 100
+            bool editor = false;
+            bool deferred = false;
+            // The current G-buffer set: albedo, normal, metalness-roughness-AO, lightmap.
+            gfx::TextureHandle current[4];
+
+            gfx::ViewId view(int pass) const { return gfx::ViewId(B + pass); }
+        };
+
+        // Whether the block of 304 views from viewBase fits below the fixed views;
+        // the first block that does not is logged once per process.
+        bool withinViewBudget(int viewBase)
+        {
+            if (viewBase >= 0 && viewBase + Renderer::viewsPerCamera <= Renderer::cameraViewsEnd)
+                return true;
             if (!budgetWarned)
             {
                 budgetWarned = true;
                 Debug::log("Camera view budget exceeded; camera skipped.", Debug::Warning, true);
             }
-            return;
+            return false;
         }
-        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
-            camera->createRenderTargets();
-        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
-            return;
 
-        const int B = viewBase + 32;
-        const auto view = [B](int pass) { return gfx::ViewId(B + pass); };
-        const glm::ivec2 size = camera->renderTarget
-                                    ? glm::ivec2(camera->renderTarget->width, camera->renderTarget->height)
-                                    : glm::ivec2(Renderer::width, Renderer::height);
-        const int W = std::max(1, size.x), H = std::max(1, size.y);
-        const auto sw = camera->sceneTarget->width, sh = camera->sceneTarget->height;
-        const glm::mat4 V = camera->getViewMatrix();
-        const glm::mat4 P = camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix
-                                                             : camera->getProjectionMatrix(camera->projectionType);
-        const glm::mat4 P0 = camera->getProjectionMatrix(0);
-        const glm::mat4 inverseView = glm::inverse(V);
-        const glm::mat4 inverseViewProjection = glm::inverse(P * V);
-        const bool editor = camera->editorCamera;
-
-        for (int pass : {Sky, Composition, Output, GBuffer, Forward})
-            gfx::touch(view(pass));
-        if (editor)
-            gfx::touch(view(EditorOverlay));
-        gfx::setViewMode(view(Forward), gfx::ViewMode::Sequential);
-
-        const std::uint32_t linearClear = Renderer::packColor(gammaToLinear(camera->clearColor));
-        const std::uint16_t all = GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL;
-        if (editor)
+        // Sizes and matrices of the camera's frame.
+        Frame frameData(Camera* camera, int viewBase)
         {
-            gfx::setViewClear(view(Sky), all, linearClear, 1.0f, 0);
-            gfx::setViewClear(view(Composition), GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
-            gfx::setViewClear(view(EditorOverlay), GFX_CLEAR_NONE);
-            gfx::setViewClear(view(Outline), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0, 1.0f, 0);
-            gfx::setViewFrameBuffer(view(Outline), camera->outlineBuffer);
-            gfx::touch(view(Outline));
-            gfx::setViewClear(view(Output), all, Renderer::packColor(camera->clearColor), 1.0f, 0);
+            Frame f;
+            f.camera = camera;
+            f.viewBase = viewBase;
+            f.B = viewBase + 32;
+            const glm::ivec2 size = camera->renderTarget
+                                        ? glm::ivec2(camera->renderTarget->width, camera->renderTarget->height)
+                                        : glm::ivec2(Renderer::width, Renderer::height);
+            f.W = std::max(1, size.x);
+            f.H = std::max(1, size.y);
+            f.sw = camera->sceneTarget->width;
+            f.sh = camera->sceneTarget->height;
+            f.V = camera->getViewMatrix();
+            f.P = camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix
+                                                   : camera->getProjectionMatrix(camera->projectionType);
+            f.P0 = camera->getProjectionMatrix(0);
+            f.inverseView = glm::inverse(f.V);
+            f.inverseViewProjection = glm::inverse(f.P * f.V);
+            const glm::vec3 eye = glm::vec3(f.inverseView[3]);
+            f.skyMatrix = glm::scale(glm::translate(glm::mat4(1.0f), eye), glm::vec3(100.0f));
+            f.editor = camera->editorCamera;
+            for (int t = 0; t < 4; ++t)
+                f.current[t] = camera->gBufferTexturesHandles[t];
+            return f;
         }
-        else
-        {
-            gfx::setViewClear(view(Sky), all, camera->clearFlags == 2 ? 0u : linearClear, 1.0f, 0);
-            const std::uint16_t flags = camera->clearFlags == 3   ? std::uint16_t(GFX_CLEAR_NONE)
-                                        : camera->clearFlags == 1 ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
-                                                                  : std::uint16_t(GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
-            gfx::setViewClear(view(Composition), flags, linearClear, 1.0f, 0);
-            gfx::setViewClear(view(Output), GFX_CLEAR_NONE);
-        }
-        gfx::setViewClear(view(Forward), GFX_CLEAR_NONE);
-        for (int pass : {Sky, Composition, Forward, EditorOverlay})
-        {
-            if (pass == EditorOverlay && !editor)
-                continue;
-            gfx::setViewRect(view(pass), 0, 0, sw, sh);
-            gfx::setViewFrameBuffer(view(pass), camera->sceneTarget->frameBuffer);
-            gfx::setViewTransform(view(pass), &V[0][0], pass == Sky ? &P0[0][0] : &P[0][0]);
-        }
-        gfx::setViewRect(view(Output), std::uint16_t(float(W) * camera->viewportX),
-                         std::uint16_t(float(H) * camera->viewportY), std::uint16_t(float(W) * camera->viewportWidth),
-                         std::uint16_t(float(H) * camera->viewportHeight));
-        setFullscreenView(view(Output));
-        if (camera->renderTarget)
-            gfx::setViewFrameBuffer(view(Output), camera->renderTarget->frameBuffer);
-        else
-            gfx::setViewFrameBuffer(view(Output), Renderer::backBuffer);
 
-        if (camera->occlusionCulling && Renderer::occlusionBuffer)
+        // Views processed even without draws; the forward view is sequential.
+        void touchViews(const Frame& f)
         {
+            for (int pass : {Sky, Composition, Output, GBuffer, Forward})
+                gfx::touch(f.view(pass));
+            if (f.editor)
+                gfx::touch(f.view(EditorOverlay));
+            gfx::setViewMode(f.view(Forward), gfx::ViewMode::Sequential);
+        }
+
+        // Clears of the scene views by camera kind, and their rectangle, target and matrices.
+        void setClearColors(const Frame& f)
+        {
+            Camera* camera = f.camera;
+            const auto view = [&f](int pass) { return f.view(pass); };
+            const std::uint32_t linearClear = Renderer::packColor(gammaToLinear(camera->clearColor));
+            const std::uint16_t all = GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL;
+            if (f.editor)
+            {
+                gfx::setViewClear(view(Sky), all, linearClear, 1.0f, 0);
+                gfx::setViewClear(view(Composition), GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+                gfx::setViewClear(view(EditorOverlay), GFX_CLEAR_NONE);
+                gfx::setViewClear(view(Outline), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, 0, 1.0f, 0);
+                gfx::setViewFrameBuffer(view(Outline), camera->outlineBuffer);
+                gfx::touch(view(Outline));
+                gfx::setViewClear(view(Output), all, Renderer::packColor(camera->clearColor), 1.0f, 0);
+            }
+            else
+            {
+                gfx::setViewClear(view(Sky), all, camera->clearFlags == 2 ? 0u : linearClear, 1.0f, 0);
+                const std::uint16_t flags =
+                    camera->clearFlags == 3   ? std::uint16_t(GFX_CLEAR_NONE)
+                    : camera->clearFlags == 1 ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
+                                              : std::uint16_t(GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
+                gfx::setViewClear(view(Composition), flags, linearClear, 1.0f, 0);
+                gfx::setViewClear(view(Output), GFX_CLEAR_NONE);
+            }
+            gfx::setViewClear(view(Forward), GFX_CLEAR_NONE);
+            for (int pass : {Sky, Composition, Forward, EditorOverlay})
+            {
+                if (pass == EditorOverlay && !f.editor)
+                    continue;
+                gfx::setViewRect(view(pass), 0, 0, f.sw, f.sh);
+                gfx::setViewFrameBuffer(view(pass), camera->sceneTarget->frameBuffer);
+                gfx::setViewTransform(view(pass), &f.V[0][0], pass == Sky ? &f.P0[0][0] : &f.P[0][0]);
+            }
+        }
+
+        // The final view: the camera's viewport of its render target or the renderer's back buffer.
+        void setOutputView(const Frame& f)
+        {
+            Camera* camera = f.camera;
+            const gfx::ViewId output = f.view(Output);
+            gfx::setViewRect(output, std::uint16_t(float(f.W) * camera->viewportX),
+                             std::uint16_t(float(f.H) * camera->viewportY),
+                             std::uint16_t(float(f.W) * camera->viewportWidth),
+                             std::uint16_t(float(f.H) * camera->viewportHeight));
+            setFullscreenView(output);
+            if (camera->renderTarget)
+                gfx::setViewFrameBuffer(output, camera->renderTarget->frameBuffer);
+            else
+                gfx::setViewFrameBuffer(output, Renderer::backBuffer);
+        }
+
+        // The occluders rasterised for this camera when it culls by occlusion.
+        void rasterizeOccluders(const Frame& f)
+        {
+            if (!f.camera->occlusionCulling || !Renderer::occlusionBuffer)
+                return;
             FrustumPlanes planes{};
-            computeFrustumPlanes(planes, V, P);
-            OcclusionCulling::rasterizeOccluders(V, P, &planes, camera->farClipDistance);
+            computeFrustumPlanes(planes, f.V, f.P);
+            OcclusionCulling::rasterizeOccluders(f.V, f.P, &planes, f.camera->farClipDistance);
         }
-        Renderer::renderDirectionalLightShadows(camera, inverseView, viewBase);
 
-        const gfx::Caps* caps = gfx::getCaps();
-        const bool deferred = caps && caps->limits.maxFBAttachments > 1 && gfx::isValid(Renderer::combineProgram);
-        const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
-        gfx::TextureHandle current[4] = {camera->gBufferTexturesHandles[0], camera->gBufferTexturesHandles[1],
-                                         camera->gBufferTexturesHandles[2], camera->gBufferTexturesHandles[3]};
-        // Without its targets the deferred block would draw into the window: skipped.
-        const bool gBufferReady = gfx::isValid(camera->gBuffer) && gfx::isValid(camera->lightBuffer);
-        if (deferred && gBufferReady)
+        // Every renderable that passes the camera's filter, drawn into the G-buffer.
+        void renderGBuffer(const Frame& f)
         {
-            // The G-buffer group may be smaller than the scene target (resolution scale).
-            const std::uint16_t gw = camera->hdrWidth ? camera->hdrWidth : sw;
-            const std::uint16_t gh = camera->hdrHeight ? camera->hdrHeight : sh;
-            gfx::setViewClear(view(GBuffer), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
-            gfx::setViewRect(view(GBuffer), 0, 0, gw, gh);
-            gfx::setViewRect(view(DeferredLights), 0, 0, gw, gh);
-            if (gfx::isValid(camera->gBuffer))
-                gfx::setViewFrameBuffer(view(GBuffer), camera->gBuffer);
-            if (gfx::isValid(camera->lightBuffer))
-                gfx::setViewFrameBuffer(view(DeferredLights), camera->lightBuffer);
-            gfx::setViewTransform(view(GBuffer), &V[0][0], &P[0][0]);
+            Camera* camera = f.camera;
+            const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             for (Renderable* renderable : Renderer::renderables)
                 if (ForwardPasses::passesCameraFilter(renderable, camera))
-                    renderable->onRender(camera, B + GBuffer, opaque, gfx::ProgramHandle{}, 1,
+                    renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, 1,
                                          [camera] { ForwardPasses::setCameraUniforms(camera); });
+        }
 
-            // Decal layers: overlapping decals go to later layers, each reading the previous one.
+        // Decal layers: overlapping decals go to later layers, each reading the
+        // previous one; the last layer's group becomes the current G-buffer set.
+        void renderDecalLayers(Frame& f, std::uint16_t gw, std::uint16_t gh, bool originBottomLeft)
+        {
+            Camera* camera = f.camera;
             std::vector<Renderable*> decals;
             decals.reserve(maxDecalLayers);
             for (Renderable* renderable : Renderer::renderables)
@@ -458,12 +499,12 @@ namespace GX::CameraPipeline
             }
             std::vector<Rect> rects;
             for (Renderable* decal : decals)
-                rects.push_back(decalRect(decal->getBounds(true), P * V, gw, gh, caps->originBottomLeft));
+                rects.push_back(decalRect(decal->getBounds(true), f.P * f.V, gw, gh, originBottomLeft));
             const std::vector<int> layers = assignDecalLayers(rects);
             const int layerCount = layers.empty() ? 0 : *std::max_element(layers.begin(), layers.end()) + 1;
             for (int layer = 0; layer < layerCount; ++layer)
             {
-                const auto layerView = view(FirstDecalLayer + layer);
+                const auto layerView = f.view(FirstDecalLayer + layer);
                 const int group = layer % 2;
                 gfx::TextureHandle source[4];
                 for (int t = 0; t < 4; ++t)
@@ -472,7 +513,7 @@ namespace GX::CameraPipeline
                 gfx::setViewClear(layerView, GFX_CLEAR_NONE);
                 gfx::setViewRect(layerView, 0, 0, gw, gh);
                 gfx::setViewFrameBuffer(layerView, camera->decalBuffers[group]);
-                gfx::setViewTransform(layerView, &V[0][0], &P[0][0]);
+                gfx::setViewTransform(layerView, &f.V[0][0], &f.P[0][0]);
                 gfx::setViewMode(layerView, gfx::ViewMode::Sequential);
                 bool first = true;
                 for (std::size_t d = 0; d < decals.size(); ++d)
@@ -499,63 +540,112 @@ namespace GX::CameraPipeline
                 }
                 if (layer == layerCount - 1)
                     for (int t = 0; t < 4; ++t)
-                        current[t] = camera->decalTextures[group][t];
+                        f.current[t] = camera->decalTextures[group][t];
             }
-
-            setFullscreenView(view(DeferredLights));
-            setFullscreenView(view(Composition));
-            gfx::setViewClear(view(DeferredLights), GFX_CLEAR_COLOR, 0, 1.0f, 0);
-            gfx::touch(view(DeferredLights));
-            for (Light* light : Renderer::lights)
-                light->renderDeferred(camera, B + DeferredLights, Renderer::stateAdditive,
-                                      Renderer::deferredLightProgram, [&, camera] {
-                                          ForwardPasses::setCameraUniforms(camera);
-                                          bindTexture(0, "u_albedoMap", current[0]);
-                                          bindTexture(1, "u_normalMap", current[1]);
-                                          bindTexture(2, "u_mraMap", current[2]);
-                                          bindTexture(3, "u_lightMap", current[3]);
-                                          bindTexture(4, "u_depthMap", camera->gBufferDepth);
-                                          setMat4("u_invVP", inverseViewProjection);
-                                      });
-
-            ForwardPasses::setCameraUniforms(camera);
-            Environment::bindEnvironment(false);
-            bindTexture(0, "u_albedoMap", current[0]);
-            bindTexture(1, "u_depthMap", camera->gBufferDepth);
-            bindTexture(2, "u_lightBuffer", camera->lightBufferTexture);
-            bindTexture(3, "u_lightMap", current[3]);
-            bindTexture(4, "u_normalMap", current[1]);
-            bindTexture(5, "u_mraMap", current[2]);
-            setMat4("u_invVP", inverseViewProjection);
-            submitFullscreen(view(Composition), Renderer::combineProgram, Renderer::stateFullscreenDepth);
         }
 
-        const glm::vec3 eye = glm::vec3(inverseView[3]);
-        const glm::mat4 skyMatrix = glm::scale(glm::translate(glm::mat4(1.0f), eye), glm::vec3(100.0f));
-        ForwardPasses::renderObjects(camera, B, 0, V, P, skyMatrix);
-        renderReflections(camera, B, current[0], current[1], current[2]);
+        // Every light accumulated into the light buffer from the current G-buffer set.
+        void renderDeferredLights(const Frame& f)
+        {
+            Camera* camera = f.camera;
+            setFullscreenView(f.view(DeferredLights));
+            setFullscreenView(f.view(Composition));
+            gfx::setViewClear(f.view(DeferredLights), GFX_CLEAR_COLOR, 0, 1.0f, 0);
+            gfx::touch(f.view(DeferredLights));
+            for (Light* light : Renderer::lights)
+                light->renderDeferred(camera, f.B + DeferredLights, Renderer::stateAdditive,
+                                      Renderer::deferredLightProgram, [&f, camera] {
+                                          ForwardPasses::setCameraUniforms(camera);
+                                          bindTexture(0, "u_albedoMap", f.current[0]);
+                                          bindTexture(1, "u_normalMap", f.current[1]);
+                                          bindTexture(2, "u_mraMap", f.current[2]);
+                                          bindTexture(3, "u_lightMap", f.current[3]);
+                                          bindTexture(4, "u_depthMap", camera->gBufferDepth);
+                                          setMat4("u_invVP", f.inverseViewProjection);
+                                      });
+        }
 
-        gfx::setViewClear(view(Water), GFX_CLEAR_NONE);
-        gfx::setViewRect(view(Water), 0, 0, sw, sh);
-        gfx::setViewTransform(view(Water), &V[0][0], &P[0][0]);
-        gfx::setViewFrameBuffer(view(Water), camera->sceneTarget->frameBuffer);
-        gfx::setViewMode(view(Water), gfx::ViewMode::Sequential);
-        ForwardPasses::renderObjects(camera, B, 1, V, P, skyMatrix);
-        ForwardPasses::renderObjects(camera, B, 2, V, P, skyMatrix);
+        // The deferred composition of G-buffer, light buffer and environment into the scene target.
+        void composeDeferred(const Frame& f)
+        {
+            Camera* camera = f.camera;
+            ForwardPasses::setCameraUniforms(camera);
+            Environment::bindEnvironment(false);
+            bindTexture(0, "u_albedoMap", f.current[0]);
+            bindTexture(1, "u_depthMap", camera->gBufferDepth);
+            bindTexture(2, "u_lightBuffer", camera->lightBufferTexture);
+            bindTexture(3, "u_lightMap", f.current[3]);
+            bindTexture(4, "u_normalMap", f.current[1]);
+            bindTexture(5, "u_mraMap", f.current[2]);
+            setMat4("u_invVP", f.inverseViewProjection);
+            submitFullscreen(f.view(Composition), Renderer::combineProgram, Renderer::stateFullscreenDepth);
+        }
 
-        if (deferred)
+        // G-buffer, decal layers, deferred lights and composition, when the
+        // library offers several attachments and the camera has its targets.
+        void renderDeferredBlock(Frame& f)
+        {
+            Camera* camera = f.camera;
+            const gfx::Caps* caps = gfx::getCaps();
+            f.deferred = caps && caps->limits.maxFBAttachments > 1 && gfx::isValid(Renderer::combineProgram);
+            // Without its targets the deferred block would draw into the window: skipped.
+            const bool gBufferReady = gfx::isValid(camera->gBuffer) && gfx::isValid(camera->lightBuffer);
+            if (!f.deferred || !gBufferReady)
+                return;
+            // The G-buffer group may be smaller than the scene target (resolution scale).
+            const std::uint16_t gw = camera->hdrWidth ? camera->hdrWidth : f.sw;
+            const std::uint16_t gh = camera->hdrHeight ? camera->hdrHeight : f.sh;
+            gfx::setViewClear(f.view(GBuffer), GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0, 1.0f, 0);
+            gfx::setViewRect(f.view(GBuffer), 0, 0, gw, gh);
+            gfx::setViewRect(f.view(DeferredLights), 0, 0, gw, gh);
+            if (gfx::isValid(camera->gBuffer))
+                gfx::setViewFrameBuffer(f.view(GBuffer), camera->gBuffer);
+            if (gfx::isValid(camera->lightBuffer))
+                gfx::setViewFrameBuffer(f.view(DeferredLights), camera->lightBuffer);
+            gfx::setViewTransform(f.view(GBuffer), &f.V[0][0], &f.P[0][0]);
+            renderGBuffer(f);
+            renderDecalLayers(f, gw, gh, caps->originBottomLeft);
+            renderDeferredLights(f);
+            composeDeferred(f);
+        }
+
+        // The sky and the objects of render queue 0.
+        void renderForwardObjects(const Frame& f)
+        {
+            ForwardPasses::renderObjects(f.camera, f.B, 0, f.V, f.P, f.skyMatrix);
+        }
+
+        // Water at its own view, then the particle emitters after the forward objects.
+        void renderWaterAndParticles(const Frame& f)
+        {
+            const gfx::ViewId water = f.view(Water);
+            gfx::setViewClear(water, GFX_CLEAR_NONE);
+            gfx::setViewRect(water, 0, 0, f.sw, f.sh);
+            gfx::setViewTransform(water, &f.V[0][0], &f.P[0][0]);
+            gfx::setViewFrameBuffer(water, f.camera->sceneTarget->frameBuffer);
+            gfx::setViewMode(water, gfx::ViewMode::Sequential);
+            ForwardPasses::renderObjects(f.camera, f.B, 1, f.V, f.P, f.skyMatrix);
+            ForwardPasses::renderObjects(f.camera, f.B, 2, f.V, f.P, f.skyMatrix);
+        }
+
+        // The renderer's render callbacks, at the editor overlay or the forward view.
+        void callRenderCallbacks(const Frame& f)
+        {
+            if (!f.deferred)
+                return;
             for (const RenderCallback& callback : Renderer::renderCallbacks)
                 if (callback.function)
-                    callback.function(editor ? B + EditorOverlay : B + Forward, viewBase + 32, B, camera);
+                    callback.function(f.editor ? f.B + EditorOverlay : f.B + Forward, f.viewBase + 32, f.B,
+                                      f.camera);
+        }
 
-        if (editor)
+        // The editor camera's image: post-processed scene with the selection outline or a debug view.
+        void composeEditorOutput(const Frame& f)
         {
-            if (!gfx::isValid(Renderer::finalProgram) || !postProcess(camera, B, camera->sceneTarget->color))
-            {
-                addStatistics();
+            Camera* camera = f.camera;
+            if (!gfx::isValid(Renderer::finalProgram) || !postProcess(camera, f.B, camera->sceneTarget->color))
                 return;
-            }
-            const float ow = sw < 2 ? 1.0f : float(sw), oh = sh < 2 ? 1.0f : float(sh);
+            const float ow = f.sw < 2 ? 1.0f : float(f.sw), oh = f.sh < 2 ? 1.0f : float(f.sh);
             ForwardPasses::setCameraUniforms(camera);
             setVec4("u_outlineParams",
                     glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outlineThickness, float(camera->debugView)));
@@ -566,7 +656,8 @@ namespace GX::CameraPipeline
             bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
             if (camera->debugView != 0)
             {
-                bindTexture(2, "u_forwardColor", camera->debugView == 7 ? camera->lightBufferTexture : current[0]);
+                bindTexture(2, "u_forwardColor",
+                            camera->debugView == 7 ? camera->lightBufferTexture : f.current[0]);
                 bindTexture(3, "u_forwardDepth", camera->gBufferDepth);
             }
             else
@@ -574,33 +665,61 @@ namespace GX::CameraPipeline
                 bindTexture(2, "u_forwardColor", camera->outlineColor);
                 bindTexture(3, "u_forwardDepth", camera->outlineDepth);
             }
-            submitFullscreen(view(Output), Renderer::finalProgram, Renderer::stateFullscreenDepth);
-            addStatistics();
-            return;
+            submitFullscreen(f.view(Output), Renderer::finalProgram, Renderer::stateFullscreenDepth);
         }
 
-        if (!gfx::isValid(Renderer::fxaaProgram))
+        // The game camera's image: the scripts' image effects, post-processing,
+        // then FXAA blended over what earlier cameras drew.
+        void composeGameOutput(const Frame& f)
         {
-            addStatistics();
-            return;
-        }
-        BlitViews::publish(camera, B);
-        if (imageEffects)
-            imageEffects(camera);
-        RenderTexture* scripted = BlitViews::destination;
-        BlitViews::withdraw();
-        const gfx::TextureHandle source = scripted && scripted->isValid() ? scripted->colorHandle
-                                                                          : camera->sceneTarget->color;
-        if (postProcess(camera, B, source))
-        {
+            Camera* camera = f.camera;
+            if (!gfx::isValid(Renderer::fxaaProgram))
+                return;
+            BlitViews::publish(camera, f.B);
+            if (imageEffects)
+                imageEffects(camera);
+            RenderTexture* scripted = BlitViews::destination;
+            BlitViews::withdraw();
+            const gfx::TextureHandle source =
+                scripted && scripted->isValid() ? scripted->colorHandle : camera->sceneTarget->color;
+            if (!postProcess(camera, f.B, source))
+                return;
             ForwardPasses::setCameraUniforms(camera);
             setVec4("u_screenParams",
                     glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
             bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
             bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
-            submitFullscreen(view(Output), Renderer::fxaaProgram,
+            submitFullscreen(f.view(Output), Renderer::fxaaProgram,
                              GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
         }
+    }
+
+    void renderFrame(Camera* camera, int viewBase)
+    {
+        if (!camera || !camera->isActiveCamera())
+            return;
+        if (!withinViewBudget(viewBase))
+            return;
+        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
+            camera->createRenderTargets();
+        if (!camera->sceneTarget || !camera->sceneTarget->isValid())
+            return;
+
+        Frame f = frameData(camera, viewBase);
+        touchViews(f);
+        setClearColors(f);
+        setOutputView(f);
+        rasterizeOccluders(f);
+        Renderer::renderDirectionalLightShadows(camera, f.inverseView, viewBase);
+        renderDeferredBlock(f);
+        renderForwardObjects(f);
+        renderReflections(camera, f.B, f.current[0], f.current[1], f.current[2]);
+        renderWaterAndParticles(f);
+        callRenderCallbacks(f);
+        if (f.editor)
+            composeEditorOutput(f);
+        else
+            composeGameOutput(f);
         addStatistics();
     }
 }

@@ -73,7 +73,7 @@ namespace GX::ForwardPasses
             clear.a = Environment::skyMaterial ? 0.0f : 1.0f;
             setVec4("u_clearColor", gammaToLinear(clear));
             setVec4("u_clipPlane", glm::vec4(camera->nearClipDistance, camera->farClipDistance, 0.0f, 0.0f));
-            glm::vec2 target(float(Renderer::width), float(Renderer::height));
+            glm::vec2 target{float(Renderer::width), float(Renderer::height)};
             if (camera->renderTarget)
                 target = glm::vec2(camera->renderTarget->width, camera->renderTarget->height);
             else if (camera->sceneTarget)

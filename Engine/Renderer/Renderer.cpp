@@ -800,9 +800,8 @@ namespace GX
             {
                 if (camera->isEditorCamera())
                     continue;
-                // A block that would run into the fixed views is not drawn.
-                if (viewBase + viewsPerCamera <= cameraViewsEnd)
-                    camera->renderFrame(viewBase);
+                // Every camera gets its block; one past the budget skips itself with a warning.
+                camera->renderFrame(viewBase);
                 viewBase += viewsPerCamera;
             }
             else if (camera->isEditorCamera())

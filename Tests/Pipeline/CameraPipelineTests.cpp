@@ -153,6 +153,59 @@ TEST_F(CameraPipelineTest, SeventhCameraIsSkippedWithOneWarning)
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Camera view budget exceeded; camera skipped."), 1);
 }
 
+TEST_F(CameraPipelineTest, SeventhCameraOfTheRendererLoopIsSkippedWithOneWarning)
+{
+    // Seven game cameras drawn by the renderer's own camera loop, frame after frame.
+    std::vector<GX::Camera*> all{camera};
+    for (int depth = 1; depth < 7; ++depth)
+    {
+        GX::GameObject* object = nullptr;
+        all.push_back(attach<GX::Camera>(object));
+        all.back()->setDepth(depth);
+    }
+    for (int frameIndex = 0; frameIndex < 3; ++frameIndex)
+    {
+        Renderer::sortCameras();
+        Renderer::renderCameras();
+        const std::set<int> views = drawnViews(frame());
+        for (int block = 0; block < 6; ++block)
+            EXPECT_TRUE(views.count(block * Renderer::viewsPerCamera + 32 + CP::Output)) << block;
+        EXPECT_TRUE(std::none_of(views.begin(), views.end(), [](int view) { return view >= 1824; }));
+    }
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), "Camera view budget exceeded; camera skipped."), 1);
+    for (GX::Camera* each : all)
+        CP::releaseBloomTargets(each);
+}
+
+TEST_F(CameraPipelineTest, GpuMemoryIsCountedInMillionsOfBytes)
+{
+    // 4096 x 4096 RGBA8 is 67.1 million bytes, 64 MiB: the two units differ.
+    const gfx::TextureHandle big =
+        gfx::createTexture2D(4096, 4096, false, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT);
+    ASSERT_TRUE(gfx::isValid(big));
+    CP::renderFrame(camera, 0);
+    frame();
+    const gfx::Stats* stats = gfx::getStats();
+    ASSERT_NE(stats, nullptr);
+    const std::int64_t bytes = stats->textureMemoryUsed + stats->rtMemoryUsed;
+    gfx::destroy(big);
+    EXPECT_GE(bytes, 4096 * 4096 * 4);
+    EXPECT_EQ(Renderer::gpuMemoryUsedMB, bytes / 1000000);
+    EXPECT_GT(Renderer::gpuMemoryUsedMB, bytes / (1024 * 1024));
+}
+
+TEST_F(CameraPipelineTest, BloomTargetsGoWithTheCameraTargets)
+{
+    GX::ProjectSettings& s = GX::ProjectSettings::global();
+    s.bloom = true;
+    s.bloomIntensity = 0.5f;
+    CP::renderFrame(camera, 0);
+    frame();
+    ASSERT_NE(CP::bloomTargets(camera)[0], nullptr);
+    camera->destroyRenderTargets();
+    EXPECT_EQ(CP::bloomTargets(camera)[0], nullptr);
+}
+
 TEST_F(CameraPipelineTest, ReflectionsFollowTheProjectSetting)
 {
     const int B = 32;

@@ -69,8 +69,10 @@ TEST_F(CameraLoop, CamerasWithoutAutoRenderAreSkippedAndDisabledBlocksStayTaken)
     EXPECT_EQ(second.lastBase, 304);
 }
 
-TEST_F(CameraLoop, AtMostSixBlocksFitBeforeTheFixedViews)
+TEST_F(CameraLoop, EveryGameCameraIsHandedTheNextBlockEvenPastTheBudget)
 {
+    // The camera itself skips a block beyond the budget (and warns), so the
+    // loop hands out every block.
     std::vector<FakeCamera> cams;
     cams.reserve(8);
     for (int i = 0; i < 8; ++i)
@@ -78,9 +80,9 @@ TEST_F(CameraLoop, AtMostSixBlocksFitBeforeTheFixedViews)
     for (auto& c : cams)
         Renderer::cameras.push_back(&c);
     Renderer::renderCameras();
-    EXPECT_EQ(rendered.size(), 6u);
-    EXPECT_EQ(cams[5].lastBase, 5 * 304);
-    EXPECT_EQ(cams[6].lastBase, -1);
+    EXPECT_EQ(rendered.size(), 8u);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(cams[std::size_t(i)].lastBase, i * 304) << i;
 }
 
 TEST_F(CameraLoop, OutsidePlayOnlyTheEditorCameraRenders)
