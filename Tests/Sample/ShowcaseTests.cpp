@@ -7,6 +7,9 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,7 +23,9 @@
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Core/Engine.h"
+#include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
 #include "Renderer/Shader.h"
 #include "Serialization/Scene.h"
@@ -125,8 +130,9 @@ namespace
         return false;
     }
 
-    // A copy of the sample with its scene loaded and saved again by the engine.
-    bool resaveSample(const std::string& root)
+    // A copy of the sample with its scene loaded, changed by `edit` (when set)
+    // and saved again by the engine.
+    bool resaveSample(const std::string& root, const std::function<void()>& edit = {})
     {
         GX::IO::deleteDir(root);
         GX::IO::copyDir(sampleDir(), root);
@@ -147,6 +153,8 @@ namespace
             return false;
         GX::Scene::load(engine->assetsPath, kScene);
         const bool loaded = GX::Scene::loadedScene == kScene && !engine->getGameObjects().empty();
+        if (loaded && edit)
+            edit();
         GX::IO::deleteFile(engine->assetsPath + kScene);
         const bool saved = loaded && GX::Scene::save(engine->assetsPath, kScene);
         engine->clear();
@@ -257,4 +265,46 @@ TEST_F(Showcase, SceneSavedAgainRendersTheSamePicture)
     }
     const double meanDifference = total / double(original.pixels.size() * 3);
     EXPECT_LT(meanDifference, 1.0) << "mean channel difference";
+}
+
+TEST_F(Showcase, SeventhCameraIsSkippedWithOneWarningInARealRun)
+{
+    struct Case
+    {
+        int extraCameras;
+        long warnings;
+    };
+    // The sample's own camera plus five more fill the six blocks; a sixth more runs out.
+    for (const Case& c : {Case{5, 0}, Case{6, 1}})
+    {
+        char folder[] = "/tmp/norva-cameras-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const std::string root = std::string(folder) + "/";
+        ASSERT_TRUE(resaveSample(root, [&] {
+            for (int i = 1; i <= c.extraCameras; ++i)
+            {
+                GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+                object->setName("Extra Camera " + std::to_string(i));
+                auto* camera = new GX::Camera();
+                object->addComponent(camera);
+                camera->setDepth(i);
+            }
+        }));
+        int exitCode = -1;
+        const bool finished = runPlayer(root, root + "shot.png", exitCode);
+        std::ifstream file(binDir() + "/player.log", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string log = text.str();
+        GX::IO::deleteDir(root);
+        ASSERT_TRUE(finished) << "the Player did not finish";
+        EXPECT_EQ(exitCode, 0);
+        // Several frames ran, each with every camera.
+        EXPECT_NE(log.find("Scene opened: "), std::string::npos) << log;
+        const std::string warning = "Camera view budget exceeded; camera skipped.";
+        long count = 0;
+        for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
+            ++count;
+        EXPECT_EQ(count, c.warnings) << c.extraCameras << " extra cameras";
+    }
 }
