@@ -3,6 +3,7 @@
 // game's back buffer at the centre pixel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -37,6 +38,31 @@ namespace
 
     double reinhard(double c) { return c / (1.0 + c); }
     double aces(double c) { return std::clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0); }
+    // Toe to 0.22 (power 1.33), linear middle, exponential shoulder from 0.22 + 0.78 x 0.4.
+    double uchimura(double x)
+    {
+        const double m = 0.22, l = 0.4, c = 1.33;
+        const double l0 = (1.0 - m) * l, s0 = m + l0, s1 = m + l0;
+        const double cp = -1.0 / (1.0 - s1);
+        const double t = std::clamp(x / m, 0.0, 1.0);
+        const double w0 = 1.0 - t * t * (3.0 - 2.0 * t);
+        const double w2 = x >= s0 ? 1.0 : 0.0;
+        const double w1 = 1.0 - w0 - w2;
+        const double toe = m * std::pow(std::max(x, 0.0) / m, c);
+        const double shoulder = 1.0 - (1.0 - s1) * std::exp(cp * (x - s0));
+        return toe * w0 + x * w1 + shoulder * w2;
+    }
+
+    // The fog factors at a distance: linear from start to end, exponential and exponential squared (base 2).
+    double linearFog(double distance, double start, double end, double density)
+    {
+        return 1.0 - std::clamp((end - distance) / std::max(end - start, 0.0001) * (1.0 - density), 0.0, 1.0);
+    }
+    double exponentialFog(double distance, double density) { return 1.0 - std::exp2(-distance * density); }
+    double exponentialSquaredFog(double distance, double density)
+    {
+        return 1.0 - std::exp2(-(distance * density) * (distance * density));
+    }
 
     class PresentationGpu : public ::testing::Test
     {
@@ -148,6 +174,54 @@ TEST_F(PresentationGpu, FogBloomAndToneMappingFollowTheirFormulas)
         const double expected = 255.0 * srgb(c.expected);
         for (int channel = 0; channel < 3; ++channel)
             EXPECT_NEAR(pixel[std::size_t(channel)], expected, 3.0) << c.what << ", channel " << channel;
+    }
+}
+
+TEST_F(PresentationGpu, EveryFogModeAndToneMapOperatorMatchesItsCurve)
+{
+    // Fog towards white over the black scene at the far plane (distance 55)
+    // gives the fog factor as scene colour; the exposure scales it into the
+    // tone-map operator. Inputs above 1 are where the curves part most.
+    constexpr double distance = 55.0;
+    struct Case
+    {
+        const char* what;
+        int fogType;
+        float density;
+        int tonemap;
+        float exposure;
+        double expected;  // linear value before sRGB encoding
+    };
+    const auto tone = [](int tonemap, double c) {
+        return tonemap == 0 ? reinhard(c) : tonemap == 1 ? aces(c) : uchimura(c);
+    };
+    std::vector<Case> cases = {
+        {"linear fog, density 0.5", 0, 0.5f, 0, 1.0f, reinhard(linearFog(distance, 10.0, 100.0, 0.5))},
+        {"exponential fog, density 0.5 / 55", 1, 0.5f / 55.0f, 0, 1.0f, reinhard(exponentialFog(distance, 0.5 / 55.0))},
+        {"exponential fog, density 1.5 / 55", 1, 1.5f / 55.0f, 0, 1.0f, reinhard(exponentialFog(distance, 1.5 / 55.0))},
+        {"exponential squared fog, density 0.5 / 55", 2, 0.5f / 55.0f, 0, 1.0f,
+         reinhard(exponentialSquaredFog(distance, 0.5 / 55.0))},
+        {"exponential squared fog, density 1.5 / 55", 2, 1.5f / 55.0f, 0, 1.0f,
+         reinhard(exponentialSquaredFog(distance, 1.5 / 55.0))},
+    };
+    // Linear fog of density 0 gives 0.5; the exposure 2 x input brings each input to the operator.
+    const char* const operators[] = {"Reinhard", "ACES", "Uchimura"};
+    for (int tonemap = 0; tonemap < 3; ++tonemap)
+        for (const double input : {0.05, 0.4, 2.0, 6.0})
+            cases.push_back({operators[tonemap], 0, 0.0f, tonemap, float(2.0 * input), tone(tonemap, input)});
+
+    for (const Case& c : cases)
+    {
+        GX::ProjectSettings& s = GX::ProjectSettings::global();
+        Renderer::fogType = c.fogType;
+        Renderer::fogDensity = c.density;
+        s.tonemap = c.tonemap;
+        s.exposure = c.exposure;
+        const std::vector<int> pixel = centre();
+        const double expected = 255.0 * srgb(c.expected);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(pixel[std::size_t(channel)], expected, 1.0)
+                << c.what << ", exposure " << c.exposure << ", channel " << channel;
     }
 }
 

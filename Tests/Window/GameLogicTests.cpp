@@ -4,7 +4,7 @@
 #include "Core/Window.h"
 #include "WindowDoubles.h"
 
-using WindowTest::RecordingServices;
+using WindowDoubles::RecordingServices;
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "WindowDoubles.h"
 
 using GX::Time;
-using WindowTest::FakeClock;
+using WindowDoubles::FakeClock;
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
 
-namespace WindowTest
+namespace WindowDoubles
 {
     // Run-time services that record every call in order.
     class RecordingServices : public GX::RuntimeServices

@@ -24,7 +24,7 @@
 #include "Renderer/ShaderCompiler.h"
 #include "WindowDoubles.h"
 
-using WindowTest::RecordingServices;
+using WindowDoubles::RecordingServices;
 
 namespace
 {
