@@ -64,6 +64,20 @@ namespace
         return 1.0 - std::exp2(-(distance * density) * (distance * density));
     }
 
+    // One presentation of the black scene fogged towards white, and the linear
+    // value the centre pixel holds before sRGB encoding.
+    struct PresentationCase
+    {
+        const char* what;
+        bool fog;
+        int fogType;
+        float fogDensity;
+        bool bloom;
+        int tonemap;
+        float exposure;
+        double expected;
+    };
+
     class PresentationGpu : public ::testing::Test
     {
     protected:
@@ -137,44 +151,42 @@ namespace
             const std::uint8_t* p = &pixels[(std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
             return {p[0], p[1], p[2]};
         }
+
+        // Renders the case and compares the centre pixel's channels with its sRGB-encoded value.
+        void expectCentre(const PresentationCase& c, double tolerance)
+        {
+            GX::ProjectSettings& s = GX::ProjectSettings::global();
+            Renderer::fogEnabled = c.fog;
+            Renderer::fogType = c.fogType;
+            Renderer::fogDensity = c.fogDensity;
+            s.bloom = c.bloom;
+            s.bloomIntensity = 1.0f;
+            s.bloomThreshold = 0.25f;
+            s.tonemap = c.tonemap;
+            s.exposure = c.exposure;
+            const std::vector<int> pixel = centre();
+            const double expected = 255.0 * srgb(c.expected);
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_NEAR(pixel[std::size_t(channel)], expected, tolerance)
+                    << c.what << ", exposure " << c.exposure << ", channel " << channel;
+        }
     };
 }
 
 TEST_F(PresentationGpu, FogBloomAndToneMappingFollowTheirFormulas)
 {
-    struct Case
-    {
-        const char* what;
-        bool fog;
-        bool bloom;
-        int tonemap;
-        float exposure;
-        double expected;  // linear value before sRGB encoding
-    };
     // Linear fog of factor 0.5 towards white makes the black scene 0.5. Bloom
     // with threshold 0.25 and knee 0.125 extracts 0.5 x (0.5 - 0.25) / 0.5 = 0.25
     // of the uniform image, which the blur keeps.
-    const Case cases[] = {
-        {"no fog", false, false, 0, 1.0f, 0.0},
-        {"fog, Reinhard", true, false, 0, 1.0f, reinhard(0.5)},
-        {"fog, Reinhard, exposure 2", true, false, 0, 2.0f, reinhard(1.0)},
-        {"fog, ACES", true, false, 1, 1.0f, aces(0.5)},
-        {"fog and bloom, Reinhard", true, true, 0, 1.0f, reinhard(0.75)},
+    const PresentationCase cases[] = {
+        {"no fog", false, 0, 0.0f, false, 0, 1.0f, 0.0},
+        {"fog, Reinhard", true, 0, 0.0f, false, 0, 1.0f, reinhard(0.5)},
+        {"fog, Reinhard, exposure 2", true, 0, 0.0f, false, 0, 2.0f, reinhard(1.0)},
+        {"fog, ACES", true, 0, 0.0f, false, 1, 1.0f, aces(0.5)},
+        {"fog and bloom, Reinhard", true, 0, 0.0f, true, 0, 1.0f, reinhard(0.75)},
     };
-    for (const Case& c : cases)
-    {
-        GX::ProjectSettings& s = GX::ProjectSettings::global();
-        Renderer::fogEnabled = c.fog;
-        s.bloom = c.bloom;
-        s.bloomIntensity = 1.0f;
-        s.bloomThreshold = 0.25f;
-        s.tonemap = c.tonemap;
-        s.exposure = c.exposure;
-        const std::vector<int> pixel = centre();
-        const double expected = 255.0 * srgb(c.expected);
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixel[std::size_t(channel)], expected, 3.0) << c.what << ", channel " << channel;
-    }
+    for (const PresentationCase& c : cases)
+        expectCentre(c, 3.0);
 }
 
 TEST_F(PresentationGpu, EveryFogModeAndToneMapOperatorMatchesItsCurve)
@@ -183,46 +195,29 @@ TEST_F(PresentationGpu, EveryFogModeAndToneMapOperatorMatchesItsCurve)
     // gives the fog factor as scene colour; the exposure scales it into the
     // tone-map operator. Inputs above 1 are where the curves part most.
     constexpr double distance = 55.0;
-    struct Case
-    {
-        const char* what;
-        int fogType;
-        float density;
-        int tonemap;
-        float exposure;
-        double expected;  // linear value before sRGB encoding
+    std::vector<PresentationCase> cases = {
+        {"linear fog, density 0.5", true, 0, 0.5f, false, 0, 1.0f, reinhard(linearFog(distance, 10.0, 100.0, 0.5))},
+        {"exponential fog, density 0.5 / 55", true, 1, 0.5f / 55.0f, false, 0, 1.0f,
+         reinhard(exponentialFog(distance, 0.5 / 55.0))},
+        {"exponential fog, density 1.5 / 55", true, 1, 1.5f / 55.0f, false, 0, 1.0f,
+         reinhard(exponentialFog(distance, 1.5 / 55.0))},
+        {"exponential squared fog, density 0.5 / 55", true, 2, 0.5f / 55.0f, false, 0, 1.0f,
+         reinhard(exponentialSquaredFog(distance, 0.5 / 55.0))},
+        {"exponential squared fog, density 1.5 / 55", true, 2, 1.5f / 55.0f, false, 0, 1.0f,
+         reinhard(exponentialSquaredFog(distance, 1.5 / 55.0))},
     };
+    // Linear fog of density 0 gives 0.5: an exposure of twice the input brings each input to the operator.
     const auto tone = [](int tonemap, double c) {
         return tonemap == 0 ? reinhard(c) : tonemap == 1 ? aces(c) : uchimura(c);
     };
-    std::vector<Case> cases = {
-        {"linear fog, density 0.5", 0, 0.5f, 0, 1.0f, reinhard(linearFog(distance, 10.0, 100.0, 0.5))},
-        {"exponential fog, density 0.5 / 55", 1, 0.5f / 55.0f, 0, 1.0f, reinhard(exponentialFog(distance, 0.5 / 55.0))},
-        {"exponential fog, density 1.5 / 55", 1, 1.5f / 55.0f, 0, 1.0f, reinhard(exponentialFog(distance, 1.5 / 55.0))},
-        {"exponential squared fog, density 0.5 / 55", 2, 0.5f / 55.0f, 0, 1.0f,
-         reinhard(exponentialSquaredFog(distance, 0.5 / 55.0))},
-        {"exponential squared fog, density 1.5 / 55", 2, 1.5f / 55.0f, 0, 1.0f,
-         reinhard(exponentialSquaredFog(distance, 1.5 / 55.0))},
-    };
-    // Linear fog of density 0 gives 0.5; the exposure 2 x input brings each input to the operator.
     const char* const operators[] = {"Reinhard", "ACES", "Uchimura"};
     for (int tonemap = 0; tonemap < 3; ++tonemap)
         for (const double input : {0.05, 0.4, 2.0, 6.0})
-            cases.push_back({operators[tonemap], 0, 0.0f, tonemap, float(2.0 * input), tone(tonemap, input)});
-
-    for (const Case& c : cases)
-    {
-        GX::ProjectSettings& s = GX::ProjectSettings::global();
-        Renderer::fogType = c.fogType;
-        Renderer::fogDensity = c.density;
-        s.tonemap = c.tonemap;
-        s.exposure = c.exposure;
-        const std::vector<int> pixel = centre();
-        const double expected = 255.0 * srgb(c.expected);
-        for (int channel = 0; channel < 3; ++channel)
-            EXPECT_NEAR(pixel[std::size_t(channel)], expected, 1.0)
-                << c.what << ", exposure " << c.exposure << ", channel " << channel;
-    }
+            cases.push_back(
+                {operators[tonemap], true, 0, 0.0f, false, tonemap, float(2.0 * input), tone(tonemap, input)});
+    // Within one step of the 8-bit encoding.
+    for (const PresentationCase& c : cases)
+        expectCentre(c, 1.0);
 }
 
 TEST_F(PresentationGpu, RealtimeGIBuildsItsMapsAtFrameStart)
