@@ -348,6 +348,7 @@ namespace GX::CameraPipeline
             // The current G-buffer set: albedo, normal, metalness-roughness-AO, lightmap.
             gfx::TextureHandle current[4];
 
+            // The view of a pass in this camera's block.
             gfx::ViewId view(int pass) const { return gfx::ViewId(B + pass); }
         };
 

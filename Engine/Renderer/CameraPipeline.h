@@ -102,7 +102,8 @@ namespace GX
         // Every camera's bloom targets (the renderer's resources are going).
         void releaseAllBloomTargets();
 
-        // Draws the camera's frame in its block of views from viewBase.
+        // Draws the camera's frame in its block of views from viewBase; a block
+        // past the fixed views is skipped with a warning logged once per process.
         void renderFrame(Camera* camera, int viewBase);
         // Test seam: the one-time warnings may show again.
         void resetWarnings();
