@@ -9,7 +9,7 @@
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Core/GameObject.h"
 #include "Math/Mathf.h"
 

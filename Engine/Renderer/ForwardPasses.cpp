@@ -20,7 +20,7 @@
 #include "Renderer/Renderable.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 namespace GX::ForwardPasses
 {

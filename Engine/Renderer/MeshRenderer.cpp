@@ -22,7 +22,7 @@
 #include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Serialization/Scene.h"
 
 namespace GX

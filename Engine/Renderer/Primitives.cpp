@@ -11,10 +11,10 @@
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 namespace GX
 {

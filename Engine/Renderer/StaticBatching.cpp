@@ -23,7 +23,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Renderer/StaticBatchRecords.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Scene.h"

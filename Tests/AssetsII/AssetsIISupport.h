@@ -8,7 +8,7 @@
 #include "Assets/Material.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Serialization/BinarySerializer.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "AssetsIISupport.h"
 
 #include "Assets/Mesh.h"
-#include "Assets/SceneAssetServiceImpl.h"
+#include "Application/SceneAssetServiceImpl.h"
 #include "Core/IO.h"
 
 namespace

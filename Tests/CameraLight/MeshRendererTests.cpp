@@ -12,7 +12,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 #include <occlusion/MaskedOcclusion.h>
 

@@ -6,7 +6,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/Environment.h"
 #include "Renderer/ForwardPasses.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 using GX::Renderer;
 

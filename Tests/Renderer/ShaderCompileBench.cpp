@@ -4,8 +4,8 @@
 #include "TestSupport.h"
 
 #include "Renderer/BuiltinShaders.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 
 #include <benchmark/benchmark.h>
 

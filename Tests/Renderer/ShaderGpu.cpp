@@ -3,8 +3,8 @@
 #include "TestSupport.h"
 
 #include "Renderer/BuiltinShaders.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 
 #include <gfx/gfx.h>
 

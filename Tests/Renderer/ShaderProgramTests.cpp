@@ -3,7 +3,7 @@
 #include "FakeTool.h"
 
 #include "Core/Hash.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 using GX::Primitives;
 

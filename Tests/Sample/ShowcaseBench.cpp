@@ -22,8 +22,8 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Serialization/Scene.h"
 
 namespace fs = std::filesystem;

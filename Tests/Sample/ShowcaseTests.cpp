@@ -17,12 +17,13 @@
 #include <FreeImage.h>
 #include <gfx/gfx.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Serialization/Scene.h"
 
 namespace
@@ -139,6 +140,8 @@ namespace
         engine->settingsPath = root + "Settings/";
         engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
         GX::registerRendererKinds();
+        // The asset seams the Player's window installs (models and primitives import through them).
+        GX::Application::services().initAssets();
         const auto compile = GX::Material::compileShader;
         GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
         gfx::Init setup;

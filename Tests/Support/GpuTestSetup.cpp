@@ -8,8 +8,8 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 
 namespace NorvaGpuTest
 {

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/RuntimeServices.h"
+#include "Application/EngineServices.h"
 #include "Core/Time.h"
 
 namespace WindowTest
 {
-    // Run-time services that record every call in order.
-    class RecordingServices : public GX::RuntimeServices
+    // The engine's run-time services, recording every call of the later
+    // subsystems in order.
+    class RecordingServices : public GX::EngineServices
     {
     public:
         std::vector<std::string> calls;
@@ -63,7 +64,7 @@ namespace WindowTest
         void unloadAssets() override
         {
             calls.push_back("unloadAssets");
-            RuntimeServices::unloadAssets();
+            EngineServices::unloadAssets();
         }
         void destroyManagedObjects() override { calls.push_back("destroyManagedObjects"); }
         void closeLibrary() override { calls.push_back("closeLibrary"); }

@@ -20,8 +20,8 @@
 #include "Core/Window.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "WindowDoubles.h"
 
 using WindowTest::RecordingServices;

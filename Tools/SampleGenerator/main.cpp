@@ -23,7 +23,7 @@
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Serialization/Scene.h"
 #include "Serialization/SceneServices.h"
 
