@@ -87,6 +87,27 @@ namespace WindowTest
         }
     };
 
+    // Records the renderer and asset seams too, instead of starting the renderer.
+    class RendererSeamServices : public RecordingServices
+    {
+    public:
+        bool rendererStarts = true;
+
+        void initAssets() override { calls.push_back("initAssets"); }
+        bool initRenderer(SDL_Window* window, void* glContext) override
+        {
+            calls.push_back(window ? "initRenderer" : "initRenderer without a window");
+            return rendererStarts;
+        }
+        void resizeRenderer(std::uint32_t width, std::uint32_t height) override
+        {
+            calls.push_back("resizeRenderer " + std::to_string(width) + " " + std::to_string(height));
+        }
+        void renderFrame() override { calls.push_back("renderFrame"); }
+        void unloadAssets() override { calls.push_back("unloadAssets"); }
+        void shutdownRenderer() override { calls.push_back("shutdownRenderer"); }
+    };
+
     // A millisecond clock the test moves by hand.
     struct FakeClock
     {
