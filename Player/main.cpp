@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "Application/EngineServices.h"
+#include "Assets/ShaderCompiler.h"
 #include "Core/Charset.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -12,7 +13,6 @@
 #include "Core/ProjectSettings.h"
 #include "Core/Window.h"
 #include "Renderer/Renderer.h"
-#include "Assets/ShaderCompiler.h"
 #include "Serialization/Scene.h"
 
 #ifndef NORVA_SAMPLE_PROJECT

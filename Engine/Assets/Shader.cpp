@@ -1,10 +1,10 @@
 #include "Assets/Shader.h"
 
+#include "Assets/ShaderCompiler.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
-#include "Assets/ShaderCompiler.h"
 
 #include <gfx/gfx.h>
 

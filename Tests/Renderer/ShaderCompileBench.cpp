@@ -3,9 +3,9 @@
 // fallback shader and the standard ".shader" files.
 #include "TestSupport.h"
 
-#include "Renderer/BuiltinShaders.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
+#include "Renderer/BuiltinShaders.h"
 
 #include <benchmark/benchmark.h>
 

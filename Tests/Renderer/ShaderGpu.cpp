@@ -2,9 +2,9 @@
 // and the fallback shader draws opaque magenta.
 #include "TestSupport.h"
 
-#include "Renderer/BuiltinShaders.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
+#include "Renderer/BuiltinShaders.h"
 
 #include <gfx/gfx.h>
 

@@ -8,11 +8,11 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
 #include "Components/Transform.h"
 #include "Math/Angles.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
-#include "Assets/Shader.h"
 
 using GX::Primitives;
 

@@ -18,12 +18,12 @@
 #include <SDL.h>
 
 #include "Assets/Asset.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Renderer.h"
-#include "Assets/Shader.h"
-#include "Assets/ShaderCompiler.h"
 #include "Serialization/Scene.h"
 
 namespace fs = std::filesystem;

@@ -20,10 +20,10 @@
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Renderer/RendererKinds.h"
-#include "Assets/Shader.h"
 #include "Serialization/Scene.h"
 
 namespace
