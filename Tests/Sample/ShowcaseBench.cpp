@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <SDL.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
@@ -57,6 +58,8 @@ namespace
         engine->settingsPath = root + "Settings/";
         engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
         GX::ShaderCompiler::executableFolderOverride = binDir() + "/";
+        // The asset seams the Player's window installs.
+        GX::Application::services().initAssets();
         GX::ProjectSettings::load();
 
         SDL_Init(SDL_INIT_VIDEO);
