@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace
@@ -44,7 +46,9 @@ namespace
         void SetUp() override
         {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            root = fs::temp_directory_path() / ("norva-layers-" + std::string(info->name()));
+            // Per process: other checkouts may run the same tests at the same time.
+            root = fs::temp_directory_path() /
+                   ("norva-layers-" + std::to_string(::getpid()) + "-" + std::string(info->name()));
             fs::remove_all(root);
             fs::create_directories(root);
             fs::copy_file(fs::path(sourceDir()) / "ARCHITECTURE.md", root / "ARCHITECTURE.md");

@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <platform/Process.h>
 
 namespace fs = std::filesystem;
@@ -48,7 +50,7 @@ TEST(SampleGenerator, RegeneratesTheCommittedSampleByteForByte)
 {
     const fs::path source = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR);
     const fs::path generator = fs::path(envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR)) / "SampleGenerator";
-    const fs::path out = fs::temp_directory_path() / "norva-showcase-regenerated";
+    const fs::path out = fs::temp_directory_path() / ("norva-showcase-" + std::to_string(::getpid()));
     fs::remove_all(out);
 
     const platform::ProcessResult run = platform::runProcess(
