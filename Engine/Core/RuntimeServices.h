@@ -66,6 +66,7 @@ namespace GX
         virtual void clearNavigation() {}
         // Deletes every asset (shaders included).
         virtual void unloadAssets() {}
+        // Stops the renderer, after the assets are gone.
         virtual void shutdownRenderer() {}
         virtual void destroyManagedObjects() {}
         virtual void closeLibrary() {}
