@@ -4,6 +4,8 @@
 
 #include <SDL.h>
 
+#include "Application/EngineServices.h"
+#include "Assets/ShaderCompiler.h"
 #include "Core/Charset.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -11,7 +13,6 @@
 #include "Core/ProjectSettings.h"
 #include "Core/Window.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/ShaderCompiler.h"
 #include "Serialization/Scene.h"
 
 #ifndef NORVA_SAMPLE_PROJECT
@@ -154,6 +155,7 @@ int main(int argc, char** argv)
         flags |= exclusive ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     const std::string title = argc > 0 ? GX::IO::getFileNameWithoutExtension(argv[0]) : "Player";
+    GX::Application::installServices();
     GX::Window window;
     if (!window.init(title, width, height, flags))
         return 1;

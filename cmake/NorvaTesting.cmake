@@ -1,11 +1,13 @@
-include(GoogleTest)
+if(NORVA_BUILD_TESTS)
+  include(GoogleTest)
+endif()
 
 # The shared test entry point (sets the test environment).
-if(NOT TARGET norva_test_main)
+if(NORVA_BUILD_TESTS AND NOT TARGET norva_test_main)
   add_library(norva_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
   target_link_libraries(norva_test_main PUBLIC GTest::gtest GTest::gmock)
   target_compile_definitions(norva_test_main PRIVATE
-    NORVA_SOURCE_DIR="${CMAKE_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
+    NORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
 endif()
 
 # norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU] [RESOURCE_LOCK <name>])
@@ -17,9 +19,12 @@ endif()
 # share a resource (a file beside a program, say) name it in RESOURCE_LOCK and
 # never run at the same time.
 function(norva_add_test name)
+  if(NOT NORVA_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "GPU" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} norva_test_main)
   norva_warnings(${name})
   if(T_GPU)
@@ -37,7 +42,7 @@ function(norva_add_test name)
     set(extra RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
   gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label} ${extra})
@@ -50,7 +55,7 @@ function(norva_add_benchmark name)
   endif()
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/benchmarks)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
   norva_warnings(${name})
 endfunction()

@@ -2,7 +2,7 @@
 
 #include "Assets/Asset.h"
 #include "Assets/MaterialUniform.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 #include "Serialization/SMaterial.h"
 
 #include <gfx/gfx.h>

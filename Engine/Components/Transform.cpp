@@ -9,8 +9,8 @@
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
-#include "Core/EngineTables.h"
 #include "Core/GameObject.h"
+#include "Math/Angles.h"
 #include "Math/Mathf.h"
 
 namespace GX

@@ -1,17 +1,13 @@
 #pragma once
 
 #include <array>
-#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Math/Angles.h"
+
 namespace GX
 {
-    // Angle constants in single precision; every degree-radian conversion uses them.
-    inline const float PI = 4.0f * std::atan(1.0f);
-    inline const float DEG2RAD = PI / 180.0f;
-    inline const float RAD2DEG = 180.0f / PI;
-
     // Component types an object may hold more than once.
     extern const std::vector<std::string> multipleComponentTypes;
 

@@ -1,18 +1,11 @@
 #include "Core/RuntimeServices.h"
 
-#include "Assets/Asset.h"
-
 namespace GX
 {
     namespace
     {
         RuntimeServices defaultServices;
         RuntimeServices* installed = nullptr;
-    }
-
-    void RuntimeServices::unloadAssets()
-    {
-        Asset::unloadAll();
     }
 
     RuntimeServices& RuntimeServices::get()

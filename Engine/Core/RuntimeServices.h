@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+struct SDL_Window;
+
 namespace GX
 {
     // The run-time services that the window starts, drives each frame and shuts
-    // down: physics, sound, navigation, the scripting host and the asset cache.
-    // Each subsystem installs its implementation; until then the defaults do
-    // nothing (no physics world, no sound device, no scripts, no scene).
+    // down: the asset cache, the renderer, physics, sound, navigation and the
+    // scripting host. The application installs the engine's implementation
+    // (Application/EngineServices.h); until then the defaults do nothing (no
+    // renderer, no physics world, no sound device, no scripts, no scene).
     class RuntimeServices
     {
     public:
@@ -17,6 +20,11 @@ namespace GX
         static constexpr float fixedTimeStep = 0.01f;
 
         virtual ~RuntimeServices() = default;
+
+        // Start-up, always: the asset cache behind the asset seams, before the settings load.
+        virtual void initAssets() {}
+        // Starts the renderer on the window; false stops the window start-up.
+        virtual bool initRenderer(SDL_Window* window, void* glContext) { return true; }
 
         // Start-up, only with an open project.
         virtual void initPhysics() {}
@@ -26,6 +34,11 @@ namespace GX
         virtual bool openLibrary() { return true; }
 
         // Per frame.
+        // The renderer's back buffer follows the window's client size.
+        virtual void resizeRenderer(std::uint32_t width, std::uint32_t height) {}
+        // Draws the frame: the UI callback, the shadow maps and cameras, the
+        // components' per-frame update, the post-render callbacks, the submission.
+        virtual void renderFrame() {}
         // The sound listener follows the active audio listener; every audio source updates.
         virtual void updateAudio() {}
         // A scene is open (script calls and physics run only then).
@@ -52,7 +65,9 @@ namespace GX
         virtual void shutdownPhysics() {}
         virtual void clearNavigation() {}
         // Deletes every asset (shaders included).
-        virtual void unloadAssets();
+        virtual void unloadAssets() {}
+        // Stops the renderer, after the assets are gone.
+        virtual void shutdownRenderer() {}
         virtual void destroyManagedObjects() {}
         virtual void closeLibrary() {}
 

@@ -14,9 +14,6 @@
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
 #include "Core/NativeWindow.h"
-#include "Renderer/Renderer.h"
-#include "Assets/AssetServices.h"
-#include "Assets/SceneAssetServiceImpl.h"
 
 namespace GX
 {
@@ -35,9 +32,9 @@ namespace GX
         Debug::startLogFile(folder + (engine->isRuntime ? "player.log" : "editor.log"));
         Debug::log("Window initialization started", Debug::Info, true);
 
+        RuntimeServices& services = RuntimeServices::get();
         // The asset cache behind the core's and the scene's asset seams.
-        AssetCacheService::install();
-        SceneAssetCacheService::install();
+        services.initAssets();
         ProjectSettings::load();
 
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
@@ -54,14 +51,12 @@ namespace GX
         FreeImage_Initialise(FALSE);
         imageLibraryStarted = true;
 
-        Renderer::init(sdlWindow, glContext);
-        if (!Renderer::initialized)
+        if (!services.initRenderer(sdlWindow, glContext))
             return reportStartupFailure("Renderer initialization failed. See the startup log for details.");
 
         if (engine->assetsPath.empty())
             return true;
 
-        RuntimeServices& services = RuntimeServices::get();
         Debug::log("Initializing physics...", Debug::Info, true);
         services.initPhysics();
         Debug::log("Initializing audio...", Debug::Info, true);
@@ -132,7 +127,7 @@ namespace GX
             {
                 const int width = getWidth();
                 const int height = getHeight();
-                Renderer::resize(std::uint32_t(width), std::uint32_t(height));
+                RuntimeServices::get().resizeRenderer(std::uint32_t(width), std::uint32_t(height));
                 onResize(width, height);
                 if (Engine::getSingleton()->isRuntime)
                     RuntimeServices::get().callFunction("OnWindowResized", "int,int", {width, height});
@@ -196,7 +191,7 @@ namespace GX
                 if (engine->isRuntime)
                     updateGameLogic(services, Time::deltaTime, Time::timeScale);
 
-                Renderer::renderFrame();
+                services.renderFrame();
                 if (afterRender)
                     afterRender();
                 InputManager::updateEndFrame();
@@ -224,7 +219,7 @@ namespace GX
         services.shutdownPhysics();
         services.clearNavigation();
         services.unloadAssets();
-        Renderer::shutdown();
+        services.shutdownRenderer();
         if (imageLibraryStarted)
         {
             FreeImage_DeInitialise();

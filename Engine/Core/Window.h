@@ -11,9 +11,10 @@ namespace GX
 {
     class RuntimeServices;
 
-    // The program's one native window: starts SDL, the renderer and the
-    // run-time services, runs the frame loop and shuts everything down in
-    // reverse order. Started and run once.
+    // The program's one native window: starts SDL and, through the run-time
+    // services, the asset cache, the renderer and the later subsystems; runs
+    // the frame loop and shuts everything down in reverse order. Started and
+    // run once.
     class Window
     {
     public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 
 namespace GX
 {

@@ -5,7 +5,7 @@
 
 #include <gfx/gfx.h>
 
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 // The parts of a mesh draw that single meshes and static batches share.
 namespace GX::DrawSubmission

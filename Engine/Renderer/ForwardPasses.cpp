@@ -7,6 +7,7 @@
 
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
@@ -20,7 +21,6 @@
 #include "Renderer/Renderable.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
 
 namespace GX::ForwardPasses
 {

@@ -9,6 +9,7 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -22,7 +23,6 @@
 #include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
 #include "Serialization/Scene.h"
 
 namespace GX

@@ -9,12 +9,12 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
 
 namespace GX
 {

@@ -33,8 +33,8 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Texture.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 
 namespace GX
 {

@@ -7,8 +7,6 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
-#include "Assets/PrimitiveMeshes.h"
 #include "Core/Debug.h"
 #include "Core/IO.h"
 #include "Core/Services.h"
@@ -18,6 +16,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SComponents.h"
+#include "Serialization/SceneServices.h"
 
 namespace GX
 {
@@ -116,6 +115,12 @@ namespace GX
                 record.materialNames.push_back(material ? material->getName() : std::string());
         }
 
+        // A mesh that crossed the scene's asset seam (an opaque GX::Asset).
+        Mesh* asMesh(void* asset)
+        {
+            return dynamic_cast<Mesh*>(static_cast<Asset*>(asset));
+        }
+
         Mesh* resolveMesh(const SMeshRenderer& record, const ComponentLoadContext& context)
         {
             const std::string& M = record.meshName;
@@ -128,7 +133,7 @@ namespace GX
             if (M.rfind("Primitives/UnitScaleV1/", 0) == 0)
             {
                 if (!S.empty() && IO::fileExists(B + S))
-                    return loadPrimitiveMesh(B, S);
+                    return asMesh(SceneServices::assets().loadPrimitiveMesh(B, S));
                 return Mesh::load(L, M);
             }
             if (!L.empty() && IO::isDirectory(L))
@@ -140,11 +145,11 @@ namespace GX
                     IO::deleteFile(L + M);
                 else if (!cached)
                 {
-                    ImportProgress progress = context.progress;
+                    // Models import through the scene's asset seam: the renderer does not know the importer.
                     if (inAssets)
-                        cacheModel(A, S, progress);
+                        SceneServices::assets().cacheModel(A, S, context.progress);
                     else if (inBuiltin)
-                        cacheModel(B, S, progress);
+                        SceneServices::assets().cacheModel(B, S, context.progress);
                 }
                 return IO::fileExists(L + M) ? Mesh::load(L, M) : nullptr;
             }

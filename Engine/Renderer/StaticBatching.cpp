@@ -11,6 +11,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -23,7 +24,6 @@
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
 #include "Renderer/StaticBatchRecords.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Scene.h"

@@ -6,9 +6,9 @@
 
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
-#include "Renderer/Shader.h"
 #include "Serialization/BinarySerializer.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The scene's asset seam over the asset cache, and shaders as cache assets.
 #include "AssetsIISupport.h"
 
+#include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Mesh.h"
-#include "Assets/SceneAssetServiceImpl.h"
 #include "Core/IO.h"
 
 namespace

@@ -6,13 +6,13 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
 #include "CameraLightSupport.h"
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Renderer/Camera.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
 
 #include <occlusion/MaskedOcclusion.h>
 

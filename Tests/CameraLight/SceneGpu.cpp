@@ -22,7 +22,7 @@
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 using GX::Renderer;
 

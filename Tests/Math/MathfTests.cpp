@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Math/Mathf.h"
 
 namespace

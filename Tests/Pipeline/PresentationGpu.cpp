@@ -23,7 +23,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/Environment.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 using GX::Renderer;
 

@@ -3,10 +3,10 @@
 #include <gfx/Recording.h>
 
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Environment.h"
 #include "Renderer/ForwardPasses.h"
-#include "Renderer/Shader.h"
 
 using GX::Renderer;
 

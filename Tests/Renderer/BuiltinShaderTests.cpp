@@ -2,9 +2,9 @@
 // the real shader compiler tool and expose the names the renderer sets.
 #include "TestSupport.h"
 
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Renderer/BuiltinShaders.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 #include <gfx/ShaderBinary.h>
 

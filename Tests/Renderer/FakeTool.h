@@ -2,7 +2,7 @@
 
 #include "TestSupport.h"
 
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/ShaderCompiler.h"
 
 #include <string>
 

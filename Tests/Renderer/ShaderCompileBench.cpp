@@ -3,9 +3,9 @@
 // fallback shader and the standard ".shader" files.
 #include "TestSupport.h"
 
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Renderer/BuiltinShaders.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // time-out and the failure log, against a fake tool that counts its runs.
 #include "FakeTool.h"
 
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/ShaderCompiler.h"
 
 #include <gtest/gtest.h>
 

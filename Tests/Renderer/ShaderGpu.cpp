@@ -2,9 +2,9 @@
 // and the fallback shader draws opaque magenta.
 #include "TestSupport.h"
 
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Renderer/BuiltinShaders.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 #include <gfx/gfx.h>
 

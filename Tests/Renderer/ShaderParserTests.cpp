@@ -1,5 +1,5 @@
 // The ".shader" text format: the top-level parser, parameter lines and tag lines.
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
 #include <gtest/gtest.h>
 

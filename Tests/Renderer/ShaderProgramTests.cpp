@@ -2,8 +2,8 @@
 // words built from a pass's tags.
 #include "FakeTool.h"
 
+#include "Assets/Shader.h"
 #include "Core/Hash.h"
-#include "Renderer/Shader.h"
 
 #include <gtest/gtest.h>
 

@@ -43,7 +43,7 @@ namespace RendererTest
     }
 }
 
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/ShaderCompiler.h"
 
 namespace RendererTest
 {

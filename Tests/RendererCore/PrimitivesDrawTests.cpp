@@ -8,11 +8,11 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
 #include "Components/Transform.h"
-#include "Core/EngineTables.h"
+#include "Math/Angles.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
 
 using GX::Primitives;
 

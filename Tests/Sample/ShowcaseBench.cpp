@@ -17,13 +17,14 @@
 #include <FreeImage.h>
 #include <SDL.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 #include "Serialization/Scene.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,8 @@ namespace
         engine->settingsPath = root + "Settings/";
         engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
         GX::ShaderCompiler::executableFolderOverride = binDir() + "/";
+        // The asset seams the Player's window installs.
+        GX::Application::services().initAssets();
         GX::ProjectSettings::load();
 
         SDL_Init(SDL_INIT_VIDEO);

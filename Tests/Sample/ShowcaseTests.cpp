@@ -20,14 +20,15 @@
 #include <FreeImage.h>
 #include <gfx/gfx.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
 #include "Serialization/Scene.h"
 
 namespace
@@ -145,6 +146,8 @@ namespace
         engine->settingsPath = root + "Settings/";
         engine->setBuiltinResourcesPath(binDir() + "/BuiltinResources/");
         GX::registerRendererKinds();
+        // The asset seams the Player's window installs (models and primitives import through them).
+        GX::Application::services().initAssets();
         const auto compile = GX::Material::compileShader;
         GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
         gfx::Init setup;

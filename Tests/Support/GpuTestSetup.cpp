@@ -5,11 +5,11 @@
 #include <FreeImage.h>
 #include <SDL.h>
 
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
 
 namespace NorvaGpuTest
 {

@@ -61,3 +61,13 @@ TEST(GameLogic, RequestedSceneIsTakenOnce)
     EXPECT_EQ(services.count("loadScene /game/Assets/Scenes/Two.scene"), 1);
     GX::Engine::getSingleton()->assetsPath.clear();
 }
+
+TEST(GameLogic, BothProgramsRunOnTheEngineServicesOnceInstalled)
+{
+    GX::RuntimeServices::set(nullptr);
+    EXPECT_EQ(dynamic_cast<GX::EngineServices*>(&GX::RuntimeServices::get()), nullptr)
+        << "the core's defaults start no renderer";
+    GX::Application::installServices();
+    EXPECT_EQ(&GX::RuntimeServices::get(), &GX::Application::services());
+    GX::RuntimeServices::set(nullptr);
+}

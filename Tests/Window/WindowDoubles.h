@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "Core/RuntimeServices.h"
+#include "Application/EngineServices.h"
 #include "Core/Time.h"
 
 namespace WindowDoubles
 {
-    // Run-time services that record every call in order.
-    class RecordingServices : public GX::RuntimeServices
+    // The engine's run-time services, recording every call of the later
+    // subsystems in order.
+    class RecordingServices : public GX::EngineServices
     {
     public:
         std::vector<std::string> calls;
@@ -63,7 +64,7 @@ namespace WindowDoubles
         void unloadAssets() override
         {
             calls.push_back("unloadAssets");
-            RuntimeServices::unloadAssets();
+            EngineServices::unloadAssets();
         }
         void destroyManagedObjects() override { calls.push_back("destroyManagedObjects"); }
         void closeLibrary() override { calls.push_back("closeLibrary"); }
@@ -84,6 +85,27 @@ namespace WindowDoubles
                         out.push_back(c);
             return out;
         }
+    };
+
+    // Records the renderer and asset seams too, instead of starting the renderer.
+    class RendererSeamServices : public RecordingServices
+    {
+    public:
+        bool rendererStarts = true;
+
+        void initAssets() override { calls.push_back("initAssets"); }
+        bool initRenderer(SDL_Window* window, void* glContext) override
+        {
+            calls.push_back(window ? "initRenderer" : "initRenderer without a window");
+            return rendererStarts;
+        }
+        void resizeRenderer(std::uint32_t width, std::uint32_t height) override
+        {
+            calls.push_back("resizeRenderer " + std::to_string(width) + " " + std::to_string(height));
+        }
+        void renderFrame() override { calls.push_back("renderFrame"); }
+        void unloadAssets() override { calls.push_back("unloadAssets"); }
+        void shutdownRenderer() override { calls.push_back("shutdownRenderer"); }
     };
 
     // A millisecond clock the test moves by hand.

@@ -20,11 +20,12 @@
 #include "Core/Window.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
-#include "Renderer/Shader.h"
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/Shader.h"
+#include "Assets/ShaderCompiler.h"
 #include "WindowDoubles.h"
 
 using WindowDoubles::RecordingServices;
+using WindowDoubles::RendererSeamServices;
 
 namespace
 {
@@ -359,4 +360,50 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
     const std::string log = readFile(GX::Debug::logFilePath);
     EXPECT_NE(log.find("Renderer::createResources - Completed"), std::string::npos);
     EXPECT_NE(log.find("Occlusion culling near clip plane set to 0.1"), std::string::npos);
+}
+
+TEST_F(WindowTest, TheWindowReachesTheRendererAndAssetsOnlyThroughItsServices)
+{
+    RendererSeamServices seams;
+    GX::RuntimeServices::set(&seams);
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    EXPECT_FALSE(GX::Renderer::initialized) << "the window starts no renderer of its own";
+    EXPECT_EQ(seams.calls, (std::vector<std::string>{"initAssets", "initRenderer"}));
+
+    seams.calls.clear();
+    int frames = 0;
+    window.run([&]() {
+        seams.calls.push_back("afterRender");
+        if (++frames == 2)
+            window.running = false;
+    });
+    const std::vector<std::string> frame = {"updateAudio", "navigation runtime", "Update", "renderFrame",
+                                            "afterRender"};
+    const std::vector<std::string> shutdown = {"OnApplicationQuit", "releaseAudio",   "shutdownPhysics",
+                                               "clearNavigation",   "unloadAssets",   "shutdownRenderer",
+                                               "destroyManagedObjects", "closeLibrary"};
+    std::vector<std::string> wanted = frame;
+    wanted.insert(wanted.end(), shutdown.begin(), shutdown.end());
+    std::vector<std::string> expected = frame;
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    expected.insert(expected.end(), shutdown.begin(), shutdown.end());
+    EXPECT_EQ(seams.only(wanted), expected);
+    EXPECT_FALSE(GX::Renderer::initialized);
+}
+
+TEST_F(WindowTest, ARendererThatDoesNotStartShowsTheStartupBox)
+{
+    RendererSeamServices seams;
+    seams.rendererStarts = false;
+    GX::RuntimeServices::set(&seams);
+    GX::Window window;
+    EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    EXPECT_FALSE(window.running);
+    EXPECT_EQ(window.sdlWindow, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Norva Engine - startup failed|Renderer initialization failed. See the startup log for "
+                        "details.\n\nLog: " +
+                            GX::Debug::logFilePath);
+    EXPECT_EQ(seams.calls, (std::vector<std::string>{"initAssets", "initRenderer"}));
 }

@@ -13,6 +13,7 @@
 #include "Assets/Material.h"
 #include "Assets/MaterialUniform.h"
 #include "Assets/PrimitiveMeshes.h"
+#include "Assets/Shader.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -23,7 +24,6 @@
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
 #include "Serialization/Scene.h"
 #include "Serialization/SceneServices.h"
 

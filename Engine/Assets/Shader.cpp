@@ -1,10 +1,10 @@
-#include "Renderer/Shader.h"
+#include "Assets/Shader.h"
 
+#include "Assets/ShaderCompiler.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
-#include "Renderer/ShaderCompiler.h"
 
 #include <gfx/gfx.h>
 

@@ -1,4 +1,4 @@
-#include "Assets/SceneAssetServiceImpl.h"
+#include "Application/SceneAssetServiceImpl.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "Renderer/ShaderCompiler.h"
+#include "Assets/ShaderCompiler.h"
 
 #include "Core/Hash.h"
 #include "Core/IO.h"

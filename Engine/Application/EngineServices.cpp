@@ -1,0 +1,55 @@
+#include "Application/EngineServices.h"
+
+#include "Application/SceneAssetServiceImpl.h"
+#include "Assets/Asset.h"
+#include "Assets/AssetServices.h"
+#include "Renderer/Renderer.h"
+
+namespace GX
+{
+    void EngineServices::initAssets()
+    {
+        AssetCacheService::install();
+        SceneAssetCacheService::install();
+    }
+
+    bool EngineServices::initRenderer(SDL_Window* window, void* glContext)
+    {
+        Renderer::init(window, glContext);
+        return Renderer::initialized;
+    }
+
+    void EngineServices::resizeRenderer(std::uint32_t width, std::uint32_t height)
+    {
+        Renderer::resize(width, height);
+    }
+
+    void EngineServices::renderFrame()
+    {
+        Renderer::renderFrame();
+    }
+
+    void EngineServices::unloadAssets()
+    {
+        Asset::unloadAll();
+    }
+
+    void EngineServices::shutdownRenderer()
+    {
+        Renderer::shutdown();
+    }
+
+    namespace Application
+    {
+        EngineServices& services()
+        {
+            static EngineServices engineServices;
+            return engineServices;
+        }
+
+        void installServices()
+        {
+            RuntimeServices::set(&services());
+        }
+    }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Core/RuntimeServices.h"
+
+namespace GX
+{
+    // The engine's run-time services: the asset cache behind the core's and the
+    // scene's asset seams, and the renderer. Each later subsystem adds its
+    // part here; the window reaches them only through RuntimeServices.
+    class EngineServices : public RuntimeServices
+    {
+    public:
+        // Installs the asset cache behind Services and SceneServices.
+        void initAssets() override;
+        // Starts the renderer on the window; false when it did not start.
+        bool initRenderer(SDL_Window* window, void* glContext) override;
+        // The renderer's back buffer follows the client size.
+        void resizeRenderer(std::uint32_t width, std::uint32_t height) override;
+        // Draws and submits one frame.
+        void renderFrame() override;
+        // Deletes every asset (shaders included).
+        void unloadAssets() override;
+        // Stops the renderer.
+        void shutdownRenderer() override;
+    };
+
+    // The wiring both programs share: what the window runs on.
+    namespace Application
+    {
+        // The process-wide engine services.
+        EngineServices& services();
+        // Installs the engine services as the window's run-time services.
+        void installServices();
+    }
+}
