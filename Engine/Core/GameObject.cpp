@@ -158,6 +158,17 @@ namespace GX
         delete component;
     }
 
+    void GameObject::sortComponents(const std::function<int(const Component*)>& rank)
+    {
+        if (!rank)
+            return;
+        std::stable_sort(components.begin(), components.end(), [&](const Component* a, const Component* b) {
+            if (a == transform || b == transform)
+                return a == transform && b != transform;
+            return rank(a) < rank(b);
+        });
+    }
+
     void GameObject::propagateActive(Transform* root, bool value, const std::function<void(GameObject*)>& visited)
     {
         std::deque<Transform*> work(root->children.begin(), root->children.end());

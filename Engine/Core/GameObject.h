@@ -67,6 +67,8 @@ namespace GX
         void addComponent(Component* component);
         // Detaches and destroys one of this object's components (never the transform).
         void removeComponent(Component* component);
+        // Reorders the components by rank, ascending and stable; the transform stays first.
+        void sortComponents(const std::function<int(const Component*)>& rank);
 
         // A deep copy of this object and its descendants, beside this object.
         GameObject* clone();

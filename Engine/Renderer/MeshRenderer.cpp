@@ -106,6 +106,7 @@ namespace GX
         copy->enabled = enabled;
         copy->mesh = mesh;
         copy->sharedMaterials = sharedMaterials;
+        copy->missingMaterials = missingMaterials;
         copy->materials.assign(sharedMaterials.size(), nullptr);
         copy->skinRootName = skinRootName;
         copy->skinRoot = skinRoot;
@@ -185,10 +186,27 @@ namespace GX
         }
     }
 
+    void MeshRenderer::keepMissingMaterialName(std::size_t index, Material* standIn, std::string name)
+    {
+        if (missingMaterials.size() <= index)
+            missingMaterials.resize(index + 1);
+        missingMaterials[index] = MissingMaterial{standIn, std::move(name)};
+    }
+
+    std::string MeshRenderer::getSavedMaterialName(std::size_t index) const
+    {
+        Material* material = index < sharedMaterials.size() ? sharedMaterials[index] : nullptr;
+        if (index < missingMaterials.size() && !missingMaterials[index].name.empty() &&
+            missingMaterials[index].standIn == material)
+            return missingMaterials[index].name;
+        return material ? material->getName() : std::string();
+    }
+
     void MeshRenderer::loadMaterials()
     {
         materials.clear();
         sharedMaterials.clear();
+        missingMaterials.clear();
         if (!mesh)
             return;
         Engine* engine = Engine::getSingleton();

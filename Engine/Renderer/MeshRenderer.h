@@ -63,6 +63,12 @@ namespace GX
         void loadMaterials();
         void addSharedMaterial(Material* material) { sharedMaterials.push_back(material); }
         Material* getSharedMaterial(int index) const;
+        // Slot `index` holds `standIn` (the default material, or null) for a
+        // stored material name that could not be loaded; saving writes the
+        // name back while the slot still holds that stand-in.
+        void keepMissingMaterialName(std::size_t index, Material* standIn, std::string name);
+        // The material name saving writes for a slot ("" for none).
+        std::string getSavedMaterialName(std::size_t index) const;
         // The per-instance copy, cloned from the shared material on first request.
         Material* getMaterial(int index);
         std::string getSkinRootName() const { return skinRootName; }
@@ -97,6 +103,14 @@ namespace GX
         bool cullOverMaxDistance = false;
 
     private:
+        struct MissingMaterial
+        {
+            Material* standIn = nullptr;
+            std::string name;
+        };
+        // By slot; an empty name where the slot's material was found.
+        std::vector<MissingMaterial> missingMaterials;
+
         void dropBoneLinks();
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);

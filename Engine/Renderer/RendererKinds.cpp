@@ -3,12 +3,11 @@
 #include "Renderer/RendererKinds.h"
 
 #include <algorithm>
-#include <exception>
+#include <vector>
 
+#include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Core/Debug.h"
-#include "Core/IO.h"
 #include "Core/Services.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Camera.h"
@@ -16,7 +15,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SComponents.h"
-#include "Serialization/SceneServices.h"
+#include "Serialization/Scene.h"
 
 namespace GX
 {
@@ -111,82 +110,34 @@ namespace GX
             record.meshName = renderer.mesh->getName();
             record.meshSourceFile = renderer.mesh->getSourceFile();
             record.skinRootName = renderer.getSkinRootName();
-            for (Material* material : renderer.sharedMaterials)
-                record.materialNames.push_back(material ? material->getName() : std::string());
+            for (std::size_t i = 0; i < renderer.sharedMaterials.size(); ++i)
+                record.materialNames.push_back(renderer.getSavedMaterialName(i));
         }
 
-        // A mesh that crossed the scene's asset seam (an opaque GX::Asset).
-        Mesh* asMesh(void* asset)
+        // An asset that crossed the scene's asset seam (an opaque GX::Asset).
+        template <typename T>
+        T* asAsset(void* asset)
         {
-            return dynamic_cast<Mesh*>(static_cast<Asset*>(asset));
-        }
-
-        Mesh* resolveMesh(const SMeshRenderer& record, const ComponentLoadContext& context)
-        {
-            const std::string& M = record.meshName;
-            const std::string& S = record.meshSourceFile;
-            const std::string& L = context.libraryFolder;
-            const std::string& A = context.assetsFolder;
-            const std::string& B = context.builtinFolder;
-            if (M.empty())
-                return nullptr;
-            if (M.rfind("Primitives/UnitScaleV1/", 0) == 0)
-            {
-                if (!S.empty() && IO::fileExists(B + S))
-                    return asMesh(SceneServices::assets().loadPrimitiveMesh(B, S));
-                return Mesh::load(L, M);
-            }
-            if (!L.empty() && IO::isDirectory(L))
-            {
-                const bool cached = IO::fileExists(L + M);
-                const bool inAssets = !S.empty() && IO::fileExists(A + S);
-                const bool inBuiltin = !S.empty() && IO::fileExists(B + S);
-                if (cached && !inAssets && !inBuiltin)
-                    IO::deleteFile(L + M);
-                else if (!cached)
-                {
-                    // Models import through the scene's asset seam: the renderer does not know the importer.
-                    if (inAssets)
-                        SceneServices::assets().cacheModel(A, S, context.progress);
-                    else if (inBuiltin)
-                        SceneServices::assets().cacheModel(B, S, context.progress);
-                }
-                return IO::fileExists(L + M) ? Mesh::load(L, M) : nullptr;
-            }
-            return Mesh::load(L, M);
-        }
-
-        Material* resolveMaterial(const std::string& name, const SMeshRenderer& record,
-                                  const ComponentLoadContext& context)
-        {
-            if (Material* material = Material::load(context.builtinFolder, name))
-                return material;
-            if (Material* material = Material::load(context.assetsFolder, name))
-                return material;
-            if (!record.meshSourceFile.empty() && IO::fileExists(context.builtinFolder + record.meshSourceFile))
-                return nullptr;  // the renderer's default material draws it
-            if (name.empty() || context.assetsFolder.empty())
-                return nullptr;
-            Material* material = Material::create(context.assetsFolder, name);
-            material->load();
-            try
-            {
-                material->save();
-            }
-            catch (const std::exception& e)
-            {
-                Debug::logError("[" + name + "] Error saving material: " + e.what());
-            }
-            return material;
+            return dynamic_cast<T*>(static_cast<Asset*>(asset));
         }
 
         std::function<void()> meshRendererFromRecord(const SMeshRenderer& record, MeshRenderer& renderer,
                                                      const ComponentLoadContext& context)
         {
-            renderer.setMesh(resolveMesh(record, context), false);
+            void* mesh = Scene::resolveMesh(context, record.meshName, record.meshSourceFile);
+            renderer.setMesh(asAsset<Mesh>(mesh), false);
             renderer.setSkinRootName(record.skinRootName);
-            for (const std::string& name : record.materialNames)
-                renderer.addSharedMaterial(resolveMaterial(name, record, context));
+            const std::vector<void*> materials =
+                Scene::resolveMaterials(context, record.materialNames, record.meshSourceFile);
+            for (std::size_t i = 0; i < materials.size(); ++i)
+            {
+                auto* material = asAsset<Material>(materials[i]);
+                const std::string& name = record.materialNames[i];
+                // A stand-in (the default material, or none) keeps the stored name for saving.
+                if (!name.empty() && (!material || material->getName() != name))
+                    renderer.keepMissingMaterialName(i, material, name);
+                renderer.addSharedMaterial(material);
+            }
             renderer.materials.assign(renderer.sharedMaterials.size(), nullptr);
             renderer.castShadows = record.castShadows;
             renderer.lightmapSize = std::uint8_t(record.lightmapSize);

@@ -507,6 +507,10 @@ namespace GX
         {
             auto* batch = new Batch(this);
             batch->material = in.materialName.empty() ? nullptr : Material::load(assets, in.materialName);
+            // The stand-in of materials that could not be loaded is saved under its own name.
+            Material* standIn = Renderer::defaultDeferredMaterial;
+            if (!batch->material && standIn && !in.materialName.empty() && in.materialName == standIn->getName())
+                batch->material = standIn;
             batch->lightmapName = in.lightmapName;
             batch->transparent = in.transparent;
             batch->lightmapStatic = in.lightmapStatic;

@@ -13,26 +13,30 @@ namespace GX
 {
     class GameObject;
 
-    // Where the assets named by a loaded object are read from.
+    // A component made from its record. Scene loading attaches each one as
+    // soon as it is made and then runs its `afterAttach` (the steps that need
+    // an attached component); the saved `index` restores the order at the end.
+    struct LoadedComponent
+    {
+        Component* component = nullptr;
+        int index = 0;
+        std::function<void()> afterAttach;
+    };
+
+    // Where the assets named by a loaded object are read from, and what
+    // becomes of each component made.
     struct ComponentLoadContext
     {
         std::string assetsFolder;
         std::string libraryFolder;
         std::string builtinFolder;
         SceneProgress progress;
+        // Called for each component right after it is made from its record,
+        // before the next record; empty: components are only collected.
+        std::function<void(LoadedComponent& component)> attach;
 
         // The engine's assets, library and built-in resources folders.
         static ComponentLoadContext fromEngine(SceneProgress progress = nullptr);
-    };
-
-    // A component made from its record but not attached yet. The scene
-    // attaches the components of an object in their saved order and then runs
-    // each one's `afterAttach` (the steps that need an attached component).
-    struct LoadedComponent
-    {
-        Component* component = nullptr;
-        int index = 0;
-        std::function<void()> afterAttach;
     };
 
     // One kind of component as scene and prefab files know it: how it becomes
@@ -46,8 +50,9 @@ namespace GX
         int loadOrder = 0;
         // Appends the component's record, with `enabled` and `index` set.
         std::function<void(Component* component, int index, SGameObject& record)> save;
-        // One unattached component per record of the kind's list, in list
-        // order, each with the record's enabled flag already applied.
+        // One component per record of the kind's list, in list order, each
+        // with the record's enabled flag applied and handed to the context's
+        // `attach` before the next record is read.
         std::function<void(const SGameObject& record, GameObject* object, const ComponentLoadContext& context,
                            std::vector<LoadedComponent>& out)>
             load;
@@ -144,6 +149,8 @@ namespace GX
                         delete component;
                         throw;
                     }
+                    if (context.attach)
+                        context.attach(loaded);
                     out.push_back(std::move(loaded));
                 }
             };

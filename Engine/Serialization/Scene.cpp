@@ -162,11 +162,22 @@ namespace GX
     void* Scene::resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
                              const std::string& sourceFile)
     {
-        const std::string mesh = checkAssetName(meshName);
-        if (mesh.empty())
+        if (meshName.empty())
             return nullptr;
+        if (!isSafeAssetName(meshName))
+        {
+            Debug::logError("[" + meshName + "] Error loading mesh: the name leaves the library folder");
+            return nullptr;
+        }
+        const std::string& mesh = meshName;
         // An unusable or unknown source neither deletes nor imports anything.
-        const std::string source = checkAssetName(sourceFile);
+        std::string source = sourceFile;
+        if (!source.empty() && !isSafeAssetName(source))
+        {
+            Debug::logError("[" + mesh + "] Error loading mesh: its source model [" + source +
+                            "] leaves its data folder");
+            source.clear();
+        }
         SceneAssetService& assets = SceneServices::assets();
         const std::string& library = context.libraryFolder;
 
@@ -177,19 +188,18 @@ namespace GX
             return assets.loadMesh(library, mesh);
         }
 
-        if (IO::isDirectory(library) && !source.empty())
+        if (IO::isDirectory(library))
         {
-            const bool inAssets = dataFileExists(context.assetsFolder, source);
-            const bool inBuiltin = dataFileExists(context.builtinFolder, source);
-            if (IO::fileExists(library + mesh))
-            {
-                if (!inAssets && !inBuiltin)
-                    IO::deleteFile(library + mesh);
-            }
-            else if (inAssets)
-                assets.cacheModel(context.assetsFolder, source, context.progress);
-            else if (inBuiltin)
-                assets.cacheModel(context.builtinFolder, source, context.progress);
+            const bool inAssets = !source.empty() && dataFileExists(context.assetsFolder, source);
+            const bool inBuiltin = !source.empty() && dataFileExists(context.builtinFolder, source);
+            const bool cached = IO::fileExists(library + mesh);
+            // Only a cache whose known source is gone is deleted.
+            if (cached && !source.empty() && !inAssets && !inBuiltin)
+                IO::deleteFile(library + mesh);
+            if (cached ? !IO::fileExists(library + mesh) : !(inAssets || inBuiltin))
+                return nullptr;
+            if (!cached)
+                assets.cacheModel(inAssets ? context.assetsFolder : context.builtinFolder, source, context.progress);
         }
         return assets.loadMesh(library, mesh);
     }
@@ -586,12 +596,22 @@ namespace GX
         object->setBatchingStatic(record.batchingStatic);
         object->setOcclusionStatic(record.occlusionStatic);
 
-        const ComponentLoadContext context = ComponentLoadContext::fromEngine(progress);
+        // Created and attached kind by kind, record by record; then put back
+        // in the order they were saved (the transform, unlisted, counts as 0).
+        std::map<const Component*, int> savedIndex;
+        ComponentLoadContext context = ComponentLoadContext::fromEngine(progress);
+        context.attach = [object, &savedIndex](LoadedComponent& entry) {
+            object->addComponent(entry.component);
+            savedIndex[entry.component] = entry.index;
+            if (std::function<void()> afterAttach = std::move(entry.afterAttach))
+                afterAttach();
+        };
         std::vector<LoadedComponent> loaded;
         for (const ComponentKind& kind : ComponentKinds::inLoadOrder())
         {
             if (!kind.load)
                 continue;
+            const size_t first = loaded.size();
             try
             {
                 kind.load(record, object, context, loaded);
@@ -600,17 +620,17 @@ namespace GX
             {
                 Debug::logError("[" + record.name + "] Error loading component " + kind.typeName + ": " + e.what());
             }
+            // A kind that only collects its components has them attached here.
+            for (size_t i = first; i < loaded.size(); ++i)
+            {
+                if (loaded[i].component && !loaded[i].component->getGameObject())
+                    context.attach(loaded[i]);
+            }
         }
-
-        // Created kind by kind, attached in the order they were saved.
-        std::stable_sort(loaded.begin(), loaded.end(),
-                         [](const LoadedComponent& a, const LoadedComponent& b) { return a.index < b.index; });
-        for (LoadedComponent& entry : loaded)
-        {
-            object->addComponent(entry.component);
-            if (entry.afterAttach)
-                entry.afterAttach();
-        }
+        object->sortComponents([&savedIndex](const Component* component) {
+            auto it = savedIndex.find(component);
+            return it != savedIndex.end() ? it->second : 0;
+        });
     }
 
     // ---- prefabs ----

@@ -212,6 +212,38 @@ TEST_F(SceneFiles, ComponentsComeBackInSavedOrderAcrossKinds)
     EXPECT_EQ(static_cast<Part*>(loaded->getComponents()[4])->reference, "Second");
 }
 
+TEST_F(SceneFiles, ComponentsAttachKindByKindAsTheyAreMade)
+{
+    // Saved as script, light, mesh renderer, script: attached in the kinds'
+    // creation order, each before the next record of its kind is made.
+    GX::ComponentKind script = *GX::ComponentKinds::find("MonoScript");
+    GX::ComponentKinds::add(GX::ComponentKinds::define<Part, GX::SMonoScript>(
+        "MonoScript", GX::ComponentKinds::MonoScriptOrder, &GX::SGameObject::monoScripts, nullptr, nullptr, [] {
+            events().push_back("make MonoScript");
+            return new Part("MonoScript");
+        }));
+    GX::GameObject* a = makeObject("A");
+    addPart(a, "MonoScript");
+    addPart(a, "Light");
+    addPart(a, "MeshRenderer");
+    addPart(a, "MonoScript");
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Attach.scene"));
+    events().clear();
+
+    Scene::load(assetsFolder, "Scenes/Attach.scene");
+
+    EXPECT_EQ(events(), (std::vector<std::string>{"attach MeshRenderer", "attach Light", "make MonoScript",
+                                                  "attach MonoScript", "make MonoScript", "attach MonoScript",
+                                                  "loaded MonoScript A", "loaded Light A", "loaded MeshRenderer A",
+                                                  "loaded MonoScript A"}));
+    GX::GameObject* loaded = byName("A");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(types(loaded), (std::vector<std::string>{"Transform", "MonoScript", "Light", "MeshRenderer", "MonoScript"}));
+    for (GX::Component* component : loaded->getComponents())
+        EXPECT_EQ(component->getGameObject(), loaded);
+    GX::ComponentKinds::add(script);
+}
+
 TEST_F(SceneFiles, ChildStoredBeforeItsParentIsLinked)
 {
     GX::SScene scene;
