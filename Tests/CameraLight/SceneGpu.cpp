@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
+#include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/PrimitiveMeshes.h"
+#include "Assets/Shader.h"
 #include "Components/Transform.h"
 #include "GpuTestSetup.h"
 #include "Core/Engine.h"
@@ -22,7 +26,10 @@
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
-#include "Assets/Shader.h"
+#include "Renderer/StaticBatching.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/SComponents.h"
+#include "Serialization/Scene.h"
 
 using GX::Renderer;
 
@@ -169,7 +176,12 @@ namespace
             camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
             camera->clearFlags = 1;
             Renderer::ambientColor = glm::vec4(0.2f, 0.2f, 0.2f, 1.0f);
+            ASSERT_NO_FATAL_FAILURE(captureFrame());
+        }
 
+        // Renders until the back buffer is read back into pixels.
+        void captureFrame()
+        {
             ASSERT_TRUE(gfx::isValid(Renderer::backBufferColor));
             pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
             for (int frame = 0; frame < 3; ++frame)
@@ -187,6 +199,22 @@ namespace
             const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
             FreeImage_Save(FIF_PNG, image, (GX::IO::getExecutableDir() + name + ".png").c_str(), PNG_DEFAULT);
             FreeImage_Unload(image);
+        }
+
+        // Mean red, green and blue around a world point (3 x 3 block).
+        glm::vec3 colorAt(const glm::vec3& world)
+        {
+            const glm::vec3 screen = camera->worldToScreenPoint(world);
+            const int x = int(screen.x), y = kHeight - 1 - int(screen.y);
+            glm::vec3 total(0.0f);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int px = std::clamp(x + dx, 0, kWidth - 1), py = std::clamp(y + dy, 0, kHeight - 1);
+                    const std::uint8_t* p = &pixels[(std::size_t(py) * kWidth + std::size_t(px)) * 4];
+                    total += glm::vec3(p[2], p[1], p[0]);
+                }
+            return total / 9.0f;
         }
 
         // Brightness around a world point.
@@ -228,4 +256,110 @@ TEST_F(SceneGpu, CubeShadowsThePlane)
                  std::to_string(shadowed));
     EXPECT_GT(litPlane, shadowed + 40.0f);
     EXPECT_GT(litPlaneFar, shadowed + 40.0f);
+}
+
+// A built-in cube whose material file is missing, loaded from a scene file,
+// draws lit with the renderer's default deferred material, on its own and
+// from a static batch, also after the scene is saved and loaded again.
+TEST_F(SceneGpu, PrimitiveWithoutItsMaterialDrawsWithTheDefaultDeferredMaterial)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / "norva_gpu_missing_material";
+    std::filesystem::remove_all(base);
+    std::filesystem::create_directories(base / "Assets" / "Scenes");
+    std::filesystem::create_directories(base / "Library");
+    const std::string savedLibrary = engine->libraryPath;
+    engine->assetsPath = (base / "Assets").string() + "/";
+    engine->libraryPath = (base / "Library").string() + "/";
+    const std::string scenePath = "Scenes/Primitive.scene";
+    ASSERT_NE(Renderer::defaultDeferredMaterial, nullptr);
+    // The scene's asset seam, as the programs install it.
+    GX::SceneAssetCacheService::install();
+
+    for (bool batched : {false, true})
+    {
+        SCOPED_TRACE(batched ? "batching static" : "not batched");
+        GX::SScene scene;
+        scene.ambientColor = GX::SColor(0.2f, 0.2f, 0.2f, 1.0f);
+        GX::SGameObject cube;
+        cube.name = "Cube";
+        cube.uniqueName = "cube-id";
+        cube.batchingStatic = batched;
+        cube.position = GX::SVector3(0.0f, 0.5f, 0.0f);
+        GX::SMeshRenderer renderer;
+        renderer.index = 1;
+        renderer.meshName = GX::primitiveCacheName("Primitives/Cube.fbx");
+        renderer.meshSourceFile = "Primitives/Cube.fbx";
+        renderer.materialNames = {"Materials/Missing.material"};
+        cube.meshRenderers.push_back(renderer);
+        scene.gameObjects.push_back(cube);
+
+        const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.5f, 1.0f, -0.3f));
+        GX::SGameObject sun;
+        sun.name = "Sun";
+        sun.uniqueName = "sun-id";
+        sun.rotation = GX::SQuaternion(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+        GX::SLight light;
+        light.index = 1;
+        light.type = 2;
+        light.intensity = 2.0f;
+        sun.lights.push_back(light);
+        scene.gameObjects.push_back(sun);
+
+        const glm::vec3 eyePosition(-3.0f, 3.5f, -4.5f);
+        GX::SGameObject eye;
+        eye.name = "Eye";
+        eye.uniqueName = "eye-id";
+        eye.position = GX::SVector3(eyePosition);
+        eye.rotation = GX::SQuaternion(glm::quatLookAtLH(
+            glm::normalize(glm::vec3(0.0f, 0.6f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
+        GX::SCamera view;
+        view.index = 1;
+        view.clearFlags = 1;
+        view.clearColor = GX::SColor(0.0f, 0.0f, 0.0f, 1.0f);
+        eye.cameras.push_back(view);
+        scene.gameObjects.push_back(eye);
+        ASSERT_TRUE(GX::BinarySerializer::saveFile(engine->assetsPath + scenePath, scene, "Scene"));
+
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            SCOPED_TRACE(pass == 0 ? "first load" : "saved and loaded again");
+            GX::Scene::load(engine->assetsPath, scenePath);
+            ASSERT_EQ(GX::Scene::loadedScene, scenePath);
+            GX::GameObject* loaded = engine->getGameObjectByUniqueName("cube-id");
+            ASSERT_NE(loaded, nullptr);
+            auto* meshRenderer = loaded->getComponent<GX::MeshRenderer>("MeshRenderer");
+            ASSERT_NE(meshRenderer, nullptr);
+            ASSERT_NE(meshRenderer->mesh, nullptr);
+            ASSERT_EQ(meshRenderer->sharedMaterials.size(), 1u);
+            EXPECT_EQ(meshRenderer->sharedMaterials[0], Renderer::defaultDeferredMaterial);
+            EXPECT_EQ(GX::BatchedGeometry::getSingleton().batches.size(), batched ? 1u : 0u);
+            camera = engine->getGameObjectByUniqueName("eye-id")->getComponent<GX::Camera>("Camera");
+            ASSERT_NE(camera, nullptr);
+
+            ASSERT_NO_FATAL_FAILURE(captureFrame());
+            const glm::vec3 top = colorAt(glm::vec3(0.0f, 1.0f, 0.0f));
+            const float sky = luminance(pixels, kWidth / 2, kHeight - 3);
+            SCOPED_TRACE("top " + std::to_string(top.r) + " " + std::to_string(top.g) + " " +
+                         std::to_string(top.b) + ", sky " + std::to_string(sky));
+            // Drawn and lit, and grey like the default material, not the
+            // magenta of the shader drawn where a mesh has no material.
+            EXPECT_GT(top.g, sky + 40.0f);
+            EXPECT_NEAR(top.r, top.g, 30.0f);
+            EXPECT_NEAR(top.b, top.g, 30.0f);
+
+            ASSERT_TRUE(GX::Scene::save(engine->assetsPath, scenePath));
+            GX::SScene saved;
+            GX::BinarySerializer::loadFile(engine->assetsPath + scenePath, saved, "Scene");
+            ASSERT_FALSE(saved.gameObjects.empty());
+            ASSERT_EQ(saved.gameObjects[0].meshRenderers.size(), 1u);
+            EXPECT_EQ(saved.gameObjects[0].meshRenderers[0].materialNames,
+                      std::vector<std::string>{"Materials/Missing.material"});
+        }
+    }
+
+    GX::Scene::clear();
+    GX::SceneServices::setAssets(nullptr);
+    engine->libraryPath = savedLibrary;
+    std::filesystem::remove_all(base);
 }
