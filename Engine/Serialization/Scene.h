@@ -80,7 +80,8 @@ namespace GX
 
         // The mesh of a mesh renderer from its stored mesh name and source
         // model: built-in primitives from the built-in folder, missing caches
-        // imported again, caches whose source is gone deleted.
+        // imported again, caches whose source is gone deleted. A name that
+        // leaves its folder is logged and neither deletes nor imports anything.
         static void* resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
                                  const std::string& sourceFile);
         // The shared materials of a mesh renderer, one per stored name (null

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "Serialization/SComponents.h"
 #include "Serialization/Scene.h"
 #include "Serialization/SceneServices.h"
+#include "Support/ScratchProject.h"
 
 namespace fs = std::filesystem;
 
@@ -63,8 +65,8 @@ namespace
         GX::Engine& engine = *GX::Engine::getSingleton();
         fs::path base;
         fs::path project;
+        std::optional<TestSupport::ScratchProject> scratch;
         std::string assetsFolder, libraryFolder;
-        std::string savedAssets, savedLibrary, savedBuiltin;
         std::function<void(GX::Shader*, const std::string&)> savedCompile;
         GX::Material* savedDefault = nullptr;
         GX::Material* standIn = nullptr;
@@ -79,17 +81,10 @@ namespace
             base = fs::temp_directory_path() / ("norva_meshscene_" + std::string(info->name()));
             fs::remove_all(base);
             project = base / "outer" / "project";
-            fs::create_directories(project / "Assets" / "Scenes");
-            fs::create_directories(project / "Library");
-            assetsFolder = (project / "Assets").string() + "/";
-            libraryFolder = (project / "Library").string() + "/";
-            savedAssets = engine.assetsPath;
-            savedLibrary = engine.libraryPath;
-            savedBuiltin = engine.builtinResourcesPath;
-            engine.assetsPath = assetsFolder;
-            engine.libraryPath = libraryFolder;
             const char* source = std::getenv("NORVA_SOURCE_DIR");
-            engine.builtinResourcesPath = std::string(source ? source : ".") + "/BuiltinResources/";
+            scratch.emplace(project, std::string(source ? source : ".") + "/BuiltinResources/");
+            assetsFolder = scratch->assetsFolder;
+            libraryFolder = scratch->libraryFolder;
             engine.isRuntime = false;
             savedCompile = GX::Material::compileShader;
             GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
@@ -109,9 +104,7 @@ namespace
             delete standIn;
             GX::Renderer::defaultDeferredMaterial = savedDefault;
             GX::Material::compileShader = savedCompile;
-            engine.assetsPath = savedAssets;
-            engine.libraryPath = savedLibrary;
-            engine.builtinResourcesPath = savedBuiltin;
+            scratch.reset();
             std::error_code ec;
             fs::remove_all(base, ec);
             CameraLightTest::TearDown();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/Scene.h"
 #include "Serialization/SceneServices.h"
+#include "Support/ScratchProject.h"
 
 namespace SceneTest
 {
@@ -222,11 +224,11 @@ namespace SceneTest
         RecordingAssets assets;
         RecordingRuntime runtime;
         LogCapture log;
+        std::optional<TestSupport::ScratchProject> project;
         std::filesystem::path root;
         std::string assetsFolder;
         std::string libraryFolder;
         GX::Engine& engine = *GX::Engine::getSingleton();
-        std::string savedAssets, savedLibrary, savedBuiltin;
 
         void SetUp() override
         {
@@ -238,17 +240,9 @@ namespace SceneTest
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             root = std::filesystem::temp_directory_path() /
                    ("norva_scene_" + std::string(info->test_suite_name()) + "_" + info->name());
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root / "Assets" / "Scenes");
-            std::filesystem::create_directories(root / "Library");
-            assetsFolder = (root / "Assets").string() + "/";
-            libraryFolder = (root / "Library").string() + "/";
-            savedAssets = engine.assetsPath;
-            savedLibrary = engine.libraryPath;
-            savedBuiltin = engine.builtinResourcesPath;
-            engine.assetsPath = assetsFolder;
-            engine.libraryPath = libraryFolder;
-            engine.builtinResourcesPath = (root / "Builtin").string() + "/";
+            project.emplace(root, (root / "Builtin").string() + "/");
+            assetsFolder = project->assetsFolder;
+            libraryFolder = project->libraryFolder;
             GX::Scene::loadedScene.clear();
         }
 
@@ -256,16 +250,12 @@ namespace SceneTest
         {
             engine.clear();
             GX::Scene::loadedScene.clear();
-            engine.assetsPath = savedAssets;
-            engine.libraryPath = savedLibrary;
-            engine.builtinResourcesPath = savedBuiltin;
             GX::SceneServices::setRenderer(nullptr);
             GX::SceneServices::setNavigation(nullptr);
             GX::SceneServices::setCSG(nullptr);
             GX::SceneServices::setAssets(nullptr);
             GX::SceneServices::setRuntime(nullptr);
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
+            project.reset();
         }
 
         std::vector<std::string> types(GX::GameObject* object)
