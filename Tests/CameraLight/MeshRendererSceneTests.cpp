@@ -168,6 +168,7 @@ TEST_F(MeshRendererScene, NamesLeavingTheLibraryDeleteNothingAndTheSceneStillLoa
     const std::string names[] = {"../../victim.txt",
                                  "../victim.txt",
                                  "Models/../../../victim.txt",
+                                 "Primitives/UnitScaleV1/../../../victim.txt",
                                  "..\\..\\victim.txt",
                                  victim.string(),
                                  "/victim.txt",
