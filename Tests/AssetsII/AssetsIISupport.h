@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared set-up of these asset tests: a scratch project with assets, library
-// and built-in resources folders, captured log lines, counted shader compiles
-// and the renderer layer's recording back end.
+// and built-in resources folders (TestSupport::ScratchProject), captured log
+// lines, counted shader compiles and the renderer layer's recording back end.
 
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
@@ -10,12 +10,14 @@
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Serialization/BinarySerializer.h"
+#include "Support/ScratchProject.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -89,26 +91,17 @@ pass
     protected:
         void SetUp() override
         {
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedAssets = engine.assetsPath;
-            savedLibrary = engine.libraryPath;
-            savedBuiltin = engine.builtinResourcesPath;
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             root = (std::filesystem::temp_directory_path() /
                     ("norva-assets2-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
                        .string() +
                    "/";
-            std::filesystem::remove_all(root);
-            assets = root + "Assets/";
-            library = root + "Library/";
             builtin = root + "Builtin/";
-            std::filesystem::create_directories(assets);
-            std::filesystem::create_directories(library);
+            project.emplace(root, builtin);
+            assets = project->assetsFolder;
+            library = project->libraryFolder;
             std::filesystem::create_directories(builtin + "Shaders");
             writeBytes(builtin + GX::Material::standardShaderName, standardShaderText());
-            engine.assetsPath = assets;
-            engine.libraryPath = library;
-            engine.builtinResourcesPath = builtin;
 
             compiles.clear();
             GX::Material::compileShader = [this](GX::Shader* shader, const std::string& defines) {
@@ -129,12 +122,7 @@ pass
             };
             GX::Material::renderHooks = {};
             GX::Debug::clearListeners();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            engine.assetsPath = savedAssets;
-            engine.libraryPath = savedLibrary;
-            engine.builtinResourcesPath = savedBuiltin;
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
+            project.reset();
         }
 
         GX::Shader* standardShader() { return GX::Shader::load(builtin, GX::Material::standardShaderName); }
@@ -158,6 +146,6 @@ pass
         std::vector<Compile> compiles;
 
     private:
-        std::string savedAssets, savedLibrary, savedBuiltin;
+        std::optional<TestSupport::ScratchProject> project;
     };
 }
