@@ -2,7 +2,7 @@
 #ifndef NORVA_COMMON_SH
 #define NORVA_COMMON_SH
 
-#include <norva_shader.sh>
+#include <bgfx_shader.sh>
 
 #define PI 3.14159265359
 

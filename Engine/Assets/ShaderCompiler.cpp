@@ -261,7 +261,9 @@ namespace GX
 
     std::string ShaderCompiler::prepareSource(const std::string& source)
     {
-        if (source.size() > 13 && source.find(shaderHeaderName) != std::string::npos)
+        // A source that includes the header itself is written for the tool already.
+        if (source.size() > 13 && (source.find(shaderHeaderName) != std::string::npos ||
+                                   source.find(shaderHeaderAlias) != std::string::npos))
             return source;
         std::string text = source;
         for (const char* line : {"uniform mat4 u_modelViewProj;\n", "uniform mat4 u_model[32];\n",

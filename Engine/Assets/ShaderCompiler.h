@@ -16,7 +16,9 @@ namespace GX
         static constexpr const char* platformName = "linux";
         static constexpr const char* profileName = "450";
         static constexpr const char* failureLogName = "shaderc-errors.log";
-        static constexpr const char* shaderHeaderName = "norva_shader.sh";
+        // The shader header that prepared sources include, and its former name.
+        static constexpr const char* shaderHeaderName = "bgfx_shader.sh";
+        static constexpr const char* shaderHeaderAlias = "norva_shader.sh";
 
         // Compiles one stage ('v', 'f' or 'c'). shaderPath is the ".shader" file
         // the stage comes from ("/" for built-in programs); defines is a

@@ -47,7 +47,7 @@ TEST(ShaderPreparation, SourceRewrite)
     std::string out = ShaderCompiler::prepareSource(
         "uniform mat4 u_modelViewProj;\nvoid main()\n{\n\t$input a_position\n    vec3 a = vec3(0.0);\n"
         "    vec3 b = vec3(1.0, 2.0, 3.0);\n    ivec3 c = ivec3(1);\n    vec4 d = vec4(vec3(0.5));\n}\n");
-    EXPECT_EQ(out.rfind("$input a_position\n#include <norva_shader.sh>\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("$input a_position\n#include <bgfx_shader.sh>\n", 0), 0u) << out;
     EXPECT_EQ(out.find("uniform mat4 u_modelViewProj;"), std::string::npos);
     EXPECT_NE(out.find("vec3 a = norva_vec3(0.0);"), std::string::npos);
     EXPECT_NE(out.find("vec3 b = vec3(1.0, 2.0, 3.0);"), std::string::npos);
@@ -57,10 +57,13 @@ TEST(ShaderPreparation, SourceRewrite)
 
     // Without a rewrite there is no compatibility block.
     std::string plain = ShaderCompiler::prepareSource("void main() {}\n");
-    EXPECT_EQ(plain, "#include <norva_shader.sh>\nvoid main() {}\n");
-    // A source that includes the header itself is taken as written.
-    const std::string own = "#include <norva_shader.sh>\nuniform sampler2D u_x;\nvec3 a = vec3(0.0);\n";
-    EXPECT_EQ(ShaderCompiler::prepareSource(own), own);
+    EXPECT_EQ(plain, "#include <bgfx_shader.sh>\nvoid main() {}\n");
+    // A source that includes the header itself (or its former name) is taken as written.
+    for (const char* include : {"#include <bgfx_shader.sh>\n", "#include \"bgfx_shader.sh\"\n", "#include <norva_shader.sh>\n"})
+    {
+        const std::string own = std::string(include) + "uniform sampler2D u_x;\nvec3 a = vec3(0.0);\n";
+        EXPECT_EQ(ShaderCompiler::prepareSource(own), own);
+    }
 }
 
 TEST(ShaderCompilerRuns, MissingToolGivesNothingAndWritesNothing)

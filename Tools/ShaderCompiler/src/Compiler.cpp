@@ -1,5 +1,6 @@
 #include "Compiler.h"
 
+#include "EmbeddedHeader.h"
 #include "VaryingDef.h"
 
 #include <gfx/Predefined.h>
@@ -19,14 +20,12 @@
 #include <sstream>
 #include <sys/stat.h>
 
-extern const char kEmbeddedShaderHeader[];
-extern const std::size_t kEmbeddedShaderHeaderSize;
-
 namespace shaderc
 {
     namespace
     {
-        const char* kHeaderName = "norva_shader.sh";
+        // The shader header's name and its former name.
+        const char* kHeaderNames[] = {"bgfx_shader.sh", "norva_shader.sh"};
 
         bool isFile(const std::string& path)
         {
@@ -109,8 +108,10 @@ namespace shaderc
                 for (const auto& dir : dirs_)
                     if (IncludeResult* r = load(joinPath(dir, name)))
                         return r;
-                if (std::string(name) == kHeaderName)
-                    return new IncludeResult(kHeaderName, kEmbeddedShaderHeader, kEmbeddedShaderHeaderSize, nullptr);
+                for (const char* header : kHeaderNames)
+                    if (std::string(name) == header)
+                        return new IncludeResult(header, embedded::shaderHeader, sizeof(embedded::shaderHeader) - 1,
+                                                 nullptr);
                 return nullptr;
             }
 

@@ -26,7 +26,7 @@ namespace
     const char* kVertex =
         "$input a_position, a_texcoord0, a_normal\n"
         "$output v_texcoord0, v_normal\n"
-        "#include <norva_shader.sh>\n"
+        "#include <bgfx_shader.sh>\n"
         "uniform vec4 u_offset;\n"
         "void main()\n"
         "{\n"
@@ -37,7 +37,7 @@ namespace
 
     const char* kFragment =
         "$input v_texcoord0, v_normal\n"
-        "#include <norva_shader.sh>\n"
+        "#include <bgfx_shader.sh>\n"
         "SAMPLER2D(u_albedoMap, 0);\n"
         "SAMPLERCUBE(u_envMap, 9);\n"
         "uniform vec4 u_color;\n"
@@ -86,14 +86,19 @@ namespace
             return ss.str();
         }
 
-        ToolRun run(const std::string& source, const std::string& type, std::vector<std::string> extra = {})
+        // Runs the tool; the include folder of the shipped headers is passed
+        // unless withShippedIncludes is false.
+        ToolRun run(const std::string& source, const std::string& type, std::vector<std::string> extra = {},
+                    bool withShippedIncludes = true)
         {
             write("shader.sc", source);
             fs::remove(dir / "shader.bin");
             std::vector<std::string> args = {"-f", (dir / "shader.sc").string(), "-o", (dir / "shader.bin").string(),
                                              "--type", type, "--platform", "linux", "--profile", "450",
                                              "--varyingdef", (dir / "varying.def.sc").string(),
-                                             "-i", dir.string(), "-i", NORVA_SHADER_INCLUDE};
+                                             "-i", dir.string()};
+            if (withShippedIncludes)
+                args.insert(args.end(), {"-i", NORVA_SHADER_INCLUDE});
             args.insert(args.end(), extra.begin(), extra.end());
             platform::ProcessOptions options;
             options.outputFile = (dir / "shaderc.log").string();
@@ -178,6 +183,37 @@ TEST_F(ShaderTool, FragmentStageReflectsSamplersWithRegisters)
     EXPECT_EQ(b.source.find("gl_FragColor"), std::string::npos);
 }
 
+TEST_F(ShaderTool, UserShaderIncludingTheDocumentedHeaderCompiles)
+{
+    struct Case
+    {
+        const char* what;
+        const char* include;
+        bool withShippedIncludes;
+    };
+    const Case cases[] = {
+        {"angled, from the include folder", "#include <bgfx_shader.sh>", true},
+        {"quoted, from the include folder", "#include \"bgfx_shader.sh\"", true},
+        {"angled, the tool's own copy", "#include <bgfx_shader.sh>", false},
+        {"quoted, the tool's own copy", "#include \"bgfx_shader.sh\"", false},
+        {"former name, from the include folder", "#include <norva_shader.sh>", true},
+        {"former name, the tool's own copy", "#include <norva_shader.sh>", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string source = std::string("$input v_texcoord0, v_normal\n") + c.include +
+                                   "\nSAMPLER2D(u_albedoMap, 0);\n"
+                                   "void main()\n{\n    gl_FragColor = saturate(texture2D(u_albedoMap, v_texcoord0));\n}\n";
+        ToolRun r = run(source, "fragment", {}, c.withShippedIncludes);
+        ASSERT_EQ(r.exitCode, 0) << r.log;
+        gfx::ShaderBinary b = decode(r);
+        ASSERT_EQ(b.uniforms.size(), 1u);
+        EXPECT_EQ(b.uniforms[0].name, "u_albedoMap");
+        EXPECT_EQ(b.uniforms[0].reg, 0);
+    }
+}
+
 TEST_F(ShaderTool, SameInputGivesSameBytes)
 {
     ToolRun first = run(kFragment, "fragment");
@@ -192,7 +228,7 @@ TEST_F(ShaderTool, DefinesSelectCode)
 {
     const std::string source =
         "$input v_texcoord0\n"
-        "#include <norva_shader.sh>\n"
+        "#include <bgfx_shader.sh>\n"
         "uniform vec4 u_a;\n"
         "uniform vec4 u_b;\n"
         "void main()\n"
@@ -220,7 +256,7 @@ TEST_F(ShaderTool, GBufferOutputsDepthWriteAndExplicitMips)
 {
     const std::string source =
         "$input v_texcoord0, v_normal\n"
-        "#include <norva_shader.sh>\n"
+        "#include <bgfx_shader.sh>\n"
         "SAMPLER2D(u_albedoMap, 0);\n"
         "SAMPLERCUBE(u_prefilteredMap, 11);\n"
         "void main()\n"
@@ -248,15 +284,15 @@ TEST_F(ShaderTool, ErrorsNameFileAndLine)
         std::string expected;     // substring of the log; "<src>" is the source path
     };
     const std::vector<Case> cases = {
-        {"undeclared identifier", "$input v_texcoord0\n#include <norva_shader.sh>\nvoid main()\n{\n    gl_FragColor = vec4(missingValue);\n}\n",
+        {"undeclared identifier", "$input v_texcoord0\n#include <bgfx_shader.sh>\nvoid main()\n{\n    gl_FragColor = vec4(missingValue);\n}\n",
          "", "<src>:5: error:"},
-        {"error inside an include", "#include <norva_shader.sh>\n#include \"inc/extra.sh\"\nvoid main() { gl_FragColor = f(); }\n",
+        {"error inside an include", "#include <bgfx_shader.sh>\n#include \"inc/extra.sh\"\nvoid main() { gl_FragColor = f(); }\n",
          "vec4 f()\n{\n    return brokenName;\n}\n", "inc/extra.sh:3: error:"},
-        {"missing include", "#include <norva_shader.sh>\n#include <nowhere.sh>\nvoid main() { gl_FragColor = vec4(1.0); }\n",
+        {"missing include", "#include <bgfx_shader.sh>\n#include <nowhere.sh>\nvoid main() { gl_FragColor = vec4(1.0); }\n",
          "", "<src>:2: error:"},
-        {"varying not declared", "$input v_missing\n#include <norva_shader.sh>\nvoid main() { gl_FragColor = vec4(1.0); }\n",
+        {"varying not declared", "$input v_missing\n#include <bgfx_shader.sh>\nvoid main() { gl_FragColor = vec4(1.0); }\n",
          "", "<src>:1: error: 'v_missing' is not declared in the varying definition file"},
-        {"unsupported uniform type", "#include <norva_shader.sh>\n\nuniform float u_scalar;\nvoid main() { gl_FragColor = vec4(u_scalar); }\n",
+        {"unsupported uniform type", "#include <bgfx_shader.sh>\n\nuniform float u_scalar;\nvoid main() { gl_FragColor = vec4(u_scalar); }\n",
          "", "<src>:3: error: uniform 'u_scalar'"},
         {"bad define", "void main() {}\n", "", "invalid define"},
     };
