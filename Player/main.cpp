@@ -92,9 +92,10 @@ namespace
 // arguments it opens the bundled sample project. Returns 1 when the shader
 // compiler tool is missing or the window cannot start, else 0 after the
 // orderly shutdown. SDL turns SIGINT and SIGTERM into a quit event.
-// NORVA_PLAYER_SCREENSHOT names a PNG file for a screenshot of a later frame
-// (NORVA_PLAYER_FRAMES, default 3, frames after the scene loaded; with
-// NORVA_PLAYER_QUIT set the Player quits once it is written).
+// NORVA_PLAYER_SCREENSHOT names a PNG file for a screenshot of frame
+// NORVA_PLAYER_FRAMES (default 3, at least 2) after the scene loaded. With
+// NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written, or,
+// without a screenshot, after NORVA_PLAYER_FRAMES frames.
 int main(int argc, char** argv)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
@@ -175,20 +176,28 @@ int main(int argc, char** argv)
     else
         GX::Debug::log("Startup scene is not set", GX::Debug::Warning, true);
 
-    const char* screenshot = std::getenv("NORVA_PLAYER_SCREENSHOT");
+    // Unattended runs: an optional screenshot, then an optional quit.
+    const char* screenshotText = std::getenv("NORVA_PLAYER_SCREENSHOT");
+    const std::string screenshot = screenshotText ? screenshotText : "";
     const char* framesText = std::getenv("NORVA_PLAYER_FRAMES");
-    const bool quitAfterShot = std::getenv("NORVA_PLAYER_QUIT") != nullptr;
-    const int shotFrame = framesText ? std::max(2, std::atoi(framesText)) : 3;
+    const char* quitText = std::getenv("NORVA_PLAYER_QUIT");
+    const bool quitWhenDone = quitText && *quitText && std::string(quitText) != "0";
+    const int frames = framesText && *framesText ? std::atoi(framesText) : 3;
+    // The screenshot is saved at the end of the frame after its request.
+    const int shotFrame = std::max(2, frames);
+    const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame + 2;
     int frame = 0;
     window.run([&]() {
-        if (!screenshot || !*screenshot)
+        if (screenshot.empty() && !quitWhenDone)
             return;
         ++frame;
-        if (frame == shotFrame)
-            gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot);
-        // The screenshot is saved at the frame end after the request.
-        if (quitAfterShot && frame >= shotFrame + 2)
+        if (!screenshot.empty() && frame == shotFrame)
+            gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
+        if (quitWhenDone && frame == lastFrame)
+        {
+            GX::Debug::log("Quitting after " + std::to_string(frame) + " frames", GX::Debug::Info, true);
             engine->quitRequested = true;
+        }
     });
     return 0;
 }

@@ -89,3 +89,49 @@ TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
     ASSERT_GE(log.size(), ending.size());
     EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
 }
+
+TEST(Player, FramesAndQuitEndThePlayerWithoutAScreenshot)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const char* bin = std::getenv("NORVA_BIN_DIR");
+    const std::string binDir = bin && *bin ? bin : NORVA_TEST_BIN_DIR;
+    const std::string player = binDir + "/Player";
+    ASSERT_TRUE(exists(player)) << player;
+
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+    {
+        ::unsetenv("NORVA_PLAYER_SCREENSHOT");
+        ::setenv("NORVA_PLAYER_FRAMES", "30", 1);
+        ::setenv("NORVA_PLAYER_QUIT", "1", 1);
+        const std::string project = binDir + "/player-test-empty-project/";
+        ::execl(player.c_str(), player.c_str(), project.c_str(), "", "", "", "320", "200",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    // A Player that keeps running is stopped after a minute and fails the test.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i)
+    {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended)
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the Player did not quit by itself";
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = readFile(binDir + "/player.log");
+    EXPECT_NE(log.find("Quitting after 30 frames\n"), std::string::npos) << log;
+    const std::string ending = "\n\nEngine shutdown\n";
+    ASSERT_GE(log.size(), ending.size());
+    EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
+}
