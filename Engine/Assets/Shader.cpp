@@ -494,11 +494,27 @@ namespace GX
             return nullptr;
         }
 
-        if (!shader)
+        const bool made = !shader;
+        if (made)
+        {
+            // Another kind of asset under this key is not replaced.
+            if (Asset::getLoadedAsset(location, name))
+            {
+                Debug::log("[" + path + "] Error loading shader: another asset is loaded by this path", Debug::Warning,
+                           true);
+                return nullptr;
+            }
             shader = new Shader(location, name);
+        }
         shader->loadFromFile(location, name);
         if (!shader->loaded)
+        {
             Debug::log("[" + path + "] Error loading shader: compile error", Debug::Warning, true);
+            // The cache owns the shader that this load made: a later load reads
+            // the file again into it, and unloading the shaders deletes it.
+            if (made)
+                Asset::setLoadedAsset(location, name, shader);
+        }
         return shader;
     }
 

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <unistd.h>
 
 using GX::Shader;
 
@@ -223,6 +226,40 @@ TEST(ShaderAsset, PersistentShaderStaysLoadedThroughUnload)
     EXPECT_TRUE(shader->isLoaded());
     EXPECT_TRUE(shader->passes.empty());
     delete shader;
+}
+
+TEST(ShaderAsset, LoadedTextWithoutPassesBelongsToTheCache)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("norva-shader-load-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string location = dir.string() + "/";
+    std::ofstream(dir / "OneByte.shader", std::ios::binary) << "x";
+
+    // The load that made the shader registers it although it is not loaded.
+    Shader* shader = Shader::load(location, "OneByte.shader");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_FALSE(shader->isLoaded());
+    EXPECT_EQ(GX::Asset::getLoadedAsset(location, "OneByte.shader"), shader);
+    // A second load reads the file into the same shader, which loads once the text is mended.
+    EXPECT_EQ(Shader::load(location, "OneByte.shader"), shader);
+    std::ofstream(dir / "OneByte.shader", std::ios::binary) << "pass { }\n";
+    EXPECT_EQ(Shader::load(location, "OneByte.shader"), shader);
+    EXPECT_TRUE(shader->isLoaded());
+    // Unloading the shaders deletes it.
+    Shader::unloadAll();
+    EXPECT_EQ(GX::Asset::getLoadedAsset(location, "OneByte.shader"), nullptr);
+
+    // Another kind of asset under the key stays; the load makes no shader.
+    std::ofstream(dir / "Taken.shader", std::ios::binary) << "pass { }\n";
+    auto* other = new GX::Asset();
+    other->location = location;
+    other->name = "Taken.shader";
+    other->load();
+    EXPECT_EQ(Shader::load(location, "Taken.shader"), nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(location, "Taken.shader"), other);
+    delete other;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(ShaderAsset, MissingFileGivesNull)
