@@ -1,5 +1,7 @@
 #include "Assets/ShaderCompiler.h"
 
+#include "Core/Charset.h"
+#include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
 
@@ -15,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
+#include <zip.h>
 
 namespace fs = std::filesystem;
 
@@ -117,6 +120,114 @@ namespace GX
         {
             fs::path p(folder);
             return p.relative_path().empty() && p.has_root_path();
+        }
+
+        // An include file read from a resource archive: its path below the
+        // folder it was found in, and its bytes.
+        struct ArchiveInclude
+        {
+            std::string relative;
+            std::string text;
+        };
+
+        // The include files of the folders that live in resource archives: the
+        // shader's own folder and the built-in Shaders folder, each empty when
+        // the folder is on disk or in no opened archive.
+        struct ArchiveIncludes
+        {
+            std::vector<ArchiveInclude> own;
+            std::vector<ArchiveInclude> builtin;
+            bool empty() const { return own.empty() && builtin.empty(); }
+        };
+
+        // A name below an archive folder that stays inside it.
+        bool isContainedName(const std::string& name)
+        {
+            if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find(':') != std::string::npos)
+                return false;
+            std::size_t start = 0;
+            while (start <= name.size())
+            {
+                std::size_t end = name.find_first_of("/\\", start);
+                if (end == std::string::npos)
+                    end = name.size();
+                if (name.compare(start, end - start, "..") == 0 && end - start == 2)
+                    return false;
+                start = end + 1;
+            }
+            return true;
+        }
+
+        // The ".sh" and ".sc" files below `folder` (a folder path inside the
+        // archive opened under the longest matching key), sorted by path.
+        std::vector<ArchiveInclude> readArchiveIncludes(const std::string& folder)
+        {
+            std::vector<ArchiveInclude> files;
+            Engine* engine = Engine::getSingleton();
+            if (!engine || folder.empty() || isDir(folder))
+                return files;
+            const std::string* key = nullptr;
+            zip_t* archive = nullptr;
+            for (const auto& [path, opened] : engine->archives)
+                if (opened && folder.compare(0, path.size(), path) == 0 && (!key || path.size() > key->size()))
+                {
+                    key = &path;
+                    archive = opened;
+                }
+            if (!archive)
+                return files;
+            const std::string prefix = folder.substr(key->size());
+            const zip_int64_t count = zip_get_num_entries(archive, 0);
+            for (zip_int64_t i = 0; i < count; ++i)
+            {
+                const char* utf8 = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+                if (!utf8)
+                    continue;
+                const std::string name = Charset::convert(utf8, Charset::CP_UTF8_, Charset::activeCodePage());
+                if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 || name.back() == '/')
+                    continue;
+                const std::string relative = name.substr(prefix.size());
+                const std::string ext = fs::path(relative).extension().string();
+                if ((ext != ".sh" && ext != ".sc") || !isContainedName(relative))
+                    continue;
+                int size = 0;
+                char* data = zipReadFile(archive, name, size);
+                if (!data)
+                    continue;
+                files.push_back({relative, std::string(data, static_cast<std::size_t>(size))});
+                delete[] data;
+            }
+            std::sort(files.begin(), files.end(),
+                      [](const ArchiveInclude& a, const ArchiveInclude& b) { return a.relative < b.relative; });
+            return files;
+        }
+
+        ArchiveIncludes readArchiveIncludes(const std::string& exe, const std::string& shaderPath)
+        {
+            ArchiveIncludes includes;
+            const std::string own = shaderFolder(shaderPath);
+            if (!own.empty() && !isRoot(own))
+                includes.own = readArchiveIncludes(own);
+            Engine* engine = Engine::getSingleton();
+            if (engine && !engine->builtinResourcesPath.empty() && !isDir(exe + "BuiltinResources/Shaders"))
+                includes.builtin = readArchiveIncludes(engine->builtinResourcesPath + "Shaders/");
+            return includes;
+        }
+
+        // Writes archive include files below `folder`; false when one fails.
+        bool writeArchiveIncludes(const std::string& folder, const std::vector<ArchiveInclude>& files)
+        {
+            for (const ArchiveInclude& file : files)
+            {
+                const fs::path path = fs::path(folder) / file.relative;
+                std::error_code ec;
+                fs::create_directories(path.parent_path(), ec);
+                std::ofstream out(path, std::ios::binary);
+                out << file.text;
+                if (!out)
+                    return false;
+            }
+            return true;
         }
 
         struct Fnv
@@ -378,49 +489,86 @@ namespace GX
         return f.h;
     }
 
+    namespace
+    {
+        // Folds archive include files in like those of a folder on disk.
+        std::uint64_t hashArchiveIncludes(std::uint64_t hash, const std::vector<ArchiveInclude>& files)
+        {
+            Fnv f;
+            f.h = hash;
+            for (const ArchiveInclude& file : files)
+            {
+                f.text(file.relative);
+                f.separator();
+                f.text(file.text);
+            }
+            return f.h;
+        }
+
+        std::uint64_t cacheKey(const std::string& toolPath, const std::string& stageName, const std::string& profile,
+                               const std::string& defines, const std::string& preparedSource,
+                               const std::string& varying, const std::string& shaderPath,
+                               const ArchiveIncludes& archived)
+        {
+            Fnv f;
+            f.text("norva-modern-shader-cache-v1");
+            f.separator();
+            f.text(stageName);
+            f.separator();
+            f.text(profile);
+            f.separator();
+            f.text(defines);
+            f.separator();
+            f.text(preparedSource);
+            f.separator();
+            f.text(varying);
+            f.separator();
+            struct stat st {};
+            if (::stat(toolPath.c_str(), &st) == 0)
+            {
+                f.u64(static_cast<std::uint64_t>(st.st_size));
+                f.u64(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
+            }
+            const std::string exe = ShaderCompiler::executableFolder();
+            if (!exe.empty())
+            {
+                f.h = ShaderCache::hashIncludeFolder(f.h, exe + "Shaders");
+                f.h = ShaderCache::hashIncludeFolder(f.h, exe + "BuiltinResources/Shaders");
+            }
+            std::string own = shaderFolder(shaderPath);
+            if (!own.empty() && !isRoot(own))
+                f.h = ShaderCache::hashIncludeFolder(f.h, own);
+            // Folders read from archives; keys of folders on disk stay as they were.
+            if (!archived.empty())
+            {
+                f.h = hashArchiveIncludes(f.h, archived.own);
+                f.separator();
+                f.h = hashArchiveIncludes(f.h, archived.builtin);
+            }
+            return f.h;
+        }
+
+        std::string cacheEntryPath(std::uint64_t key)
+        {
+            char name[32];
+            std::snprintf(name, sizeof(name), "%016llx.bin", static_cast<unsigned long long>(key));
+            return ShaderCache::cacheFolder() + name;
+        }
+    }
+
     std::uint64_t ShaderCache::key(const std::string& toolPath, const std::string& stageName, const std::string& profile,
                                    const std::string& defines, const std::string& preparedSource,
                                    const std::string& varying, const std::string& shaderPath)
     {
-        Fnv f;
-        f.text("norva-modern-shader-cache-v1");
-        f.separator();
-        f.text(stageName);
-        f.separator();
-        f.text(profile);
-        f.separator();
-        f.text(defines);
-        f.separator();
-        f.text(preparedSource);
-        f.separator();
-        f.text(varying);
-        f.separator();
-        struct stat st {};
-        if (::stat(toolPath.c_str(), &st) == 0)
-        {
-            f.u64(static_cast<std::uint64_t>(st.st_size));
-            f.u64(static_cast<std::uint64_t>(st.st_mtim.tv_sec) * 1000000000ull + static_cast<std::uint64_t>(st.st_mtim.tv_nsec));
-        }
-        const std::string exe = ShaderCompiler::executableFolder();
-        if (!exe.empty())
-        {
-            f.h = hashIncludeFolder(f.h, exe + "Shaders");
-            f.h = hashIncludeFolder(f.h, exe + "BuiltinResources/Shaders");
-        }
-        std::string own = shaderFolder(shaderPath);
-        if (!own.empty() && !isRoot(own))
-            f.h = hashIncludeFolder(f.h, own);
-        return f.h;
+        return cacheKey(toolPath, stageName, profile, defines, preparedSource, varying, shaderPath,
+                        readArchiveIncludes(ShaderCompiler::executableFolder(), shaderPath));
     }
 
     std::string ShaderCache::keyPath(const std::string& toolPath, const std::string& stageName, const std::string& profile,
                                      const std::string& defines, const std::string& preparedSource,
                                      const std::string& varying, const std::string& shaderPath)
     {
-        char name[32];
-        std::snprintf(name, sizeof(name), "%016llx.bin",
-                      static_cast<unsigned long long>(key(toolPath, stageName, profile, defines, preparedSource, varying, shaderPath)));
-        return cacheFolder() + name;
+        return cacheEntryPath(key(toolPath, stageName, profile, defines, preparedSource, varying, shaderPath));
     }
 
     void ShaderCache::store(const std::string& path, const std::vector<std::uint8_t>& bytes)
@@ -493,8 +641,9 @@ namespace GX
             return {};
 
         const std::string prepared = prepareSource(source);
-        const std::string cachePath =
-            ShaderCache::keyPath(toolPath, stageName, profileName, defines, prepared, varying, shaderPath);
+        const ArchiveIncludes archived = readArchiveIncludes(exe, shaderPath);
+        const std::string cachePath = cacheEntryPath(
+            cacheKey(toolPath, stageName, profileName, defines, prepared, varying, shaderPath, archived));
         std::vector<std::uint8_t> bytes;
         if (readBinary(cachePath, bytes))
             return bytes;
@@ -504,7 +653,11 @@ namespace GX
         if (temp.empty())
             return {};
         std::vector<std::uint8_t> result;
-        if (writeFile(temp + "shader.sc", prepared) && writeFile(temp + "varying.def.sc", varying))
+        // Include folders inside resource archives are written out for the tool.
+        const std::string ownArchived = temp + "include-own/";
+        const std::string builtinArchived = temp + "include-builtin/";
+        if (writeFile(temp + "shader.sc", prepared) && writeFile(temp + "varying.def.sc", varying) &&
+            writeArchiveIncludes(ownArchived, archived.own) && writeArchiveIncludes(builtinArchived, archived.builtin))
         {
             std::vector<std::string> args = {"-f", temp + "shader.sc", "-o", temp + "shader.bin",
                                              "--type", stageName, "--platform", platformName,
@@ -516,12 +669,17 @@ namespace GX
                 args.push_back(defines);
             }
             std::string own = shaderFolder(shaderPath);
+            if (!archived.own.empty())
+                own = ownArchived;
+            std::string builtin = exe + "BuiltinResources/Shaders";
+            if (!archived.builtin.empty())
+                builtin = builtinArchived;
             if (isDir(own) && !isRoot(own))
             {
                 args.push_back("-i");
                 args.push_back(own);
             }
-            for (const std::string& folder : {exe + "Shaders", exe + "BuiltinResources/Shaders"})
+            for (const std::string& folder : {exe + "Shaders", builtin})
                 if (isDir(folder))
                 {
                     args.push_back("-i");

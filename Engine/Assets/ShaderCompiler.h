@@ -23,7 +23,9 @@ namespace GX
         // Compiles one stage ('v', 'f' or 'c'). shaderPath is the ".shader" file
         // the stage comes from ("/" for built-in programs); defines is a
         // ";"-separated NAME=VALUE list passed to the tool unchanged. Returns the
-        // compiled stage file, empty on any failure.
+        // compiled stage file, empty on any failure. The include files of the
+        // shader's folder and of the built-in "Shaders" folder are read from
+        // their resource archive when the folder is packed.
         static std::vector<std::uint8_t> compileStage(char stage, const std::string& shaderPath, const std::string& source,
                                                       const std::string& defines, const std::string& varying);
 

@@ -1,10 +1,16 @@
 // A project's own ".shader" file written against the documented shader header
 // "bgfx_shader.sh" loads and compiles with the real shader compiler tool, with
-// and without the program's BuiltinResources folder.
+// and without the program's BuiltinResources folder, and shaders compile with
+// their include files when the data folders are packed as archives.
+#include "GpuTestSetup.h"
 #include "TestSupport.h"
 
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
+#include "Core/Engine.h"
+#include "Renderer/BuiltinShaders.h"
+
+#include <zip.h>
 
 #include <gfx/ShaderBinary.h>
 
@@ -93,4 +99,81 @@ TEST(UserShaders, DocumentedHeaderCompilesThroughTheRuntimeCompiler)
         GX::Shader::backend = GX::ShaderProgramBackend::renderer();
     }
     EXPECT_FALSE(std::filesystem::exists(folder.bin / "shaderc-errors.log"));
+}
+
+TEST(UserShaders, PackedDataFoldersGiveTheirIncludeFiles)
+{
+    RealToolFolder folder;
+    ASSERT_TRUE(folder.ready) << "the shader compiler tool is not built";
+    GX::Engine* engine = GX::Engine::getSingleton();
+    const std::filesystem::path source = std::filesystem::canonical(folder.bin / "BuiltinResources");
+    std::filesystem::remove(folder.bin / "BuiltinResources");
+    ASSERT_TRUE(NorvaGpuTest::packFolder(source.string(), (folder.bin / "BuiltinResources.resources").string()));
+
+    // A project shader that includes a file beside it (which includes one
+    // further down) and the shipped "common.sh".
+    const std::filesystem::path assets = folder.root.path() / "project" / "Assets";
+    const std::string mine =
+        "pass\n{\n    varying\n    {\n        vec3 a_position : POSITION;\n    }\n"
+        "    vertex\n    {\n$input a_position\n#include \"common.sh\"\n"
+        "void main()\n{\n    gl_Position = mul(u_modelViewProj, vec4(a_position, 1.0));\n}\n    }\n"
+        "    fragment\n    {\n#include <common.sh>\n#include \"mylib.sh\"\n"
+        "void main()\n{\n    gl_FragColor = myColour();\n}\n    }\n}\n";
+    writeText(assets / "Shaders" / "Mine.shader", mine);
+    writeText(assets / "Shaders" / "mylib.sh", "#include \"lib/deeper.sh\"\nvec4 myColour() { return deeper(); }\n");
+    writeText(assets / "Shaders" / "lib" / "deeper.sh", "vec4 deeper() { return vec4(1.0, 0.5, 0.0, 1.0); }\n");
+    const std::string assetsArchive = assets.string() + ".resources";
+    ASSERT_TRUE(NorvaGpuTest::packFolder(assets.string(), assetsArchive));
+    std::filesystem::remove_all(assets);
+
+    engine->setBuiltinResourcesPath(folder.bin.string() + "/BuiltinResources/");
+    engine->setAssetsPath(assets.string() + "/");
+    ASSERT_EQ(engine->builtinResourcesPath, folder.bin.string() + "/BuiltinResources.resources/");
+    ASSERT_EQ(engine->assetsPath, assetsArchive + "/");
+
+    int programs = 0;
+    GX::Shader::backend.createProgram = [&](const auto&, const auto&, auto&, auto&) {
+        return static_cast<std::uint16_t>(++programs);
+    };
+    GX::Shader::backend.destroyProgram = [](std::uint16_t) {};
+    GX::Shader* fallback = GX::Shader::create("system/shaders/", "DefaultShader");
+    fallback->loadFromSource(GX::BuiltinShaders::defaultShaderText);
+    GX::Shader* standard = GX::Shader::load(engine->builtinResourcesPath, "Shaders/StandardDeferred.shader");
+    GX::Shader* own = GX::Shader::load(engine->assetsPath, "Shaders/Mine.shader");
+    for (GX::Shader* shader : {fallback, standard, own})
+    {
+        ASSERT_NE(shader, nullptr);
+        ASSERT_TRUE(shader->isLoaded());
+        shader->compile("");
+        for (const auto* pass : shader->passes)
+        {
+            ASSERT_EQ(pass->programs.size(), 1u) << shader->getName();
+            EXPECT_NE(pass->programs[0].program, 0xFFFF) << shader->getName() << "\n"
+                                                         << readText(folder.bin / "shaderc-errors.log");
+        }
+    }
+    EXPECT_GE(programs, 3);
+    EXPECT_FALSE(std::filesystem::exists(folder.bin / "shaderc-errors.log"));
+
+    // An include file edited inside the archive gives the stage a new cache key.
+    auto reopen = [&](const std::string& key) {
+        zip_close(engine->archives[key]);
+        engine->archives.erase(key);
+    };
+    const std::string shaderPath = engine->assetsPath + "Shaders/Mine.shader";
+    const std::string tool = folder.bin.string() + "/shadercRelease";
+    const auto before = GX::ShaderCache::key(tool, "fragment", "450", "", "void main() {}\n", "", shaderPath);
+    reopen(engine->assetsPath);
+    writeText(assets / "Shaders" / "mylib.sh", "vec4 myColour() { return vec4(0.0, 0.0, 1.0, 1.0); }\n");
+    ASSERT_TRUE(NorvaGpuTest::packFolder(assets.string(), assetsArchive));
+    engine->openArchive(engine->assetsPath);
+    EXPECT_NE(GX::ShaderCache::key(tool, "fragment", "450", "", "void main() {}\n", "", shaderPath), before);
+
+    delete fallback;
+    GX::Shader::unloadAll();
+    GX::Shader::backend = GX::ShaderProgramBackend::renderer();
+    reopen(engine->assetsPath);
+    reopen(engine->builtinResourcesPath);
+    engine->assetsPath.clear();
+    engine->builtinResourcesPath.clear();
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "GpuTestSetup.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
 #include "Serialization/Scene.h"
@@ -97,10 +99,11 @@ namespace
         return true;
     }
 
-    // Runs the Player on a project until it has written its screenshot and quit.
-    bool runPlayer(const std::string& project, const std::string& shot, int& exitCode)
+    // Runs the Player (by default the built one, from the current folder) on a
+    // project until it has written its screenshot and quit.
+    bool runPlayer(const std::string& project, const std::string& shot, int& exitCode,
+                   const std::string& player = binDir() + "/Player", const std::string& workingDir = "")
     {
-        const std::string player = binDir() + "/Player";
         std::remove(shot.c_str());
         const pid_t pid = ::fork();
         if (pid < 0)
@@ -110,6 +113,8 @@ namespace
             ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
             ::setenv("NORVA_PLAYER_FRAMES", "6", 1);
             ::setenv("NORVA_PLAYER_QUIT", "1", 1);
+            if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0)
+                ::_exit(126);
             const std::string width = std::to_string(kWidth), height = std::to_string(kHeight);
             ::execl(player.c_str(), player.c_str(), project.c_str(), "", kScene, "useLibrary", width.c_str(),
                     height.c_str(), static_cast<char*>(nullptr));
@@ -309,5 +314,73 @@ TEST_F(Showcase, SeventhCameraIsSkippedWithOneWarningInARealRun)
         for (std::size_t at = log.find(warning); at != std::string::npos; at = log.find(warning, at + 1))
             ++count;
         EXPECT_EQ(count, c.warnings) << c.extraCameras << " extra cameras";
+    }
+}
+
+TEST_F(Showcase, PlayerRendersWithPackedDataFoldersFromAnotherFolder)
+{
+    namespace fs = std::filesystem;
+    struct Case
+    {
+        const char* what;
+        bool packBuiltinResources;
+    };
+    for (const Case& c : {Case{"assets packed", false}, Case{"assets and BuiltinResources packed", true}})
+    {
+        SCOPED_TRACE(c.what);
+        // A program folder of its own (the Player finds its data beside its
+        // executable), a project whose assets are an archive, and a third
+        // folder to start from.
+        const fs::path root = fs::path(binDir()) / (c.packBuiltinResources ? "showcase-packed-all" : "showcase-packed");
+        fs::remove_all(root);
+        const fs::path bin = root / "bin", elsewhere = root / "elsewhere";
+        fs::create_directories(bin);
+        fs::create_directories(elsewhere);
+        for (const char* program : {"Player", "shadercRelease"})
+        {
+            // The tool keeps its time, so that stages compiled from folders on disk stay cached.
+            fs::copy_file(fs::path(binDir()) / program, bin / program);
+            fs::last_write_time(bin / program, fs::last_write_time(fs::path(binDir()) / program));
+        }
+        std::error_code ec;
+        fs::copy(fs::path(binDir()).parent_path() / "ShaderCache", root / "ShaderCache", fs::copy_options::recursive, ec);
+        const fs::path builtin = fs::canonical(fs::path(binDir()) / "BuiltinResources");
+        if (c.packBuiltinResources)
+            ASSERT_TRUE(NorvaGpuTest::packFolder(builtin.string(), (bin / "BuiltinResources.resources").string()));
+        else
+            fs::create_directory_symlink(builtin, bin / "BuiltinResources");
+        const std::string project = (root / "project").string() + "/";
+        GX::IO::copyDir(sampleDir(), project);
+        GX::IO::deleteDir(project + "Library/");
+        ASSERT_TRUE(NorvaGpuTest::packFolder(project + "Assets", project + "Assets.resources"));
+        GX::IO::deleteDir(project + "Assets/");
+
+        int exitCode = -1;
+        const std::string shot = (root / "shot.png").string();
+        ASSERT_TRUE(runPlayer(project, shot, exitCode, (bin / "Player").string(), elsewhere.string()))
+            << "the Player did not finish";
+        EXPECT_EQ(exitCode, 0);
+        std::ifstream logFile(bin / "player.log");
+        std::stringstream log;
+        log << logFile.rdbuf();
+        EXPECT_EQ(log.str().find("Error parsing shader"), std::string::npos) << log.str();
+        EXPECT_EQ(log.str().find("Error loading shader"), std::string::npos) << log.str();
+        EXPECT_FALSE(fs::exists(bin / "shaderc-errors.log"));
+
+        Image image;
+        ASSERT_TRUE(loadPng(shot, image)) << shot;
+        const Rgb sky = image.at(0.5f, 0.05f);
+        EXPECT_GT(sky.b, sky.r + 40.0f);
+        EXPECT_GT(sky.b, sky.g + 10.0f);
+        if (!c.packBuiltinResources)
+        {
+            // The whole scene, as from the unpacked sample.
+            const Rgb ground = image.at(0.5f, 0.95f);
+            EXPECT_LT(std::abs(ground.r - ground.b), 40.0f);
+            EXPECT_GT(ground.luminance(), 40.0f);
+            const Rgb cube = image.at(0.65f, 0.5f);
+            EXPECT_GT(cube.r, cube.g + 40.0f);
+        }
+        fs::remove_all(root);
     }
 }

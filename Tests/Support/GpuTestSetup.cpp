@@ -1,6 +1,9 @@
 #include "GpuTestSetup.h"
 
 #include <cstdlib>
+#include <filesystem>
+
+#include <zip.h>
 
 #include <FreeImage.h>
 #include <SDL.h>
@@ -17,6 +20,35 @@ namespace NorvaGpuTest
     {
         const char* value = std::getenv(name);
         return value && *value ? value : fallback;
+    }
+
+    bool packFolder(const std::string& folder, const std::string& zipPath)
+    {
+        namespace fs = std::filesystem;
+        int error = 0;
+        zip_t* archive = zip_open(zipPath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        if (!archive)
+            return false;
+        bool ok = true;
+        std::error_code ec;
+        const fs::path base = fs::canonical(folder, ec);
+        for (fs::recursive_directory_iterator it(base, fs::directory_options::follow_directory_symlink, ec), end;
+             ok && !ec && it != end; it.increment(ec))
+        {
+            if (!it->is_regular_file())
+                continue;
+            const std::string name = fs::relative(it->path(), base).generic_string();
+            zip_source_t* source = zip_source_file(archive, it->path().c_str(), 0, -1);
+            ok = source && zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0;
+            if (!ok && source)
+                zip_source_free(source);
+        }
+        if (!ok || ec)
+        {
+            zip_discard(archive);
+            return false;
+        }
+        return zip_close(archive) == 0;
     }
 
     void useBuildTree()

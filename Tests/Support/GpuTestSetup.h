@@ -14,6 +14,11 @@ namespace NorvaGpuTest
     // builtin resources, running as the player with assets beside the test program.
     void useBuildTree();
 
+    // Packs the files below a folder (links followed) into a new zip archive,
+    // entries named by their path below the folder, as the engine reads a
+    // data folder's ".resources" archive. False when the archive cannot be written.
+    bool packFolder(const std::string& folder, const std::string& zipPath);
+
     // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
     // and clears the engine's asset and builtin resource paths.
     void closeRenderer(SDL_Window* window);
