@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <string_view>
 
 namespace GX
 {
@@ -260,177 +261,177 @@ namespace GX
         return result;
     }
 
+    namespace
+    {
+        // Walks a params or tags body. A character that is not one of the
+        // separators is appended to the token (onChar is told) and marks the
+        // line as having content; each separator goes to onSeparator(c, token,
+        // content), which returns true to keep the token, else it is cleared.
+        // A token that reads "//" skips the rest of its line, whose "\n" then
+        // arrives without content. Content ends at each "\n".
+        template <typename OnChar, typename OnSeparator>
+        void tokenizeBody(const std::string& text, std::string_view separators, OnChar onChar, OnSeparator onSeparator)
+        {
+            std::string token;
+            bool content = false;
+            for (std::size_t i = 0; i < text.size(); ++i)
+            {
+                if (token == "//")
+                {
+                    token.clear();
+                    content = false;
+                    i = text.find('\n', i);
+                    if (i == std::string::npos)
+                        break;
+                }
+                const char c = text[i];
+                if (separators.find(c) == std::string_view::npos)
+                {
+                    token += c;
+                    content = true;
+                    onChar();
+                    continue;
+                }
+                if (!onSeparator(c, token, content))
+                    token.clear();
+                if (c == '\n')
+                    content = false;
+            }
+        }
+    }
+
     std::vector<Shader::Parameter> Shader::parseParameters(const std::string& text)
     {
         std::vector<Parameter> result;
-        std::string token;
-        bool content = false;
         int field = 0;
         bool colon = false;
         bool rangeRead = false;
         bool quote = false;
         Parameter param;
 
-        for (std::size_t i = 0; i < text.size(); ++i)
-        {
-            if (token == "//")
-            {
-                token.clear();
-                content = false;
-                i = text.find('\n', i);
-                if (i == std::string::npos)
-                    break;
-            }
-            char c = text[i];
-            bool separator = c == '\t' || c == '\n' || c == ' ' || c == '"' || c == ':';
-            if (!separator)
-            {
-                token += c;
-                content = true;
-                if (colon)
-                    rangeRead = true;
-                continue;
-            }
-            bool keepIndex = false;
-            if (content)
-            {
-                if (colon)
+        tokenizeBody(
+            text, "\t\n \":", [&]() { rangeRead = rangeRead || colon; },
+            [&](char c, std::string& token, bool content) {
+                bool keepIndex = false;
+                if (content)
                 {
-                    if (rangeRead && (param.type == "int" || param.type == "float"))
+                    if (colon)
                     {
+                        if (rangeRead && (param.type == "int" || param.type == "float"))
+                        {
+                            if (field == 0)
+                                param.minimum = toFloat(token);
+                            else if (field == 1)
+                                param.maximum = toFloat(token);
+                        }
+                    }
+                    else
+                    {
+                        if (quote && c == ' ')
+                        {
+                            token += ' ';
+                            return true;
+                        }
+                        if (c == '"')
+                        {
+                            quote = !quote;
+                            return true;
+                        }
                         if (field == 0)
-                            param.minimum = toFloat(token);
+                        {
+                            if (token == "define")
+                            {
+                                param.isDefine = true;
+                                keepIndex = true;
+                            }
+                            else if (token == "hidden")
+                            {
+                                param.hidden = true;
+                                keepIndex = true;
+                            }
+                            else
+                                param.type = token;
+                        }
                         else if (field == 1)
-                            param.maximum = toFloat(token);
+                        {
+                            if (token == "backBufferColor" || token == "backBufferDepth")
+                            {
+                                param.backBuffer = token == "backBufferColor" ? 1 : 2;
+                                keepIndex = true;
+                            }
+                            else
+                                param.label = token;
+                        }
+                        else if (field == 2)
+                            param.uniformName = token;
+                        else if (field == 3 && defaultWordCount(param.type) >= 1)
+                            param.defaultValue = token;
+                        else if (field > 3 && field < 3 + defaultWordCount(param.type))
+                            param.defaultValue += "," + token;
+                    }
+                    if (c == ':')
+                    {
+                        colon = true;
+                        field = 0;
+                    }
+                    else if (c == '\n')
+                    {
+                        result.push_back(param);
+                        param = Parameter();
                     }
                 }
-                else
+                if (c == '\n')
                 {
-                    if (quote && c == ' ')
-                    {
-                        token += ' ';
-                        continue;
-                    }
-                    if (c == '"')
-                    {
-                        quote = !quote;
-                        continue;
-                    }
-                    if (field == 0)
-                    {
-                        if (token == "define")
-                        {
-                            param.isDefine = true;
-                            keepIndex = true;
-                        }
-                        else if (token == "hidden")
-                        {
-                            param.hidden = true;
-                            keepIndex = true;
-                        }
-                        else
-                            param.type = token;
-                    }
-                    else if (field == 1)
-                    {
-                        if (token == "backBufferColor" || token == "backBufferDepth")
-                        {
-                            param.backBuffer = token == "backBufferColor" ? 1 : 2;
-                            keepIndex = true;
-                        }
-                        else
-                            param.label = token;
-                    }
-                    else if (field == 2)
-                        param.uniformName = token;
-                    else if (field == 3 && defaultWordCount(param.type) >= 1)
-                        param.defaultValue = token;
-                    else if (field > 3 && field < 3 + defaultWordCount(param.type))
-                        param.defaultValue += "," + token;
-                }
-                if (c == ':')
-                {
-                    colon = true;
+                    colon = false;
+                    rangeRead = false;
                     field = 0;
                 }
-                else if (c == '\n')
-                {
-                    result.push_back(param);
-                    param = Parameter();
-                }
-            }
-            token.clear();
-            if (c == '\n')
-            {
-                content = false;
-                colon = false;
-                rangeRead = false;
-                field = 0;
-            }
-            else if ((c == ' ' || c == '\t' || c == ':') && content && !quote && !keepIndex && (!colon || rangeRead))
-                ++field;
-        }
+                else if ((c == ' ' || c == '\t' || c == ':') && content && !quote && !keepIndex && (!colon || rangeRead))
+                    ++field;
+                return false;
+            });
         return result;
     }
 
     std::vector<Shader::TagLine> Shader::parseTags(const std::string& text)
     {
         std::vector<TagLine> result;
-        std::string token;
-        bool content = false;
         int fields = 0;
         bool quote = false;
         TagLine line;
 
-        for (std::size_t i = 0; i < text.size(); ++i)
-        {
-            if (token == "//")
-            {
-                token.clear();
-                content = false;
-                i = text.find('\n', i);
-                if (i == std::string::npos)
-                    break;
-            }
-            char c = text[i];
-            bool separator = c == '\t' || c == '\n' || c == ' ' || c == '"';
-            if (!separator)
-            {
-                token += c;
-                content = true;
-                continue;
-            }
-            if (content)
-            {
-                if (quote && c == ' ')
+        tokenizeBody(
+            text, "\t\n \"", []() {},
+            [&](char c, std::string& token, bool content) {
+                if (content)
                 {
-                    token += ' ';
-                    continue;
+                    if (quote && c == ' ')
+                    {
+                        token += ' ';
+                        return true;
+                    }
+                    if (c == '"')
+                    {
+                        quote = !quote;
+                        return true;
+                    }
+                    if (fields == 0)
+                        line.key = token;
+                    else
+                        line.values.push_back(token);
+                    if (c == '\n')
+                    {
+                        result.push_back(std::move(line));
+                        line = TagLine();
+                        fields = 0;
+                        quote = false;
+                        return false;
+                    }
                 }
-                if (c == '"')
-                {
-                    quote = !quote;
-                    continue;
-                }
-                if (fields == 0)
-                    line.key = token;
-                else
-                    line.values.push_back(token);
-                if (c == '\n')
-                {
-                    result.push_back(std::move(line));
-                    line = TagLine();
-                    content = false;
-                    fields = 0;
-                    quote = false;
-                    token.clear();
-                    continue;
-                }
-            }
-            token.clear();
-            if (!quote && content && (c == ' ' || c == '\t'))
-                ++fields;
-        }
+                if (!quote && content && (c == ' ' || c == '\t'))
+                    ++fields;
+                return false;
+            });
         return result;
     }
 
