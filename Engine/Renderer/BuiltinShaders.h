@@ -4,11 +4,12 @@
 
 namespace GX
 {
-    // The renderer's own shader sources, in the engine's shader language. The
-    // renderer compiles them at start-up with the shader path "/" and no
-    // defines. Varying texts are the tool's varying definition files; the
-    // fragment sources of the lit and post-processing programs are composed
-    // from the shared function blocks.
+    // The renderer's own shader sources, in the engine's shader language,
+    // written in Renderer/Shaders and embedded at build time. The renderer
+    // compiles them at start-up with the shader path "/" and no defines.
+    // Varying texts are the tool's varying definition files; the fragment
+    // sources of the lit and post-processing programs are composed from the
+    // shared function blocks (their "#include" lines expanded by the build).
     struct BuiltinShaders
     {
         // Function blocks, never compiled alone.

@@ -117,6 +117,45 @@ TEST(BuiltinShaders, EveryProgramCompiles)
     EXPECT_FALSE(std::filesystem::exists(folder.bin / "shaderc-errors.log")) << failureLog(folder);
 }
 
+TEST(BuiltinShaders, ComposedSourcesHoldTheirBlocksInOrder)
+{
+    struct Composed
+    {
+        const char* name;
+        const std::string& text;
+        std::vector<const std::string*> blocks;
+    };
+    const Composed composed[] = {
+        {"tree billboard", BuiltinShaders::treeBillboardFragment, {&BuiltinShaders::treeIndirectLightFunctions}},
+        {"tree billboard light", BuiltinShaders::treeBillboardLightFragment, {&BuiltinShaders::treeIndirectLightFunctions}},
+        {"combine", BuiltinShaders::combineFragment,
+         {&BuiltinShaders::sceneOcclusionFunctions, &BuiltinShaders::imageBasedLightingFunctions}},
+        {"presentation", BuiltinShaders::presentationFragment, {&BuiltinShaders::sceneFogFunctions}},
+        {"bloom", BuiltinShaders::bloomFragment, {&BuiltinShaders::sceneFogFunctions}},
+        {"reflection", BuiltinShaders::reflectionFragment,
+         {&BuiltinShaders::sceneOcclusionFunctions, &BuiltinShaders::imageBasedLightingFunctions}},
+        {"environment filter", BuiltinShaders::environmentFilterFragment, {&BuiltinShaders::imageBasedLightingFunctions}},
+        {"final", BuiltinShaders::finalFragment, {&BuiltinShaders::fxaaFunctions}},
+        {"fxaa", BuiltinShaders::fxaaFragment, {&BuiltinShaders::fxaaFunctions}},
+    };
+    for (const Composed& c : composed)
+    {
+        std::size_t at = 0;
+        for (const std::string* block : c.blocks)
+        {
+            ASSERT_FALSE(block->empty()) << c.name;
+            at = c.text.find(*block, at);
+            ASSERT_NE(at, std::string::npos) << c.name;
+            at += block->size();
+        }
+        // Every block the build composes from is expanded.
+        EXPECT_EQ(c.text.find("#include"), std::string::npos) << c.name;
+        EXPECT_EQ(c.text.rfind("$input v_texcoord0", 0), 0u) << c.name << "\n" << c.text.substr(0, 80);
+    }
+    EXPECT_EQ(BuiltinShaders::treeIndirectLightFunctions.rfind(BuiltinShaders::imageBasedLightingFunctions, 0), 0u);
+    EXPECT_NE(BuiltinShaders::defaultShaderText.find("#include \"common.sh\""), std::string::npos);
+}
+
 TEST(BuiltinShaders, DefaultShaderParsesAsTheWorkedExample)
 {
     GX::Shader::ParsedShader parsed = GX::Shader::parse(BuiltinShaders::defaultShaderText);

@@ -1,0 +1,10 @@
+vec2 v_texcoord0 : TEXCOORD0 = vec2(0.0, 0.0);
+vec2 v_rgbNW     : TEXCOORD1 = vec2(0.0, 0.0);
+vec2 v_rgbNE     : TEXCOORD2 = vec2(0.0, 0.0);
+vec2 v_rgbSW     : TEXCOORD3 = vec2(0.0, 0.0);
+vec2 v_rgbSE     : TEXCOORD4 = vec2(0.0, 0.0);
+vec2 v_rgbM      : TEXCOORD5 = vec2(0.0, 0.0);
+vec3 v_position  : TEXCOORD6 = vec3(0.0, 0.0, 0.0);
+vec3 v_cam       : TEXCOORD7 = vec3(0.0, 0.0, 0.0);
+vec3 a_position  : POSITION;
+vec2 a_texcoord0 : TEXCOORD0;

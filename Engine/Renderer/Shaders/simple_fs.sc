@@ -1,0 +1,7 @@
+$input v_texcoord0
+uniform vec4 u_color;
+
+void main()
+{
+    gl_FragColor = u_color;
+}

@@ -1,0 +1,3 @@
+vec3 v_texcoord0 : TEXCOORD0 = vec3(0.0, 0.0, 0.0);
+vec3 a_position  : POSITION;
+vec2 a_texcoord0 : TEXCOORD0;
