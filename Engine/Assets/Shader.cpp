@@ -265,12 +265,15 @@ namespace GX
     {
         // Walks a params or tags body. A character that is not one of the
         // separators is appended to the token (onChar is told) and marks the
-        // line as having content; each separator goes to onSeparator(c, token,
-        // content), which returns true to keep the token, else it is cleared.
-        // A token that reads "//" skips the rest of its line, whose "\n" then
-        // arrives without content. Content ends at each "\n".
-        template <typename OnChar, typename OnSeparator>
-        void tokenizeBody(const std::string& text, std::string_view separators, OnChar onChar, OnSeparator onSeparator)
+        // line as having content. On a line with content, while quotesApply()
+        // holds, a blank inside quotes joins the token and a double quote
+        // toggles `quote`; any other separator goes to onSeparator(c, token,
+        // content), after which the token is cleared. A token that reads "//"
+        // skips the rest of its line, whose "\n" then arrives without content.
+        // Content ends at each "\n".
+        template <typename QuotesApply, typename OnChar, typename OnSeparator>
+        void tokenizeBody(const std::string& text, std::string_view separators, bool& quote, QuotesApply quotesApply,
+                          OnChar onChar, OnSeparator onSeparator)
         {
             std::string token;
             bool content = false;
@@ -292,8 +295,21 @@ namespace GX
                     onChar();
                     continue;
                 }
-                if (!onSeparator(c, token, content))
-                    token.clear();
+                if (content && quotesApply())
+                {
+                    if (quote && c == ' ')
+                    {
+                        token += ' ';
+                        continue;
+                    }
+                    if (c == '"')
+                    {
+                        quote = !quote;
+                        continue;
+                    }
+                }
+                onSeparator(c, token, content);
+                token.clear();
                 if (c == '\n')
                     content = false;
             }
@@ -310,8 +326,8 @@ namespace GX
         Parameter param;
 
         tokenizeBody(
-            text, "\t\n \":", [&]() { rangeRead = rangeRead || colon; },
-            [&](char c, std::string& token, bool content) {
+            text, "\t\n \":", quote, [&]() { return !colon; }, [&]() { rangeRead = rangeRead || colon; },
+            [&](char c, const std::string& token, bool content) {
                 bool keepIndex = false;
                 if (content)
                 {
@@ -327,16 +343,6 @@ namespace GX
                     }
                     else
                     {
-                        if (quote && c == ' ')
-                        {
-                            token += ' ';
-                            return true;
-                        }
-                        if (c == '"')
-                        {
-                            quote = !quote;
-                            return true;
-                        }
                         if (field == 0)
                         {
                             if (token == "define")
@@ -388,7 +394,6 @@ namespace GX
                 }
                 else if ((c == ' ' || c == '\t' || c == ':') && content && !quote && !keepIndex && (!colon || rangeRead))
                     ++field;
-                return false;
             });
         return result;
     }
@@ -401,20 +406,10 @@ namespace GX
         TagLine line;
 
         tokenizeBody(
-            text, "\t\n \"", []() {},
-            [&](char c, std::string& token, bool content) {
+            text, "\t\n \"", quote, []() { return true; }, []() {},
+            [&](char c, const std::string& token, bool content) {
                 if (content)
                 {
-                    if (quote && c == ' ')
-                    {
-                        token += ' ';
-                        return true;
-                    }
-                    if (c == '"')
-                    {
-                        quote = !quote;
-                        return true;
-                    }
                     if (fields == 0)
                         line.key = token;
                     else
@@ -425,12 +420,11 @@ namespace GX
                         line = TagLine();
                         fields = 0;
                         quote = false;
-                        return false;
+                        return;
                     }
                 }
                 if (!quote && content && (c == ' ' || c == '\t'))
                     ++fields;
-                return false;
             });
         return result;
     }

@@ -13,6 +13,8 @@
 
 #include <FreeImage.h>
 
+#include "GpuTestSetup.h"
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,16 +34,27 @@ namespace
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
     }
+
+    // The built Player, run under a display.
+    class Player : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "needs a display (run under xvfb-run)";
+            binDir = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR);
+            player = binDir + "/Player";
+            ASSERT_TRUE(exists(player)) << player;
+        }
+
+        std::string binDir;
+        std::string player;
+    };
 }
 
-TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
+TEST_F(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    const char* bin = std::getenv("NORVA_BIN_DIR");
-    const std::string binDir = bin && *bin ? bin : NORVA_TEST_BIN_DIR;
-    const std::string player = binDir + "/Player";
-    ASSERT_TRUE(exists(player)) << player;
     const std::string shot = binDir + "/player-test-shot.png";
     std::remove(shot.c_str());
 
@@ -90,14 +103,8 @@ TEST(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
     EXPECT_EQ(log.substr(log.size() - ending.size()), ending);
 }
 
-TEST(Player, FramesAndQuitEndThePlayerWithoutAScreenshot)
+TEST_F(Player, FramesAndQuitEndThePlayerWithoutAScreenshot)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    const char* bin = std::getenv("NORVA_BIN_DIR");
-    const std::string binDir = bin && *bin ? bin : NORVA_TEST_BIN_DIR;
-    const std::string player = binDir + "/Player";
-    ASSERT_TRUE(exists(player)) << player;
 
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
