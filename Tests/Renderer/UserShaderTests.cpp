@@ -10,6 +10,7 @@
 #include "Core/Engine.h"
 #include "Renderer/BuiltinShaders.h"
 
+#include <unistd.h>
 #include <zip.h>
 
 #include <gfx/ShaderBinary.h>
@@ -125,6 +126,17 @@ TEST(UserShaders, PackedDataFoldersGiveTheirIncludeFiles)
     const std::string assetsArchive = assets.string() + ".resources";
     ASSERT_TRUE(NorvaGpuTest::packFolder(assets.string(), assetsArchive));
     std::filesystem::remove_all(assets);
+    // An entry whose name climbs out of the shader's folder is not written out.
+    const std::string escapeName = "norva-escape-" + std::to_string(::getpid()) + ".sh";
+    {
+        int error = 0;
+        zip_t* archive = zip_open(assetsArchive.c_str(), 0, &error);
+        ASSERT_NE(archive, nullptr);
+        static const char kEscape[] = "vec4 escaped() { return vec4(0.0); }\n";
+        zip_source_t* text = zip_source_buffer(archive, kEscape, sizeof(kEscape) - 1, 0);
+        ASSERT_GE(zip_file_add(archive, ("Shaders/../../" + escapeName).c_str(), text, ZIP_FL_ENC_UTF_8), 0);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
 
     engine->setBuiltinResourcesPath(folder.bin.string() + "/BuiltinResources/");
     engine->setAssetsPath(assets.string() + "/");
@@ -154,6 +166,7 @@ TEST(UserShaders, PackedDataFoldersGiveTheirIncludeFiles)
     }
     EXPECT_GE(programs, 3);
     EXPECT_FALSE(std::filesystem::exists(folder.bin / "shaderc-errors.log"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::temp_directory_path() / escapeName));
 
     // An include file edited inside the archive gives the stage a new cache key.
     auto reopen = [&](const std::string& key) {
