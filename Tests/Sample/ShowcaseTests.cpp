@@ -1,8 +1,10 @@
 // The Player on the Showcase sample project (GPU; run under xvfb-run): the
-// screenshot shows sky, ground and the coloured primitives, and the scene saved
-// again by the engine renders the same picture.
+// screenshot shows sky, ground and the coloured primitives, the scene saved
+// again by the engine renders the same picture, and the window shows what the
+// screenshot holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -32,6 +34,11 @@
 #include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
 #include "Serialization/Scene.h"
+
+// Last: the X11 headers define macros that clash with engine names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace
 {
@@ -100,9 +107,12 @@ namespace
     }
 
     // Runs the Player (by default the built one, from the current folder) on a
-    // project until it has written its screenshot and quit.
+    // project until it has written its screenshot and quit; whilePlaying, when
+    // given, is called every few milliseconds with the Player's process id until
+    // it returns true.
     bool runPlayer(const std::string& project, const std::string& shot, int& exitCode,
-                   const std::string& player = binDir() + "/Player", const std::string& workingDir = "")
+                   const std::string& player = binDir() + "/Player", const std::string& workingDir = "",
+                   const std::function<bool(pid_t)>& whilePlaying = {})
     {
         std::remove(shot.c_str());
         const pid_t pid = ::fork();
@@ -121,19 +131,102 @@ namespace
             ::_exit(127);
         }
         int status = 0;
+        bool watching = bool(whilePlaying);
         // A hung Player is stopped after two minutes.
-        for (int i = 0; i < 1200; ++i)
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (std::chrono::steady_clock::now() < deadline)
         {
             if (::waitpid(pid, &status, WNOHANG) == pid)
             {
                 exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
                 return true;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (watching)
+                watching = !whilePlaying(pid);
+            std::this_thread::sleep_for(std::chrono::milliseconds(watching ? 2 : 50));
         }
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         return false;
+    }
+    // True once a PNG file ends with its closing chunk (written completely).
+    bool pngComplete(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        if (!file || file.tellg() < 12)
+            return false;
+        char tail[12] = {};
+        file.seekg(-12, std::ios::end);
+        file.read(tail, sizeof(tail));
+        return file && std::string(tail + 4, 4) == "IEND";
+    }
+
+    // The top-level window of a process, found by its _NET_WM_PID property.
+    Window findWindowOf(Display* display, Window parent, Atom pidAtom, pid_t pid)
+    {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, parent, &root, &up, &children, &count))
+            return 0;
+        Window found = 0;
+        for (unsigned i = 0; i < count && !found; ++i)
+        {
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                   &after, &value) == Success &&
+                value)
+            {
+                if (format == 32 && items == 1 && pid_t(*reinterpret_cast<unsigned long*>(value)) == pid)
+                    found = children[i];
+                XFree(value);
+            }
+            if (!found)
+                found = findWindowOf(display, children[i], pidAtom, pid);
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    // What the X server shows in the window of a process.
+    bool captureWindow(pid_t pid, Image& image)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        bool captured = false;
+        const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+        const Window window = pidAtom ? findWindowOf(display, DefaultRootWindow(display), pidAtom, pid) : 0;
+        XWindowAttributes attributes{};
+        if (window && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            if (XImage* shot = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                                         unsigned(attributes.height), AllPlanes, ZPixmap))
+            {
+                const auto channel = [](unsigned long pixel, unsigned long mask) {
+                    int shift = 0;
+                    while (mask && !(mask & 1))
+                        mask >>= 1, ++shift;
+                    return float((pixel >> shift) & mask) * 255.0f / float(mask ? mask : 1);
+                };
+                image.width = attributes.width;
+                image.height = attributes.height;
+                image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+                for (int y = 0; y < image.height; ++y)
+                    for (int x = 0; x < image.width; ++x)
+                    {
+                        const unsigned long pixel = XGetPixel(shot, x, y);
+                        image.pixels[std::size_t(y) * std::size_t(image.width) + std::size_t(x)] = {
+                            channel(pixel, shot->red_mask), channel(pixel, shot->green_mask),
+                            channel(pixel, shot->blue_mask)};
+                    }
+                XDestroyImage(shot);
+                captured = true;
+            }
+        XCloseDisplay(display);
+        return captured;
     }
 
     // A copy of the sample with its scene loaded, changed by `edit` (when set)
@@ -383,4 +476,45 @@ TEST_F(Showcase, PlayerRendersWithPackedDataFoldersFromAnotherFolder)
         }
         fs::remove_all(root);
     }
+}
+
+TEST_F(Showcase, WindowShowsWhatTheScreenshotHolds)
+{
+    // Once the screenshot is written the frame it holds is presented; the Player
+    // is held there while the X server's copy of its window is read.
+    const std::string shot = binDir() + "/showcase-window.png";
+    Image window, screenshot;
+    bool captured = false;
+    int exitCode = -1;
+    const bool finished = runPlayer(copySample("showcase-window"), shot, exitCode, binDir() + "/Player", "", [&](pid_t pid) {
+        if (!pngComplete(shot))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ::kill(pid, SIGSTOP);
+        captured = captureWindow(pid, window);
+        ::kill(pid, SIGCONT);
+        return true;
+    });
+    ASSERT_TRUE(finished) << "the Player did not finish";
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(captured) << "the Player's window was not found on the display";
+    ASSERT_TRUE(loadPng(shot, screenshot)) << shot;
+    ASSERT_EQ(window.width, screenshot.width);
+    ASSERT_EQ(window.height, screenshot.height);
+
+    float worst = 0.0f;
+    std::size_t worstAt = 0;
+    for (std::size_t i = 0; i < screenshot.pixels.size(); ++i)
+    {
+        const Rgb& a = window.pixels[i];
+        const Rgb& b = screenshot.pixels[i];
+        const float d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        if (d > worst)
+            worst = d, worstAt = i;
+    }
+    const Rgb& a = window.pixels[worstAt];
+    const Rgb& b = screenshot.pixels[worstAt];
+    EXPECT_LE(worst, 2.0f) << "window (" << a.r << ", " << a.g << ", " << a.b << ") against screenshot (" << b.r
+                           << ", " << b.g << ", " << b.b << ") at x " << worstAt % std::size_t(screenshot.width)
+                           << ", y " << worstAt / std::size_t(screenshot.width);
 }

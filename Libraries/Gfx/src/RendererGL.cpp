@@ -1560,14 +1560,18 @@ namespace gfx::detail
         m_queryPending[m_queryIndex] = true;
         m_queryIndex = (m_queryIndex + 1) % kQueries;
 
-        // Present upright: row 0 of the back buffer is the top of the window.
+        // Present upright: row 0 of the back buffer is the top of the window. The back
+        // buffer already holds display values; the window's framebuffer may be
+        // sRGB-capable, so the copy runs without sRGB encoding to show them as they are.
         if (m_window)
         {
             int dw = 0, dh = 0;
             SDL_GL_GetDrawableSize(m_window, &dw, &dh);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glDisable(GL_FRAMEBUFFER_SRGB);
             glBlitNamedFramebuffer(m_backFbo, 0, 0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0,
                                    GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glEnable(GL_FRAMEBUFFER_SRGB);
             SDL_GL_SwapWindow(m_window);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
