@@ -1,0 +1,432 @@
+// Front end: the draw being recorded (state, transforms, uniforms, buffers,
+// textures), its submission, blits and screenshots.
+
+#include <algorithm>
+#include <cstring>
+
+#include "FrontEnd.h"
+#include "gfx/Predefined.h"
+
+namespace gfx
+{
+    using namespace detail;
+
+    namespace detail
+    {
+        void resetDraw(std::uint8_t flags)
+        {
+            Draw& d = s_ctx->draw;
+            if (flags & GFX_DISCARD_STATE)
+            {
+                d.state = GFX_STATE_DEFAULT;
+                d.stencil = d.stencilBack = 0;
+                d.blendFactor = 0;
+                d.scissor = {};
+                d.numVertices = 0;
+                d.numInstances = 1;
+                d.uniformBegin = d.uniformEnd = 0;
+            }
+            if (flags & GFX_DISCARD_BINDINGS)
+            {
+                d.bindingMask = 0;
+                for (auto& b : d.bindings) b = {};
+            }
+            if (flags & GFX_DISCARD_INDEX_BUFFER)
+            {
+                d.hasIndices = false;
+                d.indexHandle = kInvalidHandle;
+                d.numIndices = 0;
+                d.indexByteOffset = 0;
+            }
+            if (flags & GFX_DISCARD_INSTANCE_DATA)
+            {
+                d.hasInstanceData = false;
+                d.instanceOffset = 0;
+                d.instanceStride = 0;
+                d.numInstances = 1;
+            }
+            if (flags & GFX_DISCARD_TRANSFORM)
+            {
+                d.transform = 0;
+                d.numMatrices = 1;
+            }
+            if (flags & GFX_DISCARD_VERTEX_STREAMS)
+            {
+                d.streamMask = 0;
+                for (auto& s : d.streams) s = {};
+            }
+        }
+    }
+
+    // ---- Draw state
+
+    void setMarker(const char*, std::int32_t) {}
+
+    void setState(std::uint64_t state, std::uint32_t rgba)
+    {
+        if (!ready())
+            return;
+        s_ctx->draw.state = state;
+        s_ctx->draw.blendFactor = rgba;
+    }
+
+    void setStencil(std::uint32_t fstencil, std::uint32_t bstencil)
+    {
+        if (!ready())
+            return;
+        s_ctx->draw.stencil = fstencil;
+        s_ctx->draw.stencilBack = bstencil;
+    }
+
+    std::uint16_t setScissor(std::uint16_t x, std::uint16_t y, std::uint16_t width, std::uint16_t height)
+    {
+        if (!ready())
+            return UINT16_MAX;
+        s_ctx->draw.scissor = {x, y, width, height};
+        if (s_ctx->scissorCache.size() >= UINT16_MAX - 1)
+            return UINT16_MAX;
+        s_ctx->scissorCache.push_back(s_ctx->draw.scissor);
+        return std::uint16_t(s_ctx->scissorCache.size() - 1);
+    }
+
+    void setScissor(std::uint16_t cache)
+    {
+        if (!ready())
+            return;
+        s_ctx->draw.scissor = cache < s_ctx->scissorCache.size() ? s_ctx->scissorCache[cache] : Rect{};
+    }
+
+    std::uint32_t setTransform(const void* mtx, std::uint16_t num)
+    {
+        if (!ready() || !mtx || num == 0)
+            return 0;
+        Transform t;
+        const std::uint32_t first = allocTransform(&t, num);
+        if (t.data)
+        {
+            std::memcpy(t.data, mtx, sizeof(float) * 16 * t.num);
+            s_ctx->draw.transform = first;
+            s_ctx->draw.numMatrices = t.num;
+        }
+        return first;
+    }
+
+    void setTransform(std::uint32_t cache, std::uint16_t num)
+    {
+        if (!ready())
+            return;
+        const std::uint32_t count = std::uint32_t(s_ctx->frame.matrices.size() / 16);
+        if (cache >= count)
+            return;
+        s_ctx->draw.transform = cache;
+        s_ctx->draw.numMatrices = std::uint16_t(std::min<std::uint32_t>(num, count - cache));
+    }
+
+    std::uint32_t allocTransform(Transform* transform, std::uint16_t num)
+    {
+        if (!transform)
+            return 0;
+        *transform = {};
+        if (!ready() || num == 0)
+            return 0;
+        auto& m = s_ctx->frame.matrices;
+        const std::uint32_t first = std::uint32_t(m.size() / 16);
+        if (first + num > s_ctx->maxMatrices)
+            return 0;
+        m.resize(m.size() + std::size_t(num) * 16);
+        transform->data = m.data() + std::size_t(first) * 16;
+        transform->num = num;
+        for (std::uint16_t i = 0; i < num; ++i)
+        {
+            float* p = transform->data + i * 16;
+            std::memset(p, 0, sizeof(float) * 16);
+            p[0] = p[5] = p[10] = p[15] = 1.0f;
+        }
+        return first;
+    }
+
+    void setUniform(UniformHandle handle, const void* value, std::uint16_t num)
+    {
+        if (!ready() || !value || !s_ctx->uniformAlloc.alive(handle.idx))
+            return;
+        UniformRec& u = s_ctx->uniforms[handle.idx];
+        if (u.desc.type == UniformType::Sampler)
+            return;
+        const std::uint32_t per = uniformFloats(u.desc.type);
+        if (num == UINT16_MAX)
+            num = u.desc.num;
+        num = std::min(num, u.desc.num);
+        std::memcpy(u.value.data(), value, sizeof(float) * per * num);
+        u.snapValid = false;
+    }
+
+    namespace
+    {
+        // Binds indices [firstIndex, firstIndex + numIndices) of a buffer of byteSize bytes, clamped to it.
+        void setIndices(BufferKind kind, std::uint16_t handle, bool index32, std::uint32_t byteSize,
+                        std::uint32_t baseOffset, std::uint32_t firstIndex, std::uint32_t numIndices)
+        {
+            Draw& d = s_ctx->draw;
+            const std::uint32_t size = index32 ? 4 : 2;
+            const std::uint32_t total = byteSize / size;
+            firstIndex = std::min(firstIndex, total);
+            d.hasIndices = true;
+            d.indexKind = kind;
+            d.indexHandle = handle;
+            d.index32 = index32;
+            d.indexByteOffset = baseOffset + firstIndex * size;
+            d.numIndices = std::min(numIndices, total - firstIndex);
+        }
+    }
+
+    void setIndexBuffer(IndexBufferHandle handle)
+    {
+        setIndexBuffer(handle, 0, UINT32_MAX);
+    }
+
+    void setIndexBuffer(IndexBufferHandle handle, std::uint32_t firstIndex, std::uint32_t numIndices)
+    {
+        if (!ready() || !s_ctx->ibAlloc.alive(handle.idx))
+            return;
+        const BufferRec& b = s_ctx->ibs[handle.idx];
+        setIndices(BufferKind::Index, handle.idx, (b.flags & GFX_BUFFER_INDEX32) != 0, b.size, 0, firstIndex,
+                   numIndices);
+    }
+
+    void setIndexBuffer(DynamicIndexBufferHandle handle)
+    {
+        setIndexBuffer(handle, 0, UINT32_MAX);
+    }
+
+    void setIndexBuffer(DynamicIndexBufferHandle handle, std::uint32_t firstIndex, std::uint32_t numIndices)
+    {
+        if (!ready() || !s_ctx->dibAlloc.alive(handle.idx))
+            return;
+        const BufferRec& b = s_ctx->dibs[handle.idx];
+        setIndices(BufferKind::DynamicIndex, handle.idx, (b.flags & GFX_BUFFER_INDEX32) != 0, b.size, 0, firstIndex,
+                   numIndices);
+    }
+
+    void setIndexBuffer(const TransientIndexBuffer* tib)
+    {
+        setIndexBuffer(tib, 0, UINT32_MAX);
+    }
+
+    void setIndexBuffer(const TransientIndexBuffer* tib, std::uint32_t firstIndex, std::uint32_t numIndices)
+    {
+        if (!ready() || !tib || !tib->data || tib->frame != s_ctx->frameNumber + 1)
+            return;
+        setIndices(BufferKind::Count, kInvalidHandle, !tib->isIndex16, tib->size, tib->offset, firstIndex, numIndices);
+    }
+
+    namespace
+    {
+        void setStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, std::uint16_t layout,
+                       std::uint32_t byteOffset, std::uint32_t numVertices)
+        {
+            if (stream >= kMaxStreams)
+                return;
+            Draw& d = s_ctx->draw;
+            d.streams[stream] = {kind, handle, layout, byteOffset, numVertices};
+            d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
+        }
+
+        // Binds vertices [startVertex, startVertex + numVertices) of a stored buffer, clamped to it.
+        void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
+                             std::uint32_t startVertex, std::uint32_t numVertices)
+        {
+            const std::uint32_t stride = vertexLayout(b.layout).getStride();
+            const std::uint32_t total = b.size / stride;
+            startVertex = std::min(startVertex, total);
+            setStream(stream, kind, handle, b.layout, startVertex * stride, std::min(numVertices, total - startVertex));
+        }
+    }
+
+    void setVertexBuffer(std::uint8_t stream, VertexBufferHandle handle)
+    {
+        setVertexBuffer(stream, handle, 0, UINT32_MAX);
+    }
+
+    void setVertexBuffer(std::uint8_t stream, VertexBufferHandle handle, std::uint32_t startVertex,
+                         std::uint32_t numVertices)
+    {
+        if (!ready() || !s_ctx->vbAlloc.alive(handle.idx))
+            return;
+        setBufferStream(stream, BufferKind::Vertex, handle.idx, s_ctx->vbs[handle.idx], startVertex, numVertices);
+    }
+
+    void setVertexBuffer(std::uint8_t stream, DynamicVertexBufferHandle handle)
+    {
+        setVertexBuffer(stream, handle, 0, UINT32_MAX);
+    }
+
+    void setVertexBuffer(std::uint8_t stream, DynamicVertexBufferHandle handle, std::uint32_t startVertex,
+                         std::uint32_t numVertices)
+    {
+        if (!ready() || !s_ctx->dvbAlloc.alive(handle.idx))
+            return;
+        setBufferStream(stream, BufferKind::DynamicVertex, handle.idx, s_ctx->dvbs[handle.idx], startVertex, numVertices);
+    }
+
+    void setVertexBuffer(std::uint8_t stream, const TransientVertexBuffer* tvb)
+    {
+        setVertexBuffer(stream, tvb, 0, UINT32_MAX);
+    }
+
+    void setVertexBuffer(std::uint8_t stream, const TransientVertexBuffer* tvb, std::uint32_t startVertex,
+                         std::uint32_t numVertices)
+    {
+        if (!ready() || !tvb || !tvb->data || tvb->stride == 0 || tvb->frame != s_ctx->frameNumber + 1)
+            return;
+        const std::uint32_t total = tvb->size / tvb->stride;
+        startVertex = std::min(startVertex, total);
+        const std::uint16_t layout =
+            s_ctx->layoutAlloc.alive(tvb->layoutHandle.idx) ? tvb->layoutHandle.idx : acquireLayout(tvb->layout);
+        setStream(stream, BufferKind::Count, kInvalidHandle, layout, tvb->offset + startVertex * tvb->stride,
+                  std::min(numVertices, total - startVertex));
+    }
+
+    void setVertexCount(std::uint32_t numVertices)
+    {
+        if (ready())
+            s_ctx->draw.numVertices = numVertices;
+    }
+
+    void setInstanceDataBuffer(const InstanceDataBuffer* idb)
+    {
+        if (idb)
+            setInstanceDataBuffer(idb, 0, idb->num);
+    }
+
+    void setInstanceDataBuffer(const InstanceDataBuffer* idb, std::uint32_t start, std::uint32_t num)
+    {
+        if (!ready() || !idb || !idb->data || idb->frame != s_ctx->frameNumber + 1)
+            return;
+        Draw& d = s_ctx->draw;
+        start = std::min(start, idb->num);
+        d.hasInstanceData = true;
+        d.instanceOffset = idb->offset + start * idb->stride;
+        d.instanceStride = idb->stride;
+        d.numInstances = std::min(num, idb->num - start);
+    }
+
+    void setInstanceCount(std::uint32_t numInstances)
+    {
+        if (ready())
+            s_ctx->draw.numInstances = numInstances;
+    }
+
+    void setTexture(std::uint8_t stage, UniformHandle sampler, TextureHandle handle, std::uint32_t flags)
+    {
+        if (!ready() || stage >= kMaxStages)
+            return;
+        Draw& d = s_ctx->draw;
+        d.bindings[stage] = {handle.idx, sampler.idx, flags};
+        if (s_ctx->textureAlloc.alive(handle.idx))
+            d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));
+        else
+            d.bindingMask = std::uint16_t(d.bindingMask & ~(1u << stage));
+    }
+
+    void touch(ViewId id)
+    {
+        if (ready() && id < kMaxViews)
+            s_ctx->frame.viewUsed[id] = 1;
+    }
+
+    void submit(ViewId id, ProgramHandle program, std::uint32_t depth, std::uint8_t flags)
+    {
+        if (!ready())
+            return;
+        Context& c = *s_ctx;
+        if (id >= kMaxViews || !c.programAlloc.alive(program.idx))
+        {
+            resetDraw(flags);
+            return;
+        }
+        Frame& f = c.frame;
+        Draw& d = c.draw;
+        d.view = id;
+        d.program = program.idx;
+        d.depth = depth;
+        d.sequence = c.sequence++;
+        d.uniformBegin = std::uint32_t(f.uniformRefs.size());
+        for (std::uint16_t u : c.programs[program.idx].values)
+        {
+            UniformRec& rec = c.uniforms[u];
+            if (!rec.snapValid)
+            {
+                rec.snapOffset = std::uint32_t(f.uniformData.size());
+                f.uniformData.insert(f.uniformData.end(), rec.value.begin(), rec.value.end());
+                rec.snapValid = true;
+            }
+            f.uniformRefs.push_back({u, rec.snapOffset});
+        }
+        d.uniformEnd = std::uint32_t(f.uniformRefs.size());
+        f.draws.push_back(d);
+        f.viewUsed[id] = 1;
+        resetDraw(flags);
+    }
+
+    void discard(std::uint8_t flags)
+    {
+        if (ready())
+            resetDraw(flags);
+    }
+
+    void blit(ViewId id, TextureHandle dst, std::uint16_t dstX, std::uint16_t dstY, TextureHandle src,
+              std::uint16_t srcX, std::uint16_t srcY, std::uint16_t width, std::uint16_t height)
+    {
+        blit(id, dst, 0, dstX, dstY, 0, src, 0, srcX, srcY, 0, width, height, 0);
+    }
+
+    void blit(ViewId id, TextureHandle dst, std::uint8_t dstMip, std::uint16_t dstX, std::uint16_t dstY,
+              std::uint16_t dstZ, TextureHandle src, std::uint8_t srcMip, std::uint16_t srcX, std::uint16_t srcY,
+              std::uint16_t srcZ, std::uint16_t width, std::uint16_t height, std::uint16_t depth)
+    {
+        if (!ready() || id >= kMaxViews || !s_ctx->textureAlloc.alive(dst.idx) || !s_ctx->textureAlloc.alive(src.idx))
+            return;
+        const TextureDesc& sd = s_ctx->textures[src.idx].desc;
+        const TextureDesc& dd = s_ctx->textures[dst.idx].desc;
+        if (srcMip >= sd.numMips || dstMip >= dd.numMips || sd.format != dd.format)
+        {
+            trace("blit: mip out of range or formats differ");
+            return;
+        }
+        const std::uint32_t sw = std::max(1u, std::uint32_t(sd.width) >> srcMip);
+        const std::uint32_t sh = std::max(1u, std::uint32_t(sd.height) >> srcMip);
+        const std::uint32_t dw = std::max(1u, std::uint32_t(dd.width) >> dstMip);
+        const std::uint32_t dh = std::max(1u, std::uint32_t(dd.height) >> dstMip);
+        if (srcX >= sw || srcY >= sh || dstX >= dw || dstY >= dh)
+            return;
+        std::uint32_t w = std::min({std::uint32_t(width), sw - srcX, dw - dstX});
+        std::uint32_t h = std::min({std::uint32_t(height), sh - srcY, dh - dstY});
+        const std::uint32_t slicesSrc = sd.cubeMap ? 6u * sd.numLayers : std::max<std::uint32_t>(sd.numLayers, sd.depth);
+        const std::uint32_t slicesDst = dd.cubeMap ? 6u * dd.numLayers : std::max<std::uint32_t>(dd.numLayers, dd.depth);
+        if (srcZ >= slicesSrc || dstZ >= slicesDst)
+            return;
+        std::uint32_t z = std::min({std::uint32_t(depth == UINT16_MAX ? slicesSrc : std::max<std::uint16_t>(depth, 1)),
+                                    slicesSrc - srcZ, slicesDst - dstZ});
+        BlitItem b;
+        b.view = id;
+        b.dst = dst.idx;
+        b.src = src.idx;
+        b.dstMip = dstMip;
+        b.srcMip = srcMip;
+        b.dstX = dstX; b.dstY = dstY; b.dstZ = dstZ;
+        b.srcX = srcX; b.srcY = srcY; b.srcZ = srcZ;
+        b.width = std::uint16_t(w);
+        b.height = std::uint16_t(h);
+        b.depth = std::uint16_t(z);
+        s_ctx->frame.blits.push_back(b);
+    }
+
+    void requestScreenShot(FrameBufferHandle handle, const char* filePath)
+    {
+        if (!ready())
+            return;
+        if (isValid(handle) && !s_ctx->fbAlloc.alive(handle.idx))
+            return;
+        s_ctx->frame.screenShots.push_back({handle.idx, filePath ? filePath : ""});
+    }
+}

@@ -1,0 +1,251 @@
+// Front end: the shared context, deferred destruction and the tables the back ends read.
+
+#include <algorithm>
+#include <cstdarg>
+
+#include "FrontEnd.h"
+
+namespace gfx::detail
+{
+    Context* s_ctx = nullptr;
+
+    void Frame::reset()
+    {
+        std::fill(viewUsed.begin(), viewUsed.end(), std::uint8_t(0));
+        draws.clear();
+        blits.clear();
+        matrices.resize(16);
+        uniformRefs.clear();
+        uniformData.clear();
+        transientVbUsed = 0;
+        transientIbUsed = 0;
+        reads.clear();
+        screenShots.clear();
+    }
+
+    namespace
+    {
+        const UniformDesc s_noUniform;
+        const TextureDesc s_noTexture;
+        const VertexLayout s_noLayout;
+    }
+
+    void releaseMemory(const Memory* mem)
+    {
+        if (!mem)
+            return;
+        auto* block = const_cast<MemoryBlock*>(static_cast<const MemoryBlock*>(mem));
+        if (block->release)
+            block->release(block->data, block->userData);
+        if (block->owned)
+            delete[] block->data;
+        delete block;
+    }
+
+    // Layouts are few and shared: they live until shutdown.
+    std::uint16_t acquireLayout(const VertexLayout& layout)
+    {
+        Context& c = *s_ctx;
+        auto it = c.layoutByHash.find(layout.getHash());
+        if (it != c.layoutByHash.end())
+            return it->second;
+        std::uint16_t h = c.layoutAlloc.alloc();
+        if (h == kInvalidHandle)
+            return h;
+        c.layouts[h] = {layout, 1};
+        c.layoutByHash[layout.getHash()] = h;
+        c.renderer->createVertexLayout(h, layout);
+        return h;
+    }
+
+    void releaseLayout(std::uint16_t) {}
+
+    std::uint16_t acquireUniform(const std::string& name, UniformType::Enum type, std::uint16_t num)
+    {
+        Context& c = *s_ctx;
+        if (num == 0)
+            num = 1;
+        auto it = c.uniformByName.find(name);
+        if (it != c.uniformByName.end())
+        {
+            UniformRec& u = c.uniforms[it->second];
+            ++u.refs;
+            if (num > u.desc.num && u.desc.type == type)
+            {
+                u.desc.num = num;
+                u.value.resize(std::size_t(uniformFloats(type)) * num, 0.0f);
+                c.renderer->createUniform(it->second, u.desc);
+            }
+            return it->second;
+        }
+        std::uint16_t h = c.uniformAlloc.alloc();
+        if (h == kInvalidHandle)
+            return h;
+        UniformRec& u = c.uniforms[h];
+        u = {};
+        u.desc = {name, type, num};
+        u.refs = 1;
+        u.value.assign(std::size_t(uniformFloats(type)) * num, 0.0f);
+        c.uniformByName[name] = h;
+        c.renderer->createUniform(h, u.desc);
+        return h;
+    }
+
+    void releaseUniform(std::uint16_t h)
+    {
+        Context& c = *s_ctx;
+        if (!c.uniformAlloc.alive(h) || c.uniforms[h].refs == 0)
+            return;
+        if (--c.uniforms[h].refs == 0)
+        {
+            c.uniformByName.erase(c.uniforms[h].desc.name);
+            c.pending.push_back({Context::Pending::Uniform, h});
+        }
+    }
+
+    void releaseShader(std::uint16_t h)
+    {
+        Context& c = *s_ctx;
+        if (!c.shaderAlloc.alive(h) || c.shaders[h].refs == 0)
+            return;
+        if (--c.shaders[h].refs == 0)
+            c.pending.push_back({Context::Pending::Shader, h});
+    }
+
+    void releaseTexture(std::uint16_t h)
+    {
+        Context& c = *s_ctx;
+        if (!c.textureAlloc.alive(h) || c.textures[h].refs == 0)
+            return;
+        if (--c.textures[h].refs == 0)
+            c.pending.push_back({Context::Pending::Texture, h});
+    }
+
+    void freePending()
+    {
+        Context& c = *s_ctx;
+        // Destroying a frame buffer or program can release more handles.
+        for (std::size_t i = 0; i < c.pending.size(); ++i)
+        {
+            const auto p = c.pending[i];
+            switch (p.kind)
+            {
+            case Context::Pending::Layout:
+                c.renderer->destroyVertexLayout(p.idx);
+                c.layoutByHash.erase(c.layouts[p.idx].layout.getHash());
+                c.layoutAlloc.free(p.idx);
+                break;
+            case Context::Pending::VB:
+                c.renderer->destroyBuffer(BufferKind::Vertex, p.idx);
+                releaseLayout(c.vbs[p.idx].layout);
+                c.vbAlloc.free(p.idx);
+                break;
+            case Context::Pending::IB:
+                c.renderer->destroyBuffer(BufferKind::Index, p.idx);
+                c.ibAlloc.free(p.idx);
+                break;
+            case Context::Pending::DVB:
+                c.renderer->destroyBuffer(BufferKind::DynamicVertex, p.idx);
+                releaseLayout(c.dvbs[p.idx].layout);
+                c.dvbAlloc.free(p.idx);
+                break;
+            case Context::Pending::DIB:
+                c.renderer->destroyBuffer(BufferKind::DynamicIndex, p.idx);
+                c.dibAlloc.free(p.idx);
+                break;
+            case Context::Pending::Shader:
+                c.renderer->destroyShader(p.idx);
+                for (auto u : c.shaders[p.idx].uniforms) releaseUniform(u);
+                c.shaders[p.idx] = {};
+                c.shaderAlloc.free(p.idx);
+                break;
+            case Context::Pending::Program:
+            {
+                c.renderer->destroyProgram(p.idx);
+                ProgramRec rec = std::move(c.programs[p.idx]);
+                c.programs[p.idx] = {};
+                for (auto u : rec.held) releaseUniform(u);
+                releaseShader(rec.vsh);
+                releaseShader(rec.fsh);
+                c.programAlloc.free(p.idx);
+                break;
+            }
+            case Context::Pending::Uniform:
+                c.renderer->destroyUniform(p.idx);
+                c.uniforms[p.idx] = {};
+                c.uniformAlloc.free(p.idx);
+                break;
+            case Context::Pending::Texture:
+                c.renderer->destroyTexture(p.idx);
+                c.textures[p.idx] = {};
+                c.textureAlloc.free(p.idx);
+                break;
+            case Context::Pending::FB:
+            {
+                c.renderer->destroyFrameBuffer(p.idx);
+                FrameBufferRec rec = c.frameBuffers[p.idx];
+                c.frameBuffers[p.idx] = {};
+                if (rec.destroyTextures)
+                    for (std::uint8_t a = 0; a < rec.num; ++a) releaseTexture(rec.attachments[a].handle.idx);
+                c.fbAlloc.free(p.idx);
+                break;
+            }
+            }
+        }
+        c.pending.clear();
+    }
+
+    std::uint16_t ratioSize(std::uint32_t size, BackbufferRatio::Enum ratio)
+    {
+        switch (ratio)
+        {
+        case BackbufferRatio::Half: size /= 2; break;
+        case BackbufferRatio::Quarter: size /= 4; break;
+        case BackbufferRatio::Eighth: size /= 8; break;
+        case BackbufferRatio::Sixteenth: size /= 16; break;
+        case BackbufferRatio::Double: size *= 2; break;
+        default: break;
+        }
+        return std::uint16_t(std::max<std::uint32_t>(1, std::min<std::uint32_t>(size, 0xFFFF)));
+    }
+
+    const UniformDesc& uniformDesc(std::uint16_t idx)
+    {
+        if (!s_ctx || !s_ctx->uniformAlloc.alive(idx))
+            return s_noUniform;
+        return s_ctx->uniforms[idx].desc;
+    }
+
+    const TextureDesc& textureDesc(std::uint16_t idx)
+    {
+        if (!s_ctx || !s_ctx->textureAlloc.alive(idx))
+            return s_noTexture;
+        return s_ctx->textures[idx].desc;
+    }
+
+    const VertexLayout& vertexLayout(std::uint16_t idx)
+    {
+        if (!s_ctx || !s_ctx->layoutAlloc.alive(idx))
+            return s_noLayout;
+        return s_ctx->layouts[idx].layout;
+    }
+
+    void releaseMemoryBlock(const Memory* mem)
+    {
+        releaseMemory(mem);
+    }
+
+    CallbackI* callback()
+    {
+        return s_ctx ? s_ctx->init.callback : nullptr;
+    }
+
+    void trace(const char* format, ...)
+    {
+        va_list args;
+        va_start(args, format);
+        if (CallbackI* cb = callback())
+            cb->traceVargs(__FILE__, 0, format, args);
+        va_end(args);
+    }
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+// The front end's state shared by its source files: handle tables, records of the
+// live objects and the frame being recorded.
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Internal.h"
+
+namespace gfx::detail
+{
+    class HandleAlloc
+    {
+    public:
+        std::uint16_t alloc()
+        {
+            if (!m_free.empty())
+            {
+                std::uint16_t h = m_free.back();
+                m_free.pop_back();
+                m_alive[h] = true;
+                return h;
+            }
+            if (m_next >= kMaxHandles)
+                return kInvalidHandle;
+            m_alive[m_next] = true;
+            return m_next++;
+        }
+        void free(std::uint16_t h)
+        {
+            if (h < kMaxHandles && m_alive[h])
+            {
+                m_alive[h] = false;
+                m_free.push_back(h);
+            }
+        }
+        bool alive(std::uint16_t h) const { return h < kMaxHandles && m_alive[h]; }
+        std::uint16_t count() const { return std::uint16_t(m_next - m_free.size()); }
+        void clear()
+        {
+            m_free.clear();
+            m_next = 0;
+            std::fill(std::begin(m_alive), std::end(m_alive), false);
+        }
+
+    private:
+        std::vector<std::uint16_t> m_free;
+        std::uint16_t m_next = 0;
+        bool m_alive[kMaxHandles] = {};
+    };
+
+    struct MemoryBlock : Memory
+    {
+        ReleaseFn release = nullptr;
+        void* userData = nullptr;
+        bool owned = false;
+    };
+
+    struct LayoutRec
+    {
+        VertexLayout layout;
+        std::uint32_t refs = 0;
+    };
+    struct BufferRec
+    {
+        std::uint16_t layout = kInvalidHandle;
+        std::uint32_t size = 0;
+        std::uint16_t flags = 0;
+    };
+    struct ShaderRec
+    {
+        ShaderStage stage = ShaderStage::Vertex;
+        std::vector<std::uint16_t> uniforms;  // references held
+        std::uint32_t refs = 0;
+    };
+    struct ProgramRec
+    {
+        std::uint16_t vsh = kInvalidHandle, fsh = kInvalidHandle;
+        bool destroyShaders = false;
+        std::vector<std::uint16_t> values;    // non-sampler uniforms to snapshot per draw
+        std::vector<std::uint16_t> held;      // references held
+    };
+    struct UniformRec
+    {
+        UniformDesc desc;
+        std::uint32_t refs = 0;
+        std::vector<float> value;
+        bool snapValid = false;
+        std::uint32_t snapOffset = 0;
+    };
+    struct TextureRec
+    {
+        TextureDesc desc;
+        std::string name;
+        std::uint32_t refs = 0;  // frame buffers that own it, plus the creator
+        BackbufferRatio::Enum ratio = BackbufferRatio::Count;
+    };
+    struct FrameBufferRec
+    {
+        std::uint8_t num = 0;
+        Attachment attachments[kMaxAttachments];
+        bool destroyTextures = false;
+    };
+
+    // Floats in one element of a uniform of that type.
+    inline std::uint32_t uniformFloats(UniformType::Enum type)
+    {
+        switch (type)
+        {
+        case UniformType::Vec4: return 4;
+        case UniformType::Mat3: return 9;
+        case UniformType::Mat4: return 16;
+        default: return 1;
+        }
+    }
+
+    struct Context
+    {
+        std::unique_ptr<Renderer> renderer;
+        Init init;
+        Caps caps;
+        Stats stats;
+        std::uint32_t width = 0, height = 0, resetFlags = 0;
+        std::uint32_t frameNumber = 0;
+        std::int64_t lastFrameTime = 0;
+        std::uint32_t debug = 0;
+
+        HandleAlloc layoutAlloc, vbAlloc, ibAlloc, dvbAlloc, dibAlloc, shaderAlloc, programAlloc, uniformAlloc,
+            textureAlloc, fbAlloc;
+        std::vector<LayoutRec> layouts = std::vector<LayoutRec>(kMaxHandles);
+        std::unordered_map<std::uint32_t, std::uint16_t> layoutByHash;
+        std::vector<BufferRec> vbs = std::vector<BufferRec>(kMaxHandles);
+        std::vector<BufferRec> ibs = std::vector<BufferRec>(kMaxHandles);
+        std::vector<BufferRec> dvbs = std::vector<BufferRec>(kMaxHandles);
+        std::vector<BufferRec> dibs = std::vector<BufferRec>(kMaxHandles);
+        std::vector<ShaderRec> shaders = std::vector<ShaderRec>(kMaxHandles);
+        std::vector<ProgramRec> programs = std::vector<ProgramRec>(kMaxHandles);
+        std::vector<UniformRec> uniforms = std::vector<UniformRec>(kMaxHandles);
+        std::unordered_map<std::string, std::uint16_t> uniformByName;
+        std::vector<TextureRec> textures = std::vector<TextureRec>(kMaxHandles);
+        std::vector<FrameBufferRec> frameBuffers = std::vector<FrameBufferRec>(kMaxHandles);
+
+        std::vector<ViewState> views = std::vector<ViewState>(kMaxViews);
+        Frame frame;
+        Draw draw;
+        std::uint32_t sequence = 0;
+        std::uint32_t maxMatrices = 1 << 16;
+        std::vector<Rect> scissorCache;
+
+        // Destroyed during the frame, freed after its replay.
+        struct Pending
+        {
+            enum Kind : std::uint8_t { Layout, VB, IB, DVB, DIB, Shader, Program, Uniform, Texture, FB } kind;
+            std::uint16_t idx;
+        };
+        std::vector<Pending> pending;
+    };
+
+    // The live context, null before init and after shutdown.
+    extern Context* s_ctx;
+
+    // True between init and shutdown.
+    inline bool ready()
+    {
+        return s_ctx != nullptr;
+    }
+
+    // Frees a memory block, calling its release function first.
+    void releaseMemory(const Memory* mem);
+    // Resets the parts of the draw being recorded that the discard flags name.
+    void resetDraw(std::uint8_t flags);
+    // The shared handle of a vertex layout, created on first use.
+    std::uint16_t acquireLayout(const VertexLayout& layout);
+    // Layouts live until shutdown: releasing one does nothing.
+    void releaseLayout(std::uint16_t);
+    // The uniform of that name, created on first use; holds a reference.
+    std::uint16_t acquireUniform(const std::string& name, UniformType::Enum type, std::uint16_t num);
+    // Drop a reference; the last one destroys the object after the frame.
+    void releaseUniform(std::uint16_t h);
+    void releaseShader(std::uint16_t h);
+    void releaseTexture(std::uint16_t h);
+    // Destroys what was released during the frame.
+    void freePending();
+    // A back-buffer size scaled by a ratio, clamped to 1..65535.
+    std::uint16_t ratioSize(std::uint32_t size, BackbufferRatio::Enum ratio);
+}
