@@ -928,9 +928,50 @@ namespace gfx::detail
             return v;
         }
 
+        // What the draws of the view being replayed share.
+        struct ViewPass
+        {
+            const FrameBufferGL* frameBuffer = nullptr;  // null for the back buffer
+            std::uint8_t numColour = 1;
+            ViewMatrices matrices;
+            Rect scissor;             // the view rectangle, cut by the view scissor
+            bool scissorSet = false;  // the view has a scissor of its own
+            std::uint32_t stamp = 0;  // changes with every view replayed
+            GLuint boundVao = 0;
+        };
+
+        // Starts the timer query, uploads the transient buffers and forgets the cached state.
+        void beginFrame(Frame& frame, Stats& stats);
+        // Copies the blits recorded for a view, before its draws.
+        void runBlits(const Frame& frame, ViewId id);
+        // Binds the view's target and viewport and fills the pass from the view.
+        void beginView(const ViewState& view, ViewPass& pass);
+        // Clears what the view's clear flags name, inside the view rectangle and scissor.
+        void clearView(const ViewState& view, const ViewPass& pass);
+        // Orders the draw indices [first, last) as the view mode asks.
+        void sortDraws(ViewMode::Enum mode, const std::vector<Draw>& draws, std::uint32_t* first, std::uint32_t* last);
+        // Replays one draw: state, program, uniforms, bindings, then the draw call.
+        void replayDraw(const Frame& frame, const Draw& d, ViewPass& pass, Stats& stats);
+        // Sets the draw's scissor, inside the view's.
+        void applyScissor(const Draw& d, const ViewPass& pass);
         void applyState(std::uint64_t state, std::uint32_t blendFactor);
         void applyStencil(std::uint32_t front, std::uint32_t back);
+        // Makes the program current and sets its per-view uniforms once per view.
         void bindProgram(std::uint16_t idx, const Frame& frame, const ViewMatrices& vm, std::uint32_t viewStamp);
+        // Sets the per-draw predefined uniforms and the draw's snapshot of the engine's uniforms.
+        void setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p);
+        // Binds the draw's textures and samplers, stage N to unit N.
+        void bindTextures(const Draw& d, ProgramGL& p);
+        // Binds the vertex array and the draw's streams; returns the vertex array.
+        GLuint bindVertexInput(const Draw& d, ViewPass& pass);
+        // Issues the draw call on vertex array v and counts it in the statistics.
+        void issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats);
+        // Rebuilds the mips of the frame buffer's attachments that ask for it.
+        void generateMips(const FrameBufferGL& fb);
+        // Serves the texture read-backs and screenshots of the frame.
+        void readBack(const Frame& frame);
+        // Copies the back buffer onto the window and swaps.
+        void present();
 
         SDL_Window* m_window = nullptr;
         void* m_sdlContext = nullptr;
@@ -966,6 +1007,7 @@ namespace gfx::detail
         std::uint32_t m_blendFactor = 0;
         std::uint32_t m_stencil = 0, m_stencilBack = 0;
         bool m_stencilValid = false;
+        bool m_scissorOn = false;
         std::uint16_t m_currentProgram = kInvalidHandle;
         std::vector<std::int16_t> m_uniformSlot = std::vector<std::int16_t>(kMaxHandles, -1);
         std::uint32_t m_frameNumber = 0;
@@ -1132,7 +1174,7 @@ namespace gfx::detail
         }
     }
 
-    void RendererGL::submit(Frame& frame, Stats& stats)
+    void RendererGL::beginFrame(Frame& frame, Stats& stats)
     {
         m_frameNumber = frame.number;
         // Timer query: start this frame's, read the oldest finished one.
@@ -1157,354 +1199,357 @@ namespace gfx::detail
             glNamedBufferSubData(m_transientIb, 0, frame.transientIbUsed, frame.transientIb.data());
         }
 
-        // Bucket the draws by view, then order each view's draws.
-        std::vector<std::uint32_t> start(kMaxViews + 1, 0);
-        for (const Draw& d : frame.draws) ++start[d.view + 1];
-        for (std::uint32_t v = 0; v < kMaxViews; ++v) start[v + 1] += start[v];
-        std::vector<std::uint32_t> order(frame.draws.size());
-        {
-            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
-            for (std::uint32_t i = 0; i < frame.draws.size(); ++i) order[fill[frame.draws[i].view]++] = i;
-        }
-        std::vector<std::uint8_t> hasBlit(kMaxViews, 0);
-        for (const BlitItem& b : frame.blits) hasBlit[b.view] = 1;
-
         m_stateValid = false;
         m_stencilValid = false;
         for (auto& t : m_unitTexture) t = 0;
         for (auto& t : m_unitSampler) t = 0;
         glDisable(GL_SCISSOR_TEST);
-        bool scissorOn = false;
-        std::uint32_t viewStamp = frame.number * 4096u;
+        m_scissorOn = false;
+    }
 
-        for (std::uint32_t pos = 0; pos < kMaxViews; ++pos)
+    void RendererGL::runBlits(const Frame& frame, ViewId id)
+    {
+        for (const BlitItem& b : frame.blits)
         {
-            const ViewId id = frame.viewOrder[pos] < kMaxViews ? frame.viewOrder[pos] : ViewId(pos);
-            if (hasBlit[id])
-            {
-                for (const BlitItem& b : frame.blits)
-                {
-                    if (b.view != id)
-                        continue;
-                    const TextureGL& s = m_textures[b.src];
-                    const TextureGL& d = m_textures[b.dst];
-                    if (!s.id || !d.id)
-                        continue;
-                    glCopyImageSubData(s.id, s.target, b.srcMip, b.srcX, b.srcY, b.srcZ, d.id, d.target, b.dstMip,
-                                       b.dstX, b.dstY, b.dstZ, b.width, b.height, b.depth);
-                }
-            }
-            if (!frame.viewUsed[id])
+            if (b.view != id)
                 continue;
-            const ViewState& view = frame.views[id];
-            ++viewStamp;
+            const TextureGL& s = m_textures[b.src];
+            const TextureGL& d = m_textures[b.dst];
+            if (!s.id || !d.id)
+                continue;
+            glCopyImageSubData(s.id, s.target, b.srcMip, b.srcX, b.srcY, b.srcZ, d.id, d.target, b.dstMip, b.dstX,
+                               b.dstY, b.dstZ, b.width, b.height, b.depth);
+        }
+    }
 
-            GLuint fbo = m_backFbo;
-            std::uint32_t tw = m_width, th = m_height;
-            std::uint8_t numColour = 1;
-            const FrameBufferGL* fb = nullptr;
-            if (isValid(view.frameBuffer) && m_frameBuffers[view.frameBuffer.idx].id)
+    void RendererGL::beginView(const ViewState& view, ViewPass& pass)
+    {
+        GLuint fbo = m_backFbo;
+        std::uint32_t tw = m_width, th = m_height;
+        pass.numColour = 1;
+        pass.frameBuffer = nullptr;
+        if (isValid(view.frameBuffer) && m_frameBuffers[view.frameBuffer.idx].id)
+        {
+            pass.frameBuffer = &m_frameBuffers[view.frameBuffer.idx];
+            fbo = pass.frameBuffer->id;
+            tw = pass.frameBuffer->width;
+            th = pass.frameBuffer->height;
+            pass.numColour = pass.frameBuffer->numColour;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        Rect rect = view.rect;
+        if (rect.empty())
+            rect = {0, 0, std::uint16_t(std::min<std::uint32_t>(tw, 0xFFFF)),
+                    std::uint16_t(std::min<std::uint32_t>(th, 0xFFFF))};
+        glViewport(rect.x, rect.y, rect.width, rect.height);
+
+        ViewMatrices& vm = pass.matrices;
+        vm.view = glm::make_mat4(view.view);
+        vm.proj = glm::make_mat4(view.proj);
+        vm.viewProj = vm.proj * vm.view;
+        vm.invView = glm::inverse(vm.view);
+        vm.invProj = glm::inverse(vm.proj);
+        vm.invViewProj = glm::inverse(vm.viewProj);
+        vm.rect[0] = rect.x; vm.rect[1] = rect.y; vm.rect[2] = rect.width; vm.rect[3] = rect.height;
+        vm.texel[0] = 1.0f / float(std::max<std::uint16_t>(1, rect.width));
+        vm.texel[1] = 1.0f / float(std::max<std::uint16_t>(1, rect.height));
+        vm.texel[2] = vm.texel[3] = 0.0f;
+
+        // The clear covers the view rectangle only (and the view scissor when set).
+        pass.scissor = rect;
+        pass.scissorSet = !view.scissor.empty();
+        if (pass.scissorSet)
+        {
+            const int x0 = std::max<int>(rect.x, view.scissor.x);
+            const int y0 = std::max<int>(rect.y, view.scissor.y);
+            const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
+            const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
+            pass.scissor = {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
+                            std::uint16_t(std::max(0, y1 - y0))};
+        }
+        pass.boundVao = 0;
+    }
+
+    void RendererGL::clearView(const ViewState& view, const ViewPass& pass)
+    {
+        if (!(view.clearFlags & (GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL)))
+            return;
+        const Rect& sc = pass.scissor;
+        glEnable(GL_SCISSOR_TEST);
+        m_scissorOn = true;
+        glScissor(sc.x, sc.y, sc.width, sc.height);
+        if (view.clearFlags & GFX_CLEAR_COLOR)
+        {
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            const std::uint32_t c = view.clearRgba;
+            const float rgba[4] = {float(c >> 24) / 255.0f, float((c >> 16) & 0xff) / 255.0f,
+                                   float((c >> 8) & 0xff) / 255.0f, float(c & 0xff) / 255.0f};
+            for (std::uint8_t i = 0; i < pass.numColour; ++i) glClearBufferfv(GL_COLOR, i, rgba);
+        }
+        const bool depth = (view.clearFlags & GFX_CLEAR_DEPTH) != 0;
+        const bool stencil = (view.clearFlags & GFX_CLEAR_STENCIL) != 0;
+        if (depth)
+            glDepthMask(GL_TRUE);
+        if (stencil)
+            glStencilMask(0xff);
+        if (depth && stencil)
+            glClearBufferfi(GL_DEPTH_STENCIL, 0, view.clearDepth, view.clearStencil);
+        else if (depth)
+            glClearBufferfv(GL_DEPTH, 0, &view.clearDepth);
+        else if (stencil)
+        {
+            const GLint s = view.clearStencil;
+            glClearBufferiv(GL_STENCIL, 0, &s);
+        }
+        m_stateValid = false;
+        m_stencilValid = false;
+    }
+
+    void RendererGL::sortDraws(ViewMode::Enum mode, const std::vector<Draw>& draws, std::uint32_t* first,
+                               std::uint32_t* last)
+    {
+        switch (mode)
+        {
+        case ViewMode::Sequential:
+            break;
+        case ViewMode::DepthAscending:
+            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth < draws[b].depth; });
+            break;
+        case ViewMode::DepthDescending:
+            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth > draws[b].depth; });
+            break;
+        default:
+            // Opaque before blended, then by program, keeping submission order otherwise.
+            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
+                const bool ba = (draws[a].state & GFX_STATE_BLEND_MASK) != 0;
+                const bool bb = (draws[b].state & GFX_STATE_BLEND_MASK) != 0;
+                if (ba != bb)
+                    return !ba;
+                if (ba)
+                    return false;
+                return draws[a].program < draws[b].program;
+            });
+            break;
+        }
+    }
+
+    void RendererGL::applyScissor(const Draw& d, const ViewPass& pass)
+    {
+        // Scissor: the draw's, inside the view's.
+        Rect sc = pass.scissor;
+        bool useScissor = pass.scissorSet;
+        if (!d.scissor.empty())
+        {
+            const int x0 = std::max<int>(sc.x, d.scissor.x);
+            const int y0 = std::max<int>(sc.y, d.scissor.y);
+            const int x1 = std::min<int>(sc.x + sc.width, d.scissor.x + d.scissor.width);
+            const int y1 = std::min<int>(sc.y + sc.height, d.scissor.y + d.scissor.height);
+            sc = {std::uint16_t(std::max(0, x0)), std::uint16_t(std::max(0, y0)), std::uint16_t(std::max(0, x1 - x0)),
+                  std::uint16_t(std::max(0, y1 - y0))};
+            useScissor = true;
+        }
+        if (useScissor)
+        {
+            if (!m_scissorOn) { glEnable(GL_SCISSOR_TEST); m_scissorOn = true; }
+            glScissor(sc.x, sc.y, sc.width, sc.height);
+        }
+        else if (m_scissorOn)
+        {
+            glDisable(GL_SCISSOR_TEST);
+            m_scissorOn = false;
+        }
+    }
+
+    void RendererGL::setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p)
+    {
+        // Per-draw predefined uniforms.
+        const float* model = frame.matrices.data() + std::size_t(d.transform) * 16;
+        const GLint* l = p.predefined;
+        if (l[PModel] >= 0)
+            glUniformMatrix4fv(l[PModel], std::min<GLsizei>(d.numMatrices, kMaxBones), GL_FALSE, model);
+        if (l[PModelView] >= 0 || l[PModelViewProj] >= 0)
+        {
+            const glm::mat4 m = glm::make_mat4(model);
+            if (l[PModelView] >= 0)
+                glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, glm::value_ptr(vm.view * m));
+            if (l[PModelViewProj] >= 0)
+                glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, glm::value_ptr(vm.viewProj * m));
+        }
+        if (l[PAlphaRef] >= 0)
+        {
+            const float ref[4] = {float((d.state & GFX_STATE_ALPHA_REF_MASK) >> GFX_STATE_ALPHA_REF_SHIFT) / 255.0f, 0, 0, 0};
+            glUniform4fv(l[PAlphaRef], 1, ref);
+        }
+
+        // The engine's uniforms, as they were when the draw was submitted.
+        for (std::uint32_t r = d.uniformBegin; r < d.uniformEnd; ++r)
+        {
+            const UniformRef& ref = frame.uniformRefs[r];
+            const std::int16_t slot = m_uniformSlot[ref.uniform];
+            if (slot < 0)
+                continue;
+            ProgramUniformGL& u = p.uniforms[std::size_t(slot)];
+            if (u.lastOffset == ref.offset || u.type == UniformType::Sampler)
+                continue;
+            u.lastOffset = ref.offset;
+            const float* v = frame.uniformData.data() + ref.offset;
+            const GLsizei n = std::min<GLsizei>(u.num, uniformDesc(ref.uniform).num);
+            switch (u.type)
             {
-                fb = &m_frameBuffers[view.frameBuffer.idx];
-                fbo = fb->id;
-                tw = fb->width;
-                th = fb->height;
-                numColour = fb->numColour;
+            case UniformType::Vec4: glUniform4fv(u.location, n, v); break;
+            case UniformType::Mat3: glUniformMatrix3fv(u.location, n, GL_FALSE, v); break;
+            case UniformType::Mat4: glUniformMatrix4fv(u.location, n, GL_FALSE, v); break;
+            default: break;
             }
-            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-            Rect rect = view.rect;
-            if (rect.empty())
-                rect = {0, 0, std::uint16_t(std::min<std::uint32_t>(tw, 0xFFFF)),
-                        std::uint16_t(std::min<std::uint32_t>(th, 0xFFFF))};
-            glViewport(rect.x, rect.y, rect.width, rect.height);
+        }
+    }
 
-            ViewMatrices vm;
-            vm.view = glm::make_mat4(view.view);
-            vm.proj = glm::make_mat4(view.proj);
-            vm.viewProj = vm.proj * vm.view;
-            vm.invView = glm::inverse(vm.view);
-            vm.invProj = glm::inverse(vm.proj);
-            vm.invViewProj = glm::inverse(vm.viewProj);
-            vm.rect[0] = rect.x; vm.rect[1] = rect.y; vm.rect[2] = rect.width; vm.rect[3] = rect.height;
-            vm.texel[0] = 1.0f / float(std::max<std::uint16_t>(1, rect.width));
-            vm.texel[1] = 1.0f / float(std::max<std::uint16_t>(1, rect.height));
-            vm.texel[2] = vm.texel[3] = 0.0f;
-
-            // The clear covers the view rectangle only (and the view scissor when set).
-            Rect viewScissor = rect;
-            if (!view.scissor.empty())
+    void RendererGL::bindTextures(const Draw& d, ProgramGL& p)
+    {
+        // Textures: stage N is unit N.
+        for (std::uint8_t s = 0; s < kMaxStages; ++s)
+        {
+            if (!(d.bindingMask & (1u << s)))
+                continue;
+            const Binding& b = d.bindings[s];
+            const TextureGL& t = m_textures[b.texture];
+            if (!t.id)
+                continue;
+            if (m_unitTexture[s] != t.id)
             {
-                const int x0 = std::max<int>(rect.x, view.scissor.x);
-                const int y0 = std::max<int>(rect.y, view.scissor.y);
-                const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
-                const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
-                viewScissor = {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
-                               std::uint16_t(std::max(0, y1 - y0))};
+                glBindTextureUnit(s, t.id);
+                m_unitTexture[s] = t.id;
             }
-            if (view.clearFlags & (GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL))
+            const std::uint32_t flags = b.flags == UINT32_MAX ? std::uint32_t(t.desc.flags) : b.flags;
+            const GLuint smp = sampler(flags);
+            if (m_unitSampler[s] != smp)
             {
-                glEnable(GL_SCISSOR_TEST);
-                scissorOn = true;
-                glScissor(viewScissor.x, viewScissor.y, viewScissor.width, viewScissor.height);
-                if (view.clearFlags & GFX_CLEAR_COLOR)
-                {
-                    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-                    const std::uint32_t c = view.clearRgba;
-                    const float rgba[4] = {float(c >> 24) / 255.0f, float((c >> 16) & 0xff) / 255.0f,
-                                           float((c >> 8) & 0xff) / 255.0f, float(c & 0xff) / 255.0f};
-                    for (std::uint8_t i = 0; i < numColour; ++i) glClearBufferfv(GL_COLOR, i, rgba);
-                }
-                const bool depth = (view.clearFlags & GFX_CLEAR_DEPTH) != 0;
-                const bool stencil = (view.clearFlags & GFX_CLEAR_STENCIL) != 0;
-                if (depth)
-                    glDepthMask(GL_TRUE);
-                if (stencil)
-                    glStencilMask(0xff);
-                if (depth && stencil)
-                    glClearBufferfi(GL_DEPTH_STENCIL, 0, view.clearDepth, view.clearStencil);
-                else if (depth)
-                    glClearBufferfv(GL_DEPTH, 0, &view.clearDepth);
-                else if (stencil)
-                {
-                    const GLint s = view.clearStencil;
-                    glClearBufferiv(GL_STENCIL, 0, &s);
-                }
-                m_stateValid = false;
-                m_stencilValid = false;
+                glBindSampler(s, smp);
+                m_unitSampler[s] = smp;
             }
-
-            // Order this view's draws.
-            std::uint32_t* first = order.data() + start[id];
-            std::uint32_t* last = order.data() + start[id + 1];
-            const auto& draws = frame.draws;
-            switch (view.mode)
+            if (b.sampler != kInvalidHandle)
             {
-            case ViewMode::Sequential:
-                break;
-            case ViewMode::DepthAscending:
-                std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth < draws[b].depth; });
-                break;
-            case ViewMode::DepthDescending:
-                std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth > draws[b].depth; });
-                break;
-            default:
-                // Opaque before blended, then by program, keeping submission order otherwise.
-                std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-                    const bool ba = (draws[a].state & GFX_STATE_BLEND_MASK) != 0;
-                    const bool bb = (draws[b].state & GFX_STATE_BLEND_MASK) != 0;
-                    if (ba != bb)
-                        return !ba;
-                    if (ba)
-                        return false;
-                    return draws[a].program < draws[b].program;
-                });
-                break;
-            }
-
-            GLuint boundVao = 0;
-            for (std::uint32_t* it = first; it != last; ++it)
-            {
-                const Draw& d = draws[*it];
-                if (!m_programs[d.program].id)
-                    continue;
-                std::uint32_t numVertices = d.numVertices;
-                if (d.streamMask)
+                const std::int16_t slot = m_uniformSlot[b.sampler];
+                if (slot >= 0)
                 {
-                    numVertices = UINT32_MAX;
-                    for (int s = 0; s < kMaxStreams; ++s)
-                        if (d.streamMask & (1u << s))
-                            numVertices = std::min(numVertices, d.streams[s].numVertices);
-                }
-                const std::uint32_t numInstances = d.numInstances;
-                if ((d.hasIndices ? d.numIndices : numVertices) == 0 || numInstances == 0)
-                    continue;
-
-                // Scissor: the draw's, inside the view's.
-                Rect sc = viewScissor;
-                bool useScissor = !view.scissor.empty();
-                if (!d.scissor.empty())
-                {
-                    const int x0 = std::max<int>(sc.x, d.scissor.x);
-                    const int y0 = std::max<int>(sc.y, d.scissor.y);
-                    const int x1 = std::min<int>(sc.x + sc.width, d.scissor.x + d.scissor.width);
-                    const int y1 = std::min<int>(sc.y + sc.height, d.scissor.y + d.scissor.height);
-                    sc = {std::uint16_t(std::max(0, x0)), std::uint16_t(std::max(0, y0)),
-                          std::uint16_t(std::max(0, x1 - x0)), std::uint16_t(std::max(0, y1 - y0))};
-                    useScissor = true;
-                }
-                if (useScissor)
-                {
-                    if (!scissorOn) { glEnable(GL_SCISSOR_TEST); scissorOn = true; }
-                    glScissor(sc.x, sc.y, sc.width, sc.height);
-                }
-                else if (scissorOn)
-                {
-                    glDisable(GL_SCISSOR_TEST);
-                    scissorOn = false;
-                }
-
-                applyState(d.state, d.blendFactor);
-                applyStencil(d.stencil, d.stencilBack);
-                bindProgram(d.program, frame, vm, viewStamp);
-                ProgramGL& p = m_programs[d.program];
-
-                // Per-draw predefined uniforms.
-                const float* model = frame.matrices.data() + std::size_t(d.transform) * 16;
-                const GLint* l = p.predefined;
-                if (l[PModel] >= 0)
-                    glUniformMatrix4fv(l[PModel], std::min<GLsizei>(d.numMatrices, kMaxBones), GL_FALSE, model);
-                if (l[PModelView] >= 0 || l[PModelViewProj] >= 0)
-                {
-                    const glm::mat4 m = glm::make_mat4(model);
-                    if (l[PModelView] >= 0)
-                        glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, glm::value_ptr(vm.view * m));
-                    if (l[PModelViewProj] >= 0)
-                        glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, glm::value_ptr(vm.viewProj * m));
-                }
-                if (l[PAlphaRef] >= 0)
-                {
-                    const float ref[4] = {float((d.state & GFX_STATE_ALPHA_REF_MASK) >> GFX_STATE_ALPHA_REF_SHIFT) / 255.0f, 0, 0, 0};
-                    glUniform4fv(l[PAlphaRef], 1, ref);
-                }
-
-                // The engine's uniforms, as they were when the draw was submitted.
-                for (std::uint32_t r = d.uniformBegin; r < d.uniformEnd; ++r)
-                {
-                    const UniformRef& ref = frame.uniformRefs[r];
-                    const std::int16_t slot = m_uniformSlot[ref.uniform];
-                    if (slot < 0)
-                        continue;
                     ProgramUniformGL& u = p.uniforms[std::size_t(slot)];
-                    if (u.lastOffset == ref.offset || u.type == UniformType::Sampler)
-                        continue;
-                    u.lastOffset = ref.offset;
-                    const float* v = frame.uniformData.data() + ref.offset;
-                    const GLsizei n = std::min<GLsizei>(u.num, uniformDesc(ref.uniform).num);
-                    switch (u.type)
+                    if (u.lastUnit != s)
                     {
-                    case UniformType::Vec4: glUniform4fv(u.location, n, v); break;
-                    case UniformType::Mat3: glUniformMatrix3fv(u.location, n, GL_FALSE, v); break;
-                    case UniformType::Mat4: glUniformMatrix4fv(u.location, n, GL_FALSE, v); break;
-                    default: break;
+                        glUniform1i(u.location, s);
+                        u.lastUnit = s;
                     }
-                }
-
-                // Textures: stage N is unit N.
-                for (std::uint8_t s = 0; s < kMaxStages; ++s)
-                {
-                    if (!(d.bindingMask & (1u << s)))
-                        continue;
-                    const Binding& b = d.bindings[s];
-                    const TextureGL& t = m_textures[b.texture];
-                    if (!t.id)
-                        continue;
-                    if (m_unitTexture[s] != t.id)
-                    {
-                        glBindTextureUnit(s, t.id);
-                        m_unitTexture[s] = t.id;
-                    }
-                    const std::uint32_t flags = b.flags == UINT32_MAX ? std::uint32_t(t.desc.flags) : b.flags;
-                    const GLuint smp = sampler(flags);
-                    if (m_unitSampler[s] != smp)
-                    {
-                        glBindSampler(s, smp);
-                        m_unitSampler[s] = smp;
-                    }
-                    if (b.sampler != kInvalidHandle)
-                    {
-                        const std::int16_t slot = m_uniformSlot[b.sampler];
-                        if (slot >= 0)
-                        {
-                            ProgramUniformGL& u = p.uniforms[std::size_t(slot)];
-                            if (u.lastUnit != s)
-                            {
-                                glUniform1i(u.location, s);
-                                u.lastUnit = s;
-                            }
-                        }
-                    }
-                }
-
-                // Vertex input.
-                GLuint v = d.streamMask || d.hasInstanceData ? vao(d) : m_emptyVao;
-                if (v != boundVao)
-                {
-                    glBindVertexArray(v);
-                    boundVao = v;
-                    for (auto& b : m_boundStream) b = {};
-                    m_boundIndex = ~GLuint(0);
-                }
-                for (int s = 0; s < kMaxStreams; ++s)
-                {
-                    if (!(d.streamMask & (1u << s)))
-                        continue;
-                    const Stream& st = d.streams[s];
-                    const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
-                    const GLsizei stride = vertexLayout(st.layout).getStride();
-                    BoundStream& bs = m_boundStream[s];
-                    if (bs.buffer != buf || bs.offset != st.byteOffset || bs.stride != stride)
-                    {
-                        glVertexArrayVertexBuffer(v, GLuint(s), buf, st.byteOffset, stride);
-                        bs = {buf, st.byteOffset, stride};
-                    }
-                }
-                if (d.hasInstanceData)
-                {
-                    glVertexArrayVertexBuffer(v, kMaxStreams, m_transientVb, d.instanceOffset, d.instanceStride);
-                    m_boundStream[kMaxStreams] = {};
-                }
-
-                const std::uint32_t pt = std::uint32_t((d.state & GFX_STATE_PT_MASK) >> GFX_STATE_PT_SHIFT);
-                const GLenum prim = kPrimitive[std::min<std::uint32_t>(pt, 4)];
-                std::uint32_t count = numVertices;
-                if (d.hasIndices)
-                {
-                    const GLuint ib =
-                        d.indexKind == BufferKind::Count ? m_transientIb : m_buffers[int(d.indexKind)][d.indexHandle];
-                    if (m_boundIndex != ib)
-                    {
-                        glVertexArrayElementBuffer(v, ib);
-                        m_boundIndex = ib;
-                    }
-                    count = d.numIndices;
-                    glDrawElementsInstanced(prim, GLsizei(count), d.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                            reinterpret_cast<const void*>(std::uintptr_t(d.indexByteOffset)),
-                                            GLsizei(numInstances));
-                }
-                else
-                    glDrawArraysInstanced(prim, 0, GLsizei(count), GLsizei(numInstances));
-
-                ++stats.numDraw;
-                std::uint32_t prims = 0;
-                switch (std::min<std::uint32_t>(pt, 4))
-                {
-                case 0: prims = count / 3; break;
-                case 1: prims = count >= 2 ? count - 2 : 0; break;
-                case 2: prims = count / 2; break;
-                case 3: prims = count >= 1 ? count - 1 : 0; break;
-                default: prims = count; break;
-                }
-                stats.numPrims[std::min<std::uint32_t>(pt, 4)] += prims * numInstances;
-            }
-
-            // Render targets with mips get them rebuilt after the view.
-            if (fb)
-            {
-                for (std::uint8_t a = 0; a < fb->num; ++a)
-                {
-                    const Attachment& at = fb->attachments[a];
-                    const TextureGL& t = m_textures[at.handle.idx];
-                    if (t.id && t.desc.numMips > 1 && at.mip == 0 && (at.resolve & GFX_RESOLVE_AUTO_GEN_MIPS) &&
-                        !formatInfo(t.desc.format).depth)
-                        glGenerateTextureMipmap(t.id);
                 }
             }
         }
-        if (scissorOn)
-            glDisable(GL_SCISSOR_TEST);
-        glBindVertexArray(0);
+    }
 
-        // Read-backs and screenshots see the whole frame.
+    GLuint RendererGL::bindVertexInput(const Draw& d, ViewPass& pass)
+    {
+        GLuint v = d.streamMask || d.hasInstanceData ? vao(d) : m_emptyVao;
+        if (v != pass.boundVao)
+        {
+            glBindVertexArray(v);
+            pass.boundVao = v;
+            for (auto& b : m_boundStream) b = {};
+            m_boundIndex = ~GLuint(0);
+        }
+        for (int s = 0; s < kMaxStreams; ++s)
+        {
+            if (!(d.streamMask & (1u << s)))
+                continue;
+            const Stream& st = d.streams[s];
+            const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
+            const GLsizei stride = vertexLayout(st.layout).getStride();
+            BoundStream& bs = m_boundStream[s];
+            if (bs.buffer != buf || bs.offset != st.byteOffset || bs.stride != stride)
+            {
+                glVertexArrayVertexBuffer(v, GLuint(s), buf, st.byteOffset, stride);
+                bs = {buf, st.byteOffset, stride};
+            }
+        }
+        if (d.hasInstanceData)
+        {
+            glVertexArrayVertexBuffer(v, kMaxStreams, m_transientVb, d.instanceOffset, d.instanceStride);
+            m_boundStream[kMaxStreams] = {};
+        }
+        return v;
+    }
+
+    void RendererGL::issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats)
+    {
+        const std::uint32_t numInstances = d.numInstances;
+        const std::uint32_t pt = std::uint32_t((d.state & GFX_STATE_PT_MASK) >> GFX_STATE_PT_SHIFT);
+        const GLenum prim = kPrimitive[std::min<std::uint32_t>(pt, 4)];
+        std::uint32_t count = numVertices;
+        if (d.hasIndices)
+        {
+            const GLuint ib = d.indexKind == BufferKind::Count ? m_transientIb : m_buffers[int(d.indexKind)][d.indexHandle];
+            if (m_boundIndex != ib)
+            {
+                glVertexArrayElementBuffer(v, ib);
+                m_boundIndex = ib;
+            }
+            count = d.numIndices;
+            glDrawElementsInstanced(prim, GLsizei(count), d.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                    reinterpret_cast<const void*>(std::uintptr_t(d.indexByteOffset)),
+                                    GLsizei(numInstances));
+        }
+        else
+            glDrawArraysInstanced(prim, 0, GLsizei(count), GLsizei(numInstances));
+
+        ++stats.numDraw;
+        std::uint32_t prims = 0;
+        switch (std::min<std::uint32_t>(pt, 4))
+        {
+        case 0: prims = count / 3; break;
+        case 1: prims = count >= 2 ? count - 2 : 0; break;
+        case 2: prims = count / 2; break;
+        case 3: prims = count >= 1 ? count - 1 : 0; break;
+        default: prims = count; break;
+        }
+        stats.numPrims[std::min<std::uint32_t>(pt, 4)] += prims * numInstances;
+    }
+
+    void RendererGL::replayDraw(const Frame& frame, const Draw& d, ViewPass& pass, Stats& stats)
+    {
+        if (!m_programs[d.program].id)
+            return;
+        std::uint32_t numVertices = d.numVertices;
+        if (d.streamMask)
+        {
+            numVertices = UINT32_MAX;
+            for (int s = 0; s < kMaxStreams; ++s)
+                if (d.streamMask & (1u << s))
+                    numVertices = std::min(numVertices, d.streams[s].numVertices);
+        }
+        if ((d.hasIndices ? d.numIndices : numVertices) == 0 || d.numInstances == 0)
+            return;
+
+        applyScissor(d, pass);
+        applyState(d.state, d.blendFactor);
+        applyStencil(d.stencil, d.stencilBack);
+        bindProgram(d.program, frame, pass.matrices, pass.stamp);
+        ProgramGL& p = m_programs[d.program];
+        setDrawUniforms(frame, d, pass.matrices, p);
+        bindTextures(d, p);
+        const GLuint v = bindVertexInput(d, pass);
+        issueDraw(d, v, numVertices, stats);
+    }
+
+    void RendererGL::generateMips(const FrameBufferGL& fb)
+    {
+        for (std::uint8_t a = 0; a < fb.num; ++a)
+        {
+            const Attachment& at = fb.attachments[a];
+            const TextureGL& t = m_textures[at.handle.idx];
+            if (t.id && t.desc.numMips > 1 && at.mip == 0 && (at.resolve & GFX_RESOLVE_AUTO_GEN_MIPS) &&
+                !formatInfo(t.desc.format).depth)
+                glGenerateTextureMipmap(t.id);
+        }
+    }
+
+    void RendererGL::readBack(const Frame& frame)
+    {
         for (const ReadRequest& r : frame.reads)
         {
             const TextureGL& t = m_textures[r.texture];
@@ -1555,11 +1600,10 @@ namespace gfx::detail
                 cb->screenShot(s.path.c_str(), w, h, w * 4, TextureFormat::BGRA8, pixels.data(),
                                std::uint32_t(pixels.size()), false);
         }
+    }
 
-        glEndQuery(GL_TIME_ELAPSED);
-        m_queryPending[m_queryIndex] = true;
-        m_queryIndex = (m_queryIndex + 1) % kQueries;
-
+    void RendererGL::present()
+    {
         // Present upright: row 0 of the back buffer is the top of the window. The back
         // buffer already holds display values; the window's framebuffer may be
         // sRGB-capable, so the copy runs without sRGB encoding to show them as they are.
@@ -1575,6 +1619,60 @@ namespace gfx::detail
             SDL_GL_SwapWindow(m_window);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    void RendererGL::submit(Frame& frame, Stats& stats)
+    {
+        beginFrame(frame, stats);
+
+        // Bucket the draws by view, then order each view's draws.
+        std::vector<std::uint32_t> start(kMaxViews + 1, 0);
+        for (const Draw& d : frame.draws) ++start[d.view + 1];
+        for (std::uint32_t v = 0; v < kMaxViews; ++v) start[v + 1] += start[v];
+        std::vector<std::uint32_t> order(frame.draws.size());
+        {
+            std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+            for (std::uint32_t i = 0; i < frame.draws.size(); ++i) order[fill[frame.draws[i].view]++] = i;
+        }
+        std::vector<std::uint8_t> hasBlit(kMaxViews, 0);
+        for (const BlitItem& b : frame.blits) hasBlit[b.view] = 1;
+
+        ViewPass pass;
+        pass.stamp = frame.number * 4096u;
+        for (std::uint32_t pos = 0; pos < kMaxViews; ++pos)
+        {
+            const ViewId id = frame.viewOrder[pos] < kMaxViews ? frame.viewOrder[pos] : ViewId(pos);
+            if (hasBlit[id])
+                runBlits(frame, id);
+            if (!frame.viewUsed[id])
+                continue;
+            const ViewState& view = frame.views[id];
+            ++pass.stamp;
+            beginView(view, pass);
+            clearView(view, pass);
+
+            std::uint32_t* first = order.data() + start[id];
+            std::uint32_t* last = order.data() + start[id + 1];
+            sortDraws(view.mode, frame.draws, first, last);
+            for (std::uint32_t* it = first; it != last; ++it)
+                replayDraw(frame, frame.draws[*it], pass, stats);
+
+            // Render targets with mips get them rebuilt after the view.
+            if (pass.frameBuffer)
+                generateMips(*pass.frameBuffer);
+        }
+        if (m_scissorOn)
+            glDisable(GL_SCISSOR_TEST);
+        glBindVertexArray(0);
+
+        // Read-backs and screenshots see the whole frame.
+        readBack(frame);
+
+        glEndQuery(GL_TIME_ELAPSED);
+        m_queryPending[m_queryIndex] = true;
+        m_queryIndex = (m_queryIndex + 1) % kQueries;
+
+        present();
         m_currentProgram = kInvalidHandle;
         for (auto& s : m_uniformSlot) s = -1;
         glUseProgram(0);
