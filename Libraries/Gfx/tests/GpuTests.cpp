@@ -233,6 +233,22 @@ TEST_F(Gpu, DepthTestAndAlphaBlendMixPixels)
     gfx::destroy(prog);
 }
 
+TEST_F(Gpu, AccumulatingAlphaBlendAddsToTheTargetAlpha)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    // Blue at half alpha; half-transparent red over it, alpha blended left, accumulated right.
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x0000ff80);
+    setColour(1, 0, 0, 0.5f);
+    quad(0, prog, 0, 0, kW / 2, kH, 0.5f, kWriteRgba | GFX_STATE_BLEND_ALPHA);
+    quad(0, prog, kW / 2, 0, kW, kH, 0.5f, kWriteRgba | GFX_STATE_BLEND_ALPHA_ACCUMULATE);
+    shoot();
+    // Colour alike; alpha 0.5 * 0.5 + 0.5 * 0.5 on the left, 0.5 * 0.5 + 0.5 on the right.
+    EXPECT_TRUE(near(at(4, 4), Rgba{128, 0, 127, 128}, 3)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(kW - 4, 4), Rgba{128, 0, 127, 191}, 3)) << str(at(kW - 4, 4));
+    gfx::destroy(prog);
+}
+
 TEST_F(Gpu, HigherViewDrawsOnTopWhateverTheSubmissionOrder)
 {
     gfx::ProgramHandle prog = colourProgram();
