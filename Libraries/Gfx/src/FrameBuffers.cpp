@@ -12,28 +12,30 @@ namespace gfx
 
     // ---- Frame buffers
 
+    namespace
+    {
+        // A frame buffer over render target t that destroys it with itself; t is destroyed when that fails.
+        FrameBufferHandle ownedTarget(TextureHandle t)
+        {
+            if (!isValid(t))
+                return {};
+            FrameBufferHandle fb = createFrameBuffer(1, &t, true);
+            if (!isValid(fb))
+                destroy(t);
+            return fb;
+        }
+    }
+
     FrameBufferHandle createFrameBuffer(std::uint16_t width, std::uint16_t height, TextureFormat::Enum format,
                                         std::uint64_t textureFlags)
     {
-        TextureHandle t = createTexture2D(width, height, false, 1, format, textureFlags | GFX_TEXTURE_RT);
-        if (!isValid(t))
-            return {};
-        FrameBufferHandle fb = createFrameBuffer(1, &t, true);
-        if (!isValid(fb))
-            destroy(t);
-        return fb;
+        return ownedTarget(createTexture2D(width, height, false, 1, format, textureFlags | GFX_TEXTURE_RT));
     }
 
     FrameBufferHandle createFrameBuffer(BackbufferRatio::Enum ratio, TextureFormat::Enum format,
                                         std::uint64_t textureFlags)
     {
-        TextureHandle t = createTexture2D(ratio, false, 1, format, textureFlags | GFX_TEXTURE_RT);
-        if (!isValid(t))
-            return {};
-        FrameBufferHandle fb = createFrameBuffer(1, &t, true);
-        if (!isValid(fb))
-            destroy(t);
-        return fb;
+        return ownedTarget(createTexture2D(ratio, false, 1, format, textureFlags | GFX_TEXTURE_RT));
     }
 
     FrameBufferHandle createFrameBuffer(std::uint8_t num, const TextureHandle* handles, bool destroyTextures)
