@@ -7,18 +7,9 @@ namespace GX
     class SAnimationClipInfo : public Archive
     {
     public:
-        bool operator==(const SAnimationClipInfo&) const = default;
+        bool operator==(const SAnimationClipInfo&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(clipName);
-            data(name);
-            data(startFrame);
-            data(endFrame);
-            data(loop);
-            data(speed);
-        }
+        void serialize(Serializer* s) override;
 
         std::string clipName;
         std::string name;
@@ -31,13 +22,9 @@ namespace GX
     class SAnimation : public SComponent
     {
     public:
-        bool operator==(const SAnimation&) const = default;
+        bool operator==(const SAnimation&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(animationClips);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<SAnimationClipInfo> animationClips;
     };

@@ -7,13 +7,9 @@ namespace GX
     class SAudioListener : public SComponent
     {
     public:
-        bool operator==(const SAudioListener&) const = default;
+        bool operator==(const SAudioListener&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(volume);
-        }
+        void serialize(Serializer* s) override;
 
         float volume = 1;
     };
@@ -21,20 +17,9 @@ namespace GX
     class SAudioSource : public SComponent
     {
     public:
-        bool operator==(const SAudioSource&) const = default;
+        bool operator==(const SAudioSource&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(clipName);
-            data(playOnStart);
-            data(loop);
-            data(volume);
-            data(minDistance);
-            data(maxDistance);
-            data(is2D);
-            data(pitch);
-        }
+        void serialize(Serializer* s) override;
 
         std::string clipName;
         bool playOnStart = false;
@@ -49,17 +34,9 @@ namespace GX
     class SNavMeshAgent : public SComponent
     {
     public:
-        bool operator==(const SNavMeshAgent&) const = default;
+        bool operator==(const SNavMeshAgent&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(radius);
-            data(height);
-            data(speed);
-            data(acceleration);
-            data(rotationSpeed);
-        }
+        void serialize(Serializer* s) override;
 
         float radius = 0.6f;
         float height = 2;
@@ -71,14 +48,9 @@ namespace GX
     class SNavMeshObstacle : public SComponent
     {
     public:
-        bool operator==(const SNavMeshObstacle&) const = default;
+        bool operator==(const SNavMeshObstacle&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(size);
-            data(offset);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 size = SVector3(1, 1, 1);
         SVector3 offset;

@@ -2,208 +2,102 @@
 
 #include "Serialization/Archive.h"
 
-#include <glm/glm.hpp>
-#include <glm/gtc/quaternion.hpp>
+#include <concepts>
+#include <cstddef>
+#include <glm/fwd.hpp>
 
 namespace GX
 {
-    // Small value records held by value in larger records. Each writes its own
-    // version (0) in front of its floats.
-
-    class SVector2 : public Archive
+    // Field names of the small value records; `fields` is their stored order.
+    struct XYFields
     {
-    public:
-        bool operator==(const SVector2&) const = default;
-
-        SVector2() = default;
-        SVector2(float x_, float y_) : x(x_), y(y_) {}
-        SVector2(const glm::vec2& v) : x(v.x), y(v.y) {}
-        SVector2& operator=(const glm::vec2& v)
-        {
-            x = v.x;
-            y = v.y;
-            return *this;
-        }
-
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(x);
-            data(y);
-        }
-
-        glm::vec2 getValue() const { return {x, y}; }
-
         float x = 0;
         float y = 0;
+        static constexpr float XYFields::*fields[] = {&XYFields::x, &XYFields::y};
     };
 
-    class SVector3 : public Archive
+    struct XYZFields
     {
-    public:
-        bool operator==(const SVector3&) const = default;
-
-        SVector3() = default;
-        SVector3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
-        SVector3(const glm::vec3& v) : x(v.x), y(v.y), z(v.z) {}
-        SVector3& operator=(const glm::vec3& v)
-        {
-            x = v.x;
-            y = v.y;
-            z = v.z;
-            return *this;
-        }
-
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(x);
-            data(y);
-            data(z);
-        }
-
-        glm::vec3 getValue() const { return {x, y, z}; }
-
         float x = 0;
         float y = 0;
         float z = 0;
+        static constexpr float XYZFields::*fields[] = {&XYZFields::x, &XYZFields::y, &XYZFields::z};
     };
 
-    class SVector4 : public Archive
+    struct XYZWFields
     {
-    public:
-        bool operator==(const SVector4&) const = default;
-
-        SVector4() = default;
-        SVector4(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-        SVector4(const glm::vec4& v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
-        SVector4& operator=(const glm::vec4& v)
-        {
-            x = v.x;
-            y = v.y;
-            z = v.z;
-            w = v.w;
-            return *this;
-        }
-
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(x);
-            data(y);
-            data(z);
-            data(w);
-        }
-
-        glm::vec4 getValue() const { return {x, y, z, w}; }
-
         float x = 0;
         float y = 0;
         float z = 0;
         float w = 0;
+        static constexpr float XYZWFields::*fields[] = {&XYZWFields::x, &XYZWFields::y, &XYZWFields::z,
+                                                       &XYZWFields::w};
     };
 
-    // Stored as x, y, z, then the scalar part w.
-    class SQuaternion : public Archive
+    // A quaternion is stored as x, y, z, then the scalar part w.
+    struct QuaternionFields : XYZWFields
     {
-    public:
-        bool operator==(const SQuaternion&) const = default;
-
-        SQuaternion() = default;
-        SQuaternion(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-        SQuaternion(const glm::quat& q) : x(q.x), y(q.y), z(q.z), w(q.w) {}
-        SQuaternion& operator=(const glm::quat& q)
-        {
-            x = q.x;
-            y = q.y;
-            z = q.z;
-            w = q.w;
-            return *this;
-        }
-
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(x);
-            data(y);
-            data(z);
-            data(w);
-        }
-
-        glm::quat getValue() const { return glm::quat(w, x, y, z); }
-
-        float x = 0;
-        float y = 0;
-        float z = 0;
-        float w = 0;
     };
 
-    class SColor : public Archive
+    // Four floats in the order the owner stores them (the texture cache).
+    struct RectFields : XYZWFields
     {
-    public:
-        bool operator==(const SColor&) const = default;
+    };
 
-        SColor() = default;
-        SColor(float r_, float g_, float b_, float a_) : r(r_), g(g_), b(b_), a(a_) {}
-        SColor(const glm::vec4& c) : r(c.r), g(c.g), b(c.b), a(c.a) {}
-        SColor& operator=(const glm::vec4& c)
-        {
-            r = c.r;
-            g = c.g;
-            b = c.b;
-            a = c.a;
-            return *this;
-        }
-
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(r);
-            data(g);
-            data(b);
-            data(a);
-        }
-
-        glm::vec4 getValue() const { return {r, g, b, a}; }
-
+    struct RGBAFields
+    {
         float r = 0;
         float g = 0;
         float b = 0;
         float a = 0;
+        static constexpr float RGBAFields::*fields[] = {&RGBAFields::r, &RGBAFields::g, &RGBAFields::b,
+                                                       &RGBAFields::a};
     };
 
-    // Four floats in the order the owner stores them (the texture cache).
-    class SRect : public Archive
+    // A small value record held by value in larger records: its own version
+    // (0), then its floats in the order of `Fields::fields`. Converts to and
+    // from the matching glm value. Instantiated once, in SBasic.cpp.
+    template <typename Fields, typename Value>
+    class SFloatTuple : public Archive, public Fields
     {
     public:
-        bool operator==(const SRect&) const = default;
+        static constexpr size_t size = sizeof(Fields::fields) / sizeof(Fields::fields[0]);
 
-        SRect() = default;
-        SRect(float x_, float y_, float z_, float w_) : x(x_), y(y_), z(z_), w(w_) {}
-        SRect(const glm::vec4& v) : x(v.x), y(v.y), z(v.z), w(v.w) {}
-        SRect& operator=(const glm::vec4& v)
+        SFloatTuple() = default;
+        // One value per field, in stored order.
+        template <std::convertible_to<float>... F>
+            requires(sizeof...(F) == size)
+        SFloatTuple(F... values)
         {
-            x = v.x;
-            y = v.y;
-            z = v.z;
-            w = v.w;
-            return *this;
+            size_t i = 0;
+            ((this->*Fields::fields[i++] = static_cast<float>(values)), ...);
         }
+        // Takes the value's components in stored order.
+        SFloatTuple(const Value& value);
+        // Takes the value's components in stored order.
+        SFloatTuple& operator=(const Value& value);
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(x);
-            data(y);
-            data(z);
-            data(w);
-        }
+        // Equal when every float is equal.
+        bool operator==(const SFloatTuple& other) const;
 
-        glm::vec4 getValue() const { return {x, y, z, w}; }
+        // Writes or reads the version, then the floats.
+        void serialize(Serializer* s) override;
 
-        float x = 0;
-        float y = 0;
-        float z = 0;
-        float w = 0;
+        // The floats as the glm value.
+        Value getValue() const;
     };
+
+    using SVector2 = SFloatTuple<XYFields, glm::vec2>;
+    using SVector3 = SFloatTuple<XYZFields, glm::vec3>;
+    using SVector4 = SFloatTuple<XYZWFields, glm::vec4>;
+    using SQuaternion = SFloatTuple<QuaternionFields, glm::quat>;
+    using SColor = SFloatTuple<RGBAFields, glm::vec4>;
+    using SRect = SFloatTuple<RectFields, glm::vec4>;
+
+    extern template class SFloatTuple<XYFields, glm::vec2>;
+    extern template class SFloatTuple<XYZFields, glm::vec3>;
+    extern template class SFloatTuple<XYZWFields, glm::vec4>;
+    extern template class SFloatTuple<QuaternionFields, glm::quat>;
+    extern template class SFloatTuple<RGBAFields, glm::vec4>;
+    extern template class SFloatTuple<RectFields, glm::vec4>;
 }

@@ -7,21 +7,10 @@ namespace GX
     class SFaceInfo : public Archive
     {
     public:
-        bool operator==(const SFaceInfo&) const = default;
+        bool operator==(const SFaceInfo&) const;
 
         int getVersion() override { return 1; }
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(indices);
-            data(texCoords);
-            data(uvScale);
-            data(uvOffset);
-            data(uvRotation);
-            data(material);
-            if (version >= 1)
-                data(smoothNormals);
-        }
+        void serialize(Serializer* s) override;
 
         // Corners as indices into the brush's vertices.
         std::vector<uint32_t> indices;
@@ -36,19 +25,9 @@ namespace GX
     class SCSGBrush : public SComponent
     {
     public:
-        bool operator==(const SCSGBrush&) const = default;
+        bool operator==(const SCSGBrush&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(brushType);
-            data(operation);
-            data(castShadows);
-            data(segments);
-            data(stacks);
-            data(vertices);
-            data(faces);
-        }
+        void serialize(Serializer* s) override;
 
         int32_t brushType = 0;
         int32_t operation = 0;

@@ -11,14 +11,9 @@ namespace GX
     class SComponent : public Archive
     {
     public:
-        bool operator==(const SComponent&) const = default;
+        bool operator==(const SComponent&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(enabled);
-            data(index);
-        }
+        void serialize(Serializer* s) override;
 
         bool enabled = true;
         // Position in the object's component list (the transform is 0).
@@ -28,33 +23,16 @@ namespace GX
     class SCSGModel : public SComponent
     {
     public:
-        bool operator==(const SCSGModel&) const = default;
+        bool operator==(const SCSGModel&) const;
     };
 
     class SLight : public SComponent
     {
     public:
-        bool operator==(const SLight&) const = default;
+        bool operator==(const SLight&) const;
 
         int getVersion() override { return 1; }
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(color);
-            data(type);
-            data(radius);
-            data(intensity);
-            data(innerRadius);
-            data(outerRadius);
-            data(bias);
-            data(castShadows);
-            data(renderMode);
-            if (version >= 1)
-            {
-                data(lightStyle);
-                data(lightStyleSpeed);
-            }
-        }
+        void serialize(Serializer* s) override;
 
         SColor color = SColor(1, 1, 1, 1);
         int32_t type = 0;
@@ -72,26 +50,9 @@ namespace GX
     class SCamera : public SComponent
     {
     public:
-        bool operator==(const SCamera&) const = default;
+        bool operator==(const SCamera&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(fov);
-            data(nearClipDistance);
-            data(farClipDistance);
-            data(viewportX);
-            data(viewportY);
-            data(viewportWidth);
-            data(viewportHeight);
-            data(depth);
-            data(clearColor);
-            data(clearFlags);
-            data(projectionType);
-            data(orthographicSize);
-            data(occlusionCulling);
-            data(cullingMask);
-        }
+        void serialize(Serializer* s) override;
 
         float fov = 75;
         float nearClipDistance = 0.1f;
@@ -113,23 +74,10 @@ namespace GX
     class SMeshRenderer : public SComponent
     {
     public:
-        bool operator==(const SMeshRenderer&) const = default;
+        bool operator==(const SMeshRenderer&) const;
 
         int getVersion() override { return 2; }
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(materialNames);
-            data(meshName);
-            data(meshSourceFile);
-            data(skinRootName);
-            data(castShadows);
-            data(lightmapSize);
-            if (version > 0)
-                data(lodMaxDistance);
-            if (version > 1)
-                data(cullOverMaxDistance);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<std::string> materialNames;
         std::string meshName;
@@ -144,13 +92,9 @@ namespace GX
     class STerrain : public SComponent
     {
     public:
-        bool operator==(const STerrain&) const = default;
+        bool operator==(const STerrain&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(filePath);
-        }
+        void serialize(Serializer* s) override;
 
         std::string filePath;
     };

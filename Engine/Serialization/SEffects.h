@@ -8,19 +8,9 @@ namespace GX
     class SWater : public SComponent
     {
     public:
-        bool operator==(const SWater&) const = default;
+        bool operator==(const SWater&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(size);
-            data(reflections);
-            data(material);
-            data(reflectSkybox);
-            data(reflectObjects);
-            data(reflectionsDistance);
-            data(reflectionsQuality);
-        }
+        void serialize(Serializer* s) override;
 
         int32_t size = 100;
         bool reflections = true;
@@ -34,26 +24,10 @@ namespace GX
     class SCloudSystem : public SComponent
     {
     public:
-        bool operator==(const SCloudSystem&) const = default;
+        bool operator==(const SCloudSystem&) const;
 
         int getVersion() override { return 1; }
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(coverage);
-            data(density);
-            data(wind);
-            data(hasMaterial);
-            if (hasMaterial)
-                data(material);
-            if (version >= 1)
-            {
-                data(layerHeight);
-                data(layerThickness);
-                data(spatialScale);
-                data(animationSpeed);
-            }
-        }
+        void serialize(Serializer* s) override;
 
         float coverage = 0.5f;
         float density = 1;
@@ -70,14 +44,9 @@ namespace GX
     class SSpline : public SComponent
     {
     public:
-        bool operator==(const SSpline&) const = default;
+        bool operator==(const SSpline&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(closed);
-            data(points);
-        }
+        void serialize(Serializer* s) override;
 
         bool closed = false;
         std::vector<SVector3> points;
@@ -86,15 +55,9 @@ namespace GX
     class SVideoPlayer : public SComponent
     {
     public:
-        bool operator==(const SVideoPlayer&) const = default;
+        bool operator==(const SVideoPlayer&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(videoClip);
-            data(playOnStart);
-            data(loop);
-        }
+        void serialize(Serializer* s) override;
 
         std::string videoClip;
         bool playOnStart = false;
@@ -104,13 +67,9 @@ namespace GX
     class SDecalRenderer : public SComponent
     {
     public:
-        bool operator==(const SDecalRenderer&) const = default;
+        bool operator==(const SDecalRenderer&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(material);
-        }
+        void serialize(Serializer* s) override;
 
         std::string material;
     };

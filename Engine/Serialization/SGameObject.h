@@ -18,66 +18,18 @@ namespace GX
     class SGameObject : public Archive
     {
     public:
-        bool operator==(const SGameObject&) const = default;
+        // Copying, moving and destroying are compiled once, in SGameObject.cpp.
+        SGameObject();
+        SGameObject(const SGameObject& other);
+        SGameObject(SGameObject&& other) noexcept;
+        SGameObject& operator=(const SGameObject& other);
+        SGameObject& operator=(SGameObject&& other) noexcept;
+        ~SGameObject() override;
+
+        bool operator==(const SGameObject&) const;
 
         int getVersion() override { return 4; }
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(enabled);
-            data(name);
-            data(uniqueName);
-            data(parentName);
-            data(position);
-            data(rotation);
-            data(scale);
-            data(navigationStatic);
-            data(lightingStatic);
-            data(batchingStatic);
-            data(tag);
-            data(layer);
-            data(occlusionStatic);
-
-            data(meshRenderers);
-            data(lights);
-            data(cameras);
-            data(animations);
-            data(rigidBodies);
-            data(boxColliders);
-            data(capsuleColliders);
-            data(meshColliders);
-            data(sphereColliders);
-            data(vehicles);
-            data(fixedJoints);
-            data(freeJoints);
-            data(hingeJoints);
-            data(audioListeners);
-            data(audioSources);
-            data(navMeshAgents);
-            data(navMeshObstacles);
-            data(monoScripts);
-            data(canvases);
-            data(images);
-            data(texts);
-            data(buttons);
-            data(terrains);
-            data(particleSystems);
-            data(terrainColliders);
-            data(coneTwistJoints);
-            data(waters);
-            data(masks);
-            data(splines);
-            data(videoPlayers);
-            data(csgBrushes);
-            if (version >= 1)
-                data(textInputs);
-            if (version >= 2)
-                data(csgModels);
-            if (version >= 3)
-                data(decalRenderers);
-            if (version >= 4)
-                data(cloudSystems);
-        }
+        void serialize(Serializer* s) override;
 
         bool enabled = true;
         std::string name;
@@ -135,22 +87,9 @@ namespace GX
     class SNavMeshSettings : public Archive
     {
     public:
-        bool operator==(const SNavMeshSettings&) const = default;
+        bool operator==(const SNavMeshSettings&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(walkableSlopeAngle);
-            data(walkableHeight);
-            data(walkableClimb);
-            data(walkableRadius);
-            data(maxEdgeLength);
-            data(maxSimplificationError);
-            data(minRegionArea);
-            data(mergeRegionArea);
-            data(cellSize);
-            data(cellHeight);
-        }
+        void serialize(Serializer* s) override;
 
         float walkableSlopeAngle = 45;
         float walkableHeight = 2;
@@ -168,39 +107,23 @@ namespace GX
     class SScene : public Archive
     {
     public:
-        bool operator==(const SScene&) const = default;
+        // Copying, moving and destroying are compiled once, in SGameObject.cpp.
+        SScene();
+        SScene(const SScene& other);
+        SScene(SScene&& other) noexcept;
+        SScene& operator=(const SScene& other);
+        SScene& operator=(SScene&& other) noexcept;
+        ~SScene() override;
+
+        bool operator==(const SScene&) const;
 
         int getVersion() override { return 2; }
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(ambientColor);
-            data(navMeshSettings);
-            data(skyboxMaterial);
-            data(reserved);
-            data(skyModel);
-            data(gameObjects);
-            if (version >= 1)
-            {
-                data(realtimeGI);
-                data(realtimeGIIntensity);
-            }
-            if (version >= 2)
-            {
-                data(fogEnabled);
-                data(fogIncludeSkybox);
-                data(fogStartDistance);
-                data(fogEndDistance);
-                data(fogDensity);
-                data(fogColor);
-                data(fogType);
-            }
-        }
+        void serialize(Serializer* s) override;
 
         SColor ambientColor = SColor(0.7f, 0.7f, 0.7f, 1);
         SNavMeshSettings navMeshSettings;
         std::string skyboxMaterial;
-        // Always 256; ignored when read.
+        // Stored as 256 whatever it holds; reading leaves it unchanged.
         int32_t reserved = 256;
         int32_t skyModel = 0;
         std::vector<SGameObject> gameObjects;

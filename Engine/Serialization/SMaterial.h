@@ -10,14 +10,9 @@ namespace GX
     class SSampler2D : public Archive
     {
     public:
-        bool operator==(const SSampler2D&) const = default;
+        bool operator==(const SSampler2D&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(stage);
-            data(path);
-        }
+        void serialize(Serializer* s) override;
 
         int32_t stage = 0;
         std::string path;
@@ -26,14 +21,9 @@ namespace GX
     class SSamplerCube : public Archive
     {
     public:
-        bool operator==(const SSamplerCube&) const = default;
+        bool operator==(const SSamplerCube&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(stage);
-            data(path);
-        }
+        void serialize(Serializer* s) override;
 
         int32_t stage = 0;
         std::string path;
@@ -44,23 +34,9 @@ namespace GX
     class SUniform : public Archive
     {
     public:
-        bool operator==(const SUniform&) const = default;
+        bool operator==(const SUniform&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(name);
-            data(type);
-            data(intValue);
-            data(floatValue);
-            data(boolValue);
-            data(vec2Value);
-            data(vec3Value);
-            data(vec4Value);
-            data(colorValue);
-            data(sampler2DValue);
-            data(samplerCubeValue);
-        }
+        void serialize(Serializer* s) override;
 
         std::string name;
         // 0 int, 1 float, 2 bool, 3 2D texture, 4 cubemap, 5 vec2, 6 vec3, 7 vec4, 8 colour.
@@ -79,14 +55,9 @@ namespace GX
     class SMaterial : public Archive
     {
     public:
-        bool operator==(const SMaterial&) const = default;
+        bool operator==(const SMaterial&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(shader);
-            data(uniforms);
-        }
+        void serialize(Serializer* s) override;
 
         std::string shader;
         std::vector<SUniform> uniforms;

@@ -9,23 +9,9 @@ namespace GX
     class SMonoFieldInfo : public Archive
     {
     public:
-        bool operator==(const SMonoFieldInfo&) const = default;
+        bool operator==(const SMonoFieldInfo&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(name);
-            data(typeName);
-            data(stringValue);
-            data(boolValue);
-            data(intValue);
-            data(floatValue);
-            data(objectValue);
-            data(vector2Value);
-            data(vector3Value);
-            data(vector4Value);
-            data(stringListValue);
-        }
+        void serialize(Serializer* s) override;
 
         std::string name;
         std::string typeName;
@@ -44,14 +30,9 @@ namespace GX
     class SMonoScript : public SComponent
     {
     public:
-        bool operator==(const SMonoScript&) const = default;
+        bool operator==(const SMonoScript&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(className);
-            data(fields);
-        }
+        void serialize(Serializer* s) override;
 
         std::string className;
         std::vector<SMonoFieldInfo> fields;

@@ -9,13 +9,9 @@ namespace GX
     class SParticleModifier : public Archive
     {
     public:
-        bool operator==(const SParticleModifier&) const = default;
+        bool operator==(const SParticleModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(startTime);
-        }
+        void serialize(Serializer* s) override;
 
         float startTime = 0;
     };
@@ -23,14 +19,9 @@ namespace GX
     class SParticleGravityModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleGravityModifier&) const = default;
+        bool operator==(const SParticleGravityModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(gravity);
-            data(damping);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 gravity = SVector3(0, -1, 0);
         float damping = 0.07f;
@@ -40,14 +31,9 @@ namespace GX
     class SParticleColorModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleColorModifier&) const = default;
+        bool operator==(const SParticleColorModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(times);
-            data(colors);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<float> times;
         std::vector<SColor> colors;
@@ -57,14 +43,9 @@ namespace GX
     class SParticleSizeModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleSizeModifier&) const = default;
+        bool operator==(const SParticleSizeModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(times);
-            data(sizes);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<float> times;
         std::vector<float> sizes;
@@ -73,17 +54,9 @@ namespace GX
     class SParticleDirectionModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleDirectionModifier&) const = default;
+        bool operator==(const SParticleDirectionModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(directionMin);
-            data(directionMax);
-            data(direction);
-            data(changeInterval);
-            data(directionType);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 directionMin = SVector3(-1, -1, -1);
         SVector3 directionMax = SVector3(1, 1, 1);
@@ -95,18 +68,9 @@ namespace GX
     class SParticleRotationModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleRotationModifier&) const = default;
+        bool operator==(const SParticleRotationModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(rotationMin);
-            data(rotationMax);
-            data(rotation);
-            data(offsetRotation);
-            data(changeInterval);
-            data(rotationType);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 rotationMin = SVector3(-180, -180, -180);
         SVector3 rotationMax = SVector3(180, 180, 180);
@@ -119,17 +83,9 @@ namespace GX
     class SParticleSpeedModifier : public SParticleModifier
     {
     public:
-        bool operator==(const SParticleSpeedModifier&) const = default;
+        bool operator==(const SParticleSpeedModifier&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SParticleModifier::serialize(s);
-            data(speed);
-            data(speedMin);
-            data(speedMax);
-            data(changeInterval);
-            data(speedType);
-        }
+        void serialize(Serializer* s) override;
 
         float speedMin = 0.1f;
         float speedMax = 0.5f;

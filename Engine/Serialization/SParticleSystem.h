@@ -8,52 +8,10 @@ namespace GX
     class SParticleEmitter : public Archive
     {
     public:
-        bool operator==(const SParticleEmitter&) const = default;
+        bool operator==(const SParticleEmitter&) const;
 
         int getVersion() override { return 3; }
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(material);
-            data(simulationSpace);
-            data(renderType);
-            data(origin);
-            data(shape);
-            data(radius);
-            data(size);
-            data(timeScale);
-            data(emissionRate);
-            data(emissionCount);
-            data(duration);
-            data(maxParticles);
-            data(startSizeMin);
-            data(startSizeMax);
-            data(lifeTimeMin);
-            data(lifeTimeMax);
-            data(startSpeed);
-            data(startDirection);
-            data(loop);
-            if (version >= 1)
-            {
-                data(enablePhysics);
-                data(bounciness);
-            }
-            if (version >= 2)
-                data(friction);
-            data(gravityModifiers);
-            data(colorModifiers);
-            data(sizeModifiers);
-            data(directionModifiers);
-            data(rotationModifiers);
-            data(speedModifiers);
-            if (version >= 3)
-            {
-                data(animated);
-                data(gridSize);
-                data(timeMode);
-                data(fps);
-            }
-        }
+        void serialize(Serializer* s) override;
 
         std::string material;
         int32_t simulationSpace = 0;
@@ -92,15 +50,17 @@ namespace GX
     class SParticleSystem : public SComponent
     {
     public:
-        bool operator==(const SParticleSystem&) const = default;
+        // Copying, moving and destroying are compiled once, in SParticleSystem.cpp.
+        SParticleSystem();
+        SParticleSystem(const SParticleSystem& other);
+        SParticleSystem(SParticleSystem&& other) noexcept;
+        SParticleSystem& operator=(const SParticleSystem& other);
+        SParticleSystem& operator=(SParticleSystem&& other) noexcept;
+        ~SParticleSystem() override;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(castShadows);
-            data(playAtStart);
-            data(emitters);
-        }
+        bool operator==(const SParticleSystem&) const;
+
+        void serialize(Serializer* s) override;
 
         bool castShadows = false;
         bool playAtStart = true;

@@ -7,27 +7,9 @@ namespace GX
     class SRigidBody : public SComponent
     {
     public:
-        bool operator==(const SRigidBody&) const = default;
+        bool operator==(const SRigidBody&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(mass);
-            data(freezePositionX);
-            data(freezePositionY);
-            data(freezePositionZ);
-            data(freezeRotationX);
-            data(freezeRotationY);
-            data(freezeRotationZ);
-            data(isKinematic);
-            data(isStatic);
-            data(useOwnGravity);
-            data(gravity);
-            data(friction);
-            data(bounciness);
-            data(linearDamping);
-            data(angularDamping);
-        }
+        void serialize(Serializer* s) override;
 
         float mass = 0;
         bool freezePositionX = false;
@@ -49,16 +31,9 @@ namespace GX
     class SBoxCollider : public SComponent
     {
     public:
-        bool operator==(const SBoxCollider&) const = default;
+        bool operator==(const SBoxCollider&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(size);
-            data(offsetPosition);
-            data(offsetRotation);
-            data(isTrigger);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 size = SVector3(1, 1, 1);
         SVector3 offsetPosition;
@@ -69,17 +44,9 @@ namespace GX
     class SCapsuleCollider : public SComponent
     {
     public:
-        bool operator==(const SCapsuleCollider&) const = default;
+        bool operator==(const SCapsuleCollider&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(radius);
-            data(height);
-            data(offsetPosition);
-            data(offsetRotation);
-            data(isTrigger);
-        }
+        void serialize(Serializer* s) override;
 
         float radius = 0.5f;
         float height = 2;
@@ -91,15 +58,9 @@ namespace GX
     class SSphereCollider : public SComponent
     {
     public:
-        bool operator==(const SSphereCollider&) const = default;
+        bool operator==(const SSphereCollider&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(radius);
-            data(offsetPosition);
-            data(isTrigger);
-        }
+        void serialize(Serializer* s) override;
 
         float radius = 1;
         SVector3 offsetPosition;
@@ -109,14 +70,9 @@ namespace GX
     class SMeshCollider : public SComponent
     {
     public:
-        bool operator==(const SMeshCollider&) const = default;
+        bool operator==(const SMeshCollider&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(convex);
-            data(isTrigger);
-        }
+        void serialize(Serializer* s) override;
 
         bool convex = false;
         bool isTrigger = false;
@@ -125,13 +81,9 @@ namespace GX
     class STerrainCollider : public SComponent
     {
     public:
-        bool operator==(const STerrainCollider&) const = default;
+        bool operator==(const STerrainCollider&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(isTrigger);
-        }
+        void serialize(Serializer* s) override;
 
         bool isTrigger = false;
     };
@@ -140,25 +92,9 @@ namespace GX
     class SWheelInfo : public Archive
     {
     public:
-        bool operator==(const SWheelInfo&) const = default;
+        bool operator==(const SWheelInfo&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(connectedObjectName);
-            data(radius);
-            data(width);
-            data(suspensionStiffness);
-            data(suspensionDamping);
-            data(suspensionCompression);
-            data(suspensionRestLength);
-            data(friction);
-            data(rollInfluence);
-            data(direction);
-            data(axle);
-            data(connectionPoint);
-            data(isFrontWheel);
-        }
+        void serialize(Serializer* s) override;
 
         std::string connectedObjectName = "[None]";
         float radius = 0.5f;
@@ -178,15 +114,9 @@ namespace GX
     class SVehicle : public SComponent
     {
     public:
-        bool operator==(const SVehicle&) const = default;
+        bool operator==(const SVehicle&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(axis);
-            data(invertForward);
-            data(wheels);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<SWheelInfo> wheels;
         // Indices of the right, up and forward axes, stored as floats.
@@ -198,15 +128,9 @@ namespace GX
     class SJoint : public SComponent
     {
     public:
-        bool operator==(const SJoint&) const = default;
+        bool operator==(const SJoint&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(connectedObjectName);
-            data(anchor);
-            data(connectedAnchor);
-        }
+        void serialize(Serializer* s) override;
 
         std::string connectedObjectName = "[None]";
         SVector3 anchor;
@@ -216,13 +140,9 @@ namespace GX
     class SFixedJoint : public SJoint
     {
     public:
-        bool operator==(const SFixedJoint&) const = default;
+        bool operator==(const SFixedJoint&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SJoint::serialize(s);
-            data(linkedBodiesCollision);
-        }
+        void serialize(Serializer* s) override;
 
         bool linkedBodiesCollision = true;
     };
@@ -230,15 +150,9 @@ namespace GX
     class SFreeJoint : public SJoint
     {
     public:
-        bool operator==(const SFreeJoint&) const = default;
+        bool operator==(const SFreeJoint&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SJoint::serialize(s);
-            data(limitMin);
-            data(limitMax);
-            data(linkedBodiesCollision);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 limitMin = SVector3(-3.14f, -1.57f, -3.14f);
         SVector3 limitMax = SVector3(3.14f, 1.57f, 3.14f);
@@ -248,16 +162,9 @@ namespace GX
     class SHingeJoint : public SJoint
     {
     public:
-        bool operator==(const SHingeJoint&) const = default;
+        bool operator==(const SHingeJoint&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SJoint::serialize(s);
-            data(axis);
-            data(limitMin);
-            data(limitMax);
-            data(linkedBodiesCollision);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 axis = SVector3(1, 0, 0);
         float limitMin = -3.14f;
@@ -268,14 +175,9 @@ namespace GX
     class SConeTwistJoint : public SJoint
     {
     public:
-        bool operator==(const SConeTwistJoint&) const = default;
+        bool operator==(const SConeTwistJoint&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SJoint::serialize(s);
-            data(limits);
-            data(linkedBodiesCollision);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 limits;
         bool linkedBodiesCollision = true;

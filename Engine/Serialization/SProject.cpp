@@ -7,6 +7,37 @@
 
 namespace GX
 {
+    bool SProject::operator==(const SProject&) const = default;
+    void SProject::serialize(Serializer* s)
+    {
+        Archive::serialize(s);
+        data(name);
+        data(path);
+        data(projectVersion);
+    }
+
+    bool SProjectInfo::operator==(const SProjectInfo&) const = default;
+    void SProjectInfo::serialize(Serializer* s)
+    {
+        Archive::serialize(s);
+        data(projects);
+    }
+
+    bool SModel3DMeta::operator==(const SModel3DMeta&) const = default;
+    void SModel3DMeta::serialize(Serializer* s)
+    {
+        Archive::serialize(s);
+        data(calculateNormals);
+        data(maxSmoothingAngle);
+        data(scaleFactor);
+        data(optimizeMeshes);
+        data(generateLightmapUVs);
+        data(generateLOD);
+        data(lodLevels);
+        data(lodError);
+        data(preserveMeshTopology);
+    }
+
     bool SModel3DMeta::save(const std::string& metaPath)
     {
         std::string error;

@@ -11,15 +11,9 @@ namespace GX
     class SProject : public Archive
     {
     public:
-        bool operator==(const SProject&) const = default;
+        bool operator==(const SProject&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(name);
-            data(path);
-            data(projectVersion);
-        }
+        void serialize(Serializer* s) override;
 
         std::string name;
         // The project's folder, ending in "/"; identifies the entry.
@@ -32,13 +26,9 @@ namespace GX
     class SProjectInfo : public Archive
     {
     public:
-        bool operator==(const SProjectInfo&) const = default;
+        bool operator==(const SProjectInfo&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(projects);
-        }
+        void serialize(Serializer* s) override;
 
         std::vector<SProject> projects;
     };
@@ -47,21 +37,9 @@ namespace GX
     class SModel3DMeta : public Archive
     {
     public:
-        bool operator==(const SModel3DMeta&) const = default;
+        bool operator==(const SModel3DMeta&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(calculateNormals);
-            data(maxSmoothingAngle);
-            data(scaleFactor);
-            data(optimizeMeshes);
-            data(generateLightmapUVs);
-            data(generateLOD);
-            data(lodLevels);
-            data(lodError);
-            data(preserveMeshTopology);
-        }
+        void serialize(Serializer* s) override;
 
         // Saves to the meta file; false (with the reason logged) on failure.
         bool save(const std::string& metaPath);

@@ -2,8 +2,7 @@
 
 #include "Serialization/SMatrix4.h"
 
-#include <algorithm>
-#include <cstring>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -13,24 +12,13 @@ namespace GX
     class STerrainSplatTexture : public Archive
     {
     public:
-        bool operator==(const STerrainSplatTexture&) const = default;
+        bool operator==(const STerrainSplatTexture&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(pixels);
-        }
+        void serialize(Serializer* s) override;
 
         // Fills a splat map of `size` bytes: at most the stored bytes are
         // copied and the rest of the map is zeroed.
-        void copyTo(unsigned char* target, size_t size) const
-        {
-            const size_t n = std::min(size, pixels.size());
-            if (n > 0)
-                std::memcpy(target, pixels.data(), n);
-            if (size > n)
-                std::memset(target + n, 0, size - n);
-        }
+        void copyTo(unsigned char* target, size_t size) const;
 
         std::vector<unsigned char> pixels;
     };
@@ -38,15 +26,9 @@ namespace GX
     class STerrainTextureData : public Archive
     {
     public:
-        bool operator==(const STerrainTextureData&) const = default;
+        bool operator==(const STerrainTextureData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(diffuse);
-            data(normal);
-            data(worldSize);
-        }
+        void serialize(Serializer* s) override;
 
         std::string diffuse;
         std::string normal;
@@ -56,15 +38,9 @@ namespace GX
     class STerrainModelMeshData : public Archive
     {
     public:
-        bool operator==(const STerrainModelMeshData&) const = default;
+        bool operator==(const STerrainModelMeshData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(mesh);
-            data(transform);
-            data(materials);
-        }
+        void serialize(Serializer* s) override;
 
         std::string mesh;
         SMatrix4 transform;
@@ -75,15 +51,9 @@ namespace GX
     class STerrainTreeMeshData : public Archive
     {
     public:
-        bool operator==(const STerrainTreeMeshData&) const = default;
+        bool operator==(const STerrainTreeMeshData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(position);
-            data(scale);
-            data(rotation);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 position;
         float scale = 0;
@@ -94,15 +64,9 @@ namespace GX
     class STerrainDetailMeshInfoData : public Archive
     {
     public:
-        bool operator==(const STerrainDetailMeshInfoData&) const = default;
+        bool operator==(const STerrainDetailMeshInfoData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(position);
-            data(scale);
-            data(rotation);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 position;
         float scale = 0;
@@ -112,17 +76,9 @@ namespace GX
     class STerrainTreeData : public Archive
     {
     public:
-        bool operator==(const STerrainTreeData&) const = default;
+        bool operator==(const STerrainTreeData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(meshPath);
-            data(minScale);
-            data(maxScale);
-            data(instances);
-            data(meshes);
-        }
+        void serialize(Serializer* s) override;
 
         std::string meshPath;
         float minScale = 1;
@@ -134,17 +90,9 @@ namespace GX
     class STerrainDetailMeshData : public Archive
     {
     public:
-        bool operator==(const STerrainDetailMeshData&) const = default;
+        bool operator==(const STerrainDetailMeshData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(meshPath);
-            data(minScale);
-            data(maxScale);
-            data(instances);
-            data(meshes);
-        }
+        void serialize(Serializer* s) override;
 
         std::string meshPath;
         float minScale = 1;
@@ -157,16 +105,9 @@ namespace GX
     class STerrainGrassMeshData : public Archive
     {
     public:
-        bool operator==(const STerrainGrassMeshData&) const = default;
+        bool operator==(const STerrainGrassMeshData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(position);
-            data(rotation);
-            data(width);
-            data(height);
-        }
+        void serialize(Serializer* s) override;
 
         SVector3 position;
         float rotation = 0;
@@ -177,16 +118,9 @@ namespace GX
     class STerrainGrassData : public Archive
     {
     public:
-        bool operator==(const STerrainGrassData&) const = default;
+        bool operator==(const STerrainGrassData&) const;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(material);
-            data(minSize);
-            data(maxSize);
-            data(instances);
-        }
+        void serialize(Serializer* s) override;
 
         std::string material;
         SVector2 minSize = SVector2(1, 1);
@@ -198,42 +132,21 @@ namespace GX
     class STerrainData : public Archive
     {
     public:
-        bool operator==(const STerrainData&) const = default;
+        // Copying, moving and destroying are compiled once, in STerrainData.cpp.
+        STerrainData();
+        STerrainData(const STerrainData& other);
+        STerrainData(STerrainData&& other) noexcept;
+        STerrainData& operator=(const STerrainData& other);
+        STerrainData& operator=(STerrainData&& other) noexcept;
+        ~STerrainData() override;
 
-        void serialize(Serializer* s) override
-        {
-            Archive::serialize(s);
-            data(material);
-            data(size);
-            data(worldSize);
-            data(treeImpostorStartDistance);
-            data(treeDrawDistance);
-            data(detailMeshesDrawDistance);
-            data(grassDrawDistance);
-            data(drawGrass);
-            data(drawTrees);
-            data(drawDetailMeshes);
-            data(grassCastShadows);
-            data(treesCastShadows);
-            data(detailMeshesCastShadows);
-            data(castShadows);
-            data(splatTextures);
-            data(textures);
-            data(trees);
-            data(detailMeshes);
-            data(grass);
-            data(heights);
-        }
+        bool operator==(const STerrainData&) const;
+
+        void serialize(Serializer* s) override;
 
         // Fills a height grid of `count` samples: at most the stored heights
         // are copied and the rest of the grid is zeroed.
-        void copyHeights(float* target, size_t count) const
-        {
-            const size_t n = std::min(count, heights.size());
-            if (n > 0)
-                std::memcpy(target, heights.data(), n * sizeof(float));
-            std::fill(target + n, target + count, 0.0f);
-        }
+        void copyHeights(float* target, size_t count) const;
 
         // Empty when the built-in terrain material is used.
         std::string material;

@@ -7,16 +7,9 @@ namespace GX
     class SCanvas : public SComponent
     {
     public:
-        bool operator==(const SCanvas&) const = default;
+        bool operator==(const SCanvas&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(refScreenWidth);
-            data(refScreenHeight);
-            data(screenMatchSide);
-            data(mode);
-        }
+        void serialize(Serializer* s) override;
 
         int32_t refScreenWidth = 1920;
         int32_t refScreenHeight = 1080;
@@ -28,18 +21,9 @@ namespace GX
     class SUIElement : public SComponent
     {
     public:
-        bool operator==(const SUIElement&) const = default;
+        bool operator==(const SUIElement&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SComponent::serialize(s);
-            data(horizontalAlignment);
-            data(verticalAlignment);
-            data(anchor);
-            data(color);
-            data(size);
-            data(raycastTarget);
-        }
+        void serialize(Serializer* s) override;
 
         // Glyph resolutions a file may set; others are ignored when applied.
         static bool isValidFontResolution(int32_t resolution) { return resolution >= 1 && resolution <= 128; }
@@ -55,20 +39,15 @@ namespace GX
     class SMask : public SUIElement
     {
     public:
-        bool operator==(const SMask&) const = default;
+        bool operator==(const SMask&) const;
     };
 
     class SImage : public SUIElement
     {
     public:
-        bool operator==(const SImage&) const = default;
+        bool operator==(const SImage&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SUIElement::serialize(s);
-            data(textureName);
-            data(imageType);
-        }
+        void serialize(Serializer* s) override;
 
         std::string textureName;
         int32_t imageType = 0;
@@ -77,21 +56,9 @@ namespace GX
     class SButton : public SUIElement
     {
     public:
-        bool operator==(const SButton&) const = default;
+        bool operator==(const SButton&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SUIElement::serialize(s);
-            data(normalTextureName);
-            data(hoverTextureName);
-            data(activeTextureName);
-            data(disabledTextureName);
-            data(hoverColor);
-            data(activeColor);
-            data(disabledColor);
-            data(interactable);
-            data(imageType);
-        }
+        void serialize(Serializer* s) override;
 
         std::string normalTextureName;
         std::string hoverTextureName;
@@ -107,20 +74,9 @@ namespace GX
     class SText : public SUIElement
     {
     public:
-        bool operator==(const SText&) const = default;
+        bool operator==(const SText&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SUIElement::serialize(s);
-            data(fontName);
-            data(fontSize);
-            data(text);
-            data(textHorizontalAlignment);
-            data(textVerticalAlignment);
-            data(lineSpacing);
-            data(fontResolution);
-            data(wordWrap);
-        }
+        void serialize(Serializer* s) override;
 
         std::string fontName;
         float fontSize = 14;
@@ -135,34 +91,9 @@ namespace GX
     class STextInput : public SUIElement
     {
     public:
-        bool operator==(const STextInput&) const = default;
+        bool operator==(const STextInput&) const;
 
-        void serialize(Serializer* s) override
-        {
-            SUIElement::serialize(s);
-            data(fontName);
-            data(normalTextureName);
-            data(hoverTextureName);
-            data(activeTextureName);
-            data(disabledTextureName);
-            data(hoverColor);
-            data(activeColor);
-            data(disabledColor);
-            data(textColor);
-            data(placeholderColor);
-            data(imageType);
-            data(text);
-            data(placeholder);
-            data(multiline);
-            data(fontSize);
-            data(fontResolution);
-            data(lineSpacing);
-            data(padding);
-            data(textHorizontalAlignment);
-            data(textVerticalAlignment);
-            data(wordWrap);
-            data(interactable);
-        }
+        void serialize(Serializer* s) override;
 
         std::string fontName;
         std::string normalTextureName;

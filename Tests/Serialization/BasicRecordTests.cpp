@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include "Bytes.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SBasic.h"

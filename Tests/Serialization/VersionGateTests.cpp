@@ -2,6 +2,8 @@
 // next record still starts at the right byte.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
+
 #include "Bytes.h"
 #include "Serialization/Records.h"
 

@@ -1,2 +1,0 @@
-// Compiles every record header once so each stays self-contained.
-#include "Serialization/Records.h"
