@@ -501,6 +501,36 @@ TEST(GoldenSceneRecords, SceneWithOneObject)
     expectGolden(scene, b);
 }
 
+TEST(GoldenSceneRecords, ReservedIsAlways256)
+{
+    // An empty scene stored with `stored` in the reserved field.
+    auto emptyScene = [](int32_t stored)
+    {
+        Bytes b;
+        b.i32(2).vec({0.7f, 0.7f, 0.7f, 1});
+        b.text += navMeshDefaults().text;
+        b.str("").i32(stored).i32(1).i32(0);
+        b.b(true).f32(1).b(false).b(false).f32(10).f32(100).f32(0.25f).vec({1, 1, 1, 1}).i32(0);
+        return b;
+    };
+
+    // Read with another value: the field keeps 256 and the scene writes 256 back.
+    for (int32_t stored : {0, 7, -1, 512})
+    {
+        GX::SScene scene;
+        GX::BinarySerializer::fromBytes(Bytes().header("").text + emptyScene(stored).text, scene);
+        EXPECT_EQ(scene.reserved, 256) << stored;
+        EXPECT_EQ(scene.skyModel, 1) << stored;
+        EXPECT_EQ(hex(GX::BinarySerializer::toBytes(scene).substr(73)), hex(emptyScene(256).text)) << stored;
+    }
+
+    // A changed field is still written as 256.
+    GX::SScene changed;
+    changed.skyModel = 1;
+    changed.reserved = 9;
+    EXPECT_EQ(hex(GX::BinarySerializer::toBytes(changed).substr(73)), hex(emptyScene(256).text));
+}
+
 TEST(GoldenSceneRecords, Matrix)
 {
     GX::SMatrix4 m(glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)));
