@@ -1,5 +1,6 @@
 #include "Application/EngineServices.h"
 
+#include "Animation/Animation.h"
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Asset.h"
 #include "Assets/AssetServices.h"
@@ -49,6 +50,7 @@ namespace GX
 
         void installServices()
         {
+            installAnimation();
             RuntimeServices::set(&services());
         }
     }

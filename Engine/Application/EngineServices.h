@@ -29,7 +29,8 @@ namespace GX
     {
         // The process-wide engine services.
         EngineServices& services();
-        // Installs the engine services as the window's run-time services.
+        // Installs the animation component's parts and the engine services as
+        // the window's run-time services.
         void installServices();
     }
 }

@@ -94,7 +94,7 @@ namespace GX
             updateChildrenTransform();
     }
 
-    void Transform::setTransformMatrix(glm::mat4 matrix)
+    void Transform::setTransformMatrix(glm::mat4 matrix, bool updateChildren)
     {
         glm::vec3 t(0.0f), s(1.0f), skew(0.0f);
         glm::quat r(1.0f, 0.0f, 0.0f, 0.0f);
@@ -108,7 +108,8 @@ namespace GX
         setPosition(t, false);
         applyWorldRotation(r);
         applyWorldScale(s);
-        updateChildrenTransform();
+        if (updateChildren)
+            updateChildrenTransform();
     }
 
     void Transform::rotate(glm::vec3 axis, float angleDegrees, bool worldSpace)
@@ -149,6 +150,16 @@ namespace GX
         localScale = value;
         updateTransform();
         updateChildrenTransform();
+    }
+
+    void Transform::setLocalTransform(glm::vec3 position_, glm::quat rotation_, glm::vec3 scale_, bool updateChildren)
+    {
+        localPosition = position_;
+        localRotation = rotation_;
+        localScale = scale_;
+        updateTransform();
+        if (updateChildren)
+            updateChildrenTransform();
     }
 
     void Transform::updateTransform()

@@ -35,7 +35,9 @@ namespace GX
         void setPosition(glm::vec3 value, bool updateChildren = true);
         void setRotation(glm::quat value, bool updateChildren = true);
         void setScale(glm::vec3 value, bool updateChildren = true);
-        void setTransformMatrix(glm::mat4 matrix);
+        // Takes the world values from the matrix (translation, rotation, scale;
+        // the identity's when it does not decompose).
+        void setTransformMatrix(glm::mat4 matrix, bool updateChildren = true);
         void rotate(glm::vec3 axis, float angleDegrees, bool worldSpace);
 
         // Local setters: store the value, then updateTransform and
@@ -43,6 +45,9 @@ namespace GX
         void setLocalPosition(glm::vec3 value);
         void setLocalRotation(glm::quat value);
         void setLocalScale(glm::vec3 value);
+        // All three local values at once, then updateTransform (and
+        // updateChildrenTransform when asked).
+        void setLocalTransform(glm::vec3 position, glm::quat rotation, glm::vec3 scale, bool updateChildren = true);
 
         // World values from the local values and the parent.
         void updateTransform();

@@ -41,6 +41,13 @@ namespace GX
         virtual std::uint32_t pin(MonoObject* object) { return 0; }
         virtual void unpin(std::uint32_t handle) {}
         virtual void setNativePointer(MonoObject* object, NativeField field, void* native) {}
+        // Runs a method on a managed object with a twin and a text as its two
+        // arguments (signature "Animation,string", say); exceptions are logged.
+        virtual void executeWithObjectAndText(MonoObject* object, const std::string& method,
+                                              const std::string& signature, MonoObject* argument,
+                                              const std::string& text)
+        {
+        }
         // Calls the named script method on the object and its descendants.
         virtual void callObjectFunction(GameObject* object, const std::string& method) {}
         // The C# class name of a script component (type "MonoScript").

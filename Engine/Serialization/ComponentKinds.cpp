@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Components/Spline.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -36,9 +37,28 @@ namespace GX
             return kind;
         }
 
+        // The spline keeps its points and closed flag.
+        ComponentKind splineKind()
+        {
+            ComponentKind kind = ComponentKinds::define<Spline, SSpline>(
+                "Spline", ComponentKinds::SplineOrder, &SGameObject::splines,
+                [](Spline& spline, SSpline& record) {
+                    record.closed = spline.closed;
+                    record.points.assign(spline.points.begin(), spline.points.end());
+                },
+                [](const SSpline& record, Spline& spline, const ComponentLoadContext&) {
+                    for (const SVector3& point : record.points)
+                        spline.points.push_back(point.getValue());
+                    spline.closed = record.closed;
+                    return std::function<void()>();
+                });
+            kind.clone = [](Component* component) { return component->onClone(); };
+            return kind;
+        }
+
         std::vector<ComponentKind>& table()
         {
-            static std::vector<ComponentKind> kinds{transformKind()};
+            static std::vector<ComponentKind> kinds{transformKind(), splineKind()};
             return kinds;
         }
     }
