@@ -149,11 +149,12 @@ namespace GX
     {
         subtree.clear();
         parentIndex.clear();
-        firstByName.clear();
+        byName.clear();
         if (!gameObject || !gameObject->getTransform())
             return;
         // Depth first, each object before its children.
-        std::vector<std::pair<Transform*, int>> pending{{gameObject->getTransform(), -1}};
+        pending.clear();
+        pending.emplace_back(gameObject->getTransform(), -1);
         while (!pending.empty())
         {
             auto [transform, parent] = pending.back();
@@ -161,11 +162,19 @@ namespace GX
             const int index = static_cast<int>(subtree.size());
             subtree.push_back(transform);
             parentIndex.push_back(parent);
-            firstByName.emplace(transform->getGameObject()->getNameHash(), index);
+            byName.emplace_back(static_cast<std::uint64_t>(transform->getGameObject()->getNameHash()), index);
             const auto& children = transform->getChildren();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 pending.emplace_back(*it, index);
         }
+        // By hash, the earliest object of each name first.
+        std::sort(byName.begin(), byName.end());
+    }
+
+    int Animation::findTarget(std::uint64_t nameHash) const
+    {
+        auto it = std::lower_bound(byName.begin(), byName.end(), std::make_pair(nameHash, 0));
+        return it != byName.end() && it->first == nameHash ? it->second : -1;
     }
 
     void Animation::updateAnimation(float deltaTime)
@@ -190,10 +199,10 @@ namespace GX
             {
                 for (AnimationClipNode* node : clip->nodes)
                 {
-                    auto found = firstByName.find(node->nameHash);
-                    if (found == firstByName.end())
+                    const int found = findTarget(node->nameHash);
+                    if (found < 0)
                         continue;
-                    const std::size_t k = static_cast<std::size_t>(found->second);
+                    const std::size_t k = static_cast<std::size_t>(found);
                     Transform* target = subtree[k];
                     glm::mat4 sample;
                     node->sample(sample, state.time, target);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -105,6 +105,8 @@ namespace GX
     private:
         // The object's subtree in hierarchy order with each entry's parent index.
         void collectSubtree();
+        // The subtree index of the first object with the name hash, or -1.
+        int findTarget(std::uint64_t nameHash) const;
 
         std::vector<AnimationClipInfo> clips;
         std::map<std::uint64_t, StoredPose> initialTransforms;
@@ -114,7 +116,8 @@ namespace GX
         // Per-update scratch, kept to reuse its storage.
         std::vector<Transform*> subtree;
         std::vector<int> parentIndex;
-        std::unordered_map<std::uint64_t, int> firstByName;
+        std::vector<std::pair<std::uint64_t, int>> byName;  // sorted
+        std::vector<std::pair<Transform*, int>> pending;
         std::vector<glm::mat4> sums;
         std::vector<char> touched;
         std::vector<char> moved;
