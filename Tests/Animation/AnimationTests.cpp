@@ -4,6 +4,10 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "Application/EngineServices.h"
+#include "Core/RuntimeServices.h"
+#include "Renderer/Renderer.h"
+
 using namespace animtest;
 
 namespace
@@ -451,4 +455,35 @@ TEST_F(Animations, ClonedObjectsPlayOnTheirOwnCopies)
     copied->stop();
     EXPECT_EQ(copiedArm->getTransform()->getLocalPosition(), glm::vec3(0, 1, 0));
     expectNear(arm->getTransform()->getLocalPosition(), {2, 0, 0});
+}
+
+TEST_F(Animations, TheRenderersFrameUpdateDrivesItAtTheGlobalTimeScale)
+{
+    animation->play("Wave");
+    GX::Animation* idle = addAnimation(makeObject("Idle"));
+    idle->addAnimationClip(entry(armClip, "Wave", 0, 20));
+    idle->play("Wave");
+    idle->setEnabled(false);
+    const float savedDelta = GX::Time::deltaTime;
+    GX::Time::deltaTime = 0.2f;  // unscaled
+    GX::Time::timeScale = 0.5f;
+    GX::Renderer::updateComponents(engine.getGameObjects());
+    GX::Time::deltaTime = savedDelta;
+    EXPECT_NEAR(animation->getStates()[0].time, 0.2f * 10.0f * 0.5f, 1e-5f);
+    EXPECT_EQ(idle->getStates()[0].time, 0.0f);
+}
+
+TEST_F(Animations, TheProgramsWiringInstallsTheReset)
+{
+    GX::Services::setAnimation(nullptr);
+    GX::Application::installServices();
+    const glm::vec3 before = arm->getTransform()->getLocalPosition();
+    animation->play("Wave");
+    animation->onUpdate(0.1f);
+    animation->onUpdate(0.1f);
+    ASSERT_NE(arm->getTransform()->getLocalPosition(), before);
+    engine.resetAnimations();
+    GX::RuntimeServices::set(nullptr);
+    EXPECT_TRUE(animation->getStates().empty());
+    EXPECT_EQ(arm->getTransform()->getLocalPosition(), before);
 }
