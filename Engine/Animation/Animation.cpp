@@ -28,6 +28,7 @@ namespace GX
             return world;
         }
 
+        // Appends the descendants depth first, each before its children.
         void collectDescendants(Transform* transform, std::vector<Transform*>& out)
         {
             for (Transform* child : transform->getChildren())
@@ -37,6 +38,7 @@ namespace GX
             }
         }
 
+        // The object's descendants (not the object), parents before children.
         std::vector<Transform*> descendantsOf(GameObject* object)
         {
             std::vector<Transform*> out;
@@ -310,6 +312,7 @@ namespace GX
 
     namespace
     {
+        // One record per clip entry; the clip by its asset name when there is one.
         void animationToRecord(Animation& animation, SAnimation& record)
         {
             for (int i = 0; i < animation.getNumAnimationClips(); ++i)
@@ -327,6 +330,7 @@ namespace GX
             }
         }
 
+        // One clip entry per record; a named clip is loaded from the assets folder.
         std::function<void()> animationFromRecord(const SAnimation& record, Animation& animation,
                                                   const ComponentLoadContext& context)
         {

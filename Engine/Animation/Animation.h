@@ -75,6 +75,7 @@ namespace GX
         void addAnimationClip(const AnimationClipInfo& entry);
         // Removes the entry, keeping the order of the rest; nothing when out of range.
         void removeAnimationClip(int index);
+        // The number of clip entries.
         int getNumAnimationClips() const { return static_cast<int>(clips.size()); }
         // The entry at the index, or null.
         AnimationClipInfo* getAnimationClipInfo(int index);
@@ -97,9 +98,13 @@ namespace GX
         // clocks (at the global time scale) and reports the clips that ended.
         void updateAnimation(float deltaTime);
 
+        // The playing states, newest first.
         const std::vector<State>& getStates() const { return states; }
+        // Removes every state; the poses stay as they are.
         void clearStates() { states.clear(); }
+        // The remembered local poses by the unique-name hash of their objects.
         const std::map<std::uint64_t, StoredPose>& getInitialTransforms() const { return initialTransforms; }
+        // The fade time of the latest play, in seconds.
         float getFadeTime() const { return fadeTime; }
 
     private:
