@@ -1,5 +1,6 @@
 #include "Components/Spline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Components/Transform.h"
@@ -19,12 +20,24 @@ namespace GX
         return copy;
     }
 
+    namespace
+    {
+        // The segment position n x t as a float that converts to int safely:
+        // a t that is not finite counts as 0, and beyond 2^24 floats hold no fraction.
+        float segmentPosition(float t, int n)
+        {
+            if (!std::isfinite(t))
+                t = 0.0f;
+            return std::clamp(static_cast<float>(n) * t, -16777216.0f, 16777216.0f);
+        }
+    }
+
     void Spline::controlPoints(float t, glm::vec3 (&p)[4], float& u) const
     {
         const int n = static_cast<int>(points.size());
         if (closed)
         {
-            const float x = static_cast<float>(n) * t;
+            const float x = segmentPosition(t, n);
             const int i = static_cast<int>(x);
             u = x - static_cast<float>(i);
             const auto wrap = [n](int k) { return ((k % n) + n) % n; };
@@ -41,7 +54,7 @@ namespace GX
             const int point = clamped == 0 ? 0 : (clamped == n + 1 ? n - 1 : clamped - 1);
             return points[static_cast<std::size_t>(point)];
         };
-        const float x = static_cast<float>(n - 1) * t;
+        const float x = segmentPosition(t, n - 1);
         const int i = static_cast<int>(x);
         u = x - static_cast<float>(i);
         for (int k = 0; k < 4; ++k)

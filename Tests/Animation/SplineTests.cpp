@@ -2,6 +2,8 @@
 // through the object's world matrix, copies and the scene-file kind.
 #include "Animation/AnimationTestSupport.h"
 
+#include <cmath>
+
 #include <glm/gtc/quaternion.hpp>
 
 #include "Components/Spline.h"
@@ -146,4 +148,21 @@ TEST_F(Splines, SceneKindKeepsPointsAndClosedFlag)
     EXPECT_EQ(back->points, square);
     EXPECT_TRUE(back->closed);
     EXPECT_FALSE(back->getEnabled());
+}
+
+TEST_F(Splines, ParametersOutsideTheCurveStayOnItsEnds)
+{
+    GX::Spline* open = addSpline(makeObject("Open"), line);
+    GX::Spline* loop = addSpline(makeObject("Loop"), square, true);
+    for (float t : {1.5f, 7.0f, 1.0e30f})
+        expectNear(open->getSplinePoint(t), {2, 0, 0});
+    expectNear(open->getSplinePoint(-3.0f), {0, 0, 0});
+    // A closed spline wraps: t + 1 is t again.
+    expectNear(loop->getSplinePoint(1.125f), loop->getSplinePoint(0.125f));
+    // Not a number counts as the start.
+    for (GX::Spline* spline : {open, loop})
+    {
+        expectNear(spline->getSplinePoint(std::nanf("")), spline->getSplinePoint(0.0f));
+        expectNear(spline->getSplineDirection(INFINITY), spline->getSplineDirection(0.0f));
+    }
 }
