@@ -149,28 +149,31 @@ namespace GX
 
     void Animation::collectSubtree()
     {
+        // Kept while no object is created, destroyed, renamed or moved.
+        const std::uint64_t version = Engine::getSingleton()->hierarchyVersion;
+        if (subtreeOwner == gameObject && subtreeVersion == version && subtreeOwner)
+            return;
+        subtreeOwner = gameObject;
+        subtreeVersion = version;
         subtree.clear();
         parentIndex.clear();
         byName.clear();
         if (!gameObject || !gameObject->getTransform())
             return;
         // Depth first, each object before its children.
-        pending.clear();
-        pending.emplace_back(gameObject->getTransform(), -1);
-        while (!pending.empty())
-        {
-            auto [transform, parent] = pending.back();
-            pending.pop_back();
-            const int index = static_cast<int>(subtree.size());
-            subtree.push_back(transform);
-            parentIndex.push_back(parent);
-            byName.emplace_back(static_cast<std::uint64_t>(transform->getGameObject()->getNameHash()), index);
-            const auto& children = transform->getChildren();
-            for (auto it = children.rbegin(); it != children.rend(); ++it)
-                pending.emplace_back(*it, index);
-        }
+        appendSubtree(gameObject->getTransform(), -1);
         // By hash, the earliest object of each name first.
         std::sort(byName.begin(), byName.end());
+    }
+
+    void Animation::appendSubtree(Transform* transform, int parent)
+    {
+        const int index = static_cast<int>(subtree.size());
+        subtree.push_back(transform);
+        parentIndex.push_back(parent);
+        byName.emplace_back(static_cast<std::uint64_t>(transform->getGameObject()->getNameHash()), index);
+        for (Transform* child : transform->getChildren())
+            appendSubtree(child, index);
     }
 
     int Animation::findTarget(std::uint64_t nameHash) const

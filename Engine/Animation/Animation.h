@@ -14,6 +14,7 @@
 namespace GX
 {
     class AnimationClip;
+    class GameObject;
     class Transform;
 
     // One clip of an animation component: which clip, the name scripts play
@@ -108,8 +109,10 @@ namespace GX
         float getFadeTime() const { return fadeTime; }
 
     private:
-        // The object's subtree in hierarchy order with each entry's parent index.
+        // The object's subtree in hierarchy order with each entry's parent
+        // index, walked again after a change of the hierarchy.
         void collectSubtree();
+        void appendSubtree(Transform* transform, int parent);
         // The subtree index of the first object with the name hash, or -1.
         int findTarget(std::uint64_t nameHash) const;
 
@@ -118,11 +121,13 @@ namespace GX
         std::vector<State> states;
         float fadeTime = 0.0f;
 
-        // Per-update scratch, kept to reuse its storage.
+        // The subtree of `subtreeOwner` at `subtreeVersion` of the hierarchy,
+        // and per-update scratch kept to reuse its storage.
+        GameObject* subtreeOwner = nullptr;
+        std::uint64_t subtreeVersion = 0;
         std::vector<Transform*> subtree;
         std::vector<int> parentIndex;
         std::vector<std::pair<std::uint64_t, int>> byName;  // sorted
-        std::vector<std::pair<Transform*, int>> pending;
         std::vector<glm::mat4> sums;
         std::vector<char> touched;
         std::vector<char> moved;

@@ -268,6 +268,7 @@ namespace GX
 
         updateChildrenTransform();
         engine.gameObjectsDirty = true;
+        ++engine.hierarchyVersion;
 
         iterateChildren(this, [this, previous](Transform* t) {
             if (GameObject* object = t->gameObject)
@@ -306,6 +307,7 @@ namespace GX
         else if (index < 0 || index >= static_cast<int>(children.size()))
             Debug::logError("Index is out of bounds!");
         Engine::getSingleton()->gameObjectsDirty = true;
+        ++Engine::getSingleton()->hierarchyVersion;
     }
 
     std::vector<Transform*> Transform::getAllChildren(Transform* transform)

@@ -136,6 +136,7 @@ namespace GX
         object->addComponent(transform);
         rootTransforms.push_back(transform);
         gameObjectsDirty = true;
+        ++hierarchyVersion;
         return object;
     }
 

@@ -46,6 +46,9 @@ namespace GX
         std::map<std::string, zip_t*> archives;
         std::vector<GameObject*> gameObjectsCache;
         bool gameObjectsDirty = true;
+        // Grows whenever an object is created, destroyed, renamed, re-parented
+        // or moved among its siblings; caches of object trees compare it.
+        std::uint64_t hierarchyVersion = 0;
 
         ~Engine();
 

@@ -23,6 +23,7 @@ namespace GX
                 roots.erase(it);
         }
         engine.gameObjectsDirty = true;
+        ++engine.hierarchyVersion;
 
         while (!components.empty())
         {
@@ -74,6 +75,7 @@ namespace GX
     {
         name = std::move(value);
         nameHash = static_cast<std::size_t>(Hash::fnv1a(name));
+        ++Engine::getSingleton()->hierarchyVersion;
     }
 
     void GameObject::setUniqueName(std::string value)

@@ -487,3 +487,46 @@ TEST_F(Animations, TheProgramsWiringInstallsTheReset)
     EXPECT_TRUE(animation->getStates().empty());
     EXPECT_EQ(arm->getTransform()->getLocalPosition(), before);
 }
+
+TEST_F(Animations, TargetsFollowChangesOfTheHierarchy)
+{
+    GX::AnimationClip* handClip = makeClip(5);
+    addNode(handClip, "Hand", [](int) { return glm::vec3(7, 7, 7); });
+    animation->addAnimationClip(entry(handClip, "Hands", 0, 5, true));
+    animation->play("Hands");
+    animation->onUpdate(0.1f);
+    expectNear(hand->getTransform()->getLocalPosition(), {7, 7, 7});
+
+    // Renamed: no longer a target.
+    hand->setName("Palm");
+    hand->getTransform()->setLocalPosition({1, 0, 0});
+    animation->onUpdate(0.1f);
+    expectNear(hand->getTransform()->getLocalPosition(), {1, 0, 0});
+
+    // A new object of the name is found.
+    GX::GameObject* late = makeObject("Hand", leg);
+    animation->onUpdate(0.1f);
+    expectNear(late->getTransform()->getLocalPosition(), {7, 7, 7});
+
+    // Siblings reordered: the first "Hand" depth first changes.
+    GX::GameObject* early = makeObject("Hand", arm);
+    animation->onUpdate(0.1f);
+    expectNear(early->getTransform()->getLocalPosition(), {7, 7, 7});
+    late->getTransform()->setLocalPosition({0, 0, 0});
+    root->getTransform()->setChildIndex(leg->getTransform(), 0);
+    early->getTransform()->setLocalPosition({0, 0, 0});
+    animation->onUpdate(0.1f);
+    expectNear(late->getTransform()->getLocalPosition(), {7, 7, 7});
+    expectNear(early->getTransform()->getLocalPosition(), {0, 0, 0});
+
+    // Destroyed: the next one takes over.
+    delete late;
+    animation->onUpdate(0.1f);
+    expectNear(early->getTransform()->getLocalPosition(), {7, 7, 7});
+
+    // Moved out from under the component: left alone.
+    early->getTransform()->setParent(nullptr);
+    early->getTransform()->setLocalPosition({0, 0, 0});
+    animation->onUpdate(0.1f);
+    expectNear(early->getTransform()->getLocalPosition(), {0, 0, 0});
+}
