@@ -530,3 +530,26 @@ TEST_F(Animations, TargetsFollowChangesOfTheHierarchy)
     animation->onUpdate(0.1f);
     expectNear(early->getTransform()->getLocalPosition(), {0, 0, 0});
 }
+
+TEST_F(Animations, TheHierarchyVersionGrowsOnEveryChangeTargetsDependOn)
+{
+    std::uint64_t seen = engine.hierarchyVersion;
+    const auto grew = [&]() {
+        const bool changed = engine.hierarchyVersion != seen;
+        seen = engine.hierarchyVersion;
+        return changed;
+    };
+    GX::GameObject* extra = makeObject("Extra");
+    EXPECT_TRUE(grew()) << "create";
+    extra->setName("Other");
+    EXPECT_TRUE(grew()) << "rename";
+    extra->getTransform()->setParent(arm->getTransform());
+    EXPECT_TRUE(grew()) << "re-parent";
+    arm->getTransform()->setChildIndex(extra->getTransform(), 0);
+    EXPECT_TRUE(grew()) << "reorder";
+    extra->getTransform()->setLocalPosition({1, 2, 3});
+    extra->getTransform()->setRotation(glm::angleAxis(1.0f, glm::vec3(0, 0, 1)));
+    EXPECT_FALSE(grew()) << "move";
+    delete extra;
+    EXPECT_TRUE(grew()) << "destroy";
+}
