@@ -1,0 +1,228 @@
+#include "Physics/PhysicsManager.h"
+
+#include <algorithm>
+
+#include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/Vehicle/btRaycastVehicle.h>
+
+#include "Components/RigidBody.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/Services.h"
+#include "Physics/PhysicsConversions.h"
+#include "Serialization/Scene.h"
+
+namespace GX
+{
+    btDiscreteDynamicsWorld* PhysicsManager::world = nullptr;
+    btDefaultCollisionConfiguration* PhysicsManager::collisionConfiguration = nullptr;
+    btCollisionDispatcher* PhysicsManager::dispatcher = nullptr;
+    btDbvtBroadphase* PhysicsManager::broadphase = nullptr;
+    btSequentialImpulseConstraintSolver* PhysicsManager::solver = nullptr;
+    btDefaultVehicleRaycaster* PhysicsManager::vehicleRaycaster = nullptr;
+    std::vector<RigidBody*> PhysicsManager::rigidBodies;
+    std::vector<PhysicsVehicle*> PhysicsManager::vehicles;
+    std::map<const btCollisionObject*, PhysicsManager::ContactInfo> PhysicsManager::contacts;
+
+    namespace
+    {
+        void info(const char* text) { Debug::log(text, Debug::Info, true); }
+
+        // Logs the created line, or the error line when the object is null.
+        void report(const void* created, const char* success, const char* error)
+        {
+            if (created)
+                Debug::log(success, Debug::Info, true);
+            else
+                Debug::log(error, Debug::Error, true);
+        }
+    }
+
+    void PhysicsManager::init()
+    {
+        Debug::log("Initializing PhysicsManager...", Debug::Warning, true);
+
+        info("Creating collision configuration...");
+        collisionConfiguration = new btDefaultCollisionConfiguration(btDefaultCollisionConstructionInfo());
+        report(collisionConfiguration, "Collision configuration created successfully",
+               "Error: Failed to create collision configuration");
+
+        info("Creating collision dispatcher...");
+        dispatcher = new btCollisionDispatcher(collisionConfiguration);
+        report(dispatcher, "Collision dispatcher created successfully", "Error: Failed to create collision dispatcher");
+
+        info("Creating overlapping pair cache...");
+        broadphase = new btDbvtBroadphase();
+        report(broadphase, "Overlapping pair cache created successfully",
+               "Error: Failed to create overlapping pair cache");
+
+        info("Creating constraint solver...");
+        solver = new btSequentialImpulseConstraintSolver();
+        report(solver, "Constraint solver created successfully", "Error: Failed to create constraint solver");
+
+        info("Creating dynamics world...");
+        world = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
+        report(world, "Dynamics world created successfully", "Error: Failed to create dynamics world");
+
+        info("Setting gravity...");
+        world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        info("Gravity set to (0.0, -9.81, 0.0)");
+
+        info("Enabling latency motion state interpolation...");
+        world->setLatencyMotionStateInterpolation(true);
+        info("Latency motion state interpolation enabled");
+
+        info("Creating vehicle ray caster...");
+        vehicleRaycaster = new btDefaultVehicleRaycaster(world);
+        info("Vehicle ray caster created successfully");
+
+        if (!Engine::getSingleton()->assetsPath.empty())
+            Debug::log("Physics initialized successfully", Debug::Success, true);
+        else
+            Debug::log("Warning: Engine assets path is empty", Debug::Warning, true);
+    }
+
+    void PhysicsManager::shutdown()
+    {
+        for (RigidBody* body : rigidBodies)
+        {
+            if (world && body->body && body->inWorld)
+                world->removeRigidBody(body->body);
+            body->inWorld = false;
+        }
+        rigidBodies.clear();
+        // Bodies torn down later find no world and free only their own objects.
+        delete vehicleRaycaster;
+        vehicleRaycaster = nullptr;
+        delete world;
+        world = nullptr;
+        delete solver;
+        solver = nullptr;
+        delete broadphase;
+        broadphase = nullptr;
+        delete dispatcher;
+        dispatcher = nullptr;
+        delete collisionConfiguration;
+        collisionConfiguration = nullptr;
+    }
+
+    void PhysicsManager::update(float scaledDeltaTime)
+    {
+        if (Scene::loadedScene.empty() || !Engine::getSingleton()->isRuntime || !world)
+            return;
+        // By index: an update may change the lists.
+        for (std::size_t i = 0; i < rigidBodies.size(); ++i)
+            rigidBodies[i]->update();
+        for (std::size_t i = 0; i < vehicles.size(); ++i)
+            vehicles[i]->update();
+        world->stepSimulation(scaledDeltaTime, maxSubSteps, fixedTimeStep);
+        processCollisions();
+    }
+
+    RigidBody* PhysicsManager::findRigidBody(const btCollisionObject* object)
+    {
+        if (!object)
+            return nullptr;
+        for (RigidBody* body : rigidBodies)
+        {
+            if (body->getBody() && static_cast<const btCollisionObject*>(body->getBody()) == object)
+                return body;
+        }
+        return nullptr;
+    }
+
+    namespace
+    {
+        // The enter or exit events of one contact: collision events to both
+        // objects (the manifold's first object first), then trigger events.
+        void sendEvents(const btCollisionObject* key, const PhysicsManager::ContactInfo& contact, bool enter)
+        {
+            RigidBody* a = PhysicsManager::findRigidBody(contact.other);
+            RigidBody* b = PhysicsManager::findRigidBody(key);
+            if (!a || !b || !a->getGameObject() || !b->getGameObject())
+                return;
+            GameObject* objectA = a->getGameObject();
+            GameObject* objectB = b->getGameObject();
+            const bool triggerA = a->getIsTrigger();
+            const bool triggerB = b->getIsTrigger();
+
+            ScriptArgument namingB, namingA;
+            namingB.object = b->getManagedObject();
+            namingA.object = a->getManagedObject();
+            for (int i = 0; i < 3; ++i)
+            {
+                namingA.point[i] = namingB.point[i] = contact.pointOnB[i];
+                namingA.normal[i] = namingB.normal[i] = contact.normalOnB[i];
+            }
+            ScriptArgument bodyB, bodyA;
+            bodyB.object = namingB.object;
+            bodyA.object = namingA.object;
+
+            ScriptingService& scripting = Services::scripting();
+            const std::string collision = enter ? "OnCollisionEnter" : "OnCollisionExit";
+            const std::string trigger = enter ? "OnTriggerEnter" : "OnTriggerExit";
+            scripting.callFunctionOfClass(objectA, collision, "", namingB, "Collision");
+            scripting.callFunctionOfClass(objectB, collision, "", namingA, "Collision");
+            if (triggerA)
+                scripting.callFunctionOfClass(objectA, trigger, "", bodyB, "Rigidbody");
+            if (triggerB)
+                scripting.callFunctionOfClass(objectB, trigger, "", bodyA, "Rigidbody");
+        }
+    }
+
+    void PhysicsManager::processCollisions()
+    {
+        if (!dispatcher)
+            return;
+        std::map<const btCollisionObject*, ContactInfo> current;
+        const int manifolds = dispatcher->getNumManifolds();
+        for (int m = 0; m < manifolds; ++m)
+        {
+            const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
+            const btCollisionObject* second = manifold->getBody1();
+            const int points = manifold->getNumContacts();
+            for (int p = 0; p < points; ++p)
+            {
+                const btManifoldPoint& point = manifold->getContactPoint(p);
+                if (point.getDistance() >= 0.0f)
+                    continue;
+                if (current.count(second))
+                    break;
+                ContactInfo contact;
+                contact.other = manifold->getBody0();
+                contact.pointOnA = fromBullet(point.getPositionWorldOnA());
+                contact.pointOnB = fromBullet(point.getPositionWorldOnB());
+                contact.normalOnB = fromBullet(point.m_normalWorldOnB);
+                current.emplace(second, contact);
+                break;
+            }
+        }
+
+        for (const auto& [key, contact] : current)
+        {
+            auto previous = contacts.find(key);
+            if (previous == contacts.end())
+                sendEvents(key, contact, true);
+            else
+                contacts.erase(previous);
+        }
+        const std::map<const btCollisionObject*, ContactInfo> ended = std::move(contacts);
+        for (const auto& [key, contact] : ended)
+            sendEvents(key, contact, false);
+        contacts = std::move(current);
+    }
+
+    void PhysicsManager::addRigidBody(RigidBody* body)
+    {
+        if (body && std::find(rigidBodies.begin(), rigidBodies.end(), body) == rigidBodies.end())
+            rigidBodies.push_back(body);
+    }
+
+    void PhysicsManager::removeRigidBody(RigidBody* body)
+    {
+        auto it = std::find(rigidBodies.begin(), rigidBodies.end(), body);
+        if (it != rigidBodies.end())
+            rigidBodies.erase(it);
+    }
+}
