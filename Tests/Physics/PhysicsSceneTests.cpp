@@ -143,7 +143,7 @@ TEST_F(PhysicsSceneTests, SaveAndLoadKeepEveryFieldAndBuildTheShapes)
 
     GX::GameObject* loaded = named("Boxes");
     ASSERT_NE(loaded, nullptr);
-    ASSERT_NE(loaded, boxes);
+    EXPECT_EQ(GX::Engine::getSingleton()->getGameObjects().size(), 3u);
     auto* box2 = loaded->getComponent<GX::BoxCollider>("BoxCollider");
     ASSERT_NE(box2, nullptr);
     EXPECT_EQ(box2->getSize(), glm::vec3(2.0f, 3.0f, 4.0f));

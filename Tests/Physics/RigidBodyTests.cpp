@@ -267,3 +267,74 @@ TEST_F(RigidBodyTests, CloneCopiesTheSettingsAndBuildsNothing)
     EXPECT_EQ(copy->getFriction(), 0.1f);
     EXPECT_EQ(copy->getBody(), nullptr);
 }
+
+namespace
+{
+    // A vehicle component as the world and the rigid body see it.
+    class TestVehicle : public GX::Component, public GX::PhysicsVehicle
+    {
+    public:
+        std::string getComponentType() const override { return "Vehicle"; }
+        void onRefresh() override
+        {
+            ++refreshes;
+            auto* body = GX::RigidBody::of(gameObject);
+            chassis = body ? body->getBody() : nullptr;
+        }
+        void update() override { updatedAtTicks.push_back(ticks ? *ticks : -1); }
+        const btRigidBody* getChassisBody() const override { return chassis; }
+
+        const btRigidBody* chassis = nullptr;
+        int refreshes = 0;
+        std::vector<int> updatedAtTicks;
+        const int* ticks = nullptr;
+    };
+}
+
+TEST_F(RigidBodyTests, VehiclesUpdateBeforeTheStepAndFollowARebuiltChassis)
+{
+    GX::GameObject* car = object("Car", glm::vec3(0.0f, 5.0f, 0.0f));
+    add<GX::BoxCollider>(car);
+    GX::RigidBody* body = add<GX::RigidBody>(car);
+    auto* vehicle = add<TestVehicle>(car);
+    vehicle->chassis = body->getBody();
+    GX::GameObject* other = object("Other", glm::vec3(5.0f, 5.0f, 0.0f));
+    auto* bystander = add<TestVehicle>(other);
+    GX::PhysicsManager::vehicles = {vehicle, bystander};
+
+    static int ticks = 0;
+    ticks = 0;
+    GX::PhysicsManager::world->setInternalTickCallback([](btDynamicsWorld*, btScalar) { ++ticks; });
+    vehicle->ticks = &ticks;
+    frames(2, 0.03f);
+    EXPECT_EQ(vehicle->updatedAtTicks, (std::vector<int>{0, 3}));
+    EXPECT_EQ(bystander->updatedAtTicks.size(), 2u);
+
+    body->onRefresh();
+    EXPECT_EQ(vehicle->refreshes, 1);
+    EXPECT_EQ(vehicle->chassis, body->getBody());
+    EXPECT_EQ(bystander->refreshes, 0);
+    GX::PhysicsManager::vehicles.clear();
+}
+
+TEST_F(RigidBodyTests, ABodyRemovedAfterTheGameStoppedLeavesTheWorldAndTheList)
+{
+    GX::GameObject* o = object("Box");
+    add<GX::BoxCollider>(o);
+    GX::RigidBody* body = add<GX::RigidBody>(o);
+    ASSERT_TRUE(registered(body));
+    GX::Engine::getSingleton()->isRuntime = false;
+    o->removeComponent(body);
+    EXPECT_TRUE(GX::PhysicsManager::rigidBodies.empty());
+    EXPECT_EQ(GX::PhysicsManager::world->getNumCollisionObjects(), 0);
+
+    // Destroyed without being detached: not left in the list either.
+    GX::Engine::getSingleton()->isRuntime = true;
+    auto* loose = new GX::RigidBody();
+    o->addComponent(loose);
+    ASSERT_TRUE(registered(loose));
+    loose->onDetach();
+    GX::PhysicsManager::addRigidBody(loose);
+    o->removeComponent(loose);
+    EXPECT_TRUE(GX::PhysicsManager::rigidBodies.empty());
+}
