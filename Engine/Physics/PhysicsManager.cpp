@@ -65,16 +65,20 @@ namespace GX
         world = new btDiscreteDynamicsWorld(dispatcher, broadphase, solver, collisionConfiguration);
         report(world, "Dynamics world created successfully", "Error: Failed to create dynamics world");
 
+        // Without a world the remaining steps only log.
         info("Setting gravity...");
-        world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
+        if (world)
+            world->setGravity(btVector3(0.0f, -9.81f, 0.0f));
         info("Gravity set to (0.0, -9.81, 0.0)");
 
         info("Enabling latency motion state interpolation...");
-        world->setLatencyMotionStateInterpolation(true);
+        if (world)
+            world->setLatencyMotionStateInterpolation(true);
         info("Latency motion state interpolation enabled");
 
         info("Creating vehicle ray caster...");
-        vehicleRaycaster = new btDefaultVehicleRaycaster(world);
+        if (world)
+            vehicleRaycaster = new btDefaultVehicleRaycaster(world);
         info("Vehicle ray caster created successfully");
 
         if (!Engine::getSingleton()->assetsPath.empty())

@@ -3,55 +3,20 @@
 #include "PhysicsTestSupport.h"
 
 #include "Core/RuntimeServices.h"
+#include "Window/WindowDoubles.h"
 
 using namespace physicstest;
 
 namespace
 {
-    class RecordingRuntime : public GX::RuntimeServices
-    {
-    public:
-        void initPhysics() override { calls.push_back("initPhysics"); }
-        void initAudio() override { calls.push_back("initAudio"); }
-        void initManagedApi() override { calls.push_back("initManagedApi"); }
-        bool openLibrary() override
-        {
-            calls.push_back("openLibrary");
-            return false;
-        }
-        void updateAudio() override { calls.push_back("updateAudio"); }
-        bool isSceneLoaded() override { return sceneLoaded; }
-        void updatePhysics(float) override { calls.push_back("updatePhysics"); }
-        void updateNavigation(bool runtime) override { calls.push_back(runtime ? "navigation+" : "navigation"); }
-        void callFunction(const std::string& method, const std::string& signature,
-                          const std::vector<std::int32_t>& arguments) override
-        {
-            calls.push_back("call " + method + "(" + signature + ")" + std::to_string(arguments.size()));
-        }
-        void destroyQueuedObjects() override { calls.push_back("destroyQueuedObjects"); }
-        void updateTemporaryDecals(float) override { calls.push_back("updateTemporaryDecals"); }
-        std::string takeRequestedScene() override { return "Next.scene"; }
-        void loadScene(const std::string& assets, const std::string& scene) override
-        {
-            calls.push_back("load " + assets + scene);
-        }
-        void releaseAudio() override { calls.push_back("releaseAudio"); }
-        void shutdownPhysics() override { calls.push_back("shutdownPhysics"); }
-        void clearNavigation() override { calls.push_back("clearNavigation"); }
-        void unloadAssets() override { calls.push_back("unloadAssets"); }
-        void destroyManagedObjects() override { calls.push_back("destroyManagedObjects"); }
-        void closeLibrary() override { calls.push_back("closeLibrary"); }
-
-        std::vector<std::string> calls;
-        bool sceneLoaded = false;
-    };
-
     using PhysicsRuntimeTests = PhysicsTest;
 }
 
 TEST_F(PhysicsRuntimeTests, PhysicsHooksDriveTheWorldAndPassTheRestOn)
 {
-    RecordingRuntime behind;
+    WindowTest::RecordingServices behind;
+    behind.requestedScene = "Next.scene";
+    behind.libraryOpens = false;
     std::unique_ptr<GX::RuntimeServices> hooks = GX::makePhysicsRuntimeServices(behind);
 
     // The world's hooks are the physics manager's.
@@ -90,9 +55,9 @@ TEST_F(PhysicsRuntimeTests, PhysicsHooksDriveTheWorldAndPassTheRestOn)
     hooks->destroyManagedObjects();
     hooks->closeLibrary();
     EXPECT_EQ(behind.calls,
-              (std::vector<std::string>{"initAudio", "initManagedApi", "openLibrary", "updateAudio", "navigation+",
-                                        "call OnWindowResized(int,int)2", "destroyQueuedObjects",
-                                        "updateTemporaryDecals", "load Assets/Next.scene", "releaseAudio",
+              (std::vector<std::string>{"initAudio", "initManagedApi", "openLibrary", "updateAudio",
+                                        "navigation runtime", "OnWindowResized(int,int) 1 2", "destroyQueuedObjects",
+                                        "decals 0.100000", "loadScene Assets/Next.scene", "releaseAudio",
                                         "clearNavigation", "unloadAssets", "destroyManagedObjects", "closeLibrary"}));
     GX::PhysicsManager::init();
 }

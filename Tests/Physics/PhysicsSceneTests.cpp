@@ -17,39 +17,13 @@ using namespace physicstest;
 
 namespace
 {
-    class PhysicsSceneTests : public PhysicsTest
+    class PhysicsSceneTests : public ProjectPhysicsTest
     {
     protected:
         void SetUp() override
         {
-            PhysicsTest::SetUp();
+            ProjectPhysicsTest::SetUp();
             GX::registerRendererKinds();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedLibrary = engine.libraryPath;
-            savedBuiltin = engine.builtinResourcesPath;
-            root = (std::filesystem::temp_directory_path() / ("norva-physics-scene-" + std::to_string(::getpid())))
-                       .string() +
-                   "/";
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root + "Assets/Scenes");
-            std::filesystem::create_directories(root + "Library");
-            engine.assetsPath = root + "Assets/";
-            engine.libraryPath = root + "Library/";
-            const char* source = std::getenv("NORVA_SOURCE_DIR");
-            engine.builtinResourcesPath = std::string(source ? source : ".") + "/BuiltinResources/";
-            savedCompile = GX::Material::compileShader;
-            GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
-        }
-
-        void TearDown() override
-        {
-            PhysicsTest::TearDown();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            engine.libraryPath = savedLibrary;
-            engine.builtinResourcesPath = savedBuiltin;
-            GX::Material::compileShader = savedCompile;
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
         }
 
         static GX::GameObject* named(const std::string& name)
@@ -59,12 +33,6 @@ namespace
                     return o;
             return nullptr;
         }
-
-        std::string root;
-
-    private:
-        std::string savedLibrary, savedBuiltin;
-        std::function<void(GX::Shader*, const std::string&)> savedCompile;
     };
 }
 

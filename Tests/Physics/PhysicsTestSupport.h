@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <unistd.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,6 +165,52 @@ namespace physicstest
         bool savedRuntime = true;
         std::string savedAssets;
         GX::ProjectSettings savedSettings;
+    };
+
+    // A physics test in a scratch project: assets and library folders in a
+    // fresh temporary folder, the built-in resources of the source tree, and
+    // materials that compile no shaders.
+    class ProjectPhysicsTest : public PhysicsTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PhysicsTest::SetUp();
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            savedLibrary = engine.libraryPath;
+            savedBuiltin = engine.builtinResourcesPath;
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            root = (std::filesystem::temp_directory_path() /
+                    ("norva-physics-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
+                       .string() +
+                   "/";
+            std::filesystem::remove_all(root);
+            std::filesystem::create_directories(root + "Assets/Scenes");
+            std::filesystem::create_directories(root + "Library");
+            engine.assetsPath = root + "Assets/";
+            engine.libraryPath = root + "Library/";
+            const char* source = std::getenv("NORVA_SOURCE_DIR");
+            engine.builtinResourcesPath = std::string(source ? source : ".") + "/BuiltinResources/";
+            savedCompile = GX::Material::compileShader;
+            GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+        }
+
+        void TearDown() override
+        {
+            PhysicsTest::TearDown();
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.libraryPath = savedLibrary;
+            engine.builtinResourcesPath = savedBuiltin;
+            GX::Material::compileShader = savedCompile;
+            std::error_code ec;
+            std::filesystem::remove_all(root, ec);
+        }
+
+        std::string root;
+
+    private:
+        std::string savedLibrary, savedBuiltin;
+        std::function<void(GX::Shader*, const std::string&)> savedCompile;
     };
 
     // A loaded mesh of axis-aligned boxes, one sub-mesh each (8 corners, 12 triangles).

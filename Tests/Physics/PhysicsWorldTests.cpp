@@ -133,7 +133,9 @@ TEST_F(PhysicsWorldTests, FrameTimeTimesTimeScaleInFixedSubSteps)
         GX::RuntimeServices::get().updatePhysics(c.timeScale * c.deltaTime);
         EXPECT_EQ(ticks, c.subSteps);
         if (ticks > 0)
+        {
             EXPECT_EQ(tickStep, 0.0083333338f);
+        }
     }
 }
 

@@ -19,40 +19,8 @@ namespace
         bool convex;
     };
 
-    class RealModelPhysics : public PhysicsTest, public ::testing::WithParamInterface<RealModel>
+    class RealModelPhysics : public ProjectPhysicsTest, public ::testing::WithParamInterface<RealModel>
     {
-    protected:
-        void SetUp() override
-        {
-            PhysicsTest::SetUp();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedLibrary = engine.libraryPath;
-            root = (std::filesystem::temp_directory_path() / ("norva-physics-model-" + std::to_string(::getpid())))
-                       .string() +
-                   "/";
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root + "Assets");
-            std::filesystem::create_directories(root + "Library");
-            engine.assetsPath = root + "Assets/";
-            engine.libraryPath = root + "Library/";
-            savedCompile = GX::Material::compileShader;
-            GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
-        }
-
-        void TearDown() override
-        {
-            PhysicsTest::TearDown();
-            GX::Engine::getSingleton()->libraryPath = savedLibrary;
-            GX::Material::compileShader = savedCompile;
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
-        }
-
-        std::string root;
-
-    private:
-        std::string savedLibrary;
-        std::function<void(GX::Shader*, const std::string&)> savedCompile;
     };
 }
 
