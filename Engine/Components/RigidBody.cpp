@@ -64,6 +64,12 @@ namespace GX
         return object ? dynamic_cast<RigidBody*>(object->getComponent("Rigidbody")) : nullptr;
     }
 
+    bool RigidBody::centerOfMassIsIdentity() const
+    {
+        return centerOfMassTransform.origin == glm::vec3(0.0f) &&
+               centerOfMassTransform.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    }
+
     bool RigidBody::isActiveHere() const { return enabled && gameObject && gameObject->getActive(); }
 
     void RigidBody::leaveWorld()
@@ -160,6 +166,7 @@ namespace GX
         motionState = new btDefaultMotionState(start * centerOfMass);
         btRigidBody::btRigidBodyConstructionInfo info(mass, motionState, compound, localInertia);
         body = new btRigidBody(info);
+        body->setUserPointer(this);
         if (isTrigger)
             body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         body->setActivationState(DISABLE_DEACTIVATION);
@@ -225,7 +232,8 @@ namespace GX
         }
         btTransform pose;
         motionState->getWorldTransform(pose);
-        pose = pose * toBullet(centerOfMassTransform).inverse();
+        if (!centerOfMassIsIdentity())
+            pose = pose * toBullet(centerOfMassTransform).inverse();
         transform->setPosition(fromBullet(pose.getOrigin()));
         transform->setRotation(fromBullet(pose.getRotation()));
     }

@@ -105,6 +105,7 @@ namespace GX
     private:
         // Enabled, on an enabled and active object.
         bool isActiveHere() const;
+        bool centerOfMassIsIdentity() const;
         // Leaves the world and the registered list; the body object stays.
         void leaveWorld();
         // Deletes the body (out of the world first), its compound and motion state.

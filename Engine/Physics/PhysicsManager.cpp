@@ -1,6 +1,8 @@
 #include "Physics/PhysicsManager.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_set>
 
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -27,6 +29,13 @@ namespace GX
 
     namespace
     {
+        // The registered bodies, for lookups by a Bullet body's user pointer.
+        std::unordered_set<const void*>& registered()
+        {
+            static std::unordered_set<const void*> set;
+            return set;
+        }
+
         void info(const char* text) { Debug::log(text, Debug::Info, true); }
 
         // Logs the created line, or the error line when the object is null.
@@ -96,6 +105,7 @@ namespace GX
             body->inWorld = false;
         }
         rigidBodies.clear();
+        registered().clear();
         // Bodies torn down later find no world and free only their own objects.
         delete vehicleRaycaster;
         vehicleRaycaster = nullptr;
@@ -128,12 +138,12 @@ namespace GX
     {
         if (!object)
             return nullptr;
-        for (RigidBody* body : rigidBodies)
-        {
-            if (body->getBody() && static_cast<const btCollisionObject*>(body->getBody()) == object)
-                return body;
-        }
-        return nullptr;
+        // Only a registered body's pointer is followed; other objects may use theirs.
+        const void* owner = object->getUserPointer();
+        if (!owner || !registered().count(owner))
+            return nullptr;
+        auto* body = static_cast<RigidBody*>(const_cast<void*>(owner));
+        return body->getBody() && static_cast<const btCollisionObject*>(body->getBody()) == object ? body : nullptr;
     }
 
     namespace
@@ -179,52 +189,93 @@ namespace GX
     {
         if (!dispatcher)
             return;
-        std::map<const btCollisionObject*, ContactInfo> current;
+        // The first penetrating point of each manifold, in the dispatcher's
+        // order; buffers are kept between frames.
+        struct Found
+        {
+            const btCollisionObject* key;
+            int manifold;
+            ContactInfo contact;
+        };
+        static std::vector<Found> current;
+        static std::vector<std::pair<const btCollisionObject*, ContactInfo>> entered, ended;
+        current.clear();
+        entered.clear();
+        ended.clear();
         const int manifolds = dispatcher->getNumManifolds();
         for (int m = 0; m < manifolds; ++m)
         {
             const btPersistentManifold* manifold = dispatcher->getManifoldByIndexInternal(m);
-            const btCollisionObject* second = manifold->getBody1();
             const int points = manifold->getNumContacts();
             for (int p = 0; p < points; ++p)
             {
                 const btManifoldPoint& point = manifold->getContactPoint(p);
                 if (point.getDistance() >= 0.0f)
                     continue;
-                if (current.count(second))
-                    break;
                 ContactInfo contact;
                 contact.other = manifold->getBody0();
                 contact.pointOnA = fromBullet(point.getPositionWorldOnA());
                 contact.pointOnB = fromBullet(point.getPositionWorldOnB());
                 contact.normalOnB = fromBullet(point.m_normalWorldOnB);
-                current.emplace(second, contact);
+                current.push_back({manifold->getBody1(), m, contact});
                 break;
             }
         }
+        // Key order as the map has it; per key only the first manifold counts.
+        const std::less<const btCollisionObject*> before;
+        std::sort(current.begin(), current.end(), [&](const Found& a, const Found& b) {
+            return a.key != b.key ? before(a.key, b.key) : a.manifold < b.manifold;
+        });
+        current.erase(std::unique(current.begin(), current.end(),
+                                  [](const Found& a, const Found& b) { return a.key == b.key; }),
+                      current.end());
 
-        for (const auto& [key, contact] : current)
+        // Merge with the previous map: new keys enter, missing keys end,
+        // lasting ones take this step's values.
+        auto previous = contacts.begin();
+        for (const Found& found : current)
         {
-            auto previous = contacts.find(key);
-            if (previous == contacts.end())
-                sendEvents(key, contact, true);
+            while (previous != contacts.end() && before(previous->first, found.key))
+            {
+                ended.emplace_back(previous->first, previous->second);
+                previous = contacts.erase(previous);
+            }
+            if (previous != contacts.end() && previous->first == found.key)
+            {
+                previous->second = found.contact;
+                ++previous;
+            }
             else
-                contacts.erase(previous);
+            {
+                entered.emplace_back(found.key, found.contact);
+                contacts.emplace_hint(previous, found.key, found.contact);
+            }
         }
-        const std::map<const btCollisionObject*, ContactInfo> ended = std::move(contacts);
-        for (const auto& [key, contact] : ended)
+        while (previous != contacts.end())
+        {
+            ended.emplace_back(previous->first, previous->second);
+            previous = contacts.erase(previous);
+        }
+
+        // Copies: a script may cause another diff inside its event.
+        const auto enters = entered;
+        const auto exits = ended;
+        for (const auto& [key, contact] : enters)
+            sendEvents(key, contact, true);
+        for (const auto& [key, contact] : exits)
             sendEvents(key, contact, false);
-        contacts = std::move(current);
     }
 
     void PhysicsManager::addRigidBody(RigidBody* body)
     {
-        if (body && std::find(rigidBodies.begin(), rigidBodies.end(), body) == rigidBodies.end())
+        if (body && registered().insert(body).second)
             rigidBodies.push_back(body);
     }
 
     void PhysicsManager::removeRigidBody(RigidBody* body)
     {
+        if (!registered().erase(body))
+            return;
         auto it = std::find(rigidBodies.begin(), rigidBodies.end(), body);
         if (it != rigidBodies.end())
             rigidBodies.erase(it);

@@ -56,7 +56,8 @@ namespace GX
         static btDbvtBroadphase* broadphase;
         static btSequentialImpulseConstraintSolver* solver;
         static btDefaultVehicleRaycaster* vehicleRaycaster;
-        // Registration order, no duplicates; not owned.
+        // Registration order, no duplicates; not owned. Bodies enter and
+        // leave through addRigidBody and removeRigidBody only.
         static std::vector<RigidBody*> rigidBodies;
         static std::vector<PhysicsVehicle*> vehicles;
         static std::map<const btCollisionObject*, ContactInfo> contacts;

@@ -30,40 +30,83 @@ namespace
                          float((i / side) % side) * 1.5f - 7.0f);
     }
 
-    void engineUpdate(benchmark::State& state)
+    // The engine's scene: a static box floor and side^3 dynamic boxes.
+    void buildEngineScene()
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        GX::PhysicsManager::init();
+        GX::GameObject* ground = engine.createGameObject();
+        ground->getTransform()->setPosition(glm::vec3(0.0f, -0.5f, 0.0f));
+        auto* floorBox = new GX::BoxCollider();
+        ground->addComponent(floorBox);
+        floorBox->setSize(glm::vec3(50.0f, 0.5f, 50.0f));
+        auto* floorBody = new GX::RigidBody();
+        floorBody->setIsStatic(true);
+        ground->addComponent(floorBody);
+        for (int i = 0; i < side * side * side; ++i)
+        {
+            GX::GameObject* box = engine.createGameObject();
+            box->getTransform()->setPosition(boxPosition(i));
+            auto* collider = new GX::BoxCollider();
+            box->addComponent(collider);
+            collider->setSize(glm::vec3(0.5f));
+            box->addComponent(new GX::RigidBody());
+        }
+    }
+
+    void clearEngineScene()
+    {
+        GX::Engine::getSingleton()->clear();
+        GX::PhysicsManager::shutdown();
+        GX::PhysicsManager::contacts.clear();
+    }
+
+    void startGame()
     {
         GX::installPhysics();
-        GX::Engine& engine = *GX::Engine::getSingleton();
-        engine.isRuntime = true;
+        GX::Engine::getSingleton()->isRuntime = true;
         GX::Scene::loadedScene = "Scenes/Bench.scene";
+    }
+
+    void engineUpdate(benchmark::State& state)
+    {
+        startGame();
         for (auto _ : state)
         {
             state.PauseTiming();
-            GX::PhysicsManager::init();
-            GX::GameObject* ground = engine.createGameObject();
-            ground->getTransform()->setPosition(glm::vec3(0.0f, -0.5f, 0.0f));
-            auto* floorBox = new GX::BoxCollider();
-            ground->addComponent(floorBox);
-            floorBox->setSize(glm::vec3(50.0f, 0.5f, 50.0f));
-            auto* floorBody = new GX::RigidBody();
-            floorBody->setIsStatic(true);
-            ground->addComponent(floorBody);
-            for (int i = 0; i < side * side * side; ++i)
-            {
-                GX::GameObject* box = engine.createGameObject();
-                box->getTransform()->setPosition(boxPosition(i));
-                auto* collider = new GX::BoxCollider();
-                box->addComponent(collider);
-                collider->setSize(glm::vec3(0.5f));
-                box->addComponent(new GX::RigidBody());
-            }
+            buildEngineScene();
             state.ResumeTiming();
             for (int f = 0; f < frames; ++f)
                 GX::PhysicsManager::update(frameTime);
             state.PauseTiming();
-            engine.clear();
-            GX::PhysicsManager::shutdown();
-            GX::PhysicsManager::contacts.clear();
+            clearEngineScene();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * frames);
+    }
+
+    // Only what the engine's update adds to the step: the bodies' pose
+    // copies and the contact diff, in the update's order.
+    void engineWorkBesideTheStep(benchmark::State& state)
+    {
+        startGame();
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            buildEngineScene();
+            state.ResumeTiming();
+            for (int f = 0; f < frames; ++f)
+            {
+                for (GX::RigidBody* body : GX::PhysicsManager::rigidBodies)
+                    body->update();
+                state.PauseTiming();
+                GX::PhysicsManager::world->stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps,
+                                                          GX::PhysicsManager::fixedTimeStep);
+                state.ResumeTiming();
+                GX::PhysicsManager::processCollisions();
+            }
+            state.PauseTiming();
+            clearEngineScene();
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * frames);
@@ -129,3 +172,4 @@ namespace
 
 BENCHMARK(engineUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(rawBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(engineWorkBesideTheStep)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -171,6 +171,8 @@ TEST_F(PhysicsEventTests, ObjectsThatAreNoRegisteredBodiesSendNothing)
     btBoxShape box(btVector3(5.0f, 0.5f, 5.0f));
     btRigidBody raw(btRigidBody::btRigidBodyConstructionInfo(0.0f, nullptr, &box));
     raw.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(0.0f, -0.5f, 0.0f)));
+    // Its user pointer is its owner's business, never followed.
+    raw.setUserPointer(&box);
     GX::PhysicsManager::world->addRigidBody(&raw);
     GX::RigidBody* ball = sphere(glm::vec3(0.0f, 1.0f, 0.0f));
     bool penetrated = false;
