@@ -234,8 +234,9 @@ namespace GX
         motionState->getWorldTransform(pose);
         if (!centerOfMassIsIdentity())
             pose = pose * toBullet(centerOfMassTransform).inverse();
-        transform->setPosition(fromBullet(pose.getOrigin()));
-        transform->setRotation(fromBullet(pose.getRotation()));
+        // Children follow once, after both values are set.
+        transform->setPosition(fromBullet(pose.getOrigin()), false);
+        transform->setRotation(fromBullet(pose.getRotation()), !transform->getChildren().empty());
     }
 
     namespace

@@ -168,8 +168,13 @@ TEST_F(RigidBodyTests, UpdateCopiesThePoseOrFollowsTheTransform)
     GX::RigidBody* kinematic = add<GX::RigidBody>(driven);
     kinematic->setIsKinematic(true);
 
+    GX::GameObject* rider = object("Rider", glm::vec3(0.0f, 6.0f, 0.0f));
+    rider->getTransform()->setParent(falling->getTransform());
+
     frames(30);
     EXPECT_LT(falling->getTransform()->getPosition().y, 4.5f);
+    // Children follow the copied pose.
+    EXPECT_FLOAT_EQ(rider->getTransform()->getPosition().y, falling->getTransform()->getPosition().y + 1.0f);
     // The kinematic body stays where its Transform is and follows it.
     EXPECT_FLOAT_EQ(driven->getTransform()->getPosition().y, 5.0f);
     driven->getTransform()->setPosition(glm::vec3(4.0f, 7.0f, 0.0f));
