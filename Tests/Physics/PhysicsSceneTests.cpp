@@ -152,6 +152,9 @@ TEST_F(PhysicsSceneTests, SaveAndLoadKeepEveryFieldAndBuildTheShapes)
 
     GX::GameObject* model2 = named("Model");
     ASSERT_NE(model2, nullptr);
+    auto* renderer2 = model2->getComponent<GX::MeshRenderer>("MeshRenderer");
+    ASSERT_NE(renderer2, nullptr);
+    ASSERT_NE(renderer2->getMesh(), nullptr);
     auto* mesh2 = model2->getComponent<GX::MeshCollider>("MeshCollider");
     ASSERT_NE(mesh2, nullptr);
     EXPECT_TRUE(mesh2->getConvex());

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
@@ -34,6 +36,7 @@
 #include "Physics/PhysicsRuntime.h"
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/Scene.h"
+#include "Support/ScratchProject.h"
 
 namespace physicstest
 {
@@ -80,7 +83,7 @@ namespace physicstest
     protected:
         void SetUp() override
         {
-            GX::installPhysics();
+            GX::Application::installServices();
             GX::Engine& engine = *GX::Engine::getSingleton();
             savedRuntime = engine.isRuntime;
             savedAssets = engine.assetsPath;
@@ -142,7 +145,7 @@ namespace physicstest
             return add<GX::RigidBody>(o);
         }
 
-        // Frames of `seconds` through the installed runtime hooks, as the main loop calls them.
+        // Frames of `seconds` through the installed run-time services, as the main loop calls them.
         static void frames(int count, float seconds = 1.0f / 60.0f)
         {
             for (int i = 0; i < count; ++i)
@@ -167,30 +170,23 @@ namespace physicstest
         GX::ProjectSettings savedSettings;
     };
 
-    // A physics test in a scratch project: assets and library folders in a
-    // fresh temporary folder, the built-in resources of the source tree, and
-    // materials that compile no shaders.
+    // A physics test in a scratch project (the shared helper's folders, the
+    // built-in resources of the source tree), with the asset cache behind the
+    // scene's asset seam and materials that compile no shaders.
     class ProjectPhysicsTest : public PhysicsTest
     {
     protected:
         void SetUp() override
         {
             PhysicsTest::SetUp();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedLibrary = engine.libraryPath;
-            savedBuiltin = engine.builtinResourcesPath;
+            GX::Application::services().initAssets();
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            root = (std::filesystem::temp_directory_path() /
-                    ("norva-physics-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
-                       .string() +
-                   "/";
-            std::filesystem::remove_all(root);
-            std::filesystem::create_directories(root + "Assets/Scenes");
-            std::filesystem::create_directories(root + "Library");
-            engine.assetsPath = root + "Assets/";
-            engine.libraryPath = root + "Library/";
             const char* source = std::getenv("NORVA_SOURCE_DIR");
-            engine.builtinResourcesPath = std::string(source ? source : ".") + "/BuiltinResources/";
+            scratch.emplace(std::filesystem::temp_directory_path() /
+                                ("norva-physics-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
+                                 info->name()),
+                            std::string(source ? source : ".") + "/BuiltinResources/");
+            root = scratch->root.string() + "/";
             savedCompile = GX::Material::compileShader;
             GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
         }
@@ -198,18 +194,14 @@ namespace physicstest
         void TearDown() override
         {
             PhysicsTest::TearDown();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            engine.libraryPath = savedLibrary;
-            engine.builtinResourcesPath = savedBuiltin;
             GX::Material::compileShader = savedCompile;
-            std::error_code ec;
-            std::filesystem::remove_all(root, ec);
+            scratch.reset();
         }
 
         std::string root;
 
     private:
-        std::string savedLibrary, savedBuiltin;
+        std::optional<TestSupport::ScratchProject> scratch;
         std::function<void(GX::Shader*, const std::string&)> savedCompile;
     };
 
