@@ -12,28 +12,27 @@ namespace GX
     BoxCollider::BoxCollider()
     {
         initManagedObject("BoxCollider");
-        buildShape();
+        shape = BoxCollider::createShape();
     }
 
     BoxCollider::~BoxCollider() = default;
 
-    void BoxCollider::buildShape() { shape = new btBoxShape(toBullet(size)); }
+    btCollisionShape* BoxCollider::createShape() const { return new btBoxShape(toBullet(size)); }
 
     void BoxCollider::setSize(glm::vec3 value)
     {
         for (int i = 0; i < 3; ++i)
             if (std::isfinite(value[i]))
                 size[i] = std::max(0.0f, value[i]);
-        deleteShape();
-        buildShape();
-        onStateChanged();
+        resetShape();
     }
 
     Component* BoxCollider::onClone()
     {
         auto* copy = new BoxCollider();
         copyPlacementTo(*copy);
-        copy->setSize(size);
+        copy->size = size;
+        copy->resetShape();
         return copy;
     }
 }

@@ -19,8 +19,10 @@ namespace GX
         // builds the new box and rebuilds the object's rigid body.
         void setSize(glm::vec3 value);
 
+    protected:
+        btCollisionShape* createShape() const override;
+
     private:
-        void buildShape();
 
         glm::vec3 size = glm::vec3(1.0f);
     };

@@ -10,29 +10,25 @@ namespace GX
     CapsuleCollider::CapsuleCollider()
     {
         initManagedObject("CapsuleCollider");
-        buildShape();
+        shape = CapsuleCollider::createShape();
     }
 
     CapsuleCollider::~CapsuleCollider() = default;
 
-    void CapsuleCollider::buildShape() { shape = new btCapsuleShape(radius, height); }
+    btCollisionShape* CapsuleCollider::createShape() const { return new btCapsuleShape(radius, height); }
 
     void CapsuleCollider::setRadius(float value)
     {
         if (std::isfinite(value))
             radius = std::max(0.0f, value);
-        deleteShape();
-        buildShape();
-        onStateChanged();
+        resetShape();
     }
 
     void CapsuleCollider::setHeight(float value)
     {
         if (std::isfinite(value))
             height = std::max(0.0f, value);
-        deleteShape();
-        buildShape();
-        onStateChanged();
+        resetShape();
     }
 
     Component* CapsuleCollider::onClone()
@@ -41,8 +37,7 @@ namespace GX
         copyPlacementTo(*copy);
         copy->radius = radius;
         copy->height = height;
-        copy->deleteShape();
-        copy->buildShape();
+        copy->resetShape();
         return copy;
     }
 }

@@ -22,8 +22,10 @@ namespace GX
         void setRadius(float value);
         void setHeight(float value);
 
+    protected:
+        btCollisionShape* createShape() const override;
+
     private:
-        void buildShape();
 
         float radius = 0.5f;
         float height = 2.0f;

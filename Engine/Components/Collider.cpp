@@ -73,6 +73,13 @@ namespace GX
         shape = nullptr;
     }
 
+    void Collider::resetShape()
+    {
+        deleteShape();
+        shape = createShape();
+        onStateChanged();
+    }
+
     void Collider::copyPlacementTo(Collider& copy) const
     {
         copy.enabled = enabled;

@@ -40,6 +40,10 @@ namespace GX
         Collider() = default;
         // Deletes the shape after the object's rigid body let go of it.
         void deleteShape();
+        // The shape of the stored dimensions (box, sphere, capsule); null by default.
+        virtual btCollisionShape* createShape() const { return nullptr; }
+        // Replaces the shape by createShape, then rebuilds the object's rigid body.
+        void resetShape();
         // The fields a copy of this collider keeps.
         void copyPlacementTo(Collider& copy) const;
 

@@ -10,27 +10,26 @@ namespace GX
     SphereCollider::SphereCollider()
     {
         initManagedObject("SphereCollider");
-        buildShape();
+        shape = SphereCollider::createShape();
     }
 
     SphereCollider::~SphereCollider() = default;
 
-    void SphereCollider::buildShape() { shape = new btSphereShape(radius); }
+    btCollisionShape* SphereCollider::createShape() const { return new btSphereShape(radius); }
 
     void SphereCollider::setRadius(float value)
     {
         if (std::isfinite(value))
             radius = std::max(0.0f, value);
-        deleteShape();
-        buildShape();
-        onStateChanged();
+        resetShape();
     }
 
     Component* SphereCollider::onClone()
     {
         auto* copy = new SphereCollider();
         copyPlacementTo(*copy);
-        copy->setRadius(radius);
+        copy->radius = radius;
+        copy->resetShape();
         return copy;
     }
 }

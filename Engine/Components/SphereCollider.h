@@ -19,8 +19,10 @@ namespace GX
         // the new sphere and rebuilds the object's rigid body.
         void setRadius(float value);
 
+    protected:
+        btCollisionShape* createShape() const override;
+
     private:
-        void buildShape();
 
         float radius = 1.0f;
     };

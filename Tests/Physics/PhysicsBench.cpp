@@ -61,55 +61,45 @@ namespace
         GX::PhysicsManager::contacts.clear();
     }
 
-    void startGame()
+    // Times `frame` for every frame of a fresh engine scene per iteration.
+    template <typename Frame>
+    void runEngineFrames(benchmark::State& state, Frame frame)
     {
         GX::installPhysics();
         GX::Engine::getSingleton()->isRuntime = true;
         GX::Scene::loadedScene = "Scenes/Bench.scene";
-    }
-
-    void engineUpdate(benchmark::State& state)
-    {
-        startGame();
         for (auto _ : state)
         {
             state.PauseTiming();
             buildEngineScene();
             state.ResumeTiming();
             for (int f = 0; f < frames; ++f)
-                GX::PhysicsManager::update(frameTime);
+                frame(state);
             state.PauseTiming();
             clearEngineScene();
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * frames);
+    }
+
+    void engineUpdate(benchmark::State& state)
+    {
+        runEngineFrames(state, [](benchmark::State&) { GX::PhysicsManager::update(frameTime); });
     }
 
     // Only what the engine's update adds to the step: the bodies' pose
     // copies and the contact diff, in the update's order.
     void engineWorkBesideTheStep(benchmark::State& state)
     {
-        startGame();
-        for (auto _ : state)
-        {
-            state.PauseTiming();
-            buildEngineScene();
-            state.ResumeTiming();
-            for (int f = 0; f < frames; ++f)
-            {
-                for (GX::RigidBody* body : GX::PhysicsManager::rigidBodies)
-                    body->update();
-                state.PauseTiming();
-                GX::PhysicsManager::world->stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps,
-                                                          GX::PhysicsManager::fixedTimeStep);
-                state.ResumeTiming();
-                GX::PhysicsManager::processCollisions();
-            }
-            state.PauseTiming();
-            clearEngineScene();
-            state.ResumeTiming();
-        }
-        state.SetItemsProcessed(state.iterations() * frames);
+        runEngineFrames(state, [](benchmark::State& timed) {
+            for (GX::RigidBody* body : GX::PhysicsManager::rigidBodies)
+                body->update();
+            timed.PauseTiming();
+            GX::PhysicsManager::world->stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps,
+                                                      GX::PhysicsManager::fixedTimeStep);
+            timed.ResumeTiming();
+            GX::PhysicsManager::processCollisions();
+        });
     }
 
     // The same world as the engine builds it: one compound of one box per
