@@ -88,6 +88,7 @@ namespace GX
             if (inWorld && PhysicsManager::world)
                 PhysicsManager::world->removeRigidBody(body);
             inWorld = false;
+            PhysicsManager::bodyDestroyed(body);
             delete body;
             body = nullptr;
         }
@@ -166,7 +167,7 @@ namespace GX
         motionState = new btDefaultMotionState(start * centerOfMass);
         btRigidBody::btRigidBodyConstructionInfo info(mass, motionState, compound, localInertia);
         body = new btRigidBody(info);
-        body->setUserPointer(this);
+        PhysicsManager::bodyCreated(this, body);
         if (isTrigger)
             body->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE);
         body->setActivationState(DISABLE_DEACTIVATION);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <btBulletDynamicsCommon.h>
@@ -29,11 +30,19 @@ namespace GX
 
     namespace
     {
-        // The registered bodies, for lookups by a Bullet body's user pointer.
-        std::unordered_set<const void*>& registered()
+        // The registered bodies.
+        std::unordered_set<const RigidBody*>& registered()
         {
-            static std::unordered_set<const void*> set;
+            static std::unordered_set<const RigidBody*> set;
             return set;
+        }
+
+        // The component of every live Bullet body; keys are never followed,
+        // so a contact may name a body that is gone.
+        std::unordered_map<const btCollisionObject*, RigidBody*>& owners()
+        {
+            static std::unordered_map<const btCollisionObject*, RigidBody*> map;
+            return map;
         }
 
         void info(const char* text) { Debug::log(text, Debug::Info, true); }
@@ -136,14 +145,20 @@ namespace GX
 
     RigidBody* PhysicsManager::findRigidBody(const btCollisionObject* object)
     {
-        if (!object)
+        auto owner = owners().find(object);
+        if (owner == owners().end() || !registered().count(owner->second))
             return nullptr;
-        // Only a registered body's pointer is followed; other objects may use theirs.
-        const void* owner = object->getUserPointer();
-        if (!owner || !registered().count(owner))
-            return nullptr;
-        auto* body = static_cast<RigidBody*>(const_cast<void*>(owner));
-        return body->getBody() && static_cast<const btCollisionObject*>(body->getBody()) == object ? body : nullptr;
+        return owner->second;
+    }
+
+    void PhysicsManager::bodyCreated(RigidBody* owner, const btCollisionObject* body)
+    {
+        owners()[body] = owner;
+    }
+
+    void PhysicsManager::bodyDestroyed(const btCollisionObject* body)
+    {
+        owners().erase(body);
     }
 
     namespace

@@ -78,7 +78,11 @@ namespace GX
         static void addRigidBody(RigidBody* body);
         // Erases a body's entry, keeping the order of the rest.
         static void removeRigidBody(RigidBody* body);
-        // The registered body whose Bullet body is `object`, or null.
+        // The registered body whose Bullet body is `object`, or null (also
+        // for an object that no longer exists).
         static RigidBody* findRigidBody(const btCollisionObject* object);
+        // A rigid body tells of the Bullet body it made and of deleting it.
+        static void bodyCreated(RigidBody* owner, const btCollisionObject* body);
+        static void bodyDestroyed(const btCollisionObject* body);
     };
 }

@@ -187,3 +187,16 @@ TEST_F(PhysicsEventTests, ObjectsThatAreNoRegisteredBodiesSendNothing)
     EXPECT_TRUE(scripting.calls.empty());
     GX::PhysicsManager::world->removeRigidBody(&raw);
 }
+
+TEST_F(PhysicsEventTests, ABodyDestroyedInContactSendsNoExit)
+{
+    GX::RigidBody* ground = floor();
+    GX::RigidBody* ball = sphere(glm::vec3(0.0f, 0.6f, 0.0f));
+    ASSERT_GT(stepUntilContact(ground, ball), 0);
+    ASSERT_EQ(callsNamed("OnCollisionEnter").size(), 2u);
+    ASSERT_EQ(GX::PhysicsManager::contacts.size(), 1u);
+    delete ball->getGameObject();
+    frames(2);
+    EXPECT_TRUE(callsNamed("OnCollisionExit").empty());
+    EXPECT_TRUE(GX::PhysicsManager::contacts.empty());
+}
