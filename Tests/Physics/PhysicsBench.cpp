@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -104,62 +105,115 @@ namespace
 
     // The same world as the engine builds it: one compound of one box per
     // body, friction, restitution, no sleeping, 1/120 s sub-steps.
-    void rawBullet(benchmark::State& state)
+    class RawWorld
     {
-        for (auto _ : state)
+    public:
+        RawWorld() : dispatcher(&configuration), world(&dispatcher, &broadphase, &solver, &configuration)
         {
-            state.PauseTiming();
-            btDefaultCollisionConfiguration configuration{btDefaultCollisionConstructionInfo()};
-            btCollisionDispatcher dispatcher(&configuration);
-            btDbvtBroadphase broadphase;
-            btSequentialImpulseConstraintSolver solver;
-            btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
             world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
             world.setLatencyMotionStateInterpolation(true);
-
-            std::vector<std::unique_ptr<btCollisionShape>> shapes;
-            std::vector<std::unique_ptr<btMotionState>> motions;
-            std::vector<std::unique_ptr<btRigidBody>> bodies;
-            auto addBody = [&](btVector3 half, btVector3 position, float mass, bool isStatic) {
-                auto* box = new btBoxShape(half);
-                auto* compound = new btCompoundShape(true, 0);
-                compound->addChildShape(btTransform::getIdentity(), box);
-                btVector3 inertia(0.0f, 0.0f, 0.0f);
-                if (!isStatic)
-                    compound->calculateLocalInertia(mass, inertia);
-                auto* motion = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), position));
-                auto* body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, compound, inertia));
-                body->setActivationState(DISABLE_DEACTIVATION);
-                body->setMassProps(isStatic ? 0.0f : mass, inertia);
-                body->updateInertiaTensor();
-                world.addRigidBody(body);
-                body->setFriction(0.85f);
-                body->setRestitution(0.25f);
-                body->setDamping(0.0f, 0.0f);
-                shapes.emplace_back(box);
-                shapes.emplace_back(compound);
-                motions.emplace_back(motion);
-                bodies.emplace_back(body);
-            };
             addBody(btVector3(50.0f, 0.5f, 50.0f), btVector3(0.0f, -0.5f, 0.0f), 1.0f, true);
             for (int i = 0; i < side * side * side; ++i)
             {
                 const glm::vec3 p = boxPosition(i);
                 addBody(btVector3(0.5f, 0.5f, 0.5f), btVector3(p.x, p.y, p.z), 1.0f, false);
             }
-            state.ResumeTiming();
-            for (int f = 0; f < frames; ++f)
-                world.stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps, GX::PhysicsManager::fixedTimeStep);
-            state.PauseTiming();
+        }
+
+        ~RawWorld()
+        {
             for (auto& body : bodies)
                 world.removeRigidBody(body.get());
-            bodies.clear();
+        }
+
+        void step()
+        {
+            world.stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps, GX::PhysicsManager::fixedTimeStep);
+        }
+
+    private:
+        void addBody(btVector3 half, btVector3 position, float mass, bool isStatic)
+        {
+            auto* box = new btBoxShape(half);
+            auto* compound = new btCompoundShape(true, 0);
+            compound->addChildShape(btTransform::getIdentity(), box);
+            btVector3 inertia(0.0f, 0.0f, 0.0f);
+            if (!isStatic)
+                compound->calculateLocalInertia(mass, inertia);
+            auto* motion = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), position));
+            auto* body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, compound, inertia));
+            body->setActivationState(DISABLE_DEACTIVATION);
+            body->setMassProps(isStatic ? 0.0f : mass, inertia);
+            body->updateInertiaTensor();
+            world.addRigidBody(body);
+            body->setFriction(0.85f);
+            body->setRestitution(0.25f);
+            body->setDamping(0.0f, 0.0f);
+            shapes.emplace_back(box);
+            shapes.emplace_back(compound);
+            motions.emplace_back(motion);
+            bodies.emplace_back(body);
+        }
+
+        btDefaultCollisionConfiguration configuration{btDefaultCollisionConstructionInfo()};
+        btCollisionDispatcher dispatcher;
+        btDbvtBroadphase broadphase;
+        btSequentialImpulseConstraintSolver solver;
+        btDiscreteDynamicsWorld world;
+        std::vector<std::unique_ptr<btCollisionShape>> shapes;
+        std::vector<std::unique_ptr<btMotionState>> motions;
+        std::vector<std::unique_ptr<btRigidBody>> bodies;
+    };
+
+    void rawBullet(benchmark::State& state)
+    {
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            auto world = std::make_unique<RawWorld>();
+            state.ResumeTiming();
+            for (int f = 0; f < frames; ++f)
+                world->step();
+            state.PauseTiming();
+            world.reset();
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * frames);
+    }
+
+    // Both worlds side by side, frame by frame, so the load of a shared
+    // machine weighs on both alike; the counters hold the totals and their ratio.
+    void engineAgainstRawInLockstep(benchmark::State& state)
+    {
+        GX::installPhysics();
+        GX::Engine::getSingleton()->isRuntime = true;
+        GX::Scene::loadedScene = "Scenes/Bench.scene";
+        double engineSeconds = 0.0, rawSeconds = 0.0;
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state)
+        {
+            buildEngineScene();
+            auto raw = std::make_unique<RawWorld>();
+            for (int f = 0; f < frames; ++f)
+            {
+                const auto start = Clock::now();
+                GX::PhysicsManager::update(frameTime);
+                const auto middle = Clock::now();
+                raw->step();
+                const auto end = Clock::now();
+                engineSeconds += std::chrono::duration<double>(middle - start).count();
+                rawSeconds += std::chrono::duration<double>(end - middle).count();
+            }
+            raw.reset();
+            clearEngineScene();
+        }
+        state.counters["engine_s"] = engineSeconds;
+        state.counters["raw_s"] = rawSeconds;
+        state.counters["ratio"] = rawSeconds > 0.0 ? engineSeconds / rawSeconds : 0.0;
     }
 }
 
 BENCHMARK(engineUpdate)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(rawBullet)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(engineWorkBesideTheStep)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(engineAgainstRawInLockstep)->Unit(benchmark::kMillisecond)->Iterations(3);
