@@ -9,6 +9,8 @@ find_package(SDL2 REQUIRED)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+# Bullet in single precision (never its -float64 libraries).
+pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 
 if(NORVA_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -4,7 +4,10 @@
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Asset.h"
 #include "Assets/AssetServices.h"
+#include "Physics/PhysicsManager.h"
+#include "Physics/PhysicsRuntime.h"
 #include "Renderer/Renderer.h"
+#include "Serialization/Scene.h"
 
 namespace GX
 {
@@ -40,6 +43,26 @@ namespace GX
         Renderer::shutdown();
     }
 
+    void EngineServices::initPhysics()
+    {
+        PhysicsManager::init();
+    }
+
+    void EngineServices::updatePhysics(float scaledDeltaTime)
+    {
+        PhysicsManager::update(scaledDeltaTime);
+    }
+
+    void EngineServices::shutdownPhysics()
+    {
+        PhysicsManager::shutdown();
+    }
+
+    bool EngineServices::isSceneLoaded()
+    {
+        return !Scene::loadedScene.empty();
+    }
+
     namespace Application
     {
         EngineServices& services()
@@ -51,6 +74,7 @@ namespace GX
         void installServices()
         {
             installAnimation();
+            installPhysics();
             RuntimeServices::set(&services());
         }
     }

@@ -22,6 +22,14 @@ namespace GX
         void unloadAssets() override;
         // Stops the renderer.
         void shutdownRenderer() override;
+
+        // The physics world: built at start-up, stepped each frame while the
+        // game runs with a scene open, torn down at the end.
+        void initPhysics() override;
+        void updatePhysics(float scaledDeltaTime) override;
+        void shutdownPhysics() override;
+        // A scene is open: its path is set.
+        bool isSceneLoaded() override;
     };
 
     // The wiring both programs share: what the window runs on.
@@ -29,8 +37,9 @@ namespace GX
     {
         // The process-wide engine services.
         EngineServices& services();
-        // Installs the animation component's parts and the engine services as
-        // the window's run-time services.
+        // Installs the animation component's parts, the physics kinds and
+        // layer-collision service, and the engine services as the window's
+        // run-time services.
         void installServices();
     }
 }

@@ -18,6 +18,16 @@ namespace GX
     // tests that install doubles) the defaults do nothing: no scripting, no
     // physics, no renderer, no animation, no assets.
 
+    // One argument of a script call made by the engine. With the signature
+    // "Collision" the host builds the C# `Collision` value from `object` (the
+    // other body's twin), `point` and `normal`; otherwise `object` is passed.
+    struct ScriptArgument
+    {
+        MonoObject* object = nullptr;
+        float point[3] = {0.0f, 0.0f, 0.0f};
+        float normal[3] = {0.0f, 0.0f, 0.0f};
+    };
+
     // The scripting host (Mono): managed twins and script calls.
     class ScriptingService
     {
@@ -50,6 +60,13 @@ namespace GX
         }
         // Calls the named script method on the object and its descendants.
         virtual void callObjectFunction(GameObject* object, const std::string& method) {}
+        // Calls a method with one argument on the object's scripts of the C#
+        // class ("" for every script that has the method), while a scene is
+        // loaded and the object is enabled and active.
+        virtual void callFunctionOfClass(GameObject* object, const std::string& method, const std::string& className,
+                                         const ScriptArgument& argument, const std::string& signature)
+        {
+        }
         // The C# class name of a script component (type "MonoScript").
         virtual std::string getScriptClassName(const Component* script) { return std::string(); }
     };
