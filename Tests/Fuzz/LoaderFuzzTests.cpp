@@ -17,6 +17,7 @@
 #include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
 
+#include "AssetScope.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
@@ -139,6 +140,7 @@ namespace
     {
     protected:
         GX::Engine& engine = *GX::Engine::getSingleton();
+        testsupport::AssetScope ownedAssets;
         std::string root, assets, library;
         int messages = 0;
 
@@ -170,7 +172,7 @@ namespace
         void TearDown() override
         {
             engine.clear();
-            GX::Asset::unloadAll();
+            ownedAssets.release();
             GX::Scene::loadedScene.clear();
             GX::Debug::clearListeners();
             GX::Material::compileShader = savedCompile;
@@ -229,7 +231,7 @@ namespace
 
         GX::Mesh* triangleMesh(const std::string& name)
         {
-            GX::Mesh* mesh = GX::Mesh::create(library, name);
+            GX::Mesh* mesh = ownedAssets.own(GX::Mesh::create(library, name));
             auto* subMesh = new GX::SubMesh();
             subMesh->vertices.resize(3);
             subMesh->vertices[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
