@@ -19,10 +19,12 @@
 
 #include "AssetScope.h"
 #include "Assets/Asset.h"
+#include "Assets/AssetServices.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/ModelImportSettings.h"
 #include "Assets/Prefab.h"
+#include "Assets/SceneAssetServiceImpl.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -76,7 +78,10 @@ namespace
         {
             static const std::uint32_t counts[] = {0x7fffffffu, 0x80000000u, 0xffffffffu, 0x10000000u,
                                                    0x00ffffffu, 0x0000ffffu, 0x00010000u, 0xfffffffeu};
-            switch (random() % 8)
+            static const char* tokens[] = {"{", "}", "\"", "(", ")", "pass", "Pass", "Properties", "\n", "//",
+                                           "/*", "*/", "#pragma", "=", ",", "[", "]", "99999999999", "-1",
+                                           "1e39", "nan", "render_mode", "Tags", "\r\n", "\t", " "};
+            switch (random() % 9)
             {
             case 0: // flip one bit
             case 1:
@@ -109,6 +114,12 @@ namespace
             {
                 const size_t pos = at(bytes);
                 bytes.erase(pos, std::min<size_t>(bytes.size() - pos, 1 + random() % 64));
+                break;
+            }
+            case 7: // a token of the text formats
+            {
+                const char* token = tokens[random() % std::size(tokens)];
+                bytes.insert(at(bytes), token);
                 break;
             }
             default: // repeat a piece
@@ -260,13 +271,34 @@ TEST_F(LoaderFuzz, Scene)
     });
 }
 
+TEST_F(LoaderFuzz, ShowcaseScene)
+{
+    // The sample project's scene, with its meshes and materials through the
+    // asset services the Player installs.
+    const std::string sample = std::string(std::getenv("NORVA_SOURCE_DIR")) + "/Samples/Showcase/";
+    fs::copy(sample + "Assets", assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(sample + "Library", library, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    GX::AssetCacheService::install();
+    GX::SceneAssetCacheService::install();
+    engine.isRuntime = true;
+    const std::string path = assets + "Scenes/Showcase.scene";
+    fuzz(12, readFile(path), path, [&](const std::string&) {
+        GX::Scene::load(assets, "Scenes/Showcase.scene");
+        engine.clear();
+        GX::Asset::unloadAll();
+    });
+}
+
 TEST_F(LoaderFuzz, Prefab)
 {
     GX::GameObject* top = buildObjects();
     ASSERT_TRUE(GX::Scene::savePrefab(assets, "Tree.prefab", top));
     engine.clear();
     fuzz(2, readFile(assets + "Tree.prefab"), assets + "Tree.prefab", [&](const std::string&) {
-        GX::Prefab::load(assets, "Tree.prefab");
+        // Read, then placed in the scene as the game does.
+        if (GX::Prefab* prefab = GX::Prefab::load(assets, "Tree.prefab"))
+            GX::Scene::instantiatePrefab(prefab->scene, glm::vec3(1, 2, 3), glm::quat(1, 0, 0, 0));
+        engine.clear();
         GX::Prefab::unloadAll();
     });
 }
@@ -298,10 +330,15 @@ TEST_F(LoaderFuzz, Mesh)
     GX::Mesh* mesh = triangleMesh("Saved.mesh");
     mesh->saveToFile(library + "Body.mesh");
     GX::Asset::unloadAll();
-    fuzz(5, readFile(library + "Body.mesh"), library + "Body.mesh", [&](const std::string&) {
+    auto load = [&](const std::string&) {
         GX::Mesh::load(library, "Body.mesh");
         GX::Mesh::unloadAll();
-    });
+    };
+    fuzz(5, readFile(library + "Body.mesh"), library + "Body.mesh", load);
+    // A primitive of the sample project: many vertices, levels of detail.
+    const std::string primitive = std::string(std::getenv("NORVA_SOURCE_DIR")) +
+                                  "/Samples/Showcase/Library/Primitives/374a3b1dccfa84d7fcbaefd74d61e90e.mesh";
+    fuzz(13, readFile(primitive), library + "Body.mesh", load);
 }
 
 TEST_F(LoaderFuzz, TextureCache)
