@@ -15,7 +15,7 @@ if(NORVA_SANITIZE)
   target_link_options(norva_sanitize_runtime PRIVATE -fno-sanitize=all)
   target_compile_definitions(norva_sanitize_runtime PRIVATE
     NORVA_LSAN_SUPPRESSIONS="${CMAKE_CURRENT_LIST_DIR}/lsan.supp")
-  set_target_properties(norva_sanitize_runtime PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  set_target_properties(norva_sanitize_runtime PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
   # One variable: the test discovery script keeps one value per property.
-  set(NORVA_SANITIZE_ENV "LD_PRELOAD=${CMAKE_BINARY_DIR}/lib/libnorva_sanitize_runtime.so:${NORVA_ASAN_RUNTIME}")
+  set(NORVA_SANITIZE_ENV "LD_PRELOAD=${PROJECT_BINARY_DIR}/lib/libnorva_sanitize_runtime.so:${NORVA_ASAN_RUNTIME}")
 endif()

@@ -17,14 +17,14 @@
 #include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
 
+#include "Application/EngineServices.h"
 #include "AssetScope.h"
 #include "Assets/Asset.h"
-#include "Assets/AssetServices.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/ModelImportSettings.h"
 #include "Assets/Prefab.h"
-#include "Assets/SceneAssetServiceImpl.h"
+#include "Assets/Shader.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -38,7 +38,6 @@
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
-#include "Renderer/Shader.h"
 #include "Serialization/Scene.h"
 
 #include <FreeImage.h>
@@ -278,8 +277,8 @@ TEST_F(LoaderFuzz, ShowcaseScene)
     const std::string sample = std::string(std::getenv("NORVA_SOURCE_DIR")) + "/Samples/Showcase/";
     fs::copy(sample + "Assets", assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     fs::copy(sample + "Library", library, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    GX::AssetCacheService::install();
-    GX::SceneAssetCacheService::install();
+    GX::EngineServices services;
+    services.initAssets();
     engine.isRuntime = true;
     const std::string path = assets + "Scenes/Showcase.scene";
     fuzz(12, readFile(path), path, [&](const std::string&) {
