@@ -45,7 +45,7 @@ function(norva_add_test name)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${label} ${extra})
+    PROPERTIES LABELS ${label} ${extra} ENVIRONMENT "${NORVA_SANITIZE_ENV}")
 endfunction()
 
 # norva_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program, not a test.

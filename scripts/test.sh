@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs dependencies, builds, and runs the whole test suite headless.
 # Extra arguments go to ctest (for example: -L unit for the fast tests alone).
+# --sanitize (first argument) builds into build-asan with AddressSanitizer and
+# UndefinedBehaviorSanitizer (leak detection on) and runs the tests there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+configure=()
+if [ "${1:-}" = "--sanitize" ]; then
+  shift
+  export NORVA_BUILD_DIR="${NORVA_BUILD_DIR:-$root/build-asan}"
+  configure=(-DNORVA_SANITIZE=ON -DNORVA_BUILD_BENCHMARKS=OFF)
+fi
 build="${NORVA_BUILD_DIR:-$root/build}"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" "${configure[@]}"
 export ALSOFT_DRIVERS=null LIBGL_ALWAYS_SOFTWARE=1 NORVA_TESTING=1
 cd "$build"
 # Window and GL tests need an X server; Xvfb gives one when there is no display.

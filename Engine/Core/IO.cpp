@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -234,21 +235,117 @@ namespace GX
 
     std::string IO::getExecutableVersion() { return platform::executableVersion(); }
 
+    namespace
+    {
+        // True for "<name>.tmp<digits>-<digits>", the temporary files of saves of `name`.
+        bool isTemporaryOf(const std::string& entry, const std::string& name)
+        {
+            const std::string prefix = name + ".tmp";
+            if (entry.size() <= prefix.size() || entry.compare(0, prefix.size(), prefix) != 0)
+                return false;
+            size_t i = prefix.size(), digits = 0;
+            while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i])))
+                ++i, ++digits;
+            if (digits == 0 || i >= entry.size() || entry[i] != '-')
+                return false;
+            ++i;
+            digits = 0;
+            while (i < entry.size() && std::isdigit(static_cast<unsigned char>(entry[i])))
+                ++i, ++digits;
+            return digits > 0 && i == entry.size();
+        }
+
+        // True when `fd` is still the file at `path` (not removed or replaced meanwhile).
+        bool sameFile(int fd, const std::string& path)
+        {
+            struct stat a, b;
+            return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+                   a.st_ino == b.st_ino;
+        }
+
+        // Removes the temporary files that earlier saves of `path` left behind when
+        // they were killed. A save in progress holds a lock on its temporary file,
+        // so only files nobody holds are removed.
+        void removeStaleTemporaries(const std::string& folder, const std::string& name)
+        {
+            DIR* dir = ::opendir(folder.c_str());
+            if (!dir)
+                return;
+            while (dirent* entry = ::readdir(dir))
+            {
+                if (!isTemporaryOf(entry->d_name, name))
+                    continue;
+                const std::string temp = folder + "/" + entry->d_name;
+                int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+                if (fd < 0)
+                    continue;
+                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp))
+                    ::unlink(temp.c_str());
+                ::close(fd);
+            }
+            ::closedir(dir);
+        }
+
+        // Creates and locks a new temporary file for a save of `path`; -1 on failure.
+        int createTemporary(const std::string& path, std::string& temp)
+        {
+            static std::atomic<unsigned> counter{0};
+            for (int attempt = 0; attempt < 100; ++attempt)
+            {
+                temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+                int fd = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (fd < 0)
+                {
+                    if (errno == EEXIST)
+                        continue;
+                    return -1;
+                }
+                // Another save's clean-up may have removed the file before the lock
+                // was taken: then start again with a new one.
+                if (::flock(fd, LOCK_EX) == 0 && sameFile(fd, temp))
+                    return fd;
+                ::close(fd);
+            }
+            errno = EEXIST;
+            return -1;
+        }
+
+        // Makes the entries of the folder holding `path` durable.
+        bool syncFolder(const std::string& path)
+        {
+            auto slash = path.rfind('/');
+            const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+            int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+            ::close(fd);
+            return ok;
+        }
+    }
+
     bool IO::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
     {
-        auto fail = [&](const std::string& what, const std::string& temp) {
+        auto fail = [&](const std::string& what, const std::string& temp, int fd) {
+            const int err = errno;
             if (error)
-                *error = what + ": " + std::strerror(errno);
+                *error = what + ": " + std::strerror(err);
             if (!temp.empty())
                 ::unlink(temp.c_str());
+            if (fd >= 0)
+                ::close(fd);
+            errno = err;
             return false;
         };
 
-        static std::atomic<unsigned> counter{0};
-        std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        auto slash = path.rfind('/');
+        removeStaleTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash),
+                               slash == std::string::npos ? path : path.substr(slash + 1));
+
+        std::string temp;
+        int fd = createTemporary(path, temp);
         if (fd < 0)
-            return fail("cannot create " + temp, {});
+            return fail("cannot create " + temp, {}, -1);
         const char* p = static_cast<const char*>(data);
         size_t left = size;
         while (left > 0)
@@ -258,26 +355,26 @@ namespace GX
                 continue;
             if (n <= 0)
             {
-                ::close(fd);
-                return fail("cannot write " + temp, temp);
+                if (n == 0)
+                    errno = EIO;
+                return fail("cannot write " + temp, temp, fd);
             }
             p += n;
             left -= static_cast<size_t>(n);
         }
         if (::fsync(fd) != 0)
-        {
-            ::close(fd);
-            return fail("cannot flush " + temp, temp);
-        }
-        if (::close(fd) != 0)
-            return fail("cannot close " + temp, temp);
+            return fail("cannot flush " + temp, temp, fd);
 
         struct stat st;
-        if (::stat(temp.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != size)
-            return fail("size check failed for " + temp, temp);
+        if (::fstat(fd, &st) != 0 || static_cast<size_t>(st.st_size) != size)
+            return fail("size check failed for " + temp, temp, fd);
 
+        // Renamed while still locked, so no clean-up takes it for a stale file.
         if (::rename(temp.c_str(), path.c_str()) != 0)
-            return fail("cannot replace " + path, temp);
+            return fail("cannot replace " + path, temp, fd);
+        ::close(fd);
+        if (!syncFolder(path))
+            return fail("cannot flush the folder of " + path, {}, -1);
         return true;
     }
 

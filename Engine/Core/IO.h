@@ -48,7 +48,10 @@ namespace GX
         // target's folder, is flushed and checked, then renamed over the target.
         // On any failure the old target is left as it was and false is returned
         // with the reason in `error` when given. Exceptions thrown by the writer
-        // propagate after the temporary file is removed.
+        // propagate after the temporary file is removed. The temporary file is
+        // locked while the save runs; temporaries of the same target that no save
+        // holds (left by killed saves) are removed first. File and folder are
+        // synced, so a completed save survives a power loss.
         static bool saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
                                    std::string* error = nullptr);
         static bool writeFileAtomic(const std::string& path, const void* data, size_t size,

@@ -8,6 +8,8 @@
 #include <glm/glm.hpp>
 #include <gtest/gtest.h>
 
+#include "AssetScope.h"
+
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
@@ -21,10 +23,11 @@
 #include "Serialization/SceneServices.h"
 
 // A fresh project folder per case, shaders never compiled, the process-wide
-// batches and the engine's objects emptied afterwards.
+// batches, the engine's objects and the assets made emptied afterwards.
 class BatchingTest : public ::testing::Test
 {
 protected:
+    testsupport::AssetScope ownedAssets;
     GX::Engine& engine = *GX::Engine::getSingleton();
     std::filesystem::path root;
     std::string assetsFolder;
@@ -61,6 +64,7 @@ protected:
         GX::BatchedGeometry::getSingleton().lightmapsStale = false;
         GX::Renderer::billboards.clear();
         engine.clear();
+        ownedAssets.release();
         GX::Debug::clearListeners();
         GX::Material::compileShader = savedCompile;
         GX::Scene::loadedScene.clear();

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "AssetScope.h"
+
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Renderer.h"
 
-// A clean engine and renderer state per case; the recording back end is
-// started once for the program (NorvaTestSupport).
+// A clean engine and renderer state per case, the assets it made deleted
+// afterwards; the recording back end is started once for the program
+// (NorvaTestSupport).
 class CameraLightTest : public ::testing::Test
 {
 protected:
+    testsupport::AssetScope ownedAssets;
     GX::ProjectSettings savedSettings;
 
     void SetUp() override
@@ -25,6 +29,7 @@ protected:
     void TearDown() override
     {
         GX::Engine::getSingleton()->clear();
+        ownedAssets.release();
         GX::Renderer::projectSettings = nullptr;
         GX::ProjectSettings::global() = savedSettings;
         GX::Engine::getSingleton()->isRuntime = true;

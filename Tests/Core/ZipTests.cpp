@@ -9,12 +9,29 @@
 
 namespace
 {
+    // Adds an entry holding a copy of `bytes`; the archive owns the source
+    // once added, else it is freed here. An empty entry has no buffer (libzip
+    // does not free an empty one it was given).
     void zip_add_source(zip_t* z, const char* name, const std::string& bytes)
     {
-        void* copy = std::malloc(bytes.size() + 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), 1);
-        zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8);
+        void* copy = nullptr;
+        if (!bytes.empty())
+        {
+            copy = std::malloc(bytes.size());
+            std::memcpy(copy, bytes.data(), bytes.size());
+        }
+        zip_source_t* s = zip_source_buffer(z, copy, bytes.size(), copy ? 1 : 0);
+        if (!s)
+        {
+            std::free(copy);
+            ADD_FAILURE() << "no zip source for " << name;
+            return;
+        }
+        if (zip_file_add(z, name, s, ZIP_FL_ENC_UTF_8) < 0)
+        {
+            zip_source_free(s);
+            ADD_FAILURE() << "cannot add " << name;
+        }
     }
 }
 

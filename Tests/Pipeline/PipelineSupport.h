@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "AssetScope.h"
+
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -15,10 +17,11 @@
 gfx::ProgramHandle testProgram();
 
 // A clean engine and renderer state per case, with the errors and warnings
-// logged during the case.
+// logged during the case; the assets it made are deleted afterwards.
 class PipelineTest : public ::testing::Test
 {
 protected:
+    testsupport::AssetScope ownedAssets;
     std::vector<std::string> errors;
     std::vector<std::string> warnings;
     GX::ProjectSettings savedSettings;
@@ -37,6 +40,7 @@ protected:
         GX::Debug::errorListener = nullptr;
         GX::Debug::warningListener = nullptr;
         GX::Engine::getSingleton()->clear();
+        ownedAssets.release();
         GX::Renderer::projectSettings = nullptr;
         GX::ProjectSettings::global() = savedSettings;
     }

@@ -1,0 +1,168 @@
+// Atomic saves under kills: a child process saves one file over and over and is
+// killed at random moments. NORVA_KILLED_SAVES sets the number of kills (the
+// default keeps the case short; scripts/killed-saves.sh runs 300).
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "Core/IO.h"
+
+using GX::IO;
+namespace fs = std::filesystem;
+
+namespace
+{
+    // Version `g` of the saved file: a header naming it, then a pattern of `g`;
+    // the sizes differ so that a cut file never passes for a whole one.
+    std::string version(unsigned g)
+    {
+        std::string header = "version " + std::to_string(g) + "\n";
+        std::string bytes(256 * 1024 + (g % 7) * 4096, '\0');
+        std::copy(header.begin(), header.end(), bytes.begin());
+        for (size_t i = header.size(); i < bytes.size(); ++i)
+            bytes[i] = char('a' + (g + i) % 26);
+        return bytes;
+    }
+
+    // The version the bytes are, or -1 when they are no whole version.
+    long wholeVersion(const std::string& bytes)
+    {
+        unsigned g = 0;
+        if (std::sscanf(bytes.c_str(), "version %u\n", &g) != 1)
+            return -1;
+        return bytes == version(g) ? long(g) : -1;
+    }
+
+    std::string readAll(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    int countTemporaries(const std::string& folder)
+    {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(folder))
+            n += e.path().filename().string().find(".tmp") != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+    class AtomicSave : public ::testing::Test
+    {
+    protected:
+        std::string root;
+        void SetUp() override
+        {
+            root = (fs::temp_directory_path() /
+                    ("norva_atomic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                     "_" + std::to_string(::getpid())))
+                       .string();
+            fs::remove_all(root);
+            fs::create_directories(root);
+        }
+        void TearDown() override { fs::remove_all(root); }
+    };
+}
+
+TEST_F(AtomicSave, KilledSavesLeaveOldOrNewFileAndOneTemporaryAtMost)
+{
+    int kills = 40;
+    if (const char* n = std::getenv("NORVA_KILLED_SAVES"))
+        kills = std::max(1, std::atoi(n));
+    const std::string path = root + "/scene.bin";
+    const std::string first = version(0);
+    ASSERT_TRUE(IO::writeFileAtomic(path, first.data(), first.size()));
+
+    std::mt19937 random(1234);
+    unsigned next = 1;
+    int cutMidSave = 0;
+    for (int k = 0; k < kills; ++k)
+    {
+        const unsigned start = next;
+        next += 1000000;
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (unsigned g = start;; ++g)
+            {
+                const std::string bytes = version(g);
+                if (!IO::writeFileAtomic(path, bytes.data(), bytes.size()))
+                    ::_exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 8000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, status " << status;
+
+        ASSERT_GE(wholeVersion(readAll(path)), 0) << "kill " << k << " left a damaged file";
+        const int temporaries = countTemporaries(root);
+        ASSERT_LE(temporaries, 1) << "kill " << k;
+        cutMidSave += temporaries;
+    }
+    std::printf("%d kills, %d of them during a write\n", kills, cutMidSave);
+
+    // The next save clears what the last killed one left.
+    const std::string last = version(7);
+    ASSERT_TRUE(IO::writeFileAtomic(path, last.data(), last.size()));
+    EXPECT_EQ(readAll(path), last);
+    EXPECT_EQ(countTemporaries(root), 0);
+}
+
+TEST_F(AtomicSave, ConcurrentSavesOfOneFileLeaveOneWholeVersion)
+{
+    const std::string path = root + "/prefs.bin";
+    std::vector<pid_t> children;
+    for (unsigned c = 0; c < 4; ++c)
+    {
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (unsigned g = c * 100; g < c * 100 + 25; ++g)
+            {
+                const std::string bytes = version(g);
+                if (!IO::writeFileAtomic(path, bytes.data(), bytes.size()))
+                    ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed beside the others";
+    }
+    EXPECT_GE(wholeVersion(readAll(path)), 0);
+    EXPECT_EQ(countTemporaries(root), 0);
+}
+
+TEST_F(AtomicSave, OnlyTemporariesOfTheSavedFileAreCleared)
+{
+    const std::string path = root + "/a.scene";
+    const std::string names[] = {"a.scene.tmp12-3", "a.scene.tmp9-0"};
+    const std::string kept[] = {"b.scene.tmp12-3", "a.scene.tmp", "a.scene.tmpx-1", "a.scene.tmp1-2.bak",
+                                "a.scene.backup"};
+    for (const auto& n : names)
+        std::ofstream(root + "/" + n) << "left by a killed save";
+    for (const auto& n : kept)
+        std::ofstream(root + "/" + n) << "not ours";
+    ASSERT_TRUE(IO::writeFileAtomic(path, "x", 1));
+    for (const auto& n : names)
+        EXPECT_FALSE(fs::exists(root + "/" + n)) << n;
+    for (const auto& n : kept)
+        EXPECT_TRUE(fs::exists(root + "/" + n)) << n;
+}
