@@ -704,25 +704,41 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // The pass blend modes in the layer's blend bits.
+        constexpr std::uint64_t blendAdd = GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE);
+        constexpr std::uint64_t blendMultiply = GFX_STATE_BLEND_MULTIPLY;
+        constexpr std::uint64_t blendAlpha = GFX_STATE_BLEND_FUNC_SEPARATE(
+            GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_INV_SRC_ALPHA, GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_ONE);
+        static_assert(blendAdd == 0x2222000ull, "additive blend bits");
+        static_assert(blendMultiply == 0x1919000ull, "multiply blend bits");
+        static_assert(blendAlpha == 0x2565000ull, "alpha blend bits");
+    }
+
     std::uint64_t Shader::Pass::getRenderState(const PassProgram* program, std::uint64_t state)
     {
         if (!program)
             return state;
         switch (program->blend)
         {
-        case BlendMode::Add: state |= 0x2222000ull; break;
-        case BlendMode::Multiply: state |= 0x1919000ull; break;
-        case BlendMode::Alpha: state |= 0x2565000ull; break;
+        case BlendMode::Add: state |= blendAdd; break;
+        case BlendMode::Multiply: state |= blendMultiply; break;
+        case BlendMode::Alpha: state |= blendAlpha; break;
         case BlendMode::Replace: break;
         }
         if (!program->depthWrite)
-            state &= ~0x4000000000ull;
+            state &= ~GFX_STATE_WRITE_Z;
         if (program->cull == CullMode::Off)
-            state &= ~0x3000000000ull;
+            state &= ~GFX_STATE_CULL_MASK;
         else if (program->cull == CullMode::CounterClockwise)
-            state = (state & ~0x1000000000ull) | 0x2000000000ull;
-        state &= ~0x20ull;
-        static const std::uint64_t tests[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0};
+            state = (state & ~GFX_STATE_CULL_CW) | GFX_STATE_CULL_CCW;
+        state &= ~GFX_STATE_DEPTH_TEST_LEQUAL;
+        static const std::uint64_t tests[] = {GFX_STATE_DEPTH_TEST_LESS,   GFX_STATE_DEPTH_TEST_LEQUAL,
+                                              GFX_STATE_DEPTH_TEST_EQUAL,  GFX_STATE_DEPTH_TEST_GEQUAL,
+                                              GFX_STATE_DEPTH_TEST_GREATER, GFX_STATE_DEPTH_TEST_NOTEQUAL,
+                                              GFX_STATE_DEPTH_TEST_NEVER,  GFX_STATE_DEPTH_TEST_ALWAYS,
+                                              GFX_STATE_NONE};
         state |= tests[static_cast<int>(program->depthFunc)];
         return state;
     }

@@ -26,8 +26,10 @@ namespace GX
         static constexpr std::uint8_t prefilteredMips = 7;
         static constexpr int brdfSize = 64;
         static constexpr int brdfSamples = 256;
-        static constexpr std::uint64_t cubeFlags = 0x100000002aull;
-        static constexpr std::uint64_t brdfFlags = 0xaull;
+        static constexpr std::uint64_t cubeFlags = GFX_TEXTURE_RT | GFX_SAMPLER_UVW_CLAMP;
+        static constexpr std::uint64_t brdfFlags = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
+        static_assert(cubeFlags == 0x100000002aull, "environment cube flags");
+        static_assert(brdfFlags == 0xaull, "BRDF lookup flags");
         static constexpr gfx::ViewId captureView = 2045;
         static constexpr gfx::ViewId convolutionViewBase = 2003;
 

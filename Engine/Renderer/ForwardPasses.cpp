@@ -233,11 +233,11 @@ namespace GX::ForwardPasses
                     program = &candidate;
                     break;
                 }
-            std::uint64_t state = 0xf;
+            std::uint64_t state = Renderer::stateSky;
             gfx::ProgramHandle handle;
             if (program)
             {
-                state = Shader::Pass::getRenderState(program, 0xf);
+                state = Shader::Pass::getRenderState(program, Renderer::stateSky);
                 gfx::setStencil(Shader::getStencilState(program));
                 sky->submitUniforms(program, camera);
                 handle.idx = program->program;

@@ -16,8 +16,14 @@ namespace GX
     class RenderTexture : public Object
     {
     public:
-        static constexpr std::uint64_t colorFlags = 0x100000028aull;
-        static constexpr std::uint64_t depthFlags = 0x100000054aull;
+        // Colour: render target, clamped, anisotropic.
+        static constexpr std::uint64_t colorFlags = GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP |
+                                                    GFX_SAMPLER_MIN_ANISOTROPIC | GFX_SAMPLER_MAG_ANISOTROPIC;
+        // Depth: render target, clamped, point sampled.
+        static constexpr std::uint64_t depthFlags =
+            GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP | GFX_SAMPLER_POINT;
+        static_assert(colorFlags == 0x100000028aull, "colour target flags");
+        static_assert(depthFlags == 0x100000054aull, "depth target flags");
         static constexpr std::int32_t minimumSize = 8;
 
         RenderTexture(std::int32_t width, std::int32_t height, bool colorOnly = false,

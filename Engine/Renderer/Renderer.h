@@ -179,10 +179,25 @@ namespace GX
         static std::uint16_t backBufferWidth;
         static std::uint16_t backBufferHeight;
 
-        static constexpr std::uint64_t stateOpaque = 0x500000002full;
-        static constexpr std::uint64_t stateDepthOnly = 0x5000000020ull;
-        static constexpr std::uint64_t stateAdditive = 0x222200full;
-        static constexpr std::uint64_t stateFullscreenDepth = 0x400000008full;
+        // Forward passes: colour, alpha and depth written, depth less-or-equal, clockwise culled.
+        static constexpr std::uint64_t stateOpaque = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |
+                                                     GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
+        // Shadow casters: depth only.
+        static constexpr std::uint64_t stateDepthOnly =
+            GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
+        // Additive accumulation (one + one).
+        static constexpr std::uint64_t stateAdditive =
+            GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE);
+        // Full-screen passes that write depth.
+        static constexpr std::uint64_t stateFullscreenDepth =
+            GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_ALWAYS;
+        // The sky without a pass program of its own: colour and alpha, no depth.
+        static constexpr std::uint64_t stateSky = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A;
+        static_assert(stateOpaque == 0x500000002full, "opaque state word");
+        static_assert(stateDepthOnly == 0x5000000020ull, "depth-only state word");
+        static_assert(stateAdditive == 0x222200full, "additive state word");
+        static_assert(stateFullscreenDepth == 0x400000008full, "full-screen depth state word");
+        static_assert(stateSky == 0xfull, "sky state word");
 
         // Scene lighting settings.
         static std::uint32_t skyModel;
