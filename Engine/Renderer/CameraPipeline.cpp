@@ -69,12 +69,12 @@ namespace GX::CameraPipeline
             const auto ms = [](std::int64_t ticks, std::int64_t frequency) {
                 return frequency > 0 ? float(double(ticks) * 1000.0 / double(frequency)) : 0.0f;
             };
-            Renderer::frameStats.cpuTimeMs += ms(stats->cpuTimeEnd - stats->cpuTimeBegin, stats->cpuTimerFreq);
-            Renderer::frameStats.gpuTimeMs += ms(stats->gpuTimeEnd - stats->gpuTimeBegin, stats->gpuTimerFreq);
-            Renderer::frameStats.frameTimeMs += ms(stats->cpuTimeFrame, stats->cpuTimerFreq);
-            Renderer::frameStats.drawCalls += stats->numDraw;
-            Renderer::frameStats.triangles += stats->numPrims[0];
-            Renderer::gpuMemoryUsedMB = (stats->textureMemoryUsed + stats->rtMemoryUsed) / 1000000;
+            Renderer::stats.frame.cpuTimeMs += ms(stats->cpuTimeEnd - stats->cpuTimeBegin, stats->cpuTimerFreq);
+            Renderer::stats.frame.gpuTimeMs += ms(stats->gpuTimeEnd - stats->gpuTimeBegin, stats->gpuTimerFreq);
+            Renderer::stats.frame.frameTimeMs += ms(stats->cpuTimeFrame, stats->cpuTimerFreq);
+            Renderer::stats.frame.drawCalls += stats->numDraw;
+            Renderer::stats.frame.triangles += stats->numPrims[0];
+            Renderer::stats.gpuMemoryUsedMB = (stats->textureMemoryUsed + stats->rtMemoryUsed) / 1000000;
         }
 
         constexpr std::uint32_t clampUV = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
@@ -215,14 +215,14 @@ namespace GX::CameraPipeline
     {
         if (bloomRan)
             *bloomRan = false;
-        if (!camera || !gfx::isValid(Renderer::presentationProgram) || !gfx::isValid(source) ||
+        if (!camera || !gfx::isValid(Renderer::programs.presentation) || !gfx::isValid(source) ||
             !camera->postTarget || !camera->postTarget->isValid() || !camera->sceneTarget)
             return false;
         const ProjectSettings& s = settings();
         const int postWidth = camera->postTarget->width, postHeight = camera->postTarget->height;
         const gfx::TextureHandle sceneDepth = camera->sceneTarget->depth;
 
-        bool bloom = s.bloom && s.bloomIntensity > 0.0f && gfx::isValid(Renderer::bloomProgram);
+        bool bloom = s.bloom && s.bloomIntensity > 0.0f && gfx::isValid(Renderer::programs.bloom);
         std::array<RenderTexture*, 3>* targets = nullptr;
         if (bloom)
         {
@@ -260,7 +260,7 @@ namespace GX::CameraPipeline
                 bindTexture(0, "u_albedoMap", pass == 0 ? source : (*targets)[std::size_t(pass - 1)]->colorHandle,
                             pass == 0 ? UINT32_MAX : clampUV);
                 bindTexture(1, "u_depthMap", sceneDepth);
-                bloom = submitFullscreen(view, Renderer::bloomProgram, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+                bloom = submitFullscreen(view, Renderer::programs.bloom, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
             }
         }
 
@@ -278,12 +278,12 @@ namespace GX::CameraPipeline
         bindTexture(1, "u_depthMap", sceneDepth);
         if (bloomRan)
             *bloomRan = bloom;
-        return submitFullscreen(view, Renderer::presentationProgram, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+        return submitFullscreen(view, Renderer::programs.presentation, GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
     }
 
     bool copyScene(Camera* camera, gfx::ViewId view)
     {
-        if (!gfx::isValid(Renderer::backBufferProgram) || !camera->sceneTarget || !camera->sceneCopyTarget)
+        if (!gfx::isValid(Renderer::programs.backBuffer) || !camera->sceneTarget || !camera->sceneCopyTarget)
             return false;
         gfx::setViewClear(view, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x000000ff, 1.0f, 0);
         gfx::setViewRect(view, 0, 0, camera->sceneCopyTarget->width, camera->sceneCopyTarget->height);
@@ -292,7 +292,7 @@ namespace GX::CameraPipeline
         ForwardPasses::setCameraUniforms(camera);
         bindTexture(0, "u_albedoMap", camera->sceneTarget->color);
         bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
-        return submitFullscreen(view, Renderer::backBufferProgram, Renderer::stateFullscreenDepth);
+        return submitFullscreen(view, Renderer::programs.backBuffer, Renderer::stateFullscreenDepth);
     }
 
     bool renderReflections(Camera* camera, int B, gfx::TextureHandle albedo, gfx::TextureHandle normal,
@@ -301,7 +301,7 @@ namespace GX::CameraPipeline
         const ProjectSettings& s = settings();
         if (!copyScene(camera, gfx::ViewId(B + SceneCopy)))
             return false;
-        if (!s.ssr || !gfx::isValid(Renderer::reflectionProgram) || !gfx::isValid(Renderer::combineProgram))
+        if (!s.ssr || !gfx::isValid(Renderer::programs.reflection) || !gfx::isValid(Renderer::programs.combine))
             return false;
         const auto view = gfx::ViewId(B + Reflections);
         gfx::setViewClear(view, GFX_CLEAR_NONE);
@@ -317,7 +317,7 @@ namespace GX::CameraPipeline
         bindTexture(3, "u_forwardDepth", camera->sceneCopyTarget->depth);
         bindTexture(4, "u_normalMap", normal);
         bindTexture(5, "u_mraMap", mra);
-        if (!submitFullscreen(view, Renderer::reflectionProgram,
+        if (!submitFullscreen(view, Renderer::programs.reflection,
                               GFX_STATE_WRITE_RGB | GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE)))
             return false;
         copyScene(camera, gfx::ViewId(B + SceneCopyAgain));
@@ -555,7 +555,7 @@ namespace GX::CameraPipeline
             gfx::touch(f.view(DeferredLights));
             for (Light* light : Renderer::lights)
                 light->renderDeferred(camera, f.B + DeferredLights, Renderer::stateAdditive,
-                                      Renderer::deferredLightProgram, [&f, camera] {
+                                      Renderer::programs.deferredLight, [&f, camera] {
                                           ForwardPasses::setCameraUniforms(camera);
                                           bindTexture(0, "u_albedoMap", f.current[0]);
                                           bindTexture(1, "u_normalMap", f.current[1]);
@@ -579,7 +579,7 @@ namespace GX::CameraPipeline
             bindTexture(4, "u_normalMap", f.current[1]);
             bindTexture(5, "u_mraMap", f.current[2]);
             setMat4("u_invVP", f.inverseViewProjection);
-            submitFullscreen(f.view(Composition), Renderer::combineProgram, Renderer::stateFullscreenDepth);
+            submitFullscreen(f.view(Composition), Renderer::programs.combine, Renderer::stateFullscreenDepth);
         }
 
         // G-buffer, decal layers, deferred lights and composition, when the
@@ -588,7 +588,7 @@ namespace GX::CameraPipeline
         {
             Camera* camera = f.camera;
             const gfx::Caps* caps = gfx::getCaps();
-            f.deferred = caps && caps->limits.maxFBAttachments > 1 && gfx::isValid(Renderer::combineProgram);
+            f.deferred = caps && caps->limits.maxFBAttachments > 1 && gfx::isValid(Renderer::programs.combine);
             // Without its targets the deferred block would draw into the window: skipped.
             const bool gBufferReady = gfx::isValid(camera->gBuffer) && gfx::isValid(camera->lightBuffer);
             if (!f.deferred || !gBufferReady)
@@ -644,13 +644,13 @@ namespace GX::CameraPipeline
         void composeEditorOutput(const Frame& f)
         {
             Camera* camera = f.camera;
-            if (!gfx::isValid(Renderer::finalProgram) || !postProcess(camera, f.B, camera->sceneTarget->color))
+            if (!gfx::isValid(Renderer::programs.final) || !postProcess(camera, f.B, camera->sceneTarget->color))
                 return;
             const float ow = f.sw < 2 ? 1.0f : float(f.sw), oh = f.sh < 2 ? 1.0f : float(f.sh);
             ForwardPasses::setCameraUniforms(camera);
             setVec4("u_outlineParams",
-                    glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outlineThickness, float(camera->debugView)));
-            setVec4("u_outlineColor", Renderer::outlineColor);
+                    glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outline.thickness, float(camera->debugView)));
+            setVec4("u_outlineColor", Renderer::outline.color);
             setVec4("u_screenParams",
                     glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
             bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
@@ -666,7 +666,7 @@ namespace GX::CameraPipeline
                 bindTexture(2, "u_forwardColor", camera->outlineColor);
                 bindTexture(3, "u_forwardDepth", camera->outlineDepth);
             }
-            submitFullscreen(f.view(Output), Renderer::finalProgram, Renderer::stateFullscreenDepth);
+            submitFullscreen(f.view(Output), Renderer::programs.final, Renderer::stateFullscreenDepth);
         }
 
         // The game camera's image: the scripts' image effects, post-processing,
@@ -674,7 +674,7 @@ namespace GX::CameraPipeline
         void composeGameOutput(const Frame& f)
         {
             Camera* camera = f.camera;
-            if (!gfx::isValid(Renderer::fxaaProgram))
+            if (!gfx::isValid(Renderer::programs.fxaa))
                 return;
             BlitViews::publish(camera, f.B);
             if (imageEffects)
@@ -690,7 +690,7 @@ namespace GX::CameraPipeline
                     glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
             bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
             bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
-            submitFullscreen(f.view(Output), Renderer::fxaaProgram,
+            submitFullscreen(f.view(Output), Renderer::programs.fxaa,
                              GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ALPHA);
         }
     }

@@ -129,34 +129,34 @@ namespace GX
 
     void Environment::createBrdfLut()
     {
-        if (gfx::isValid(Renderer::brdfLut) || !gfx::getCaps() ||
+        if (gfx::isValid(Renderer::gi.brdfLut) || !gfx::getCaps() ||
             !gfx::isTextureValid(0, false, 1, gfx::TextureFormat::RG32F, brdfFlags))
             return;
         const std::vector<float> table = computeBrdfTable();
         const gfx::Memory* memory = gfx::copy(table.data(), std::uint32_t(table.size() * sizeof(float)));
-        Renderer::brdfLut =
+        Renderer::gi.brdfLut =
             gfx::createTexture2D(brdfSize, brdfSize, false, 1, gfx::TextureFormat::RG32F, brdfFlags, memory);
     }
 
     glm::vec4 Environment::environmentCache()
     {
-        return glm::vec4(gfx::isValid(Renderer::irradianceMap) ? 1.0f : 0.0f, 32.0f,
-                         gfx::isValid(Renderer::prefilteredMap) ? 1.0f : 0.0f, 6.0f);
+        return glm::vec4(gfx::isValid(Renderer::gi.irradianceMap) ? 1.0f : 0.0f, 32.0f,
+                         gfx::isValid(Renderer::gi.prefilteredMap) ? 1.0f : 0.0f, 6.0f);
     }
 
     glm::vec4 Environment::brdfCache()
     {
-        return glm::vec4(gfx::isValid(Renderer::brdfLut) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
+        return glm::vec4(gfx::isValid(Renderer::gi.brdfLut) ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f);
     }
 
     void Environment::bindEnvironment(bool terrainVariant)
     {
         const gfx::TextureHandle nullCube = nullCubeTexture();
-        const gfx::TextureHandle brdf = gfx::isValid(Renderer::brdfLut) ? Renderer::brdfLut : nullTexture2D();
+        const gfx::TextureHandle brdf = gfx::isValid(Renderer::gi.brdfLut) ? Renderer::gi.brdfLut : nullTexture2D();
         const gfx::TextureHandle irradiance =
-            gfx::isValid(Renderer::irradianceMap) ? Renderer::irradianceMap : nullCube;
+            gfx::isValid(Renderer::gi.irradianceMap) ? Renderer::gi.irradianceMap : nullCube;
         const gfx::TextureHandle prefiltered =
-            gfx::isValid(Renderer::prefilteredMap) ? Renderer::prefilteredMap : nullCube;
+            gfx::isValid(Renderer::gi.prefilteredMap) ? Renderer::gi.prefilteredMap : nullCube;
         if (terrainVariant)
         {
             bindSampler(15, "u_envMap", giTexture());
@@ -177,12 +177,12 @@ namespace GX
 
     void Environment::releaseEnvironment()
     {
-        if (gfx::isValid(Renderer::irradianceMap))
-            gfx::destroy(Renderer::irradianceMap);
-        if (gfx::isValid(Renderer::prefilteredMap))
-            gfx::destroy(Renderer::prefilteredMap);
-        Renderer::irradianceMap = gfx::TextureHandle{};
-        Renderer::prefilteredMap = gfx::TextureHandle{};
+        if (gfx::isValid(Renderer::gi.irradianceMap))
+            gfx::destroy(Renderer::gi.irradianceMap);
+        if (gfx::isValid(Renderer::gi.prefilteredMap))
+            gfx::destroy(Renderer::gi.prefilteredMap);
+        Renderer::gi.irradianceMap = gfx::TextureHandle{};
+        Renderer::gi.prefilteredMap = gfx::TextureHandle{};
         // Deleted only while the asset cache still holds it (a full unload may
         // have deleted it already); its destructor takes it out of the cache.
         if (giCubemap && Asset::getLoadedAsset("system/GI/", "environmentMap") == giCubemap && giCubemap->loaded)
@@ -222,7 +222,7 @@ namespace GX
 
         const glm::mat4 projection = captureProjection();
         const glm::mat4 skyMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(100.0f));
-        const std::uint32_t clear = packLinear(Renderer::ambientColor);
+        const std::uint32_t clear = packLinear(Renderer::ambient.color);
         for (int face = 0; face < 6; ++face)
         {
             const glm::mat4 view = faceView(face);
@@ -253,15 +253,15 @@ namespace GX
             gfx::destroy(cube);
         }
 
-        if (gfx::getCaps() && gfx::isValid(Renderer::environmentFilterProgram) && giCubemap &&
+        if (gfx::getCaps() && gfx::isValid(Renderer::programs.environmentFilter) && giCubemap &&
             gfx::isValid(giCubemap->handle) && cubeTargetsSupported())
         {
             ConvolutionContext context;
             context.projection = orthographicMatrix(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 100.0f);
             context.caps = gfx::getCaps();
             createBrdfLut();
-            convolveEnvironment(context, irradianceSize, 1, false, Renderer::irradianceMap);
-            convolveEnvironment(context, prefilteredSize, prefilteredMips, true, Renderer::prefilteredMap);
+            convolveEnvironment(context, irradianceSize, 1, false, Renderer::gi.irradianceMap);
+            convolveEnvironment(context, prefilteredSize, prefilteredMips, true, Renderer::gi.prefilteredMap);
         }
     }
 
@@ -323,7 +323,7 @@ namespace GX
                     allSubmitted = false;
                     break;
                 }
-                gfx::submit(view, Renderer::environmentFilterProgram, 0, GFX_DISCARD_ALL);
+                gfx::submit(view, Renderer::programs.environmentFilter, 0, GFX_DISCARD_ALL);
                 ++submitted;
             }
         }

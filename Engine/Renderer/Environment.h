@@ -57,7 +57,7 @@ namespace GX
         // `destination` (kept unchanged on failure).
         static void convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
                                         bool prefilter, gfx::TextureHandle& destination);
-        // Computes Renderer::brdfLut once.
+        // Computes Renderer::gi.brdfLut once.
         static void createBrdfLut();
         // Binds the environment maps (or their substitutes) and the cache uniforms for the next draw.
         static void bindEnvironment(bool terrainVariant);

@@ -90,22 +90,22 @@ namespace GX::ForwardPasses
         setVec4("u_cloudLayer", glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
         setVec4("u_ssaoParams", glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias,
                                           camera && s.ssao ? float(s.aoSamples) : 0.0f));
-        setVec4("u_ambientColor", gammaToLinear(Renderer::ambientColor));
+        setVec4("u_ambientColor", gammaToLinear(Renderer::ambient.color));
         setVec4("u_time", glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
         setVec4("u_timeScaled", glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
         setVec4("u_useFXAA", glm::vec4(s.fxaa ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
         setVec4("u_fogEnabled",
-                glm::vec4(Renderer::fogEnabled ? 1.0f : 0.0f, Renderer::fogIncludeSkybox ? 1.0f : 0.0f, 0.0f, 0.0f));
-        setVec4("u_fogParams", glm::vec4(Renderer::fogStartDistance, Renderer::fogEndDistance, Renderer::fogDensity,
-                                         float(Renderer::fogType)));
-        setVec4("u_fogColor", gammaToLinear(Renderer::fogColor));
+                glm::vec4(Renderer::fog.enabled ? 1.0f : 0.0f, Renderer::fog.includeSkybox ? 1.0f : 0.0f, 0.0f, 0.0f));
+        setVec4("u_fogParams", glm::vec4(Renderer::fog.startDistance, Renderer::fog.endDistance, Renderer::fog.density,
+                                         float(toInt(Renderer::fog.mode))));
+        setVec4("u_fogColor", gammaToLinear(Renderer::fog.color));
         gfx::TextureHandle environment;
         if (Environment::giCubemap && gfx::isValid(Environment::giCubemap->handle))
             environment = Environment::giCubemap->handle;
         else if (Renderer::nullCubemap)
             environment = Renderer::nullCubemap->handle;
         PassUniforms::bindTexture(9, "u_envMap", environment);
-        setVec4("u_giParams", glm::vec4(Renderer::realtimeGIEnabled ? 1.0f : 0.0f, Renderer::realtimeGIIntensity,
+        setVec4("u_giParams", glm::vec4(Renderer::gi.realtimeEnabled ? 1.0f : 0.0f, Renderer::gi.realtimeIntensity,
                                         Environment::giCubemap ? 1.0f : 0.0f, 0.0f));
     }
 
@@ -182,7 +182,7 @@ namespace GX::ForwardPasses
         (void)projection;
         const gfx::ViewId target = objectView(viewBase, queue);
         const gfx::Caps* caps = gfx::getCaps();
-        if (!caps || caps->limits.maxFBAttachments <= 1 || !gfx::isValid(Renderer::combineProgram))
+        if (!caps || caps->limits.maxFBAttachments <= 1 || !gfx::isValid(Renderer::programs.combine))
             return;
         if (queue == 0)
             renderSkybox(gfx::ViewId(viewBase), camera, skyMatrix, {});
@@ -245,7 +245,7 @@ namespace GX::ForwardPasses
             setCameraUniforms(camera);
             if (drawSetup)
                 drawSetup();
-            if (Renderer::skyModel == 0)
+            if (Renderer::sky.model == SkyModel::Box)
                 Primitives::drawCube(skyMatrix, view, state, handle);
             else
                 Primitives::drawSphere(skyMatrix, view, state, handle);

@@ -38,7 +38,7 @@ namespace GX
         // last, farthest from the camera first.
         void renderObjects(Camera* camera, int viewBase, int queue, const glm::mat4& view, const glm::mat4& projection,
                            const glm::mat4& skyMatrix);
-        // The sky material's passes on a cube (sky model 0) or a sphere; nothing
+        // The sky material's passes on a cube (SkyModel::Box) or a sphere; nothing
         // for a camera that does not clear to the sky.
         void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix,
                           std::function<void()> drawSetup);

@@ -240,7 +240,7 @@ namespace GX
         else if (s.shadowsCascadesCount == 2)
             k = glm::vec3(4.4f * q, 1.2f * q, 4.4f * q);
         setVec4("u_lightShadowBias", glm::vec4(bias, bias * k.x, bias * k.y, bias * k.z));
-        const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadowsEnabled;
+        const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadows.enabled;
         setVec4("u_lightCastShadows", glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
         setVec4("u_shadowMapTexelSize", glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
         setVec4("u_shadowSamplingParams",

@@ -531,7 +531,7 @@ namespace GX
             }
             if (overriding)
             {
-                if (program == Renderer::shadowCasterProgram && isMaterialTransparent(material))
+                if (program == Renderer::programs.shadowCaster && isMaterialTransparent(material))
                     continue;
             }
             else if (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath)
@@ -614,7 +614,7 @@ namespace GX
                     {
                         drawState = Shader::Pass::getRenderState(variant, state);
                         stencil = Shader::getStencilState(variant);
-                        if (program == Renderer::shadowCasterProgram && (state & GFX_STATE_CULL_MASK) == 0)
+                        if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
                             drawState &= ~GFX_STATE_CULL_MASK;
                     }
                     gfx::setTransform(&model[0][0]);

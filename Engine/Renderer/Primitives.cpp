@@ -34,9 +34,9 @@ namespace GX
 
         const gfx::VertexLayout& layout()
         {
-            if (Renderer::positionTexCoordLayout.getStride() == 0)
+            if (Renderer::layouts.positionTexCoord.getStride() == 0)
                 Renderer::createVertexLayouts();
-            return Renderer::positionTexCoordLayout;
+            return Renderer::layouts.positionTexCoord;
         }
 
         bool fillTransient(gfx::TransientVertexBuffer& tvb, const std::vector<Vertex>& vertices)

@@ -52,56 +52,24 @@ namespace GX
     std::vector<Renderable*> Renderer::renderables;
     std::vector<Canvas*> Renderer::canvases;
     std::vector<BillboardRecord> Renderer::billboards;
-    FrameStats Renderer::frameStats;
-    std::int64_t Renderer::gpuMemoryUsedMB = 0;
-    FrameStats Renderer::lastFrameStats;
-    std::uint32_t Renderer::frameNumber = 0;
+    RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
-    bool Renderer::shadowsEnabled = true;
-    gfx::TextureHandle Renderer::irradianceMap;
-    gfx::TextureHandle Renderer::prefilteredMap;
-    gfx::TextureHandle Renderer::brdfLut;
-    bool Renderer::giDirty = false;
     bool Renderer::rendering = false;
 
-    gfx::ProgramHandle Renderer::shadowCasterProgram;
-    gfx::ProgramHandle Renderer::renderableProgram;
-    gfx::ProgramHandle Renderer::simpleProgram;
-    gfx::ProgramHandle Renderer::simpleTextureProgram;
-    gfx::ProgramHandle Renderer::treeBillboardProgram;
-    gfx::ProgramHandle Renderer::treeCaptureProgram;
-    gfx::ProgramHandle Renderer::treeBillboardLightProgram;
-    gfx::ProgramHandle Renderer::billboardProgram;
-    gfx::ProgramHandle Renderer::combineProgram;
-    gfx::ProgramHandle Renderer::finalProgram;
-    gfx::ProgramHandle Renderer::backBufferProgram;
-    gfx::ProgramHandle Renderer::fxaaProgram;
-    gfx::ProgramHandle Renderer::presentationProgram;
-    gfx::ProgramHandle Renderer::bloomProgram;
-    gfx::ProgramHandle Renderer::reflectionProgram;
-    gfx::ProgramHandle Renderer::environmentFilterProgram;
-    gfx::ProgramHandle Renderer::skyboxProgram;
-    gfx::ProgramHandle Renderer::deferredLightProgram;
+    BuiltinPrograms Renderer::programs;
 
     gfx::FrameBufferHandle Renderer::backBuffer;
     gfx::TextureHandle Renderer::backBufferColor;
     std::uint16_t Renderer::backBufferWidth = 0;
     std::uint16_t Renderer::backBufferHeight = 0;
 
-    std::uint32_t Renderer::skyModel = 0;
-    glm::vec4 Renderer::ambientColor = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
-    bool Renderer::realtimeGIEnabled = true;
-    float Renderer::realtimeGIIntensity = 1.0f;
+    SkySettings Renderer::sky;
+    AmbientSettings Renderer::ambient;
+    GISettings Renderer::gi;
+    FogSettings Renderer::fog;
+    ShadowSettings Renderer::shadows;
+    OutlineSettings Renderer::outline;
     Shader* Renderer::deferredLightShader = nullptr;
-    bool Renderer::fogEnabled = false;
-    bool Renderer::fogIncludeSkybox = false;
-    float Renderer::fogStartDistance = 10.0f;
-    float Renderer::fogEndDistance = 100.0f;
-    float Renderer::fogDensity = 0.25f;
-    glm::vec4 Renderer::fogColor = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
-    std::int32_t Renderer::fogType = 0;
-    glm::vec4 Renderer::outlineColor = glm::vec4(1.0f, 0.62f, 0.07f, 1.0f);
-    float Renderer::outlineThickness = 3.0f;
     std::unique_ptr<occlusion::MaskedOcclusion> Renderer::occlusionBuffer;
 
     Texture* Renderer::nullTexture = nullptr;
@@ -110,12 +78,7 @@ namespace GX
     Material* Renderer::defaultMaterial = nullptr;
     Material* Renderer::defaultDeferredMaterial = nullptr;
 
-    gfx::VertexLayout Renderer::positionLayout;
-    gfx::VertexLayout Renderer::positionTexCoordLayout;
-    gfx::VertexLayout Renderer::meshVertexLayout;
-    gfx::VertexLayout Renderer::terrainVertexLayout;
-    gfx::VertexLayout Renderer::waterVertexLayout;
-    gfx::VertexLayout Renderer::particleVertexLayout;
+    VertexLayouts Renderer::layouts;
 
     NorvaGfxDiagnosticCallback Renderer::diagnosticCallback;
     bool Renderer::libraryStarted = false;
@@ -409,10 +372,10 @@ namespace GX
     {
         using A = gfx::Attrib;
         using T = gfx::AttribType;
-        positionLayout.begin().add(A::Position, 3, T::Float).end();
-        positionTexCoordLayout.begin().add(A::Position, 3, T::Float).add(A::TexCoord0, 2, T::Float).end();
-        meshVertexLayout = GX::meshVertexLayout();
-        terrainVertexLayout.begin()
+        layouts.position.begin().add(A::Position, 3, T::Float).end();
+        layouts.positionTexCoord.begin().add(A::Position, 3, T::Float).add(A::TexCoord0, 2, T::Float).end();
+        layouts.mesh = GX::meshVertexLayout();
+        layouts.terrain.begin()
             .add(A::Position, 3, T::Float)
             .add(A::Normal, 3, T::Float)
             .add(A::Tangent, 3, T::Float)
@@ -420,14 +383,14 @@ namespace GX
             .add(A::TexCoord0, 2, T::Float, true, true)
             .add(A::TexCoord1, 2, T::Float, true, true)
             .end();
-        waterVertexLayout.begin()
+        layouts.water.begin()
             .add(A::Position, 3, T::Float)
             .add(A::Normal, 3, T::Float)
             .add(A::Tangent, 3, T::Float)
             .add(A::Bitangent, 3, T::Float)
             .add(A::TexCoord0, 2, T::Float, true, true)
             .end();
-        particleVertexLayout.begin()
+        layouts.particle.begin()
             .add(A::Position, 3, T::Float)
             .add(A::TexCoord0, 2, T::Float, true, true)
             .add(A::Color0, 4, T::Uint8, true)
@@ -496,15 +459,15 @@ namespace GX
         };
         using B = BuiltinShaders;
         const ProgramStep steps[] = {
-            {"Compiling shadow caster shader...", &shadowCasterProgram, &B::shadowCasterVarying, &B::shadowCasterVertex,
-             &B::shadowCasterFragment, nullptr},
-            {"Compiling renderable shader...", &renderableProgram, &B::renderableVarying, &B::renderableVertex,
+            {"Compiling shadow caster shader...", &programs.shadowCaster, &B::shadowCasterVarying,
+             &B::shadowCasterVertex, &B::shadowCasterFragment, nullptr},
+            {"Compiling renderable shader...", &programs.renderable, &B::renderableVarying, &B::renderableVertex,
              &B::renderableFragment, nullptr},
-            {"Compiling simple shader...", &simpleProgram, &B::simpleVarying, &B::simpleVertex, &B::simpleFragment,
+            {"Compiling simple shader...", &programs.simple, &B::simpleVarying, &B::simpleVertex, &B::simpleFragment,
              nullptr},
-            {"Compiling simple texture shader...", &simpleTextureProgram, &B::simpleTextureVarying,
+            {"Compiling simple texture shader...", &programs.simpleTexture, &B::simpleTextureVarying,
              &B::simpleTextureVertex, &B::simpleTextureFragment, nullptr},
-            {"Compiling terrain tree billboard shader...", &treeBillboardProgram, &B::treeBillboardVarying,
+            {"Compiling terrain tree billboard shader...", &programs.treeBillboard, &B::treeBillboardVarying,
              &B::treeBillboardVertex, &B::treeBillboardFragment, nullptr},
         };
         for (const ProgramStep& step : steps)
@@ -515,31 +478,33 @@ namespace GX
 
         // The capture and the billboard light programs share the capture's vertex stage.
         const std::vector<std::uint8_t> captureVertex = compileStage('v', B::treeBillboardVertex, B::treeBillboardVarying);
-        treeCaptureProgram = makeProgram(captureVertex, compileStage('f', B::treeCaptureFragment, B::treeBillboardVarying));
-        if (!gfx::isValid(treeCaptureProgram))
+        programs.treeCapture =
+            makeProgram(captureVertex, compileStage('f', B::treeCaptureFragment, B::treeBillboardVarying));
+        if (!gfx::isValid(programs.treeCapture))
             logLine("Terrain tree capture shader compilation failed", Debug::Error);
         logLine("Compiling terrain tree billboard light shader...");
-        treeBillboardLightProgram =
+        programs.treeBillboardLight =
             makeProgram(captureVertex, compileStage('f', B::treeBillboardLightFragment, B::treeBillboardVarying));
 
         const ProgramStep rest[] = {
-            {"Compiling billboard shader...", &billboardProgram, &B::billboardVarying, &B::billboardVertex,
+            {"Compiling billboard shader...", &programs.billboard, &B::billboardVarying, &B::billboardVertex,
              &B::billboardFragment, nullptr},
-            {"Compiling combine shader...", &combineProgram, &B::fullscreenVarying, &B::fullscreenVertex,
+            {"Compiling combine shader...", &programs.combine, &B::fullscreenVarying, &B::fullscreenVertex,
              &B::combineFragment, nullptr},
-            {"Compiling final shader...", &finalProgram, &B::finalVarying, &B::finalVertex, &B::finalFragment, nullptr},
-            {"Compiling \xD0\xA1\xD0\x83" "amera back buffer shader...", &backBufferProgram, &B::backBufferVarying,
+            {"Compiling final shader...", &programs.final, &B::finalVarying, &B::finalVertex, &B::finalFragment,
+             nullptr},
+            {"Compiling \xD0\xA1\xD0\x83" "amera back buffer shader...", &programs.backBuffer, &B::backBufferVarying,
              &B::backBufferVertex, &B::backBufferFragment, nullptr},
-            {"Compiling FXAA shader...", &fxaaProgram, &B::fxaaVarying, &B::fxaaVertex, &B::fxaaFragment, nullptr},
-            {nullptr, &presentationProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::presentationFragment,
+            {"Compiling FXAA shader...", &programs.fxaa, &B::fxaaVarying, &B::fxaaVertex, &B::fxaaFragment, nullptr},
+            {nullptr, &programs.presentation, &B::fullscreenVarying, &B::fullscreenVertex, &B::presentationFragment,
              "Presentation shader compilation failed"},
-            {nullptr, &bloomProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::bloomFragment,
+            {nullptr, &programs.bloom, &B::fullscreenVarying, &B::fullscreenVertex, &B::bloomFragment,
              "Bloom shader compilation failed"},
-            {nullptr, &reflectionProgram, &B::fullscreenVarying, &B::fullscreenVertex, &B::reflectionFragment,
+            {nullptr, &programs.reflection, &B::fullscreenVarying, &B::fullscreenVertex, &B::reflectionFragment,
              "SSR shader compilation failed"},
-            {nullptr, &environmentFilterProgram, &B::fullscreenVarying, &B::fullscreenVertex,
+            {nullptr, &programs.environmentFilter, &B::fullscreenVarying, &B::fullscreenVertex,
              &B::environmentFilterFragment, "Irradiance shader compilation failed"},
-            {"Compiling Skybox shader...", &skyboxProgram, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
+            {"Compiling Skybox shader...", &programs.skybox, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
              nullptr},
         };
         for (const ProgramStep& step : rest)
@@ -574,11 +539,11 @@ namespace GX
                 else
                 {
                     logLine("Shader has valid passes. Retrieving program handle...");
-                    deferredLightProgram = {};
+                    programs.deferredLight = {};
                     for (const auto& program : deferredLightShader->passes[0]->programs)
                         if (program.defines.empty())
                         {
-                            deferredLightProgram = gfx::ProgramHandle{program.program};
+                            programs.deferredLight = gfx::ProgramHandle{program.program};
                             break;
                         }
                     logLine("Program handle retrieved successfully.");
@@ -703,17 +668,17 @@ namespace GX
     {
         destroyBackBuffer();
         for (gfx::ProgramHandle* program :
-             {&shadowCasterProgram, &renderableProgram, &simpleProgram, &simpleTextureProgram, &treeCaptureProgram,
-              &treeBillboardProgram, &treeBillboardLightProgram, &billboardProgram, &combineProgram, &finalProgram,
-              &backBufferProgram, &fxaaProgram, &skyboxProgram})
+             {&programs.shadowCaster, &programs.renderable, &programs.simple, &programs.simpleTexture,
+              &programs.treeCapture, &programs.treeBillboard, &programs.treeBillboardLight, &programs.billboard,
+              &programs.combine, &programs.final, &programs.backBuffer, &programs.fxaa, &programs.skybox})
             destroyHandle(*program);
         Environment::releaseEnvironment();
         CameraPipeline::releaseAllBloomTargets();
-        destroyHandle(irradianceMap);
-        destroyHandle(prefilteredMap);
-        destroyHandle(brdfLut);
+        destroyHandle(gi.irradianceMap);
+        destroyHandle(gi.prefilteredMap);
+        destroyHandle(gi.brdfLut);
         for (gfx::ProgramHandle* program :
-             {&environmentFilterProgram, &reflectionProgram, &bloomProgram, &presentationProgram})
+             {&programs.environmentFilter, &programs.reflection, &programs.bloom, &programs.presentation})
             destroyHandle(*program);
     }
 
@@ -729,7 +694,7 @@ namespace GX
         // The other shaders are unloaded with the assets.
         releaseBuiltinAsset(defaultShader, "system/shaders/", "DefaultShader");
         deferredLightShader = nullptr;
-        deferredLightProgram = {};
+        programs.deferredLight = {};
 
         initialized = false;
 
@@ -858,14 +823,14 @@ namespace GX
             ~Guard() { Renderer::rendering = false; }
         } guard;
 
-        if (giDirty)
+        if (gi.dirty)
         {
-            giDirty = false;
-            if (realtimeGIEnabled)
+            gi.dirty = false;
+            if (gi.realtimeEnabled)
                 Environment::updateRealtimeGI();
         }
 
-        frameStats = FrameStats{};
+        stats.frame = FrameStats{};
         clearBillboards();
         Camera::updateDynamicResolution();
 
@@ -904,13 +869,13 @@ namespace GX
                 callback.function();
 
         endFrame();
-        lastFrameStats = frameStats;
+        stats.lastFrame = stats.frame;
     }
 
     void Renderer::endFrame()
     {
         if (libraryStarted)
-            frameNumber = gfx::frame(false);
+            stats.frameNumber = gfx::frame(false);
         for (const std::string& message : diagnosticCallback.takeMessages())
             Debug::log(message, message.rfind("[Screenshot] FAILED:", 0) == 0 ? Debug::Error : Debug::Info, true);
     }

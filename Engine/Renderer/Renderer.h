@@ -11,6 +11,8 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/RendererEnums.h"
+
 struct SDL_Window;
 
 namespace occlusion
@@ -56,6 +58,104 @@ namespace GX
         float frameTimeMs = 0.0f;
         std::uint32_t drawCalls = 0;
         std::uint32_t triangles = 0;
+    };
+
+    // The renderer's statistics: the frame being drawn (added to by every
+    // camera pass, reset at each frame start), the copy taken at the last
+    // frame end, the layer's texture and target memory (1,000,000 bytes) and
+    // the number the layer gave the last frame.
+    struct RenderStatistics
+    {
+        FrameStats frame;
+        FrameStats lastFrame;
+        std::int64_t gpuMemoryUsedMB = 0;
+        std::uint32_t frameNumber = 0;
+    };
+
+    // Scene fog; colour in gamma space. Start and end bound the linear mode,
+    // density the exponential ones.
+    struct FogSettings
+    {
+        bool enabled = false;
+        bool includeSkybox = false;
+        float startDistance = 10.0f;
+        float endDistance = 100.0f;
+        float density = 0.25f;
+        glm::vec4 color = glm::vec4(1.0f, 1.0f, 1.0f, 1.0f);
+        FogMode mode = FogMode::Linear;
+    };
+
+    // Scene ambient light, gamma space.
+    struct AmbientSettings
+    {
+        glm::vec4 color = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
+    };
+
+    // How the scene's sky material is drawn.
+    struct SkySettings
+    {
+        SkyModel model = SkyModel::Box;
+    };
+
+    // Realtime global illumination and the convolved environment maps.
+    struct GISettings
+    {
+        bool realtimeEnabled = true;
+        float realtimeIntensity = 1.0f;
+        // The GI cube map is rebuilt at the next frame.
+        bool dirty = false;
+        gfx::TextureHandle irradianceMap;
+        gfx::TextureHandle prefilteredMap;
+        gfx::TextureHandle brdfLut;
+    };
+
+    // The scene view's shadow switch; maps are drawn only when it and the
+    // project's shadow setting are both on.
+    struct ShadowSettings
+    {
+        bool enabled = true;
+    };
+
+    // Selection outline of the Editor's scene view (thickness in pixels).
+    struct OutlineSettings
+    {
+        glm::vec4 color = glm::vec4(1.0f, 0.62f, 0.07f, 1.0f);
+        float thickness = 3.0f;
+    };
+
+    // The built-in programs; deferredLight is the first pass of the deferred
+    // light shader and belongs to it.
+    struct BuiltinPrograms
+    {
+        gfx::ProgramHandle shadowCaster;
+        gfx::ProgramHandle renderable;
+        gfx::ProgramHandle simple;
+        gfx::ProgramHandle simpleTexture;
+        gfx::ProgramHandle treeBillboard;
+        gfx::ProgramHandle treeCapture;
+        gfx::ProgramHandle treeBillboardLight;
+        gfx::ProgramHandle billboard;
+        gfx::ProgramHandle combine;
+        gfx::ProgramHandle final;
+        gfx::ProgramHandle backBuffer;
+        gfx::ProgramHandle fxaa;
+        gfx::ProgramHandle presentation;
+        gfx::ProgramHandle bloom;
+        gfx::ProgramHandle reflection;
+        gfx::ProgramHandle environmentFilter;
+        gfx::ProgramHandle skybox;
+        gfx::ProgramHandle deferredLight;
+    };
+
+    // The shared vertex layouts.
+    struct VertexLayouts
+    {
+        gfx::VertexLayout position;
+        gfx::VertexLayout positionTexCoord;
+        gfx::VertexLayout mesh;
+        gfx::VertexLayout terrain;
+        gfx::VertexLayout water;
+        gfx::VertexLayout particle;
     };
 
     // Arguments: the view id, the view block's base, the camera's first pass view, the camera.
@@ -142,36 +242,11 @@ namespace GX
         static std::vector<Renderable*> renderables;
         static std::vector<Canvas*> canvases;
         static std::vector<BillboardRecord> billboards;
-        static FrameStats frameStats;
-        static std::int64_t gpuMemoryUsedMB;
-        static FrameStats lastFrameStats;
-        static std::uint32_t frameNumber;
+        static RenderStatistics stats;
         static ProjectSettings* projectSettings;
-        static bool shadowsEnabled;
-        static gfx::TextureHandle irradianceMap;
-        static gfx::TextureHandle prefilteredMap;
-        static gfx::TextureHandle brdfLut;
-        static bool giDirty;
         static bool rendering;
 
-        static gfx::ProgramHandle shadowCasterProgram;
-        static gfx::ProgramHandle renderableProgram;
-        static gfx::ProgramHandle simpleProgram;
-        static gfx::ProgramHandle simpleTextureProgram;
-        static gfx::ProgramHandle treeBillboardProgram;
-        static gfx::ProgramHandle treeCaptureProgram;
-        static gfx::ProgramHandle treeBillboardLightProgram;
-        static gfx::ProgramHandle billboardProgram;
-        static gfx::ProgramHandle combineProgram;
-        static gfx::ProgramHandle finalProgram;
-        static gfx::ProgramHandle backBufferProgram;
-        static gfx::ProgramHandle fxaaProgram;
-        static gfx::ProgramHandle presentationProgram;
-        static gfx::ProgramHandle bloomProgram;
-        static gfx::ProgramHandle reflectionProgram;
-        static gfx::ProgramHandle environmentFilterProgram;
-        static gfx::ProgramHandle skyboxProgram;
-        static gfx::ProgramHandle deferredLightProgram;
+        static BuiltinPrograms programs;
 
         // Full-window colour target of a running game (BGRA8 with depth, at least 8 x 8).
         static gfx::FrameBufferHandle backBuffer;
@@ -199,21 +274,14 @@ namespace GX
         static_assert(stateFullscreenDepth == 0x400000008full, "full-screen depth state word");
         static_assert(stateSky == 0xfull, "sky state word");
 
-        // Scene lighting settings.
-        static std::uint32_t skyModel;
-        static glm::vec4 ambientColor;
-        static bool realtimeGIEnabled;
-        static float realtimeGIIntensity;
+        // Scene lighting settings (scene files store them, the Lighting window edits them).
+        static SkySettings sky;
+        static AmbientSettings ambient;
+        static GISettings gi;
+        static FogSettings fog;
+        static ShadowSettings shadows;
+        static OutlineSettings outline;
         static Shader* deferredLightShader;
-        static bool fogEnabled;
-        static bool fogIncludeSkybox;
-        static float fogStartDistance;
-        static float fogEndDistance;
-        static float fogDensity;
-        static glm::vec4 fogColor;
-        static std::int32_t fogType;
-        static glm::vec4 outlineColor;
-        static float outlineThickness;
         static std::unique_ptr<occlusion::MaskedOcclusion> occlusionBuffer;
 
         // Built-in assets (persistent, owned by the asset cache).
@@ -223,13 +291,7 @@ namespace GX
         static Material* defaultMaterial;
         static Material* defaultDeferredMaterial;
 
-        // Shared vertex layouts.
-        static gfx::VertexLayout positionLayout;
-        static gfx::VertexLayout positionTexCoordLayout;
-        static gfx::VertexLayout meshVertexLayout;
-        static gfx::VertexLayout terrainVertexLayout;
-        static gfx::VertexLayout waterVertexLayout;
-        static gfx::VertexLayout particleVertexLayout;
+        static VertexLayouts layouts;
 
         static NorvaGfxDiagnosticCallback diagnosticCallback;
 

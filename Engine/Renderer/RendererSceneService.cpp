@@ -8,13 +8,13 @@
 
 namespace GX
 {
-    glm::vec4 RendererSceneService::getAmbientColor() { return Renderer::ambientColor; }
+    glm::vec4 RendererSceneService::getAmbientColor() { return Renderer::ambient.color; }
 
-    void RendererSceneService::setAmbientColor(glm::vec4 value) { Renderer::ambientColor = value; }
+    void RendererSceneService::setAmbientColor(glm::vec4 value) { Renderer::ambient.color = value; }
 
-    int RendererSceneService::getSkyModel() { return static_cast<int>(Renderer::skyModel); }
+    int RendererSceneService::getSkyModel() { return toInt(Renderer::sky.model); }
 
-    void RendererSceneService::setSkyModel(int value) { Renderer::skyModel = static_cast<std::uint32_t>(value); }
+    void RendererSceneService::setSkyModel(int value) { Renderer::sky.model = skyModelFromInt(value); }
 
     std::string RendererSceneService::getSkyMaterialName()
     {
@@ -28,42 +28,42 @@ namespace GX
             assetName.empty() ? nullptr : Material::load(Engine::getSingleton()->assetsPath, assetName);
     }
 
-    bool RendererSceneService::getRealtimeGI() { return Renderer::realtimeGIEnabled; }
+    bool RendererSceneService::getRealtimeGI() { return Renderer::gi.realtimeEnabled; }
 
     void RendererSceneService::setRealtimeGI(bool value)
     {
-        Renderer::realtimeGIEnabled = value;
-        Renderer::giDirty = value;
+        Renderer::gi.realtimeEnabled = value;
+        Renderer::gi.dirty = value;
         if (!value)
             Environment::releaseEnvironment();
     }
 
-    float RendererSceneService::getRealtimeGIIntensity() { return Renderer::realtimeGIIntensity; }
+    float RendererSceneService::getRealtimeGIIntensity() { return Renderer::gi.realtimeIntensity; }
 
-    void RendererSceneService::setRealtimeGIIntensity(float value) { Renderer::realtimeGIIntensity = value; }
+    void RendererSceneService::setRealtimeGIIntensity(float value) { Renderer::gi.realtimeIntensity = value; }
 
     SceneRendererService::Fog RendererSceneService::getFog()
     {
         Fog fog;
-        fog.enabled = Renderer::fogEnabled;
-        fog.includeSkybox = Renderer::fogIncludeSkybox;
-        fog.startDistance = Renderer::fogStartDistance;
-        fog.endDistance = Renderer::fogEndDistance;
-        fog.density = Renderer::fogDensity;
-        fog.color = Renderer::fogColor;
-        fog.type = Renderer::fogType;
+        fog.enabled = Renderer::fog.enabled;
+        fog.includeSkybox = Renderer::fog.includeSkybox;
+        fog.startDistance = Renderer::fog.startDistance;
+        fog.endDistance = Renderer::fog.endDistance;
+        fog.density = Renderer::fog.density;
+        fog.color = Renderer::fog.color;
+        fog.type = toInt(Renderer::fog.mode);
         return fog;
     }
 
     void RendererSceneService::setFog(const Fog& value)
     {
-        Renderer::fogEnabled = value.enabled;
-        Renderer::fogIncludeSkybox = value.includeSkybox;
-        Renderer::fogStartDistance = value.startDistance;
-        Renderer::fogEndDistance = value.endDistance;
-        Renderer::fogDensity = value.density;
-        Renderer::fogColor = value.color;
-        Renderer::fogType = value.type;
+        Renderer::fog.enabled = value.enabled;
+        Renderer::fog.includeSkybox = value.includeSkybox;
+        Renderer::fog.startDistance = value.startDistance;
+        Renderer::fog.endDistance = value.endDistance;
+        Renderer::fog.density = value.density;
+        Renderer::fog.color = value.color;
+        Renderer::fog.mode = fogModeFromInt(value.type);
     }
 
     void installRendererSceneService()

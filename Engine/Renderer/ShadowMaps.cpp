@@ -34,7 +34,7 @@ namespace GX
 
         bool shadowsOn()
         {
-            return Renderer::projectSettings && Renderer::projectSettings->shadowsEnabled && Renderer::shadowsEnabled;
+            return Renderer::projectSettings && Renderer::projectSettings->shadowsEnabled && Renderer::shadows.enabled;
         }
 
         void clearViews(int first)
@@ -84,7 +84,7 @@ namespace GX
 
         void submitCaster(Renderable* renderable, int view, std::uint64_t state, Light* light, Camera* camera)
         {
-            renderable->onRender(camera, view, state, Renderer::shadowCasterProgram, 0, [light, camera] {
+            renderable->onRender(camera, view, state, Renderer::programs.shadowCaster, 0, [light, camera] {
                 if (camera)
                     camera->setCameraUniforms();
                 light->setUniforms();

@@ -250,7 +250,7 @@ namespace GX
                 if (variant)
                 {
                     drawState = Shader::Pass::getRenderState(variant, state);
-                    if (program == Renderer::shadowCasterProgram && (state & GFX_STATE_CULL_MASK) == 0)
+                    if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
                         drawState &= ~GFX_STATE_CULL_MASK;
                 }
                 if (decals)

@@ -22,7 +22,7 @@ protected:
     {
         savedSettings = GX::ProjectSettings::global();
         GX::Renderer::projectSettings = &GX::ProjectSettings::global();
-        GX::Renderer::shadowsEnabled = true;
+        GX::Renderer::shadows.enabled = true;
         GX::Engine::getSingleton()->isRuntime = true;
     }
 

@@ -273,7 +273,7 @@ TEST_F(ShadowTests, NoShadowViewsWhenShadowsAreSwitchedOff)
     for (int which = 0; which < 2; ++which)
     {
         GX::ProjectSettings::global().shadowsEnabled = which == 0;
-        Renderer::shadowsEnabled = which != 0;
+        Renderer::shadows.enabled = which != 0;
         Renderer::renderPointAndSpotLightShadows();
         Renderer::renderDirectionalLightShadows(camera, inverseView, 0);
         gfx::frame();

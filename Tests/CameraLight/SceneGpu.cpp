@@ -175,7 +175,7 @@ namespace
                                                                glm::vec3(0.0f, 1.0f, 0.0f)));
             camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
             camera->clearFlags = 1;
-            Renderer::ambientColor = glm::vec4(0.2f, 0.2f, 0.2f, 1.0f);
+            Renderer::ambient.color = glm::vec4(0.2f, 0.2f, 0.2f, 1.0f);
             ASSERT_NO_FATAL_FAILURE(captureFrame());
         }
 
@@ -188,9 +188,9 @@ namespace
                 Renderer::renderFrame();
             const std::uint32_t ready = gfx::readTexture(Renderer::backBufferColor, pixels.data());
             ASSERT_NE(ready, 0u);
-            for (int frame = 0; frame < 3 && Renderer::frameNumber < ready; ++frame)
+            for (int frame = 0; frame < 3 && Renderer::stats.frameNumber < ready; ++frame)
                 Renderer::renderFrame();
-            ASSERT_GE(Renderer::frameNumber, ready);
+            ASSERT_GE(Renderer::stats.frameNumber, ready);
 
             // Kept for looking at when a check fails.
             FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 4, 32,

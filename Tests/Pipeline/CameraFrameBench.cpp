@@ -63,8 +63,8 @@ namespace
                 const gfx::ProgramHandle program =
                     gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
                 for (gfx::ProgramHandle* field :
-                     {&GX::Renderer::combineProgram, &GX::Renderer::backBufferProgram,
-                      &GX::Renderer::presentationProgram, &GX::Renderer::fxaaProgram})
+                     {&GX::Renderer::programs.combine, &GX::Renderer::programs.backBuffer,
+                      &GX::Renderer::programs.presentation, &GX::Renderer::programs.fxaa})
                     *field = program;
             }
             GX::Renderer::width = 1280;

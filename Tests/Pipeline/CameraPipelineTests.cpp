@@ -94,9 +94,9 @@ protected:
         Renderer::width = 320;
         Renderer::height = 240;
         for (gfx::ProgramHandle* field :
-             {&Renderer::combineProgram, &Renderer::backBufferProgram, &Renderer::reflectionProgram,
-              &Renderer::presentationProgram, &Renderer::bloomProgram, &Renderer::fxaaProgram,
-              &Renderer::finalProgram})
+             {&Renderer::programs.combine, &Renderer::programs.backBuffer, &Renderer::programs.reflection,
+              &Renderer::programs.presentation, &Renderer::programs.bloom, &Renderer::programs.fxaa,
+              &Renderer::programs.final})
         {
             saved.push_back({field, *field});
             *field = testProgram();
@@ -190,8 +190,8 @@ TEST_F(CameraPipelineTest, GpuMemoryIsCountedInMillionsOfBytes)
     const std::int64_t bytes = stats->textureMemoryUsed + stats->rtMemoryUsed;
     gfx::destroy(big);
     EXPECT_GE(bytes, 4096 * 4096 * 4);
-    EXPECT_EQ(Renderer::gpuMemoryUsedMB, bytes / 1000000);
-    EXPECT_GT(Renderer::gpuMemoryUsedMB, bytes / (1024 * 1024));
+    EXPECT_EQ(Renderer::stats.gpuMemoryUsedMB, bytes / 1000000);
+    EXPECT_GT(Renderer::stats.gpuMemoryUsedMB, bytes / (1024 * 1024));
 }
 
 TEST_F(CameraPipelineTest, BloomTargetsGoWithTheCameraTargets)
@@ -224,7 +224,7 @@ TEST_F(CameraPipelineTest, ReflectionsFollowTheProjectSetting)
     EXPECT_TRUE(views.count(B + CP::SceneCopyAgain));
 
     // Without the back-buffer program there is no copy and so no reflection.
-    Renderer::backBufferProgram = gfx::ProgramHandle{};
+    Renderer::programs.backBuffer = gfx::ProgramHandle{};
     CP::renderFrame(camera, 0);
     views = drawnViews(frame());
     EXPECT_FALSE(views.count(B + CP::SceneCopy));

@@ -19,8 +19,8 @@ protected:
     void SetUp() override
     {
         PipelineTest::SetUp();
-        savedFilter = Renderer::environmentFilterProgram;
-        savedAmbient = Renderer::ambientColor;
+        savedFilter = Renderer::programs.environmentFilter;
+        savedAmbient = Renderer::ambient.color;
         Environment::skyMaterial = nullptr;
         Environment::frameEnd = [this] {
             gfx::frame();
@@ -31,11 +31,11 @@ protected:
     void TearDown() override
     {
         Environment::releaseEnvironment();
-        if (gfx::isValid(Renderer::brdfLut))
-            gfx::destroy(Renderer::brdfLut);
-        Renderer::brdfLut = gfx::TextureHandle{};
-        Renderer::environmentFilterProgram = savedFilter;
-        Renderer::ambientColor = savedAmbient;
+        if (gfx::isValid(Renderer::gi.brdfLut))
+            gfx::destroy(Renderer::gi.brdfLut);
+        Renderer::gi.brdfLut = gfx::TextureHandle{};
+        Renderer::programs.environmentFilter = savedFilter;
+        Renderer::ambient.color = savedAmbient;
         Environment::frameEnd = [] { Renderer::endFrame(); };
         PipelineTest::TearDown();
     }
@@ -69,8 +69,8 @@ TEST(BrdfTable, KnownTexels)
 
 TEST_F(EnvironmentTest, CaptureWithoutSkyClearsSixFacesToLinearAmbient)
 {
-    Renderer::environmentFilterProgram = gfx::ProgramHandle{};
-    Renderer::ambientColor = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
+    Renderer::programs.environmentFilter = gfx::ProgramHandle{};
+    Renderer::ambient.color = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
     Environment::updateRealtimeGI();
 
     ASSERT_EQ(frames.size(), 6u);
@@ -94,14 +94,14 @@ TEST_F(EnvironmentTest, CaptureWithoutSkyClearsSixFacesToLinearAmbient)
     EXPECT_TRUE(gfx::isValid(Environment::giCubemap->handle));
     EXPECT_EQ(GX::Asset::getLoadedAsset("system/GI/", "environmentMap"), Environment::giCubemap);
     // Without the filter program there are no convolutions.
-    EXPECT_FALSE(gfx::isValid(Renderer::irradianceMap));
-    EXPECT_FALSE(gfx::isValid(Renderer::prefilteredMap));
+    EXPECT_FALSE(gfx::isValid(Renderer::gi.irradianceMap));
+    EXPECT_FALSE(gfx::isValid(Renderer::gi.prefilteredMap));
     EXPECT_EQ(Environment::environmentCache(), glm::vec4(0.0f, 32.0f, 0.0f, 6.0f));
 }
 
 TEST_F(EnvironmentTest, ConvolutionsAndRelease)
 {
-    Renderer::environmentFilterProgram = testProgram();
+    Renderer::programs.environmentFilter = testProgram();
     Environment::updateRealtimeGI();
     // Six capture frames, then one frame per convolution.
     ASSERT_EQ(frames.size(), 8u);
@@ -112,9 +112,9 @@ TEST_F(EnvironmentTest, ConvolutionsAndRelease)
     for (const auto& view : frames[7].views)
         if (view.id == 2003 + 6 * 6)
             EXPECT_EQ(view.width, 1);  // 64 >> 6
-    EXPECT_TRUE(gfx::isValid(Renderer::irradianceMap));
-    EXPECT_TRUE(gfx::isValid(Renderer::prefilteredMap));
-    EXPECT_TRUE(gfx::isValid(Renderer::brdfLut));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.irradianceMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.prefilteredMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.brdfLut));
     EXPECT_EQ(Environment::environmentCache(), glm::vec4(1.0f, 32.0f, 1.0f, 6.0f));
     EXPECT_EQ(Environment::brdfCache(), glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
 
@@ -123,13 +123,13 @@ TEST_F(EnvironmentTest, ConvolutionsAndRelease)
     EXPECT_EQ(GX::Asset::getLoadedAsset("system/GI/", "environmentMap"), nullptr);
     EXPECT_EQ(Environment::environmentCache(), glm::vec4(0.0f, 32.0f, 0.0f, 6.0f));
     // The BRDF table outlives a release.
-    EXPECT_TRUE(gfx::isValid(Renderer::brdfLut));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.brdfLut));
     EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(EnvironmentTest, EightMipsDoNothing)
 {
-    Renderer::environmentFilterProgram = testProgram();
+    Renderer::programs.environmentFilter = testProgram();
     Environment::ConvolutionContext context;
     gfx::TextureHandle destination;
     Environment::convolveEnvironment(context, 64, 8, true, destination);

@@ -62,12 +62,12 @@ protected:
     void SetUp() override
     {
         PipelineTest::SetUp();
-        savedCombine = Renderer::combineProgram;
-        Renderer::combineProgram = gfx::ProgramHandle{0};
+        savedCombine = Renderer::programs.combine;
+        Renderer::programs.combine = gfx::ProgramHandle{0};
     }
     void TearDown() override
     {
-        Renderer::combineProgram = savedCombine;
+        Renderer::programs.combine = savedCombine;
         PipelineTest::TearDown();
     }
 
@@ -142,7 +142,7 @@ TEST_F(ForwardPassTest, InvertedCullingAndMissingCombineProgram)
     EXPECT_EQ(log[0].state & ~GFX_STATE_CULL_MASK, Renderer::stateOpaque & ~GFX_STATE_CULL_MASK);
 
     log.clear();
-    Renderer::combineProgram = gfx::ProgramHandle{};
+    Renderer::programs.combine = gfx::ProgramHandle{};
     GX::ForwardPasses::renderObjects(camera, 0, 0, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
     EXPECT_TRUE(log.empty());
 }
@@ -188,7 +188,7 @@ TEST_F(ForwardPassTest, CameraUniformsWithAndWithoutCamera)
     GX::ProjectSettings& s = GX::ProjectSettings::global();
     s.ssao = true;
     s.aoSamples = 32;
-    Renderer::fogEnabled = true;
+    Renderer::fog.enabled = true;
 
     auto seen = uniformsSeen([&] { GX::ForwardPasses::setCameraUniforms(camera); });
     ASSERT_TRUE(seen.count("u_ssaoParams"));
@@ -205,7 +205,7 @@ TEST_F(ForwardPassTest, CameraUniformsWithAndWithoutCamera)
     EXPECT_EQ(seen["u_fogEnabled"], (std::vector<float>{0, 0, 0, 0}));
     EXPECT_EQ(seen["u_ambientColor"], (std::vector<float>{0.6f, 0.6f, 0.6f, 1.0f}));
     EXPECT_EQ(seen["u_giParams"], (std::vector<float>{0, 0, 0, 0}));
-    Renderer::fogEnabled = false;
+    Renderer::fog.enabled = false;
 }
 
 TEST_F(ForwardPassTest, ViewUniformsFromMatrices)

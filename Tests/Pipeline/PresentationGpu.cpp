@@ -107,16 +107,16 @@ namespace
             FreeImage_Initialise(FALSE);
             Renderer::init(window, nullptr);
             ASSERT_TRUE(Renderer::initialized);
-            ASSERT_TRUE(gfx::isValid(Renderer::presentationProgram));
-            ASSERT_TRUE(gfx::isValid(Renderer::bloomProgram));
+            ASSERT_TRUE(gfx::isValid(Renderer::programs.presentation));
+            ASSERT_TRUE(gfx::isValid(Renderer::programs.bloom));
 
-            Renderer::fogEnabled = true;
-            Renderer::fogIncludeSkybox = true;
-            Renderer::fogType = 0;
-            Renderer::fogStartDistance = 10.0f;
-            Renderer::fogEndDistance = 100.0f;
-            Renderer::fogDensity = 0.0f;
-            Renderer::fogColor = glm::vec4(1.0f);
+            Renderer::fog.enabled = true;
+            Renderer::fog.includeSkybox = true;
+            Renderer::fog.mode = GX::FogMode::Linear;
+            Renderer::fog.startDistance = 10.0f;
+            Renderer::fog.endDistance = 100.0f;
+            Renderer::fog.density = 0.0f;
+            Renderer::fog.color = glm::vec4(1.0f);
 
             GX::GameObject* eye = engine->createGameObject();
             camera = new GX::Camera();
@@ -130,8 +130,8 @@ namespace
         void TearDown() override
         {
             GX::Engine::getSingleton()->clear();
-            Renderer::fogEnabled = false;
-            Renderer::fogIncludeSkybox = false;
+            Renderer::fog.enabled = false;
+            Renderer::fog.includeSkybox = false;
             NorvaGpuTest::closeRenderer(window);
             GX::ProjectSettings::global() = savedSettings;
         }
@@ -146,7 +146,7 @@ namespace
                 Renderer::renderFrame();
             const std::uint32_t ready = gfx::readTexture(Renderer::backBufferColor, pixels.data());
             EXPECT_NE(ready, 0u);
-            for (int frame = 0; frame < 4 && Renderer::frameNumber < ready; ++frame)
+            for (int frame = 0; frame < 4 && Renderer::stats.frameNumber < ready; ++frame)
                 Renderer::renderFrame();
             const std::uint8_t* p = &pixels[(std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
             return {p[0], p[1], p[2]};
@@ -156,9 +156,9 @@ namespace
         void expectCentre(const PresentationCase& c, double tolerance)
         {
             GX::ProjectSettings& s = GX::ProjectSettings::global();
-            Renderer::fogEnabled = c.fog;
-            Renderer::fogType = c.fogType;
-            Renderer::fogDensity = c.fogDensity;
+            Renderer::fog.enabled = c.fog;
+            Renderer::fog.mode = GX::fogModeFromInt(c.fogType);
+            Renderer::fog.density = c.fogDensity;
             s.bloom = c.bloom;
             s.bloomIntensity = 1.0f;
             s.bloomThreshold = 0.25f;
@@ -224,15 +224,15 @@ TEST_F(PresentationGpu, RealtimeGIBuildsItsMapsAtFrameStart)
 {
     std::vector<std::string> errors;
     GX::Debug::errorListener = [&](std::string message) { errors.push_back(message); };
-    Renderer::realtimeGIEnabled = true;
-    Renderer::giDirty = true;
+    Renderer::gi.realtimeEnabled = true;
+    Renderer::gi.dirty = true;
     Renderer::renderFrame();
     GX::Debug::errorListener = nullptr;
-    Renderer::realtimeGIEnabled = false;
-    EXPECT_FALSE(Renderer::giDirty);
-    EXPECT_TRUE(gfx::isValid(Renderer::irradianceMap));
-    EXPECT_TRUE(gfx::isValid(Renderer::prefilteredMap));
-    EXPECT_TRUE(gfx::isValid(Renderer::brdfLut));
+    Renderer::gi.realtimeEnabled = false;
+    EXPECT_FALSE(Renderer::gi.dirty);
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.irradianceMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.prefilteredMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.brdfLut));
     ASSERT_NE(GX::Environment::giCubemap, nullptr);
     EXPECT_TRUE(gfx::isValid(GX::Environment::giCubemap->handle));
     for (const std::string& error : errors)

@@ -39,43 +39,43 @@ protected:
 
 TEST_F(SceneLightingTest, SavedFogAndAmbientReachTheRendererOnLoad)
 {
-    Renderer::fogEnabled = true;
-    Renderer::fogType = 1;
-    Renderer::fogStartDistance = 12.0f;
-    Renderer::fogEndDistance = 80.0f;
-    Renderer::fogDensity = 0.05f;
-    Renderer::fogColor = glm::vec4(0.5f, 0.6f, 0.7f, 1.0f);
-    Renderer::ambientColor = glm::vec4(0.1f, 0.2f, 0.3f, 1.0f);
-    Renderer::realtimeGIIntensity = 0.75f;
+    Renderer::fog.enabled = true;
+    Renderer::fog.mode = GX::FogMode::Exponential;
+    Renderer::fog.startDistance = 12.0f;
+    Renderer::fog.endDistance = 80.0f;
+    Renderer::fog.density = 0.05f;
+    Renderer::fog.color = glm::vec4(0.5f, 0.6f, 0.7f, 1.0f);
+    Renderer::ambient.color = glm::vec4(0.1f, 0.2f, 0.3f, 1.0f);
+    Renderer::gi.realtimeIntensity = 0.75f;
     ASSERT_TRUE(GX::Scene::save(folder, "Scenes/Fog.scene"));
 
     GX::Scene::clear();
-    EXPECT_EQ(Renderer::ambientColor, glm::vec4(0.4f, 0.4f, 0.4f, 1.0f));
-    Renderer::fogEnabled = false;
-    Renderer::fogStartDistance = 1.0f;
+    EXPECT_EQ(Renderer::ambient.color, glm::vec4(0.4f, 0.4f, 0.4f, 1.0f));
+    Renderer::fog.enabled = false;
+    Renderer::fog.startDistance = 1.0f;
 
     GX::Scene::load(folder, "Scenes/Fog.scene");
     EXPECT_EQ(GX::Scene::loadedScene, "Scenes/Fog.scene");
-    EXPECT_TRUE(Renderer::fogEnabled);
-    EXPECT_EQ(Renderer::fogType, 1);
-    EXPECT_FLOAT_EQ(Renderer::fogStartDistance, 12.0f);
-    EXPECT_FLOAT_EQ(Renderer::fogEndDistance, 80.0f);
-    EXPECT_FLOAT_EQ(Renderer::fogDensity, 0.05f);
-    EXPECT_EQ(Renderer::fogColor, glm::vec4(0.5f, 0.6f, 0.7f, 1.0f));
-    EXPECT_EQ(Renderer::ambientColor, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
-    EXPECT_FLOAT_EQ(Renderer::realtimeGIIntensity, 0.75f);
+    EXPECT_TRUE(Renderer::fog.enabled);
+    EXPECT_EQ(Renderer::fog.mode, GX::FogMode::Exponential);
+    EXPECT_FLOAT_EQ(Renderer::fog.startDistance, 12.0f);
+    EXPECT_FLOAT_EQ(Renderer::fog.endDistance, 80.0f);
+    EXPECT_FLOAT_EQ(Renderer::fog.density, 0.05f);
+    EXPECT_EQ(Renderer::fog.color, glm::vec4(0.5f, 0.6f, 0.7f, 1.0f));
+    EXPECT_EQ(Renderer::ambient.color, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+    EXPECT_FLOAT_EQ(Renderer::gi.realtimeIntensity, 0.75f);
 }
 
 TEST_F(SceneLightingTest, RealtimeGiSwitchRequestsOrDropsTheRebuild)
 {
     GX::SceneRendererService& service = GX::SceneServices::renderer();
-    Renderer::giDirty = false;
+    Renderer::gi.dirty = false;
     service.setRealtimeGI(true);
-    EXPECT_TRUE(Renderer::realtimeGIEnabled);
-    EXPECT_TRUE(Renderer::giDirty);
+    EXPECT_TRUE(Renderer::gi.realtimeEnabled);
+    EXPECT_TRUE(Renderer::gi.dirty);
     service.setRealtimeGI(false);
-    EXPECT_FALSE(Renderer::realtimeGIEnabled);
-    EXPECT_FALSE(Renderer::giDirty);
+    EXPECT_FALSE(Renderer::gi.realtimeEnabled);
+    EXPECT_FALSE(Renderer::gi.dirty);
     EXPECT_EQ(GX::Environment::giCubemap, nullptr);
 }
 

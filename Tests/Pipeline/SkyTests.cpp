@@ -16,12 +16,12 @@ class SkyTest : public PipelineTest
 protected:
     GX::Shader* shader = nullptr;
     GX::Material* sky = nullptr;
-    std::uint32_t savedSkyModel = 0;
+    GX::SkyModel savedSkyModel = GX::SkyModel::Box;
 
     void SetUp() override
     {
         PipelineTest::SetUp();
-        savedSkyModel = Renderer::skyModel;
+        savedSkyModel = Renderer::sky.model;
         shader = GX::Shader::create("memory/", "Sky.shader");
         shader->load();
         auto* pass = new GX::Shader::Pass();
@@ -40,7 +40,7 @@ protected:
     void TearDown() override
     {
         GX::Environment::skyMaterial = nullptr;
-        Renderer::skyModel = savedSkyModel;
+        Renderer::sky.model = savedSkyModel;
         for (GX::Shader::Pass* pass : shader->passes)
             for (GX::Shader::PassProgram& program : pass->programs)
                 program.program = 0xFFFF;  // the test program outlives the case
@@ -80,9 +80,9 @@ TEST_F(SkyTest, DrawnOnlyForCamerasThatClearToTheSky)
 
 TEST_F(SkyTest, CubeOrSphereBySkyModel)
 {
-    Renderer::skyModel = 0;
+    Renderer::sky.model = GX::SkyModel::Box;
     const auto cube = skyDraws(nullptr);
-    Renderer::skyModel = 1;
+    Renderer::sky.model = GX::SkyModel::Sphere;
     const auto sphere = skyDraws(nullptr);
     ASSERT_EQ(cube.size(), 1u);
     ASSERT_EQ(sphere.size(), 1u);

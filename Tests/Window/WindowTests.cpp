@@ -138,7 +138,7 @@ TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
     ASSERT_NE(GX::Renderer::nullTexture, nullptr);
     EXPECT_EQ(GX::Renderer::nullTexture->location + GX::Renderer::nullTexture->name, "system/NullTexture");
     // Without a project: no programs, uniforms or default materials.
-    EXPECT_FALSE(gfx::isValid(GX::Renderer::simpleProgram));
+    EXPECT_FALSE(gfx::isValid(GX::Renderer::programs.simple));
     EXPECT_EQ(GX::Renderer::defaultMaterial, nullptr);
     EXPECT_EQ(GX::Renderer::projectSettings, nullptr);
     EXPECT_TRUE(services.calls.empty()) << "no physics, audio or scripts without a project";
@@ -336,11 +336,11 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
     using R = GX::Renderer;
     int program = 0;
     for (gfx::ProgramHandle handle :
-         {R::shadowCasterProgram, R::renderableProgram, R::simpleProgram, R::simpleTextureProgram,
-          R::treeBillboardProgram, R::treeCaptureProgram, R::treeBillboardLightProgram, R::billboardProgram,
-          R::combineProgram, R::finalProgram, R::backBufferProgram, R::fxaaProgram, R::presentationProgram,
-          R::bloomProgram, R::reflectionProgram, R::environmentFilterProgram, R::skyboxProgram,
-          R::deferredLightProgram})
+         {R::programs.shadowCaster, R::programs.renderable, R::programs.simple, R::programs.simpleTexture,
+          R::programs.treeBillboard, R::programs.treeCapture, R::programs.treeBillboardLight, R::programs.billboard,
+          R::programs.combine, R::programs.final, R::programs.backBuffer, R::programs.fxaa, R::programs.presentation,
+          R::programs.bloom, R::programs.reflection, R::programs.environmentFilter, R::programs.skybox,
+          R::programs.deferredLight})
         EXPECT_TRUE(gfx::isValid(handle)) << "program " << program++;
     for (const auto& uniform : R::builtinUniforms())
         EXPECT_TRUE(gfx::isValid(R::getUniform(uniform.name))) << uniform.name;
@@ -352,8 +352,8 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
     EXPECT_EQ(GX::Renderer::defaultMaterial->shader, GX::Renderer::defaultShader);
     ASSERT_NE(GX::Renderer::defaultDeferredMaterial, nullptr);
     EXPECT_EQ(GX::Renderer::defaultDeferredMaterial->location, "system/materials/2/");
-    EXPECT_EQ(GX::Renderer::positionTexCoordLayout.getStride(), 20);
-    EXPECT_EQ(GX::Renderer::meshVertexLayout.getStride(), 100);
+    EXPECT_EQ(GX::Renderer::layouts.positionTexCoord.getStride(), 20);
+    EXPECT_EQ(GX::Renderer::layouts.mesh.getStride(), 100);
     EXPECT_EQ(runFrames(window, 2), 2);
     EXPECT_EQ(GX::Renderer::defaultMaterial, nullptr);
     EXPECT_FALSE(gfx::isValid(GX::Renderer::backBuffer));

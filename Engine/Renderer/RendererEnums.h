@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+namespace GX
+{
+    // The named cases of the renderer's settings. Files and fixed public calls
+    // carry them as ints; the *FromInt functions are the one way in from an
+    // int (an unknown value gives the safe case) and toInt the way out.
+
+    enum class LightType : std::int32_t
+    {
+        Point = 0,
+        Spot = 1,
+        Directional = 2,
+    };
+
+    enum class LightRenderMode : std::int32_t
+    {
+        Realtime = 0,
+        Mixed = 1,
+        Baked = 2,
+    };
+
+    enum class ProjectionType : std::int32_t
+    {
+        Perspective = 0,
+        Orthographic = 1,
+    };
+
+    // "Skybox", "Solid Color", "Depth Only", "Don't Clear".
+    enum class ClearFlags : std::int32_t
+    {
+        Skybox = 0,
+        SolidColor = 1,
+        DepthOnly = 2,
+        DontClear = 3,
+    };
+
+    enum class FogMode : std::int32_t
+    {
+        Linear = 0,
+        Exponential = 1,
+        ExponentialSquared = 2,
+    };
+
+    // The sky material is drawn on a cube (Box) or a sphere.
+    enum class SkyModel : std::int32_t
+    {
+        Box = 0,
+        Sphere = 1,
+    };
+
+    // The pass family a shader belongs to and a renderable is drawn in.
+    enum class RenderPath : std::int32_t
+    {
+        Forward = 0,
+        Deferred = 1,
+    };
+
+    // The stored int of a case.
+    template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
+    constexpr std::int32_t toInt(E value)
+    {
+        return static_cast<std::int32_t>(value);
+    }
+
+    // 0..2; anything else is a point light.
+    constexpr LightType lightTypeFromInt(std::int32_t value)
+    {
+        return value >= 0 && value <= 2 ? static_cast<LightType>(value) : LightType::Point;
+    }
+
+    // 0..2; anything else is realtime.
+    constexpr LightRenderMode lightRenderModeFromInt(std::int32_t value)
+    {
+        return value >= 0 && value <= 2 ? static_cast<LightRenderMode>(value) : LightRenderMode::Realtime;
+    }
+
+    // Zero is perspective, any other value orthographic.
+    constexpr ProjectionType projectionTypeFromInt(std::int32_t value)
+    {
+        return value != 0 ? ProjectionType::Orthographic : ProjectionType::Perspective;
+    }
+
+    // 0..3; anything else clears as "Skybox".
+    constexpr ClearFlags clearFlagsFromInt(std::int32_t value)
+    {
+        return value >= 0 && value <= 3 ? static_cast<ClearFlags>(value) : ClearFlags::Skybox;
+    }
+
+    // 0..2; anything else is linear.
+    constexpr FogMode fogModeFromInt(std::int32_t value)
+    {
+        return value >= 0 && value <= 2 ? static_cast<FogMode>(value) : FogMode::Linear;
+    }
+
+    // Zero is the box, any other value the sphere.
+    constexpr SkyModel skyModelFromInt(std::int32_t value)
+    {
+        return value != 0 ? SkyModel::Sphere : SkyModel::Box;
+    }
+
+    // 0 or 1; anything else is forward.
+    constexpr RenderPath renderPathFromInt(std::int32_t value)
+    {
+        return value == 1 ? RenderPath::Deferred : RenderPath::Forward;
+    }
+}
