@@ -290,7 +290,7 @@ namespace GX
         invalidateFrustum();
     }
 
-    void Camera::setProjectionType(int value)
+    void Camera::setProjectionType(ProjectionType value)
     {
         projectionType = value;
         invalidateFrustum();
@@ -337,11 +337,11 @@ namespace GX
         return w / h;
     }
 
-    glm::mat4 Camera::getProjectionMatrix(int type)
+    glm::mat4 Camera::getProjectionMatrix(ProjectionType type)
     {
         const float aspect = getAspectRatio();
         glm::mat4 projection;
-        if (type != 0)
+        if (type == ProjectionType::Orthographic)
         {
             const float halfHeight = orthographicSize;
             const float halfWidth = orthographicSize * aspect;

@@ -91,7 +91,7 @@ namespace GX
         float getViewportWidth() const { return viewportWidth; }
         float getViewportHeight() const { return viewportHeight; }
         float getOrthographicSize() const { return orthographicSize; }
-        int getProjectionType() const { return projectionType; }
+        ProjectionType getProjectionType() const { return projectionType; }
         void setFov(float value);
         void setNearClipDistance(float value);
         void setFarClipDistance(float value);
@@ -99,7 +99,9 @@ namespace GX
         void setViewportY(float value);
         void setViewportWidth(float value);
         void setViewportHeight(float value);
-        void setProjectionType(int value);
+        void setProjectionType(ProjectionType value);
+        // The stored int of a file or script: zero perspective, else orthographic.
+        void setProjectionType(int value) { setProjectionType(projectionTypeFromInt(value)); }
         void setOrthographicSize(float value);
         void setDepth(int value) { depth = value; }
         void setEditorCamera(bool value) { editorCamera = value; }
@@ -107,7 +109,10 @@ namespace GX
 
         // ---- Matrices and queries
         glm::mat4 getViewMatrix();
-        glm::mat4 getProjectionMatrix(int type);
+        // The projection of that type, mirrored by flipX and flipY.
+        glm::mat4 getProjectionMatrix(ProjectionType type);
+        // The int form of scripts: zero perspective, else orthographic.
+        glm::mat4 getProjectionMatrix(int type) { return getProjectionMatrix(projectionTypeFromInt(type)); }
         // The projection the passes use: the fixed one when set.
         glm::mat4 getRenderProjection();
         float getAspectRatio();
@@ -145,10 +150,9 @@ namespace GX
         bool editorCamera = false;
         std::int32_t debugView = 0;
         bool autoRender = true;
-        std::int32_t projectionType = 0;
+        ProjectionType projectionType = ProjectionType::Perspective;
         std::bitset<32> cullingMask = std::bitset<32>().set();
-        // 0 "Skybox", 1 "Solid Color", 2 "Depth Only", 3 "Don't Clear".
-        std::int32_t clearFlags = 0;
+        ClearFlags clearFlags = ClearFlags::Skybox;
         glm::vec4 clearColor = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
         // Where the final image goes (borrowed); null means the back buffer.
         CameraRenderTarget* renderTarget = nullptr;

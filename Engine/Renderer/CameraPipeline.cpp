@@ -383,7 +383,7 @@ namespace GX::CameraPipeline
             f.V = camera->getViewMatrix();
             f.P = camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix
                                                    : camera->getProjectionMatrix(camera->projectionType);
-            f.P0 = camera->getProjectionMatrix(0);
+            f.P0 = camera->getProjectionMatrix(ProjectionType::Perspective);
             f.inverseView = glm::inverse(f.V);
             f.inverseViewProjection = glm::inverse(f.P * f.V);
             const glm::vec3 eye = glm::vec3(f.inverseView[3]);
@@ -423,11 +423,11 @@ namespace GX::CameraPipeline
             }
             else
             {
-                gfx::setViewClear(view(Sky), all, camera->clearFlags == 2 ? 0u : linearClear, 1.0f, 0);
+                gfx::setViewClear(view(Sky), all, camera->clearFlags == ClearFlags::DepthOnly ? 0u : linearClear, 1.0f, 0);
                 const std::uint16_t flags =
-                    camera->clearFlags == 3   ? std::uint16_t(GFX_CLEAR_NONE)
-                    : camera->clearFlags == 1 ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
-                                              : std::uint16_t(GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
+                    camera->clearFlags == ClearFlags::DontClear    ? std::uint16_t(GFX_CLEAR_NONE)
+                    : camera->clearFlags == ClearFlags::SolidColor ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
+                                                                   : std::uint16_t(GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL);
                 gfx::setViewClear(view(Composition), flags, linearClear, 1.0f, 0);
                 gfx::setViewClear(view(Output), GFX_CLEAR_NONE);
             }

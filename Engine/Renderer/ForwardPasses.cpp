@@ -143,10 +143,10 @@ namespace GX::ForwardPasses
             return light && light->getEnabled() && objectEnabled(light->getGameObject());
         };
         for (Light* light : Renderer::lights)
-            if (usable(light) && light->getType() == 2)
+            if (usable(light) && light->getType() == LightType::Directional)
                 return light;
         for (Light* light : Renderer::lights)
-            if (usable(light) && light->getType() != 2)
+            if (usable(light) && light->getType() != LightType::Directional)
                 return light;
         return nullptr;
     }
@@ -219,7 +219,7 @@ namespace GX::ForwardPasses
     void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix, std::function<void()> drawSetup)
     {
         Material* sky = Environment::skyMaterial;
-        if ((camera && camera->clearFlags != 0) || !sky || !sky->loaded || !sky->getShader() ||
+        if ((camera && camera->clearFlags != ClearFlags::Skybox) || !sky || !sky->loaded || !sky->getShader() ||
             !sky->getShader()->isLoaded())
             return;
         for (Shader::Pass* pass : sky->getShader()->passes)

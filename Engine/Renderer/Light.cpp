@@ -111,11 +111,11 @@ namespace GX
         return copy;
     }
 
-    void Light::setType(int value)
+    void Light::setType(LightType value)
     {
         type = value;
         updateShadowMaps();
-        if (type == 2)
+        if (type == LightType::Directional)
         {
             bias = 0.00001f;
             updateShadowMaps();
@@ -158,7 +158,7 @@ namespace GX
 
     float Light::getStyleFactor(float time) const
     {
-        if (lightStyle.empty() || renderMode == 2 || !std::isfinite(time))
+        if (lightStyle.empty() || renderMode == LightRenderMode::Baked || !std::isfinite(time))
             return 1.0f;
         const double steps = std::floor(double(lightStyleSpeed) * std::max(double(time), 0.0));
         const auto index = std::size_t(std::fmod(steps, double(lightStyle.size())));
@@ -184,19 +184,19 @@ namespace GX
     void Light::updateShadowMaps()
     {
         destroyShadowMaps();
-        if (!castShadows || renderMode == 2 || !isActiveLight() || !gfx::getCaps())
+        if (!castShadows || renderMode == LightRenderMode::Baked || !isActiveLight() || !gfx::getCaps())
             return;
         const ProjectSettings& s = settings();
         int count = 1;
         gfx::TextureFormat::Enum format = gfx::TextureFormat::D16;
-        if (type == 2)
+        if (type == LightType::Directional)
         {
             shadowMapSize = s.directionalShadowsQuality;
             count = cascadeCount();
             format = gfx::TextureFormat::D24S8;
         }
         else
-            shadowMapSize = type == 1 ? s.spotShadowsQuality : s.pointShadowsQuality;
+            shadowMapSize = type == LightType::Spot ? s.spotShadowsQuality : s.pointShadowsQuality;
         const gfx::Caps* caps = gfx::getCaps();
         const int maxSize = caps->limits.maxTextureSize ? int(caps->limits.maxTextureSize) : 16384;
         shadowMapSize = std::clamp(shadowMapSize, 16, std::min(maxSize, 16384));
@@ -223,8 +223,8 @@ namespace GX
             return false;
         setVec4("u_lightPosition", glm::vec4(getWorldPosition(), 0.0f));
         setVec4("u_lightDirection", glm::vec4(getWorldDirection(), 0.0f));
-        setVec4("u_lightType", glm::vec4(float(type), 0.0f, 0.0f, 0.0f));
-        setVec4("u_lightRenderMode", glm::vec4(float(renderMode), 0.0f, 0.0f, 0.0f));
+        setVec4("u_lightType", glm::vec4(float(toInt(type)), 0.0f, 0.0f, 0.0f));
+        setVec4("u_lightRenderMode", glm::vec4(float(toInt(renderMode)), 0.0f, 0.0f, 0.0f));
         const float inner = glm::radians(clampAngle(innerRadius)) * 0.5f;
         const float outer = glm::radians(clampAngle(outerRadius)) * 0.5f;
         setVec4("u_lightRadius", glm::vec4(std::max(radius, 0.0f), std::cos(inner), std::cos(outer), 0.0f));
@@ -244,7 +244,7 @@ namespace GX
         setVec4("u_lightCastShadows", glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
         setVec4("u_shadowMapTexelSize", glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
         setVec4("u_shadowSamplingParams",
-                glm::vec4(float(s.shadowsSofteness), type == 2 ? float(cascadeCount()) : 0.0f, 1.0f, 1.0f));
+                glm::vec4(float(s.shadowsSofteness), type == LightType::Directional ? float(cascadeCount()) : 0.0f, 1.0f, 1.0f));
         setVec4("u_shadowCascadeSplits",
                 glm::vec4(cascadeSplits[0], cascadeSplits[1], cascadeSplits[2], cascadeSplits[3]));
 
@@ -270,7 +270,7 @@ namespace GX
     {
         if (!isActiveLight())
             return;
-        if (type != 2 && camera)
+        if (type != LightType::Directional && camera)
         {
             const glm::vec3 p = getWorldPosition();
             for (const glm::vec4& plane : camera->getFrustumPlanes())

@@ -33,9 +33,11 @@ namespace GX
         void onStateChanged() override;
         Component* onClone() override;
 
-        int getType() const { return type; }
+        LightType getType() const { return type; }
         // Re-creates the shadow maps and resets the bias to the type's default.
-        void setType(int value);
+        void setType(LightType value);
+        // The stored int of a file or script; unknown values give a point light.
+        void setType(int value) { setType(lightTypeFromInt(value)); }
         float getInnerRadius() const { return innerRadius; }
         float getOuterRadius() const { return outerRadius; }
         void setInnerRadius(float value);
@@ -63,10 +65,8 @@ namespace GX
         // The project's cascade count limited to 1..4.
         static int cascadeCount();
 
-        // 0 point, 1 spot, 2 directional.
-        std::int32_t type = 0;
-        // 0 realtime, 1 mixed, 2 baked.
-        std::int32_t renderMode = 0;
+        LightType type = LightType::Point;
+        LightRenderMode renderMode = LightRenderMode::Realtime;
         glm::vec4 color = glm::vec4(1.0f);  // gamma space
         float intensity = 1.0f;
         float radius = 10.0f;

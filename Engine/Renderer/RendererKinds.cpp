@@ -37,10 +37,10 @@ namespace GX
             record.viewportHeight = camera.viewportHeight;
             record.orthographicSize = camera.orthographicSize;
             record.depth = camera.depth;
-            record.projectionType = camera.projectionType;
+            record.projectionType = toInt(camera.projectionType);
             record.occlusionCulling = camera.occlusionCulling;
             record.clearColor = SColor(camera.clearColor);
-            record.clearFlags = camera.clearFlags;
+            record.clearFlags = toInt(camera.clearFlags);
             record.cullingMask.resize(32);
             for (std::size_t i = 0; i < 32; ++i)
                 record.cullingMask[i] = camera.cullingMask.test(i) ? 1 : 0;
@@ -60,7 +60,7 @@ namespace GX
             camera.depth = record.depth;
             camera.occlusionCulling = record.occlusionCulling;
             camera.clearColor = toVec4(record.clearColor);
-            camera.clearFlags = record.clearFlags;
+            camera.clearFlags = clearFlagsFromInt(record.clearFlags);
             for (std::size_t i = 0; i < 32 && i < record.cullingMask.size(); ++i)
                 camera.cullingMask.set(i, record.cullingMask[i] != 0);
             return {};
@@ -69,14 +69,14 @@ namespace GX
         void lightToRecord(Light& light, SLight& record)
         {
             record.color = SColor(light.color);
-            record.type = light.type;
+            record.type = toInt(light.type);
             record.radius = light.radius;
             record.intensity = light.intensity;
             record.innerRadius = light.getInnerRadius();
             record.outerRadius = light.getOuterRadius();
             record.bias = light.bias;
             record.castShadows = light.castShadows;
-            record.renderMode = light.renderMode;
+            record.renderMode = toInt(light.renderMode);
             record.lightStyle = light.getLightStyle();
             record.lightStyleSpeed = light.getLightStyleSpeed();
         }
@@ -88,7 +88,7 @@ namespace GX
             light.setLightStyle(record.lightStyle);
             light.setLightStyleSpeed(record.lightStyleSpeed);
             light.setType(record.type);
-            light.renderMode = record.renderMode;
+            light.renderMode = lightRenderModeFromInt(record.renderMode);
             light.updateShadowMaps();
             light.radius = std::max(0.0f, record.radius);
             light.setInnerRadius(record.innerRadius);

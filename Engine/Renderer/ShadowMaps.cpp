@@ -149,16 +149,16 @@ namespace GX
         {
             std::vector<Light*> result;
             for (Light* light : Renderer::lights)
-                if (light && light->castShadows && light->renderMode != 2 && light->isActiveLight())
+                if (light && light->castShadows && light->renderMode != LightRenderMode::Baked && light->isActiveLight())
                     result.push_back(light);
             return result;
         }
 
-        bool isCaster(Renderable* renderable, int renderMode)
+        bool isCaster(Renderable* renderable, LightRenderMode renderMode)
         {
             if (renderable->skipsCameraRender() || renderable->isDecal() || !renderable->getCastShadows())
                 return false;
-            return !(renderMode == 1 && renderable->isLightmapStatic());
+            return !(renderMode == LightRenderMode::Mixed && renderable->isLightmapStatic());
         }
 
         bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius)
@@ -232,7 +232,7 @@ namespace GX
         for (std::size_t i = 0; i < lights.size(); ++i)
         {
             Light* light = lights[i];
-            if (light->type == 2)
+            if (light->type == LightType::Directional)
                 continue;
             const int firstView = int(4 * i);
             if (firstView + 3 >= 32)
@@ -248,7 +248,7 @@ namespace GX
             if (std::none_of(cameras.begin(), cameras.end(), sphereSeen))
                 continue;
 
-            const bool point = light->type == 0;
+            const bool point = light->type == LightType::Point;
             const int faces = point ? 4 : 1;
             glm::mat4 views[4];
             glm::mat4 projection;
@@ -327,7 +327,7 @@ namespace GX
         for (std::size_t i = 0; i < lights.size(); ++i)
         {
             Light* light = lights[i];
-            if (light->type != 2)
+            if (light->type != LightType::Directional)
                 continue;
             if (4 * i + 3 >= 32)
                 break;  // the shadow views of a block are full

@@ -32,7 +32,7 @@ namespace GX
         std::vector<Light*> shadowLights();
 
         // Renderables that may cast into a light of that render mode.
-        bool isCaster(Renderable* renderable, int renderMode);
+        bool isCaster(Renderable* renderable, LightRenderMode renderMode);
 
         // Sphere test against six planes (outside when distance <= -radius).
         bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius);

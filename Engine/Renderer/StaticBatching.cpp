@@ -243,7 +243,7 @@ namespace GX
                     continue;
                 if (!perLight && !overriding)
                     for (Light* light : Renderer::lights)
-                        if (light->type == 2 && light->setUniforms())
+                        if (light->type == LightType::Directional && light->setUniforms())
                             break;
 
                 std::uint64_t drawState = state;

@@ -163,7 +163,7 @@ TEST_F(CameraTests, CloneCopiesTheSettingsAndNotTheTargets)
     camera.setViewportWidth(0.5f);
     camera.depth = 7;
     camera.cullingMask.reset(3);
-    camera.clearFlags = 2;
+    camera.clearFlags = GX::ClearFlags::DepthOnly;
     camera.clearColor = glm::vec4(0.1f, 0.2f, 0.3f, 1.0f);
     camera.useFixedViewMatrix = true;
     std::unique_ptr<Camera> copy(static_cast<Camera*>(camera.onClone()));
@@ -172,7 +172,7 @@ TEST_F(CameraTests, CloneCopiesTheSettingsAndNotTheTargets)
     EXPECT_FLOAT_EQ(copy->viewportWidth, 0.5f);
     EXPECT_EQ(copy->depth, 7);
     EXPECT_FALSE(copy->cullingMask.test(3));
-    EXPECT_EQ(copy->clearFlags, 2);
+    EXPECT_EQ(copy->clearFlags, GX::ClearFlags::DepthOnly);
     EXPECT_EQ(copy->clearColor, camera.clearColor);
     EXPECT_FALSE(copy->useFixedViewMatrix);
     EXPECT_EQ(copy->sceneTarget, nullptr);

@@ -53,7 +53,7 @@ TEST_F(KindsTests, CameraKeepsItsSettingsAndAllThirtyTwoLayers)
     camera.setOrthographicSize(9.0f);
     camera.depth = -2;
     camera.occlusionCulling = true;
-    camera.clearFlags = 1;
+    camera.clearFlags = GX::ClearFlags::SolidColor;
     camera.clearColor = glm::vec4(0.2f, 0.3f, 0.4f, 1.0f);
     camera.cullingMask.reset(0);
     camera.cullingMask.reset(31);
@@ -72,11 +72,11 @@ TEST_F(KindsTests, CameraKeepsItsSettingsAndAllThirtyTwoLayers)
     EXPECT_FLOAT_EQ(copy->farClipDistance, 500.0f);
     EXPECT_FLOAT_EQ(copy->viewportX, 0.25f);
     EXPECT_FLOAT_EQ(copy->viewportHeight, 0.5f);
-    EXPECT_EQ(copy->projectionType, 1);
+    EXPECT_EQ(copy->projectionType, GX::ProjectionType::Orthographic);
     EXPECT_FLOAT_EQ(copy->orthographicSize, 9.0f);
     EXPECT_EQ(copy->depth, -2);
     EXPECT_TRUE(copy->occlusionCulling);
-    EXPECT_EQ(copy->clearFlags, 1);
+    EXPECT_EQ(copy->clearFlags, GX::ClearFlags::SolidColor);
     EXPECT_EQ(copy->clearColor, camera.clearColor);
     EXPECT_EQ(copy->cullingMask, camera.cullingMask);
 }
@@ -114,13 +114,13 @@ TEST_F(KindsTests, LightKeepsItsStoredBiasOverTheTypeDefault)
     light.setInnerRadius(20.0f);
     light.setLightStyle("mmnm");
     light.setLightStyleSpeed(3.0f);
-    light.renderMode = 1;
+    light.renderMode = GX::LightRenderMode::Mixed;
     light.castShadows = false;
 
     GX::SGameObject record;
     std::unique_ptr<GX::Light> copy = roundTrip(light, record);
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->type, 1);
+    EXPECT_EQ(copy->type, GX::LightType::Spot);
     EXPECT_FLOAT_EQ(copy->bias, 0.0123f);
     EXPECT_EQ(copy->color, light.color);
     EXPECT_FLOAT_EQ(copy->intensity, 2.5f);
@@ -129,7 +129,7 @@ TEST_F(KindsTests, LightKeepsItsStoredBiasOverTheTypeDefault)
     EXPECT_FLOAT_EQ(copy->getInnerRadius(), 20.0f);
     EXPECT_EQ(copy->getLightStyle(), "mmnm");
     EXPECT_FLOAT_EQ(copy->getLightStyleSpeed(), 3.0f);
-    EXPECT_EQ(copy->renderMode, 1);
+    EXPECT_EQ(copy->renderMode, GX::LightRenderMode::Mixed);
     EXPECT_FALSE(copy->castShadows);
 
     record.lights[0].radius = -4.0f;

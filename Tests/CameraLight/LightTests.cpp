@@ -82,7 +82,7 @@ TEST_F(LightTests, StyleFactorFollowsThePatternAndIgnoresBakedLights)
     EXPECT_FLOAT_EQ(light.getStyleFactor(std::numeric_limits<float>::quiet_NaN()), 1.0f);
     light.setLightStyle("z");
     EXPECT_FLOAT_EQ(light.getStyleFactor(0.0f), 2.0f);
-    light.renderMode = 2;
+    light.renderMode = GX::LightRenderMode::Baked;
     EXPECT_FLOAT_EQ(light.getStyleFactor(0.0f), 1.0f);
 }
 
@@ -122,10 +122,10 @@ TEST_F(LightTests, ShadowMapsFollowTypeModeAndSettings)
         EXPECT_EQ(light->shadowMapSize, 256);
     }
 
-    light->renderMode = 2;
+    light->renderMode = GX::LightRenderMode::Baked;
     light->updateShadowMaps();
     EXPECT_TRUE(light->shadowFrameBuffers.empty());  // baked
-    light->renderMode = 0;
+    light->renderMode = GX::LightRenderMode::Realtime;
     light->setEnabled(false);
     EXPECT_TRUE(light->shadowFrameBuffers.empty());
     light->setEnabled(true);
@@ -148,7 +148,7 @@ TEST_F(LightTests, CloneCopiesSettings)
 {
     Light light;
     light.setType(1);
-    light.renderMode = 1;
+    light.renderMode = GX::LightRenderMode::Mixed;
     light.color = glm::vec4(0.5f, 0.25f, 1.0f, 1.0f);
     light.intensity = 3.0f;
     light.radius = 7.0f;
@@ -159,8 +159,8 @@ TEST_F(LightTests, CloneCopiesSettings)
     light.bias = 0.25f;
     light.castShadows = false;
     std::unique_ptr<Light> copy(static_cast<Light*>(light.onClone()));
-    EXPECT_EQ(copy->type, 1);
-    EXPECT_EQ(copy->renderMode, 1);
+    EXPECT_EQ(copy->type, GX::LightType::Spot);
+    EXPECT_EQ(copy->renderMode, GX::LightRenderMode::Mixed);
     EXPECT_EQ(copy->color, light.color);
     EXPECT_FLOAT_EQ(copy->intensity, 3.0f);
     EXPECT_FLOAT_EQ(copy->radius, 7.0f);
@@ -236,7 +236,7 @@ TEST_F(ShadowTests, DirectionalLightAfterTwoPointLightsUsesViewsEightToEleven)
     attach<Light>(a);
     attach<Light>(b);
     Light* bakedLight = attach<Light>(baked);
-    bakedLight->renderMode = 2;  // takes no views
+    bakedLight->renderMode = GX::LightRenderMode::Baked;  // takes no views
     Light* directional = attach<Light>(sun);
     directional->setType(2);
     sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));

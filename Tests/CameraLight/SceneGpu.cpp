@@ -174,7 +174,7 @@ namespace
             eye->getTransform()->setRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.6f, 0.0f) - eyePosition),
                                                                glm::vec3(0.0f, 1.0f, 0.0f)));
             camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-            camera->clearFlags = 1;
+            camera->clearFlags = GX::ClearFlags::SolidColor;
             Renderer::ambient.color = glm::vec4(0.2f, 0.2f, 0.2f, 1.0f);
             ASSERT_NO_FATAL_FAILURE(captureFrame());
         }

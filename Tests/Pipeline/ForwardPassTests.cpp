@@ -153,11 +153,11 @@ TEST_F(ForwardPassTest, MainLightPrefersDirectional)
     GX::GameObject* b = nullptr;
     GX::GameObject* c = nullptr;
     auto* point = attach<GX::Light>(a);
-    point->type = 0;
+    point->type = GX::LightType::Point;
     auto* directional = attach<GX::Light>(b);
-    directional->type = 2;
+    directional->type = GX::LightType::Directional;
     auto* spot = attach<GX::Light>(c);
-    spot->type = 1;
+    spot->type = GX::LightType::Spot;
     EXPECT_EQ(GX::ForwardPasses::getMainLight(), directional);
     b->setEnabled(false);
     EXPECT_EQ(GX::ForwardPasses::getMainLight(), point);

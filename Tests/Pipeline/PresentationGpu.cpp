@@ -122,7 +122,7 @@ namespace
             camera = new GX::Camera();
             eye->addComponent(camera);
             camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-            camera->clearFlags = 1;  // "Solid Color"
+            camera->clearFlags = GX::ClearFlags::SolidColor;  // "Solid Color"
             // The centre pixel looks at the far plane, 55 away: linear fog 0.5.
             camera->setFarClipDistance(55.0f);
         }

@@ -63,13 +63,14 @@ TEST_F(SkyTest, DrawnOnlyForCamerasThatClearToTheSky)
     auto* camera = attach<GX::Camera>(object);
     struct Case
     {
-        int clearFlags;
+        GX::ClearFlags clearFlags;
         std::size_t draws;
     };
-    for (const Case& c : {Case{0, 1}, Case{1, 0}, Case{2, 0}, Case{3, 0}})
+    for (const Case& c : {Case{GX::ClearFlags::Skybox, 1}, Case{GX::ClearFlags::SolidColor, 0},
+                          Case{GX::ClearFlags::DepthOnly, 0}, Case{GX::ClearFlags::DontClear, 0}})
     {
         camera->clearFlags = c.clearFlags;
-        EXPECT_EQ(skyDraws(camera).size(), c.draws) << "clear flags " << c.clearFlags;
+        EXPECT_EQ(skyDraws(camera).size(), c.draws) << "clear flags " << GX::toInt(c.clearFlags);
     }
     // The GI capture draws without a camera.
     const auto draws = skyDraws(nullptr);

@@ -132,7 +132,7 @@ namespace
         camera->setFov(60.0f);
         camera->setFarClipDistance(300.0f);
         // A sky-blue clear behind the scene.
-        camera->clearFlags = 1;
+        camera->clearFlags = GX::ClearFlags::SolidColor;
         camera->clearColor = glm::vec4(0.45f, 0.65f, 0.92f, 1.0f);
         view->getTransform()->setRotation(lookRotation(vec3(0.0f, 0.8f, 0.0f) - eye));
 
