@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Assets/Asset.h"
+#include "Renderer/RendererEnums.h"
 
 namespace GX
 {
@@ -63,7 +64,7 @@ namespace GX
     class Shader : public Asset
     {
     public:
-        enum class RenderMode : std::int32_t { Forward = 0, Deferred = 1 };
+        using RenderMode = RenderPath;
         enum class CullMode : std::int32_t { Off = 0, Clockwise = 1, CounterClockwise = 2 };
         enum class BlendMode : std::int32_t { Replace = 0, Add = 1, Multiply = 2, Alpha = 3 };
         enum class IterationMode : std::int32_t { Default = 0, PerLight = 1 };

@@ -423,7 +423,8 @@ namespace GX::CameraPipeline
             }
             else
             {
-                gfx::setViewClear(view(Sky), all, camera->clearFlags == ClearFlags::DepthOnly ? 0u : linearClear, 1.0f, 0);
+                const std::uint32_t skyClear = camera->clearFlags == ClearFlags::DepthOnly ? 0u : linearClear;
+                gfx::setViewClear(view(Sky), all, skyClear, 1.0f, 0);
                 const std::uint16_t flags =
                     camera->clearFlags == ClearFlags::DontClear    ? std::uint16_t(GFX_CLEAR_NONE)
                     : camera->clearFlags == ClearFlags::SolidColor ? std::uint16_t(GFX_CLEAR_COLOR | GFX_CLEAR_STENCIL)
@@ -475,7 +476,7 @@ namespace GX::CameraPipeline
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             for (Renderable* renderable : Renderer::renderables)
                 if (ForwardPasses::passesCameraFilter(renderable, camera))
-                    renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, 1,
+                    renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
                                          [camera] { ForwardPasses::setCameraUniforms(camera); });
         }
 
@@ -524,7 +525,7 @@ namespace GX::CameraPipeline
                     const Rect rect = rects[d];
                     const bool scissor = !first;
                     first = false;
-                    decals[d]->onRender(camera, layerView, 0, gfx::ProgramHandle{}, 1, [=] {
+                    decals[d]->onRender(camera, layerView, 0, gfx::ProgramHandle{}, RenderPath::Deferred, [=] {
                         ForwardPasses::setCameraUniforms(camera);
                         bindTexture(0, "u_albedoMap", source[0]);
                         bindTexture(1, "u_normalMap", source[1]);

@@ -192,7 +192,7 @@ namespace GX::ForwardPasses
             eye = camera->getTransform()->getPosition();
         const std::uint64_t state = opaqueState(camera && camera->invertCulling);
         const auto submit = [&](Renderable* renderable) {
-            renderable->onRender(camera, target, state, gfx::ProgramHandle{}, 0,
+            renderable->onRender(camera, target, state, gfx::ProgramHandle{}, RenderPath::Forward,
                                  [camera] { setCameraUniforms(camera); });
         };
 

@@ -243,8 +243,8 @@ namespace GX
         const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadows.enabled;
         setVec4("u_lightCastShadows", glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
         setVec4("u_shadowMapTexelSize", glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
-        setVec4("u_shadowSamplingParams",
-                glm::vec4(float(s.shadowsSofteness), type == LightType::Directional ? float(cascadeCount()) : 0.0f, 1.0f, 1.0f));
+        const float cascades = type == LightType::Directional ? float(cascadeCount()) : 0.0f;
+        setVec4("u_shadowSamplingParams", glm::vec4(float(s.shadowsSofteness), cascades, 1.0f, 1.0f));
         setVec4("u_shadowCascadeSplits",
                 glm::vec4(cascadeSplits[0], cascadeSplits[1], cascadeSplits[2], cascadeSplits[3]));
 

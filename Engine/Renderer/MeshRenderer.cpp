@@ -482,7 +482,7 @@ namespace GX
     }
 
     void MeshRenderer::onRender(RenderCamera* renderCamera, int view, std::uint64_t state, gfx::ProgramHandle program,
-                                int renderPath, std::function<void()> callback)
+                                RenderPath renderPath, std::function<void()> callback)
     {
         if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
             gameObject->getBatchingStatic() || !transform)
@@ -534,7 +534,7 @@ namespace GX
                 if (program == Renderer::programs.shadowCaster && isMaterialTransparent(material))
                     continue;
             }
-            else if (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath)
+            else if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
                 continue;
 
             if (gameObject->getOcclusionStatic())

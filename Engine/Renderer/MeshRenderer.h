@@ -51,8 +51,8 @@ namespace GX
         // ---- Renderable
         AxisAlignedBox getBounds(bool world) override;
         bool isTransparent() override;
-        void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program, int renderPath,
-                      std::function<void()> callback) override;
+        void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
+                      RenderPath renderPath, std::function<void()> callback) override;
         bool isAlwaysVisible() override { return skinned; }
         bool checkLayerMask(const std::bitset<32>& mask) override;
         bool isLightmapStatic() override;

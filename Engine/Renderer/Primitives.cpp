@@ -576,8 +576,8 @@ namespace GX
     }
 
     void Primitives::drawMeshWithMaterials(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes,
-                                           const std::vector<Material*>& materials, gfx::ViewId view, int renderPath,
-                                           const std::function<void()>& callback, int lod)
+                                           const std::vector<Material*>& materials, gfx::ViewId view,
+                                           RenderPath renderPath, const std::function<void()>& callback, int lod)
     {
         for (std::size_t i = 0; i < subMeshes.size(); ++i)
         {
@@ -593,7 +593,7 @@ namespace GX
                 shader = Renderer::defaultShader;
                 defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
             }
-            if (!shader || int(shader->renderMode) != renderPath)
+            if (!shader || shader->renderMode != renderPath)
                 continue;
 
             gfx::IndexBufferHandle indices = subMesh->indexBuffer;

@@ -10,6 +10,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/RendererEnums.h"
+
 namespace GX
 {
     class Material;
@@ -105,8 +107,8 @@ namespace GX
         // where the shader's render path equals renderPath; the LOD index buffer
         // when lod names a level with indices.
         static void drawMeshWithMaterials(const glm::mat4& transform, const std::vector<SubMesh*>& subMeshes,
-                                          const std::vector<Material*>& materials, gfx::ViewId view, int renderPath,
-                                          const std::function<void()>& callback, int lod);
+                                          const std::vector<Material*>& materials, gfx::ViewId view,
+                                          RenderPath renderPath, const std::function<void()>& callback, int lod);
 
         static constexpr std::uint64_t meshState =
             GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;

@@ -7,6 +7,7 @@
 #include <gfx/gfx.h>
 
 #include "Math/AxisAlignedBox.h"
+#include "Renderer/RendererEnums.h"
 
 namespace GX
 {
@@ -29,7 +30,7 @@ namespace GX
         // camera is null in shadow passes; an invalid program means the
         // materials' own passes; callback runs right before each submit.
         virtual void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
-                              int renderPath, std::function<void()> callback) = 0;
+                              RenderPath renderPath, std::function<void()> callback) = 0;
         virtual bool isAlwaysVisible() { return false; }
         virtual bool checkLayerMask(const std::bitset<32>& mask) { return true; }
         virtual bool getCastShadows() { return castShadows; }

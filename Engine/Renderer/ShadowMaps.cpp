@@ -84,11 +84,12 @@ namespace GX
 
         void submitCaster(Renderable* renderable, int view, std::uint64_t state, Light* light, Camera* camera)
         {
-            renderable->onRender(camera, view, state, Renderer::programs.shadowCaster, 0, [light, camera] {
+            const auto setup = [light, camera] {
                 if (camera)
                     camera->setCameraUniforms();
                 light->setUniforms();
-            });
+            };
+            renderable->onRender(camera, view, state, Renderer::programs.shadowCaster, RenderPath::Forward, setup);
         }
 
         float boxDistanceSquared(const AxisAlignedBox& box, const glm::vec3& point)
@@ -149,7 +150,8 @@ namespace GX
         {
             std::vector<Light*> result;
             for (Light* light : Renderer::lights)
-                if (light && light->castShadows && light->renderMode != LightRenderMode::Baked && light->isActiveLight())
+                if (light && light->castShadows && light->renderMode != LightRenderMode::Baked &&
+                    light->isActiveLight())
                     result.push_back(light);
             return result;
         }

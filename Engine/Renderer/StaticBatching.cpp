@@ -195,7 +195,8 @@ namespace GX
     }
 
     void BatchedGeometry::Batch::onRender(RenderCamera* camera, int view, std::uint64_t state,
-                                          gfx::ProgramHandle program, int renderPath, std::function<void()> callback)
+                                          gfx::ProgramHandle program, RenderPath renderPath,
+                                          std::function<void()> callback)
     {
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
@@ -207,7 +208,7 @@ namespace GX
             shader = Renderer::defaultShader;
             defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
         }
-        if (!overriding && (!shader || !shader->isLoaded() || int(shader->renderMode) != renderPath))
+        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
             return;
 
         std::vector<Shader::PassProgram*> variants;

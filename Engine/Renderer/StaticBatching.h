@@ -37,7 +37,7 @@ namespace GX
             bool checkLayerMask(const std::bitset<32>& mask) override;
             bool isLightmapStatic() override { return lightmapStatic; }
             void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
-                          int renderPath, std::function<void()> callback) override;
+                          RenderPath renderPath, std::function<void()> callback) override;
 
             // Buffers from copies of the vertices and indices (each only when
             // not made yet and not empty); registers the batch again.

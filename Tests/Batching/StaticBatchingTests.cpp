@@ -420,13 +420,13 @@ TEST_F(StaticBatchingTests, BatchDrawsOncePerOverrideAndNothingWithoutALoadedSha
     gfx::ProgramHandle overrideProgram;
     overrideProgram.idx = 1;
 
-    batch.onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    batch.onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(submits, 1);
     // The test shaders are never compiled or loaded: the material's own passes draw nothing.
-    batch.onRender(nullptr, 0, 0, gfx::ProgramHandle{}, 0, count);
+    batch.onRender(nullptr, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Forward, count);
     EXPECT_EQ(submits, 1);
     batch.material = nullptr;  // a material that no longer exists: overrides still draw it
-    batch.onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    batch.onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(submits, 2);
     gfx::frame();
 

@@ -141,6 +141,62 @@ TEST_F(KindsTests, LightKeepsItsStoredBiasOverTheTypeDefault)
     EXPECT_FLOAT_EQ(clamped->getOuterRadius(), 179.0f);
 }
 
+// Stored ints reach the components as named cases: every known value
+// round-trips unchanged, an unknown one becomes the safe case.
+TEST_F(KindsTests, StoredCasesLoadAsNamedCasesAndUnknownValuesAsTheSafeOne)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        GX::LightType type;
+        GX::LightRenderMode renderMode;
+        GX::ClearFlags clearFlags;
+        GX::ProjectionType projection;
+    };
+    using LT = GX::LightType;
+    using RM = GX::LightRenderMode;
+    using CF = GX::ClearFlags;
+    using PT = GX::ProjectionType;
+    const Case cases[] = {
+        {0, LT::Point, RM::Realtime, CF::Skybox, PT::Perspective},
+        {1, LT::Spot, RM::Mixed, CF::SolidColor, PT::Orthographic},
+        {2, LT::Directional, RM::Baked, CF::DepthOnly, PT::Orthographic},
+        {3, LT::Point, RM::Realtime, CF::DontClear, PT::Orthographic},
+        {-1, LT::Point, RM::Realtime, CF::Skybox, PT::Orthographic},
+        {1000, LT::Point, RM::Realtime, CF::Skybox, PT::Orthographic},
+    };
+    for (const Case& c : cases)
+    {
+        GX::Light light;
+        GX::SGameObject lightRecord;
+        ASSERT_TRUE(roundTrip(light, lightRecord));
+        lightRecord.lights.at(0).type = c.stored;
+        lightRecord.lights.at(0).renderMode = c.stored;
+        std::vector<GX::LoadedComponent> loaded;
+        ComponentKinds::find("Light")->load(lightRecord, nullptr, GX::ComponentLoadContext{}, loaded);
+        std::unique_ptr<GX::Light> loadedLight(static_cast<GX::Light*>(loaded.at(0).component));
+        EXPECT_EQ(loadedLight->type, c.type) << c.stored;
+        EXPECT_EQ(loadedLight->renderMode, c.renderMode) << c.stored;
+
+        GX::Camera camera;
+        GX::SGameObject cameraRecord;
+        ASSERT_TRUE(roundTrip(camera, cameraRecord));
+        cameraRecord.cameras.at(0).clearFlags = c.stored;
+        cameraRecord.cameras.at(0).projectionType = c.stored;
+        loaded.clear();
+        ComponentKinds::find("Camera")->load(cameraRecord, nullptr, GX::ComponentLoadContext{}, loaded);
+        std::unique_ptr<GX::Camera> loadedCamera(static_cast<GX::Camera*>(loaded.at(0).component));
+        EXPECT_EQ(loadedCamera->clearFlags, c.clearFlags) << c.stored;
+        EXPECT_EQ(loadedCamera->projectionType, c.projection) << c.stored;
+
+        // Saved again, a known case keeps its int.
+        GX::SGameObject again;
+        ASSERT_TRUE(roundTrip(*loadedLight, again));
+        EXPECT_EQ(again.lights.at(0).type, GX::toInt(c.type));
+        EXPECT_EQ(again.lights.at(0).renderMode, GX::toInt(c.renderMode));
+    }
+}
+
 TEST_F(KindsTests, MeshRendererWithoutAMeshStoresItsSettingsOnly)
 {
     GX::MeshRenderer renderer;

@@ -121,12 +121,12 @@ TEST_F(MeshRendererTests, BatchingStaticObjectIsNeverDrawnByItsRenderer)
     gfx::ProgramHandle overrideProgram;
     overrideProgram.idx = 1;  // any override: drawn once per sub-mesh
 
-    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(submits, 1);
     object->setBatchingStatic(true);
     EXPECT_TRUE(renderer->skipsCameraRender());
-    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
-    renderer->onRender(nullptr, 0, 0, gfx::ProgramHandle{}, 1, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    renderer->onRender(nullptr, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
     EXPECT_EQ(submits, 1);
     gfx::frame();
 }
@@ -313,18 +313,18 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     renderer->materials.assign(1, nullptr);
 
     // The camera's own pass records the result; the override passes read it.
-    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, 1, count);
+    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
     ASSERT_EQ(renderer->occlusionResults[camera].size(), 1u);
     EXPECT_TRUE(renderer->occlusionResults[camera][0]);
-    renderer->onRender(camera, 0, 0, overrideProgram, 0, count);
-    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    renderer->onRender(camera, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(calls, 0);
 
     // Nothing in front any more: drawn again.
     Renderer::occlusionBuffer->clearBuffer();
-    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, 1, count);
+    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
     EXPECT_FALSE(renderer->occlusionResults[camera][0]);
-    renderer->onRender(nullptr, 0, 0, overrideProgram, 0, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(calls, 1);
     gfx::frame();
     Renderer::occlusionBuffer.reset();

@@ -325,7 +325,7 @@ namespace
         bool isTransparent() override { return false; }
         bool isAlwaysVisible() override { return true; }
         bool isDecal() override { return true; }
-        void onRender(GX::RenderCamera*, int view, std::uint64_t, gfx::ProgramHandle, int,
+        void onRender(GX::RenderCamera*, int view, std::uint64_t, gfx::ProgramHandle, GX::RenderPath,
                       std::function<void()>) override
         {
             log.emplace_back(id, view);

@@ -39,7 +39,7 @@ namespace
         bool isTransparent() override { return transparent; }
         bool isAlwaysVisible() override { return true; }
         bool isDecal() override { return decal; }
-        void onRender(GX::RenderCamera*, int view, std::uint64_t state, gfx::ProgramHandle, int,
+        void onRender(GX::RenderCamera*, int view, std::uint64_t state, gfx::ProgramHandle, GX::RenderPath,
                       std::function<void()>) override
         {
             log.push_back({name, view, state});

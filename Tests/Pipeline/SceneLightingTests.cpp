@@ -85,3 +85,31 @@ TEST_F(SceneLightingTest, NoSkyMaterialIsStoredAsEmpty)
     EXPECT_EQ(GX::Environment::skyMaterial, nullptr);
     EXPECT_EQ(GX::SceneServices::renderer().getSkyMaterialName(), "");
 }
+
+// The scene's stored fog type and sky model reach the renderer as named cases;
+// an unknown fog type is linear, any non-zero sky model the sphere.
+TEST_F(SceneLightingTest, StoredFogTypeAndSkyModelBecomeNamedCases)
+{
+    GX::SceneRendererService& service = GX::SceneServices::renderer();
+    struct Case
+    {
+        int stored;
+        GX::FogMode fog;
+        GX::SkyModel sky;
+    };
+    for (const Case& c : {Case{0, GX::FogMode::Linear, GX::SkyModel::Box},
+                          Case{1, GX::FogMode::Exponential, GX::SkyModel::Sphere},
+                          Case{2, GX::FogMode::ExponentialSquared, GX::SkyModel::Sphere},
+                          Case{3, GX::FogMode::Linear, GX::SkyModel::Sphere},
+                          Case{-7, GX::FogMode::Linear, GX::SkyModel::Sphere}})
+    {
+        GX::SceneRendererService::Fog fog = service.getFog();
+        fog.type = c.stored;
+        service.setFog(fog);
+        service.setSkyModel(c.stored);
+        EXPECT_EQ(Renderer::fog.mode, c.fog) << c.stored;
+        EXPECT_EQ(Renderer::sky.model, c.sky) << c.stored;
+        EXPECT_EQ(service.getFog().type, GX::toInt(c.fog)) << c.stored;
+        EXPECT_EQ(service.getSkyModel(), GX::toInt(c.sky)) << c.stored;
+    }
+}

@@ -201,11 +201,16 @@ TEST_F(PrimitiveDraws, MeshWithMaterialsFiltersByRenderPathAndPicksTheLod)
     GX::Renderer::createVertexLayouts();
     MeshScene scene(program, 1);
     const std::vector<GX::SubMesh*> parts = {&scene.subMesh};
-    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 1, nullptr, -1);  // deferred only
-    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 0, nullptr, 0);   // LOD list 0
-    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, 0, nullptr, 5);   // no such LOD
+    constexpr GX::RenderPath Forward = GX::RenderPath::Forward;
+    constexpr GX::RenderPath Deferred = GX::RenderPath::Deferred;
+    // Deferred only.
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, Deferred, nullptr, -1);
+    // LOD list 0.
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, Forward, nullptr, 0);
+    // No such LOD.
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {&scene.material}, 1, Forward, nullptr, 5);
     // No material and no default shader: nothing.
-    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {}, 1, 0, nullptr, -1);
+    Primitives::drawMeshWithMaterials(glm::mat4(1.0f), parts, {}, 1, Forward, nullptr, -1);
     const auto& frame = submitFrame();
     ASSERT_EQ(frame.draws.size(), 2u);
     EXPECT_EQ(frame.draws[0].numIndices, 3u);

@@ -13,7 +13,10 @@ namespace
     {
         GX::AxisAlignedBox getBounds(bool) override { return GX::AxisAlignedBox(); }
         bool isTransparent() override { return false; }
-        void onRender(GX::RenderCamera*, int, std::uint64_t, gfx::ProgramHandle, int, std::function<void()>) override {}
+        void onRender(GX::RenderCamera*, int, std::uint64_t, gfx::ProgramHandle, GX::RenderPath,
+                      std::function<void()>) override
+        {
+        }
     };
 
     std::ptrdiff_t position(const GX::Renderable* r)
