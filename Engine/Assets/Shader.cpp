@@ -707,10 +707,9 @@ namespace GX
     namespace
     {
         // The pass blend modes in the layer's blend bits.
-        constexpr std::uint64_t blendAdd = GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE);
+        constexpr std::uint64_t blendAdd = GFX_STATE_BLEND_ADD;
         constexpr std::uint64_t blendMultiply = GFX_STATE_BLEND_MULTIPLY;
-        constexpr std::uint64_t blendAlpha = GFX_STATE_BLEND_FUNC_SEPARATE(
-            GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_INV_SRC_ALPHA, GFX_STATE_BLEND_SRC_ALPHA, GFX_STATE_BLEND_ONE);
+        constexpr std::uint64_t blendAlpha = GFX_STATE_BLEND_ALPHA_ACCUMULATE;
         static_assert(blendAdd == 0x2222000ull, "additive blend bits");
         static_assert(blendMultiply == 0x1919000ull, "multiply blend bits");
         static_assert(blendAlpha == 0x2565000ull, "alpha blend bits");

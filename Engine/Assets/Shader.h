@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Assets/Asset.h"
-#include "Renderer/RendererEnums.h"
+#include "Assets/RenderPath.h"
 
 namespace GX
 {

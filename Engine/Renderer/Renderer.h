@@ -262,7 +262,7 @@ namespace GX
             GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
         // Additive accumulation (one + one).
         static constexpr std::uint64_t stateAdditive =
-            GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_FUNC(GFX_STATE_BLEND_ONE, GFX_STATE_BLEND_ONE);
+            GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_BLEND_ADD;
         // Full-screen passes that write depth.
         static constexpr std::uint64_t stateFullscreenDepth =
             GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_ALWAYS;

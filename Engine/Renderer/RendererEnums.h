@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <type_traits>
+
+#include "Assets/RenderPath.h"
+#include "Core/EnumInt.h"
 
 namespace GX
 {
-    // The named cases of the renderer's settings. Files and fixed public calls
-    // carry them as ints; the *FromInt functions are the one way in from an
-    // int (an unknown value gives the safe case) and toInt the way out.
+    // The named cases of the renderer's settings (the render path lives with
+    // the shaders). Files and fixed public calls carry them as ints; the
+    // *FromInt functions are the one way in from an int (an unknown value
+    // gives the safe case) and toInt the way out.
 
     enum class LightType : std::int32_t
     {
@@ -52,19 +55,6 @@ namespace GX
         Sphere = 1,
     };
 
-    // The pass family a shader belongs to and a renderable is drawn in.
-    enum class RenderPath : std::int32_t
-    {
-        Forward = 0,
-        Deferred = 1,
-    };
-
-    // The stored int of a case.
-    template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
-    constexpr std::int32_t toInt(E value)
-    {
-        return static_cast<std::int32_t>(value);
-    }
 
     // 0..2; anything else is a point light.
     constexpr LightType lightTypeFromInt(std::int32_t value)
@@ -100,11 +90,5 @@ namespace GX
     constexpr SkyModel skyModelFromInt(std::int32_t value)
     {
         return value != 0 ? SkyModel::Sphere : SkyModel::Box;
-    }
-
-    // 0 or 1; anything else is forward.
-    constexpr RenderPath renderPathFromInt(std::int32_t value)
-    {
-        return value == 1 ? RenderPath::Deferred : RenderPath::Forward;
     }
 }
