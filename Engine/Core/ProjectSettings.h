@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +10,20 @@
 
 namespace GX
 {
+    // The presentation's tone-map curve.
+    enum class ToneMapOperator : std::int32_t
+    {
+        Reinhard = 0,
+        Aces = 1,
+        Uchimura = 2,
+    };
+
+    // 0..2; anything else is ACES, the default.
+    constexpr ToneMapOperator toneMapOperatorFromInt(std::int32_t value)
+    {
+        return value >= 0 && value <= 2 ? static_cast<ToneMapOperator>(value) : ToneMapOperator::Aces;
+    }
+
     // Every project-wide setting, stored as "Engine.settings" in the engine's
     // settings folder (data type "Project Settings"). One global instance.
     class ProjectSettings : public Archive
@@ -65,6 +80,9 @@ namespace GX
         // Brings every limited field back into its range (non-finite floats
         // take their default).
         void normalize();
+
+        // The stored tone-map int as its curve.
+        ToneMapOperator getToneMapOperator() const { return toneMapOperatorFromInt(tonemap); }
 
         bool getLayerCollision(int layerA, int layerB) const;
         void setLayerCollision(int layerA, int layerB, bool value);

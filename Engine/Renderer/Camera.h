@@ -148,7 +148,7 @@ namespace GX
         float orthographicSize = 5.0f;
         std::int32_t depth = 0;
         bool editorCamera = false;
-        std::int32_t debugView = 0;
+        DebugView debugView = DebugView::Shaded;
         bool autoRender = true;
         ProjectionType projectionType = ProjectionType::Perspective;
         std::bitset<32> cullingMask = std::bitset<32>().set();

@@ -270,7 +270,8 @@ namespace GX::CameraPipeline
         gfx::setViewFrameBuffer(view, camera->postTarget->frameBuffer);
         setFullscreenView(view);
         ForwardPasses::setCameraUniforms(camera);
-        setVec4("u_presentation", glm::vec4(s.exposure, float(s.tonemap), s.brightness, s.contrast));
+        const float toneMap = float(toInt(s.getToneMapOperator()));
+        setVec4("u_presentation", glm::vec4(s.exposure, toneMap, s.brightness, s.contrast));
         setVec4("u_colorGrade", glm::vec4(s.saturation, 0.0f, 0.0f, 0.0f));
         setVec4("u_bloomParams", glm::vec4(0.0f, 0.0f, bloom ? s.bloomIntensity : 0.0f, 0.0f));
         bindTexture(2, "u_bloomMap", bloom ? (*targets)[2]->colorHandle : source);
@@ -614,7 +615,7 @@ namespace GX::CameraPipeline
         // The sky and the objects of render queue 0.
         void renderForwardObjects(const Frame& f)
         {
-            ForwardPasses::renderObjects(f.camera, f.B, 0, f.V, f.P, f.skyMatrix);
+            ForwardPasses::renderObjects(f.camera, f.B, RenderQueue::Ordinary, f.V, f.P, f.skyMatrix);
         }
 
         // Water at its own view, then the particle emitters after the forward objects.
@@ -626,8 +627,8 @@ namespace GX::CameraPipeline
             gfx::setViewTransform(water, &f.V[0][0], &f.P[0][0]);
             gfx::setViewFrameBuffer(water, f.camera->sceneTarget->frameBuffer);
             gfx::setViewMode(water, gfx::ViewMode::Sequential);
-            ForwardPasses::renderObjects(f.camera, f.B, 1, f.V, f.P, f.skyMatrix);
-            ForwardPasses::renderObjects(f.camera, f.B, 2, f.V, f.P, f.skyMatrix);
+            ForwardPasses::renderObjects(f.camera, f.B, RenderQueue::Water, f.V, f.P, f.skyMatrix);
+            ForwardPasses::renderObjects(f.camera, f.B, RenderQueue::Particles, f.V, f.P, f.skyMatrix);
         }
 
         // The renderer's render callbacks, at the editor overlay or the forward view.
@@ -650,16 +651,16 @@ namespace GX::CameraPipeline
             const float ow = f.sw < 2 ? 1.0f : float(f.sw), oh = f.sh < 2 ? 1.0f : float(f.sh);
             ForwardPasses::setCameraUniforms(camera);
             setVec4("u_outlineParams",
-                    glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outline.thickness, float(camera->debugView)));
+                    glm::vec4(1.0f / ow, 1.0f / oh, Renderer::outline.thickness, float(toInt(camera->debugView))));
             setVec4("u_outlineColor", Renderer::outline.color);
             setVec4("u_screenParams",
                     glm::vec4(float(camera->postTarget->width), float(camera->postTarget->height), 0.0f, 0.0f));
             bindTexture(0, "u_albedoMap", camera->postTarget->color, clampUV);
             bindTexture(1, "u_depthMap", camera->sceneTarget->depth);
-            if (camera->debugView != 0)
+            if (camera->debugView != DebugView::Shaded)
             {
                 bindTexture(2, "u_forwardColor",
-                            camera->debugView == 7 ? camera->lightBufferTexture : f.current[0]);
+                            camera->debugView == DebugView::DirectLighting ? camera->lightBufferTexture : f.current[0]);
                 bindTexture(3, "u_forwardDepth", camera->gBufferDepth);
             }
             else

@@ -151,9 +151,9 @@ namespace GX::ForwardPasses
         return nullptr;
     }
 
-    gfx::ViewId objectView(int viewBase, int queue)
+    gfx::ViewId objectView(int viewBase, RenderQueue queue)
     {
-        return gfx::ViewId(viewBase + (queue == 1 ? 248 : 204));
+        return gfx::ViewId(viewBase + (queue == RenderQueue::Water ? 248 : 204));
     }
 
     std::uint64_t opaqueState(bool invertCulling)
@@ -175,7 +175,7 @@ namespace GX::ForwardPasses
         return camera->isInFrustum(renderable->getBounds(true), 1.5f);
     }
 
-    void renderObjects(Camera* camera, int viewBase, int queue, const glm::mat4& view, const glm::mat4& projection,
+    void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view, const glm::mat4& projection,
                        const glm::mat4& skyMatrix)
     {
         (void)view;
@@ -184,7 +184,7 @@ namespace GX::ForwardPasses
         const gfx::Caps* caps = gfx::getCaps();
         if (!caps || caps->limits.maxFBAttachments <= 1 || !gfx::isValid(Renderer::programs.combine))
             return;
-        if (queue == 0)
+        if (queue == RenderQueue::Ordinary)
             renderSkybox(gfx::ViewId(viewBase), camera, skyMatrix, {});
 
         glm::vec3 eye(0.0f);

@@ -27,8 +27,8 @@ namespace GX
         // The first enabled directional light, else the first other enabled light, else null.
         Light* getMainLight();
 
-        // The view a queue is drawn into: B + 248 for water (1), B + 204 otherwise.
-        gfx::ViewId objectView(int viewBase, int queue);
+        // The view a queue is drawn into: B + 248 for water, B + 204 otherwise.
+        gfx::ViewId objectView(int viewBase, RenderQueue queue);
         // The opaque state with clockwise culling turned counter-clockwise when inverted.
         std::uint64_t opaqueState(bool invertCulling);
         // Whether a renderable takes part in a camera's object and G-buffer passes.
@@ -36,7 +36,7 @@ namespace GX
 
         // Queue 0 also draws the sky at viewBase. Transparent renderables go
         // last, farthest from the camera first.
-        void renderObjects(Camera* camera, int viewBase, int queue, const glm::mat4& view, const glm::mat4& projection,
+        void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view, const glm::mat4& projection,
                            const glm::mat4& skyMatrix);
         // The sky material's passes on a cube (SkyModel::Box) or a sphere; nothing
         // for a camera that does not clear to the sky.

@@ -39,7 +39,6 @@ namespace GX
         virtual bool skipsCameraRender() { return false; }
 
         bool castShadows = true;
-        // 0 ordinary objects, 1 water surfaces, 2 particle emitters.
-        std::int32_t renderQueue = 0;
+        RenderQueue renderQueue = RenderQueue::Ordinary;
     };
 }

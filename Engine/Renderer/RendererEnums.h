@@ -48,6 +48,29 @@ namespace GX
         ExponentialSquared = 2,
     };
 
+    // The forward pass a renderable is drawn in.
+    enum class RenderQueue : std::int32_t
+    {
+        Ordinary = 0,
+        Water = 1,
+        Particles = 2,
+    };
+
+    // The scene view's display of the deferred buffers: "Shaded", "Base color",
+    // "World normals", "Metalness", "Roughness", "Material AO", "Device depth",
+    // "Direct lighting".
+    enum class DebugView : std::int32_t
+    {
+        Shaded = 0,
+        BaseColor = 1,
+        WorldNormals = 2,
+        Metalness = 3,
+        Roughness = 4,
+        MaterialAO = 5,
+        DeviceDepth = 6,
+        DirectLighting = 7,
+    };
+
     // The sky material is drawn on a cube (Box) or a sphere.
     enum class SkyModel : std::int32_t
     {

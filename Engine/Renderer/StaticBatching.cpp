@@ -142,7 +142,7 @@ namespace GX
 
     BatchedGeometry::Batch::Batch(BatchedGeometry* owner_) : owner(owner_)
     {
-        renderQueue = 0;
+        renderQueue = RenderQueue::Ordinary;
     }
 
     BatchedGeometry::Batch::~Batch()

@@ -159,6 +159,18 @@ TEST(ProjectSettings, Limits)
     }
 }
 
+// The stored tone-map int names its curve; an unknown one (not yet normalised) is ACES.
+TEST(ProjectSettings, ToneMapIntNamesItsCurve)
+{
+    using T = GX::ToneMapOperator;
+    GX::ProjectSettings s;
+    for (auto [stored, curve] : {std::pair{0, T::Reinhard}, {1, T::Aces}, {2, T::Uchimura}, {3, T::Aces}, {-1, T::Aces}})
+    {
+        s.tonemap = stored;
+        EXPECT_EQ(s.getToneMapOperator(), curve) << stored;
+    }
+}
+
 TEST(ProjectSettings, QualityPresets)
 {
     for (int level : {1, 2, 3})

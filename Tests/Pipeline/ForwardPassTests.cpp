@@ -13,6 +13,7 @@
 #include "Renderer/Renderable.h"
 
 using GX::Renderer;
+using Q = GX::RenderQueue;
 
 namespace
 {
@@ -27,7 +28,8 @@ namespace
     class Probe : public GX::Renderable
     {
     public:
-        Probe(std::string name, glm::vec3 centre, bool transparent, int queue, std::vector<Submission>& log)
+        Probe(std::string name, glm::vec3 centre, bool transparent, GX::RenderQueue queue,
+              std::vector<Submission>& log)
             : name(std::move(name)), centre(centre), transparent(transparent), log(log)
         {
             renderQueue = queue;
@@ -91,12 +93,12 @@ protected:
 TEST_F(ForwardPassTest, TransparentAfterOpaqueFarthestFirst)
 {
     GX::Camera* camera = makeCamera();
-    Probe near("near", {0, 0, -5}, true, 0, log);
-    Probe solid("solid", {0, 0, -50}, false, 0, log);
-    Probe far("far", {0, 0, -20}, true, 0, log);
-    Probe decal("decal", {0, 0, -3}, false, 0, log);
+    Probe near("near", {0, 0, -5}, true, Q::Ordinary, log);
+    Probe solid("solid", {0, 0, -50}, false, Q::Ordinary, log);
+    Probe far("far", {0, 0, -20}, true, Q::Ordinary, log);
+    Probe decal("decal", {0, 0, -3}, false, Q::Ordinary, log);
     decal.decal = true;
-    GX::ForwardPasses::renderObjects(camera, 100, 0, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
+    GX::ForwardPasses::renderObjects(camera, 100, Q::Ordinary, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
     EXPECT_EQ(names(), (std::vector<std::string>{"solid", "far", "near"}));
     for (const Submission& s : log)
     {
@@ -108,15 +110,16 @@ TEST_F(ForwardPassTest, TransparentAfterOpaqueFarthestFirst)
 TEST_F(ForwardPassTest, QueuesGoToTheirViews)
 {
     GX::Camera* camera = makeCamera();
-    Probe water("water", {0, 0, -5}, false, 1, log);
-    Probe particles("particles", {0, 0, -5}, false, 2, log);
+    Probe water("water", {0, 0, -5}, false, Q::Water, log);
+    Probe particles("particles", {0, 0, -5}, false, Q::Particles, log);
     struct Case
     {
-        int queue;
+        GX::RenderQueue queue;
         const char* name;
         int view;
     };
-    for (const Case& c : {Case{0, nullptr, 0}, Case{1, "water", 100 + 248}, Case{2, "particles", 100 + 204}})
+    for (const Case& c : {Case{Q::Ordinary, nullptr, 0}, Case{Q::Water, "water", 100 + 248},
+                          Case{Q::Particles, "particles", 100 + 204}})
     {
         log.clear();
         GX::ForwardPasses::renderObjects(camera, 100, c.queue, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
@@ -135,15 +138,15 @@ TEST_F(ForwardPassTest, InvertedCullingAndMissingCombineProgram)
 {
     GX::Camera* camera = makeCamera();
     camera->invertCulling = true;
-    Probe solid("solid", {0, 0, -5}, false, 0, log);
-    GX::ForwardPasses::renderObjects(camera, 0, 0, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
+    Probe solid("solid", {0, 0, -5}, false, Q::Ordinary, log);
+    GX::ForwardPasses::renderObjects(camera, 0, Q::Ordinary, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].state & GFX_STATE_CULL_MASK, GFX_STATE_CULL_CCW);
     EXPECT_EQ(log[0].state & ~GFX_STATE_CULL_MASK, Renderer::stateOpaque & ~GFX_STATE_CULL_MASK);
 
     log.clear();
     Renderer::programs.combine = gfx::ProgramHandle{};
-    GX::ForwardPasses::renderObjects(camera, 0, 0, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
+    GX::ForwardPasses::renderObjects(camera, 0, Q::Ordinary, glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f));
     EXPECT_TRUE(log.empty());
 }
 

@@ -35,7 +35,7 @@ TEST(Renderables, ListedFromConstructionUntilDestruction)
         EXPECT_LT(position(&a), position(&b));
         EXPECT_TRUE(a.castShadows);
         EXPECT_TRUE(a.getCastShadows());
-        EXPECT_EQ(a.renderQueue, 0);
+        EXPECT_EQ(a.renderQueue, GX::RenderQueue::Ordinary);
         EXPECT_TRUE(a.checkLayerMask(std::bitset<32>()));
         EXPECT_FALSE(a.isAlwaysVisible() || a.isLightmapStatic() || a.isDecal() || a.skipsCameraRender());
 
