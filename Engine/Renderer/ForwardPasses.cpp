@@ -175,8 +175,8 @@ namespace GX::ForwardPasses
         return camera->isInFrustum(renderable->getBounds(true), 1.5f);
     }
 
-    void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view, const glm::mat4& projection,
-                       const glm::mat4& skyMatrix)
+    void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view,
+                       const glm::mat4& projection, const glm::mat4& skyMatrix)
     {
         (void)view;
         (void)projection;

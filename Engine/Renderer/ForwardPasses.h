@@ -36,8 +36,8 @@ namespace GX
 
         // Queue 0 also draws the sky at viewBase. Transparent renderables go
         // last, farthest from the camera first.
-        void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view, const glm::mat4& projection,
-                           const glm::mat4& skyMatrix);
+        void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view,
+                           const glm::mat4& projection, const glm::mat4& skyMatrix);
         // The sky material's passes on a cube (SkyModel::Box) or a sphere; nothing
         // for a camera that does not clear to the sky.
         void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix,

@@ -164,7 +164,8 @@ TEST(ProjectSettings, ToneMapIntNamesItsCurve)
 {
     using T = GX::ToneMapOperator;
     GX::ProjectSettings s;
-    for (auto [stored, curve] : {std::pair{0, T::Reinhard}, {1, T::Aces}, {2, T::Uchimura}, {3, T::Aces}, {-1, T::Aces}})
+    for (auto [stored, curve] :
+         {std::pair{0, T::Reinhard}, {1, T::Aces}, {2, T::Uchimura}, {3, T::Aces}, {-1, T::Aces}})
     {
         s.tonemap = stored;
         EXPECT_EQ(s.getToneMapOperator(), curve) << stored;
