@@ -457,7 +457,7 @@ namespace GX::CameraPipeline
             if (camera->renderTarget)
                 gfx::setViewFrameBuffer(output, camera->renderTarget->frameBuffer);
             else
-                gfx::setViewFrameBuffer(output, Renderer::backBuffer);
+                gfx::setViewFrameBuffer(output, Renderer::backBuffer.frameBuffer);
         }
 
         // The occluders rasterised for this camera when it culls by occlusion.

@@ -58,10 +58,7 @@ namespace GX
 
     BuiltinPrograms Renderer::programs;
 
-    gfx::FrameBufferHandle Renderer::backBuffer;
-    gfx::TextureHandle Renderer::backBufferColor;
-    std::uint16_t Renderer::backBufferWidth = 0;
-    std::uint16_t Renderer::backBufferHeight = 0;
+    BackBufferTarget Renderer::backBuffer;
 
     SkySettings Renderer::sky;
     AmbientSettings Renderer::ambient;
@@ -611,25 +608,25 @@ namespace GX
     void Renderer::createBackBuffer(std::uint32_t w, std::uint32_t h)
     {
         destroyBackBuffer();
-        backBufferWidth = std::uint16_t(std::clamp<std::uint32_t>(w, 8, 16384));
-        backBufferHeight = std::uint16_t(std::clamp<std::uint32_t>(h, 8, 16384));
+        backBuffer.width = std::uint16_t(std::clamp<std::uint32_t>(w, 8, 16384));
+        backBuffer.height = std::uint16_t(std::clamp<std::uint32_t>(h, 8, 16384));
         // Starts transparent, so the window's clear shows until a camera fills it.
-        std::vector<std::uint8_t> empty(std::size_t(backBufferWidth) * backBufferHeight * 4, 0);
+        std::vector<std::uint8_t> empty(std::size_t(backBuffer.width) * backBuffer.height * 4, 0);
         gfx::TextureHandle textures[2];
-        textures[0] = gfx::createTexture2D(backBufferWidth, backBufferHeight, false, 1, gfx::TextureFormat::BGRA8,
+        textures[0] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::BGRA8,
                                            GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP,
                                            gfx::copy(empty.data(), std::uint32_t(empty.size())));
-        textures[1] = gfx::createTexture2D(backBufferWidth, backBufferHeight, false, 1, gfx::TextureFormat::D24S8,
+        textures[1] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::D24S8,
                                            GFX_TEXTURE_RT);
-        backBuffer = gfx::createFrameBuffer(2, textures, true);
-        backBufferColor = gfx::isValid(backBuffer) ? textures[0] : gfx::TextureHandle{};
+        backBuffer.frameBuffer = gfx::createFrameBuffer(2, textures, true);
+        backBuffer.color = gfx::isValid(backBuffer.frameBuffer) ? textures[0] : gfx::TextureHandle{};
     }
 
     void Renderer::destroyBackBuffer()
     {
-        destroyHandle(backBuffer);
-        backBufferColor = {};
-        backBufferWidth = backBufferHeight = 0;
+        destroyHandle(backBuffer.frameBuffer);
+        backBuffer.color = {};
+        backBuffer.width = backBuffer.height = 0;
     }
 
     void Renderer::resize(std::uint32_t w, std::uint32_t h)
@@ -639,7 +636,7 @@ namespace GX
         const bool vSync = projectSettings ? projectSettings->vSync : ProjectSettings::global().vSync;
         if (libraryStarted)
             gfx::reset(w, h, GFX_RESET_MAXANISOTROPY | (vSync ? GFX_RESET_VSYNC : 0u));
-        if (gfx::isValid(backBuffer))
+        if (gfx::isValid(backBuffer.frameBuffer))
             createBackBuffer(w, h);
         if (Engine::getSingleton()->isRuntime)
             recreateCameraTargets();
@@ -803,8 +800,8 @@ namespace GX
             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_NoFocusOnAppearing |
             ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
         ImGui::Begin("BackbufferOutput", &open, flags);
-        if (gfx::isValid(backBufferColor))
-            ImGui::Image(ImGui_ImplGfx_TextureId(backBufferColor), ImVec2(float(width), float(height)), ImVec2(0, 1),
+        if (gfx::isValid(backBuffer.color))
+            ImGui::Image(ImGui_ImplGfx_TextureId(backBuffer.color), ImVec2(float(width), float(height)), ImVec2(0, 1),
                          ImVec2(1, 0), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
         // The UI canvases draw here once the game UI exists.
         ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));

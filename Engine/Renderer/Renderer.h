@@ -147,6 +147,15 @@ namespace GX
         gfx::ProgramHandle deferredLight;
     };
 
+    // Full-window colour target of a running game (BGRA8 with depth, at least 8 x 8).
+    struct BackBufferTarget
+    {
+        gfx::FrameBufferHandle frameBuffer;
+        gfx::TextureHandle color;
+        std::uint16_t width = 0;
+        std::uint16_t height = 0;
+    };
+
     // The shared vertex layouts.
     struct VertexLayouts
     {
@@ -248,11 +257,7 @@ namespace GX
 
         static BuiltinPrograms programs;
 
-        // Full-window colour target of a running game (BGRA8 with depth, at least 8 x 8).
-        static gfx::FrameBufferHandle backBuffer;
-        static gfx::TextureHandle backBufferColor;
-        static std::uint16_t backBufferWidth;
-        static std::uint16_t backBufferHeight;
+        static BackBufferTarget backBuffer;
 
         // Forward passes: colour, alpha and depth written, depth less-or-equal, clockwise culled.
         static constexpr std::uint64_t stateOpaque = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |

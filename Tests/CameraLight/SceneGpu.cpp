@@ -182,11 +182,11 @@ namespace
         // Renders until the back buffer is read back into pixels.
         void captureFrame()
         {
-            ASSERT_TRUE(gfx::isValid(Renderer::backBufferColor));
+            ASSERT_TRUE(gfx::isValid(Renderer::backBuffer.color));
             pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
             for (int frame = 0; frame < 3; ++frame)
                 Renderer::renderFrame();
-            const std::uint32_t ready = gfx::readTexture(Renderer::backBufferColor, pixels.data());
+            const std::uint32_t ready = gfx::readTexture(Renderer::backBuffer.color, pixels.data());
             ASSERT_NE(ready, 0u);
             for (int frame = 0; frame < 3 && Renderer::stats.frameNumber < ready; ++frame)
                 Renderer::renderFrame();

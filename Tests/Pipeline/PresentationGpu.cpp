@@ -144,7 +144,7 @@ namespace
             std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4, 0);
             for (int frame = 0; frame < 3; ++frame)
                 Renderer::renderFrame();
-            const std::uint32_t ready = gfx::readTexture(Renderer::backBufferColor, pixels.data());
+            const std::uint32_t ready = gfx::readTexture(Renderer::backBuffer.color, pixels.data());
             EXPECT_NE(ready, 0u);
             for (int frame = 0; frame < 4 && Renderer::stats.frameNumber < ready; ++frame)
                 Renderer::renderFrame();

@@ -344,7 +344,7 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
         EXPECT_TRUE(gfx::isValid(handle)) << "program " << program++;
     for (const auto& uniform : R::builtinUniforms())
         EXPECT_TRUE(gfx::isValid(R::getUniform(uniform.name))) << uniform.name;
-    EXPECT_TRUE(gfx::isValid(GX::Renderer::backBuffer)) << "a running game draws through its back buffer";
+    EXPECT_TRUE(gfx::isValid(GX::Renderer::backBuffer.frameBuffer)) << "a running game draws through its back buffer";
     ASSERT_NE(GX::Renderer::defaultShader, nullptr);
     EXPECT_EQ(GX::Renderer::defaultShader->getLocation() + GX::Renderer::defaultShader->getName(),
               "system/shaders/DefaultShader");
@@ -356,7 +356,7 @@ TEST_F(WindowTest, ProjectStartsServicesAndBuiltinResources)
     EXPECT_EQ(GX::Renderer::layouts.mesh.getStride(), 100);
     EXPECT_EQ(runFrames(window, 2), 2);
     EXPECT_EQ(GX::Renderer::defaultMaterial, nullptr);
-    EXPECT_FALSE(gfx::isValid(GX::Renderer::backBuffer));
+    EXPECT_FALSE(gfx::isValid(GX::Renderer::backBuffer.frameBuffer));
     const std::string log = readFile(GX::Debug::logFilePath);
     EXPECT_NE(log.find("Renderer::createResources - Completed"), std::string::npos);
     EXPECT_NE(log.find("Occlusion culling near clip plane set to 0.1"), std::string::npos);
