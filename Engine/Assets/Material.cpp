@@ -468,12 +468,12 @@ namespace GX
             case Uniform::Sampler2D:
             {
                 gfx::TextureHandle texture = nullTexture;
-                if (record->backBuffer == 1 || record->backBuffer == 2)
+                if (record->backBuffer != BackBufferSource::None)
                 {
                     gfx::TextureHandle color, depth;
                     if (camera && renderHooks.cameraSceneTargets &&
                         renderHooks.cameraSceneTargets(camera, color, depth))
-                        texture = record->backBuffer == 1 ? color : depth;
+                        texture = record->backBuffer == BackBufferSource::Color ? color : depth;
                 }
                 else if (u.sampler2DValue.texture)
                     texture = u.sampler2DValue.texture->handle;

@@ -362,7 +362,8 @@ namespace GX
                         {
                             if (token == "backBufferColor" || token == "backBufferDepth")
                             {
-                                param.backBuffer = token == "backBufferColor" ? 1 : 2;
+                                param.backBuffer =
+                                    token == "backBufferColor" ? BackBufferSource::Color : BackBufferSource::Depth;
                                 keepIndex = true;
                             }
                             else

@@ -13,6 +13,15 @@
 
 namespace GX
 {
+    // Which of the camera's scene targets a sampler parameter reads instead of
+    // its texture (the words backBufferColor and backBufferDepth).
+    enum class BackBufferSource : std::int32_t
+    {
+        None = 0,
+        Color = 1,
+        Depth = 2,
+    };
+
     // One uniform record of a compiled program: a declared parameter that the
     // program really uses, with the renderer-layer uniform behind it.
     class ShaderParameter
@@ -30,7 +39,7 @@ namespace GX
         float maximum = std::numeric_limits<float>::max();
         std::uint16_t uniform = 0xFFFF;
         bool hidden = false;
-        std::int32_t backBuffer = 0;
+        BackBufferSource backBuffer = BackBufferSource::None;
     };
 
     // The renderer-layer operations a shader needs to turn compiled stages into
@@ -91,7 +100,7 @@ namespace GX
             float minimum = std::numeric_limits<float>::min();
             float maximum = std::numeric_limits<float>::max();
             bool hidden = false;
-            std::int32_t backBuffer = 0;
+            BackBufferSource backBuffer = BackBufferSource::None;
         };
 
         struct Tag

@@ -250,7 +250,8 @@ namespace
         return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
     }
 
-    GX::ShaderParameter record(const std::string& name, gfx::UniformHandle handle, int backBuffer = 0)
+    GX::ShaderParameter record(const std::string& name, gfx::UniformHandle handle,
+                               GX::BackBufferSource backBuffer = GX::BackBufferSource::None)
     {
         GX::ShaderParameter r;
         r.uniformName = name;
@@ -296,10 +297,12 @@ TEST_F(MaterialUniforms, SubmitUploadsValuesAndBindsTexturesOfOneDraw)
     Shader::PassProgram program;
     program.usesEnvironmentCache = true;
     program.usesTerrainEnvironmentCache = true;
-    for (auto [name, handle, kind] : {std::tuple{"u_int", uInt, 0}, {"u_bool", uBool, 0}, {"u_vec3", uVec3, 0},
-                                      {"u_color", uColor, 0}, {"u_define", uDefine, 0}, {"u_mat3", uMat3, 0},
-                                      {"s_albedo", sAlbedo, 0}, {"s_scene", sScene, 1}, {"s_depth", sDepth, 2},
-                                      {"s_cube", sCube, 0}})
+    using BB = GX::BackBufferSource;
+    for (auto [name, handle, kind] :
+         {std::tuple{"u_int", uInt, BB::None}, {"u_bool", uBool, BB::None}, {"u_vec3", uVec3, BB::None},
+          {"u_color", uColor, BB::None}, {"u_define", uDefine, BB::None}, {"u_mat3", uMat3, BB::None},
+          {"s_albedo", sAlbedo, BB::None}, {"s_scene", sScene, BB::Color}, {"s_depth", sDepth, BB::Depth},
+          {"s_cube", sCube, BB::None}})
         program.uniforms.push_back(record(name, handle, kind));
     program.uniforms.push_back(record("unused", gfx::UniformHandle{}));
 

@@ -1,5 +1,6 @@
 // The ".shader" text format: the top-level parser, parameter lines and tag lines.
 #include "Assets/Shader.h"
+#include "Core/EnumInt.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ TEST(ShaderParameters, LinesGiveTheirFields)
         EXPECT_EQ(p.defaultValue, c.def);
         EXPECT_FLOAT_EQ(p.minimum, c.minimum);
         EXPECT_FLOAT_EQ(p.maximum, c.maximum);
-        EXPECT_EQ(p.backBuffer, c.backBuffer);
+        EXPECT_EQ(GX::toInt(p.backBuffer), c.backBuffer);
     }
 }
 
