@@ -11,4 +11,11 @@ namespace GX
     {
         return static_cast<std::int32_t>(value);
     }
+
+    // The case of a stored int when it lies in 0..last, else the fallback case.
+    template <typename E, typename = std::enable_if_t<std::is_enum_v<E>>>
+    constexpr E enumFromInt(std::int32_t value, E last, E fallback)
+    {
+        return value >= 0 && value <= toInt(last) ? static_cast<E>(value) : fallback;
+    }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/EnumInt.h"
 #include "Serialization/Archive.h"
 
 namespace GX
@@ -21,7 +22,7 @@ namespace GX
     // 0..2; anything else is ACES, the default.
     constexpr ToneMapOperator toneMapOperatorFromInt(std::int32_t value)
     {
-        return value >= 0 && value <= 2 ? static_cast<ToneMapOperator>(value) : ToneMapOperator::Aces;
+        return enumFromInt(value, ToneMapOperator::Uchimura, ToneMapOperator::Aces);
     }
 
     // Every project-wide setting, stored as "Engine.settings" in the engine's

@@ -82,13 +82,13 @@ namespace GX
     // 0..2; anything else is a point light.
     constexpr LightType lightTypeFromInt(std::int32_t value)
     {
-        return value >= 0 && value <= 2 ? static_cast<LightType>(value) : LightType::Point;
+        return enumFromInt(value, LightType::Directional, LightType::Point);
     }
 
     // 0..2; anything else is realtime.
     constexpr LightRenderMode lightRenderModeFromInt(std::int32_t value)
     {
-        return value >= 0 && value <= 2 ? static_cast<LightRenderMode>(value) : LightRenderMode::Realtime;
+        return enumFromInt(value, LightRenderMode::Baked, LightRenderMode::Realtime);
     }
 
     // Zero is perspective, any other value orthographic.
@@ -100,13 +100,13 @@ namespace GX
     // 0..3; anything else clears as "Skybox".
     constexpr ClearFlags clearFlagsFromInt(std::int32_t value)
     {
-        return value >= 0 && value <= 3 ? static_cast<ClearFlags>(value) : ClearFlags::Skybox;
+        return enumFromInt(value, ClearFlags::DontClear, ClearFlags::Skybox);
     }
 
     // 0..2; anything else is linear.
     constexpr FogMode fogModeFromInt(std::int32_t value)
     {
-        return value >= 0 && value <= 2 ? static_cast<FogMode>(value) : FogMode::Linear;
+        return enumFromInt(value, FogMode::ExponentialSquared, FogMode::Linear);
     }
 
     // Zero is the box, any other value the sphere.
