@@ -12,27 +12,19 @@
 
 namespace GX
 {
-    namespace
-    {
-        void* opaque(Asset* asset)
-        {
-            return asset;
-        }
-    }
-
     void SceneAssetCacheService::unloadAll(const std::string& kind)
     {
         Asset::unloadAllOfType(kind);
     }
 
-    void* SceneAssetCacheService::loadMesh(const std::string& folder, const std::string& name)
+    Mesh* SceneAssetCacheService::loadMesh(const std::string& folder, const std::string& name)
     {
-        return opaque(Mesh::load(folder, name));
+        return Mesh::load(folder, name);
     }
 
-    void* SceneAssetCacheService::loadPrimitiveMesh(const std::string& folder, const std::string& model)
+    Mesh* SceneAssetCacheService::loadPrimitiveMesh(const std::string& folder, const std::string& model)
     {
-        return opaque(GX::loadPrimitiveMesh(folder, model));
+        return GX::loadPrimitiveMesh(folder, model);
     }
 
     void SceneAssetCacheService::cacheModel(const std::string& folder, const std::string& model,
@@ -41,17 +33,17 @@ namespace GX
         GX::cacheModel(folder, model, progress);
     }
 
-    void* SceneAssetCacheService::loadMaterial(const std::string& folder, const std::string& name)
+    Material* SceneAssetCacheService::loadMaterial(const std::string& folder, const std::string& name)
     {
-        return opaque(Material::load(folder, name));
+        return Material::load(folder, name);
     }
 
-    void* SceneAssetCacheService::getDefaultMaterial()
+    Material* SceneAssetCacheService::getDefaultMaterial()
     {
-        return opaque(Renderer::defaultDeferredMaterial);
+        return Renderer::defaultDeferredMaterial;
     }
 
-    void* SceneAssetCacheService::createMaterial(const std::string& folder, const std::string& name)
+    Material* SceneAssetCacheService::createMaterial(const std::string& folder, const std::string& name)
     {
         if (name.empty() || folder.empty() || !Asset::checkName(folder, name))
             return nullptr;
@@ -67,7 +59,7 @@ namespace GX
         {
             Debug::logError("[" + name + "] Error saving material: " + Asset::describe(e));
         }
-        return opaque(material);
+        return material;
     }
 
     void SceneAssetCacheService::install()

@@ -3,6 +3,7 @@
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Core/ServiceRegistry.h"
 #include "Core/Services.h"
 #include "Serialization/BinarySerializer.h"
 
@@ -19,14 +20,11 @@ namespace GX
             static std::map<std::string, Asset*> assets;
             return assets;
         }
-
-        AssetTwinWriter defaultTwinWriter;
-        AssetTwinWriter* twinWriter = &defaultTwinWriter;
     }
 
-    AssetTwinWriter& AssetTwinWriter::get() { return *twinWriter; }
+    AssetTwinWriter& AssetTwinWriter::get() { return ServiceRegistry<AssetTwinWriter>::get(); }
 
-    void AssetTwinWriter::set(AssetTwinWriter* writer) { twinWriter = writer ? writer : &defaultTwinWriter; }
+    void AssetTwinWriter::set(AssetTwinWriter* writer) { ServiceRegistry<AssetTwinWriter>::set(writer); }
 
     Asset::Asset(MonoClass* managedClass_) : managedClass(managedClass_)
     {

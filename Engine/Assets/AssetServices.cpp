@@ -9,31 +9,30 @@ namespace GX
     {
         std::vector<LoadedAsset> result;
         for (const auto& [key, asset] : Asset::getLoadedAssets())
-            result.push_back({key, asset->getAssetType(), asset->loaded, static_cast<Asset*>(asset)});
+            result.push_back({key, asset->getAssetType(), asset->loaded, asset});
         return result;
     }
 
-    std::string AssetCacheService::getTextureCachePath(void* texture)
+    std::string AssetCacheService::getTextureCachePath(Asset* texture)
     {
-        auto* asset = static_cast<Asset*>(texture);
-        auto* t = dynamic_cast<Texture*>(asset);
+        auto* t = dynamic_cast<Texture*>(texture);
         return t ? t->getCachePath() : std::string();
     }
 
-    void AssetCacheService::reloadAsset(void* asset)
+    void AssetCacheService::reloadAsset(Asset* asset)
     {
         if (asset)
-            static_cast<Asset*>(asset)->reload();
+            asset->reload();
     }
 
-    void* AssetCacheService::loadTexture(const std::string& location, const std::string& name)
+    Asset* AssetCacheService::loadTexture(const std::string& location, const std::string& name)
     {
-        return static_cast<Asset*>(Texture::load(location, name, true, 0, false, true, {}));
+        return Texture::load(location, name, true, 0, false, true, {});
     }
 
-    void AssetCacheService::deleteAsset(void* asset)
+    void AssetCacheService::deleteAsset(Asset* asset)
     {
-        delete static_cast<Asset*>(asset);
+        delete asset;
     }
 
     void AssetCacheService::install()

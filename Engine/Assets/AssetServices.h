@@ -10,10 +10,10 @@ namespace GX
     {
     public:
         std::vector<LoadedAsset> getLoadedAssets() override;
-        std::string getTextureCachePath(void* texture) override;
-        void reloadAsset(void* asset) override;
-        void* loadTexture(const std::string& location, const std::string& name) override;
-        void deleteAsset(void* asset) override;
+        std::string getTextureCachePath(Asset* texture) override;
+        void reloadAsset(Asset* asset) override;
+        Asset* loadTexture(const std::string& location, const std::string& name) override;
+        void deleteAsset(Asset* asset) override;
 
         // The process-wide instance, installed through Services::setAssets.
         static void install();

@@ -29,7 +29,7 @@ namespace GX
         // A twin left from before would keep its pinned handle forever.
         if (managedObject)
         {
-            scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+            scripting.setNativePointer(managedObject, static_cast<Component*>(nullptr));
             if (gcHandle != 0)
                 scripting.unpin(gcHandle);
             gcHandle = 0;
@@ -40,7 +40,7 @@ namespace GX
             return;
         scripting.execute(managedObject, ".ctor", "");
         gcHandle = scripting.pin(managedObject);
-        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, this);
+        scripting.setNativePointer(managedObject, this);
     }
 
     void Component::destroyManagedObject() { releaseTwin(); }
@@ -50,7 +50,7 @@ namespace GX
         ScriptingService& scripting = Services::scripting();
         if (!scripting.isRunning() || !managedObject)
             return;
-        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+        scripting.setNativePointer(managedObject, static_cast<Component*>(nullptr));
         if (gcHandle != 0)
             scripting.unpin(gcHandle);
         gcHandle = 0;

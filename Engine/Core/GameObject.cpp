@@ -63,7 +63,7 @@ namespace GX
         ScriptingService& scripting = Services::scripting();
         if (scripting.isRunning() && managedObject && gcHandle != 0)
         {
-            scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+            scripting.setNativePointer(managedObject, static_cast<GameObject*>(nullptr));
             if (gcHandle != 0)
                 scripting.unpin(gcHandle);
             gcHandle = 0;
@@ -96,7 +96,7 @@ namespace GX
         if (!managedObject)
             return;
         gcHandle = scripting.pin(managedObject);
-        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, this);
+        scripting.setNativePointer(managedObject, this);
     }
 
     Component* GameObject::getComponent(const std::string& typeName) const
@@ -248,7 +248,7 @@ namespace GX
         ScriptingService& scripting = Services::scripting();
         if (scripting.isRunning() && managedObject)
         {
-            scripting.setNativePointer(managedObject, ScriptingService::NativeField::ThisPtr, nullptr);
+            scripting.setNativePointer(managedObject, static_cast<GameObject*>(nullptr));
             if (gcHandle != 0)
                 scripting.unpin(gcHandle);
             gcHandle = 0;

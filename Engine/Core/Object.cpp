@@ -14,7 +14,7 @@ namespace GX
         if (!managedObject)
             return;
         gcHandle = scripting.pin(managedObject);
-        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ObjectPtr, this);
+        scripting.setNativePointer(managedObject, this);
     }
 
     void Object::setManagedObject(MonoObject* object)
@@ -25,7 +25,7 @@ namespace GX
         if (!object)
             return;
         gcHandle = scripting.pin(object);
-        scripting.setNativePointer(object, ScriptingService::NativeField::ObjectPtr, this);
+        scripting.setNativePointer(object, this);
     }
 
     void Object::releaseManagedObject()
@@ -33,7 +33,7 @@ namespace GX
         ScriptingService& scripting = Services::scripting();
         if (!scripting.isRunning() || !managedObject)
             return;
-        scripting.setNativePointer(managedObject, ScriptingService::NativeField::ObjectPtr, nullptr);
+        scripting.setNativePointer(managedObject, static_cast<Object*>(nullptr));
         if (gcHandle != 0)
             scripting.unpin(gcHandle);
         gcHandle = 0;

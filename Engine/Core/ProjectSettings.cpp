@@ -336,7 +336,7 @@ namespace GX
             std::string cache = engine.libraryPath + IO::getFilePath(relative) + Hash::md5(relative) + ".texture";
             if (!IO::fileExists(cache))
                 continue;
-            if (void* texture = assetService.loadTexture(assets, relative))
+            if (Asset* texture = assetService.loadTexture(assets, relative))
             {
                 IO::deleteFile(cache);
                 assetService.reloadAsset(texture);

@@ -1,20 +1,10 @@
 #include "Core/RuntimeServices.h"
 
+#include "Core/ServiceRegistry.h"
+
 namespace GX
 {
-    namespace
-    {
-        RuntimeServices defaultServices;
-        RuntimeServices* installed = nullptr;
-    }
+    RuntimeServices& RuntimeServices::get() { return ServiceRegistry<RuntimeServices>::get(); }
 
-    RuntimeServices& RuntimeServices::get()
-    {
-        return installed ? *installed : defaultServices;
-    }
-
-    void RuntimeServices::set(RuntimeServices* services)
-    {
-        installed = services;
-    }
+    void RuntimeServices::set(RuntimeServices* services) { ServiceRegistry<RuntimeServices>::set(services); }
 }

@@ -1,36 +1,18 @@
 #include "Core/Services.h"
 
+#include "Core/ServiceRegistry.h"
+
 namespace GX
 {
-    namespace
-    {
-        // The defaults are never destroyed, so objects torn down at process
-        // exit can still reach them.
-        template <typename T>
-        T*& slot()
-        {
-            static T* current = nullptr;
-            return current;
-        }
+    ScriptingService& Services::scripting() { return ServiceRegistry<ScriptingService>::get(); }
+    PhysicsService& Services::physics() { return ServiceRegistry<PhysicsService>::get(); }
+    RendererService& Services::renderer() { return ServiceRegistry<RendererService>::get(); }
+    AnimationService& Services::animation() { return ServiceRegistry<AnimationService>::get(); }
+    AssetService& Services::assets() { return ServiceRegistry<AssetService>::get(); }
 
-        template <typename T>
-        T& get()
-        {
-            static T* fallback = new T();
-            T* current = slot<T>();
-            return current ? *current : *fallback;
-        }
-    }
-
-    ScriptingService& Services::scripting() { return get<ScriptingService>(); }
-    PhysicsService& Services::physics() { return get<PhysicsService>(); }
-    RendererService& Services::renderer() { return get<RendererService>(); }
-    AnimationService& Services::animation() { return get<AnimationService>(); }
-    AssetService& Services::assets() { return get<AssetService>(); }
-
-    void Services::setScripting(ScriptingService* service) { slot<ScriptingService>() = service; }
-    void Services::setPhysics(PhysicsService* service) { slot<PhysicsService>() = service; }
-    void Services::setRenderer(RendererService* service) { slot<RendererService>() = service; }
-    void Services::setAnimation(AnimationService* service) { slot<AnimationService>() = service; }
-    void Services::setAssets(AssetService* service) { slot<AssetService>() = service; }
+    void Services::setScripting(ScriptingService* service) { ServiceRegistry<ScriptingService>::set(service); }
+    void Services::setPhysics(PhysicsService* service) { ServiceRegistry<PhysicsService>::set(service); }
+    void Services::setRenderer(RendererService* service) { ServiceRegistry<RendererService>::set(service); }
+    void Services::setAnimation(AnimationService* service) { ServiceRegistry<AnimationService>::set(service); }
+    void Services::setAssets(AssetService* service) { ServiceRegistry<AssetService>::set(service); }
 }

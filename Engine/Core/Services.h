@@ -10,8 +10,10 @@ typedef struct _MonoClass MonoClass;
 
 namespace GX
 {
+    class Asset;
     class Component;
     class GameObject;
+    class Object;
 
     // What the engine core needs of the subsystems built on top of it. Each
     // subsystem installs its implementation at start-up; until then (and in
@@ -32,12 +34,6 @@ namespace GX
     class ScriptingService
     {
     public:
-        enum class NativeField
-        {
-            ThisPtr,  // components and game objects
-            ObjectPtr // other native objects
-        };
-
         virtual ~ScriptingService() = default;
 
         // Runtime started and assemblies open; twins are made only then.
@@ -50,7 +46,11 @@ namespace GX
         // Pinned garbage-collector handle; 0 is never a valid handle.
         virtual std::uint32_t pin(MonoObject* object) { return 0; }
         virtual void unpin(std::uint32_t handle) {}
-        virtual void setNativePointer(MonoObject* object, NativeField field, void* native) {}
+        // Writes the native address into the twin: "this" of components and game
+        // objects, "object" of other native objects; null clears it.
+        virtual void setNativePointer(MonoObject* object, Component* native) {}
+        virtual void setNativePointer(MonoObject* object, GameObject* native) {}
+        virtual void setNativePointer(MonoObject* object, Object* native) {}
         // Runs a method on a managed object with a twin and a text as its two
         // arguments (signature "Animation,string", say); exceptions are logged.
         virtual void executeWithObjectAndText(MonoObject* object, const std::string& method,
@@ -113,17 +113,20 @@ namespace GX
             std::string key; // location + name (or alias)
             std::string type;
             bool loaded = false;
-            void* asset = nullptr;
+            Asset* asset = nullptr;
         };
 
         virtual ~AssetService() = default;
         // The registry of loaded assets in key order.
         virtual std::vector<LoadedAsset> getLoadedAssets() { return {}; }
-        virtual std::string getTextureCachePath(void* texture) { return std::string(); }
-        virtual void reloadAsset(void* asset) {}
-        // A texture loaded by location and name, or null; freed with deleteAsset.
-        virtual void* loadTexture(const std::string& location, const std::string& name) { return nullptr; }
-        virtual void deleteAsset(void* asset) {}
+        // The cache file of a texture asset; "" for other assets.
+        virtual std::string getTextureCachePath(Asset* texture) { return std::string(); }
+        // Reads the asset again from its files.
+        virtual void reloadAsset(Asset* asset) {}
+        // A texture asset loaded by location and name, or null; freed with deleteAsset.
+        virtual Asset* loadTexture(const std::string& location, const std::string& name) { return nullptr; }
+        // Deletes the asset (taking it out of the cache).
+        virtual void deleteAsset(Asset* asset) {}
     };
 
     class Services

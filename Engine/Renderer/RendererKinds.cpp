@@ -114,24 +114,16 @@ namespace GX
                 record.materialNames.push_back(renderer.getSavedMaterialName(i));
         }
 
-        // An asset that crossed the scene's asset seam (an opaque GX::Asset).
-        template <typename T>
-        T* asAsset(void* asset)
-        {
-            return dynamic_cast<T*>(static_cast<Asset*>(asset));
-        }
-
         std::function<void()> meshRendererFromRecord(const SMeshRenderer& record, MeshRenderer& renderer,
                                                      const ComponentLoadContext& context)
         {
-            void* mesh = Scene::resolveMesh(context, record.meshName, record.meshSourceFile);
-            renderer.setMesh(asAsset<Mesh>(mesh), false);
+            renderer.setMesh(Scene::resolveMesh(context, record.meshName, record.meshSourceFile), false);
             renderer.setSkinRootName(record.skinRootName);
-            const std::vector<void*> materials =
+            const std::vector<Material*> materials =
                 Scene::resolveMaterials(context, record.materialNames, record.meshSourceFile);
             for (std::size_t i = 0; i < materials.size(); ++i)
             {
-                auto* material = asAsset<Material>(materials[i]);
+                Material* material = materials[i];
                 const std::string& name = record.materialNames[i];
                 // A stand-in (the default material, or none) keeps the stored name for saving.
                 if (!name.empty() && (!material || material->getName() != name))

@@ -159,7 +159,7 @@ namespace GX
         return std::string();
     }
 
-    void* Scene::resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
+    Mesh* Scene::resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
                              const std::string& sourceFile)
     {
         if (meshName.empty())
@@ -204,13 +204,14 @@ namespace GX
         return assets.loadMesh(library, mesh);
     }
 
-    std::vector<void*> Scene::resolveMaterials(const ComponentLoadContext& context,
-                                               const std::vector<std::string>& names, const std::string& sourceFile)
+    std::vector<Material*> Scene::resolveMaterials(const ComponentLoadContext& context,
+                                                   const std::vector<std::string>& names,
+                                                   const std::string& sourceFile)
     {
         SceneAssetService& assets = SceneServices::assets();
         const std::string source = checkAssetName(sourceFile);
         const bool builtinModel = !source.empty() && dataFileExists(context.builtinFolder, source);
-        std::vector<void*> materials;
+        std::vector<Material*> materials;
         for (const std::string& stored : names)
         {
             const std::string name = checkAssetName(stored);
@@ -219,7 +220,7 @@ namespace GX
                 materials.push_back(nullptr);
                 continue;
             }
-            void* material = assets.loadMaterial(context.builtinFolder, name);
+            Material* material = assets.loadMaterial(context.builtinFolder, name);
             if (!material)
                 material = assets.loadMaterial(context.assetsFolder, name);
             if (!material)

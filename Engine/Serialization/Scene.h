@@ -82,13 +82,13 @@ namespace GX
         // model: built-in primitives from the built-in folder, missing caches
         // imported again, caches whose source is gone deleted. A name that
         // leaves its folder is logged and neither deletes nor imports anything.
-        static void* resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
+        static Mesh* resolveMesh(const ComponentLoadContext& context, const std::string& meshName,
                                  const std::string& sourceFile);
         // The shared materials of a mesh renderer, one per stored name (null
         // for an empty or unusable name). A material missing everywhere is the
         // default one for a built-in model, else re-created in the assets folder.
-        static std::vector<void*> resolveMaterials(const ComponentLoadContext& context,
-                                                   const std::vector<std::string>& names,
-                                                   const std::string& sourceFile);
+        static std::vector<Material*> resolveMaterials(const ComponentLoadContext& context,
+                                                       const std::vector<std::string>& names,
+                                                       const std::string& sourceFile);
     };
 }

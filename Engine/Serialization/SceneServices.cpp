@@ -3,30 +3,11 @@
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Core/ServiceRegistry.h"
 #include "Core/Services.h"
 
 namespace GX
 {
-    namespace
-    {
-        // The defaults are never destroyed, so objects torn down at process
-        // exit can still reach them.
-        template <typename T>
-        T*& slot()
-        {
-            static T* current = nullptr;
-            return current;
-        }
-
-        template <typename T>
-        T& get()
-        {
-            static T* fallback = new T();
-            T* current = slot<T>();
-            return current ? *current : *fallback;
-        }
-    }
-
     void SceneRuntimeService::callFunction(const std::string& method)
     {
         std::vector<Transform*> roots = Engine::getSingleton()->rootTransforms;
@@ -42,15 +23,15 @@ namespace GX
         Services::scripting().callObjectFunction(object, method);
     }
 
-    SceneRendererService& SceneServices::renderer() { return get<SceneRendererService>(); }
-    SceneNavigationService& SceneServices::navigation() { return get<SceneNavigationService>(); }
-    SceneCSGService& SceneServices::csg() { return get<SceneCSGService>(); }
-    SceneAssetService& SceneServices::assets() { return get<SceneAssetService>(); }
-    SceneRuntimeService& SceneServices::runtime() { return get<SceneRuntimeService>(); }
+    SceneRendererService& SceneServices::renderer() { return ServiceRegistry<SceneRendererService>::get(); }
+    SceneNavigationService& SceneServices::navigation() { return ServiceRegistry<SceneNavigationService>::get(); }
+    SceneCSGService& SceneServices::csg() { return ServiceRegistry<SceneCSGService>::get(); }
+    SceneAssetService& SceneServices::assets() { return ServiceRegistry<SceneAssetService>::get(); }
+    SceneRuntimeService& SceneServices::runtime() { return ServiceRegistry<SceneRuntimeService>::get(); }
 
-    void SceneServices::setRenderer(SceneRendererService* service) { slot<SceneRendererService>() = service; }
-    void SceneServices::setNavigation(SceneNavigationService* service) { slot<SceneNavigationService>() = service; }
-    void SceneServices::setCSG(SceneCSGService* service) { slot<SceneCSGService>() = service; }
-    void SceneServices::setAssets(SceneAssetService* service) { slot<SceneAssetService>() = service; }
-    void SceneServices::setRuntime(SceneRuntimeService* service) { slot<SceneRuntimeService>() = service; }
+    void SceneServices::setRenderer(SceneRendererService* service) { ServiceRegistry<SceneRendererService>::set(service); }
+    void SceneServices::setNavigation(SceneNavigationService* service) { ServiceRegistry<SceneNavigationService>::set(service); }
+    void SceneServices::setCSG(SceneCSGService* service) { ServiceRegistry<SceneCSGService>::set(service); }
+    void SceneServices::setAssets(SceneAssetService* service) { ServiceRegistry<SceneAssetService>::set(service); }
+    void SceneServices::setRuntime(SceneRuntimeService* service) { ServiceRegistry<SceneRuntimeService>::set(service); }
 }

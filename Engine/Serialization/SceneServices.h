@@ -11,6 +11,8 @@ namespace GX
 {
     class Component;
     class GameObject;
+    class Material;
+    class Mesh;
 
     // What scene saving, loading and clearing need of the subsystems built on
     // top of them. Each subsystem installs its implementation through
@@ -111,7 +113,7 @@ namespace GX
         virtual void clear() {}
     };
 
-    // Asset caches. Assets are opaque here; null is "none".
+    // Asset caches. Meshes and materials are only named here; null is "none".
     class SceneAssetService
     {
     public:
@@ -121,14 +123,14 @@ namespace GX
         virtual void unloadAll(const std::string& kind) {}
 
         // Mesh and material resolution of mesh renderers.
-        virtual void* loadMesh(const std::string& folder, const std::string& name) { return nullptr; }
-        virtual void* loadPrimitiveMesh(const std::string& folder, const std::string& model) { return nullptr; }
+        virtual Mesh* loadMesh(const std::string& folder, const std::string& name) { return nullptr; }
+        virtual Mesh* loadPrimitiveMesh(const std::string& folder, const std::string& model) { return nullptr; }
         // Imports a model into the library folder.
         virtual void cacheModel(const std::string& folder, const std::string& model, const SceneProgress& progress) {}
-        virtual void* loadMaterial(const std::string& folder, const std::string& name) { return nullptr; }
-        virtual void* getDefaultMaterial() { return nullptr; }
+        virtual Material* loadMaterial(const std::string& folder, const std::string& name) { return nullptr; }
+        virtual Material* getDefaultMaterial() { return nullptr; }
         // A new standard material under `name`, registered as loaded and saved.
-        virtual void* createMaterial(const std::string& folder, const std::string& name) { return nullptr; }
+        virtual Material* createMaterial(const std::string& folder, const std::string& name) { return nullptr; }
     };
 
     // Script events of a running game, and the frame timing.

@@ -53,10 +53,9 @@ namespace CoreTest
         }
         std::uint32_t pin(MonoObject*) override { return nextHandle++; }
         void unpin(std::uint32_t handle) override { unpinned.push_back(handle); }
-        void setNativePointer(MonoObject* object, NativeField field, void* native) override
-        {
-            (field == NativeField::ThisPtr ? thisPtr : objectPtr)[object] = native;
-        }
+        void setNativePointer(MonoObject* object, GX::Component* native) override { thisPtr[object] = native; }
+        void setNativePointer(MonoObject* object, GX::GameObject* native) override { thisPtr[object] = native; }
+        void setNativePointer(MonoObject* object, GX::Object* native) override { objectPtr[object] = native; }
         void callObjectFunction(GX::GameObject* object, const std::string& method) override
         {
             objectCalls.emplace_back(object, method);

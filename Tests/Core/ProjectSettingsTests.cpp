@@ -342,23 +342,27 @@ TEST_F(ProjectSettingsFiles, SaveIntoAMissingFolderThrows)
 
 namespace
 {
+    // Assets are fake addresses into `dummy`, never dereferenced.
     class FakeAssets : public GX::AssetService
     {
     public:
         std::vector<LoadedAsset> registry;
-        std::map<void*, std::string> cachePaths;
+        std::map<GX::Asset*, std::string> cachePaths;
         std::vector<std::string> log;
         int dummy[4] = {};
 
+        GX::Asset* at(int i) { return reinterpret_cast<GX::Asset*>(&dummy[i]); }
+        std::string index(GX::Asset* a) { return std::to_string(reinterpret_cast<int*>(a) - dummy); }
+
         std::vector<LoadedAsset> getLoadedAssets() override { return registry; }
-        std::string getTextureCachePath(void* t) override { return cachePaths[t]; }
-        void reloadAsset(void* a) override { log.push_back("reload " + std::to_string(static_cast<int*>(a) - dummy)); }
-        void* loadTexture(const std::string& location, const std::string& name) override
+        std::string getTextureCachePath(GX::Asset* t) override { return cachePaths[t]; }
+        void reloadAsset(GX::Asset* a) override { log.push_back("reload " + index(a)); }
+        GX::Asset* loadTexture(const std::string& location, const std::string& name) override
         {
             log.push_back("load " + location + "|" + name);
-            return &dummy[3];
+            return at(3);
         }
-        void deleteAsset(void* a) override { log.push_back("delete " + std::to_string(static_cast<int*>(a) - dummy)); }
+        void deleteAsset(GX::Asset* a) override { log.push_back("delete " + index(a)); }
     };
 }
 
@@ -386,8 +390,8 @@ TEST_F(ProjectSettingsFiles, ReloadTextures)
     std::ofstream(loadedCache) << "c";
     std::string cachedCache = dir + "Library/Textures/" + GX::Hash::md5("Textures/Cached.PNG") + ".texture";
     std::ofstream(cachedCache) << "c";
-    assets.registry.push_back({dir + "Assets/Textures/Loaded.png", "Texture", true, &assets.dummy[1]});
-    assets.cachePaths[&assets.dummy[1]] = loadedCache;
+    assets.registry.push_back({dir + "Assets/Textures/Loaded.png", "Texture", true, assets.at(1)});
+    assets.cachePaths[assets.at(1)] = loadedCache;
 
     GX::reloadTextures(record);
     GX::Services::setAssets(nullptr);

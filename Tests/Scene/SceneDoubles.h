@@ -160,29 +160,31 @@ namespace SceneTest
         void setScenePath(const std::string& path) override { scenePaths.push_back(path); }
     };
 
+    // Records the calls; a found mesh or created material is a fake address,
+    // never dereferenced.
     class RecordingAssets : public GX::SceneAssetService
     {
     public:
         std::vector<std::string> calls;
         void unloadAll(const std::string& kind) override { calls.push_back("unload " + kind); }
-        void* loadMesh(const std::string& folder, const std::string& name) override
+        GX::Mesh* loadMesh(const std::string& folder, const std::string& name) override
         {
             calls.push_back("mesh " + name);
-            return this;
+            return reinterpret_cast<GX::Mesh*>(this);
         }
         void cacheModel(const std::string& folder, const std::string& model, const GX::SceneProgress&) override
         {
             calls.push_back("import " + model);
         }
-        void* loadMaterial(const std::string& folder, const std::string& name) override
+        GX::Material* loadMaterial(const std::string& folder, const std::string& name) override
         {
             calls.push_back("material " + name);
             return nullptr;
         }
-        void* createMaterial(const std::string& folder, const std::string& name) override
+        GX::Material* createMaterial(const std::string& folder, const std::string& name) override
         {
             calls.push_back("create " + name);
-            return this;
+            return reinterpret_cast<GX::Material*>(this);
         }
     };
 

@@ -351,7 +351,7 @@ TEST_F(SceneStorage, MissingMaterialsAreRecreatedOrDefaulted)
     const GX::ComponentLoadContext context = GX::ComponentLoadContext::fromEngine();
     const std::vector<std::string> names{"Materials/Wood.material", "", "../../Evil.material"};
 
-    std::vector<void*> project = Scene::resolveMaterials(context, names, "Models/Crate.fbx");
+    std::vector<GX::Material*> project = Scene::resolveMaterials(context, names, "Models/Crate.fbx");
     ASSERT_EQ(project.size(), 3u);
     EXPECT_NE(project[0], nullptr);
     EXPECT_EQ(project[1], nullptr);
@@ -362,7 +362,7 @@ TEST_F(SceneStorage, MissingMaterialsAreRecreatedOrDefaulted)
     // A built-in model falls back to the default material (none here).
     touch(context.builtinFolder + "Models/Cube.fbx");
     assets.calls.clear();
-    std::vector<void*> builtin = Scene::resolveMaterials(context, {"Materials/Wood.material"}, "Models/Cube.fbx");
+    std::vector<GX::Material*> builtin = Scene::resolveMaterials(context, {"Materials/Wood.material"}, "Models/Cube.fbx");
     EXPECT_EQ(builtin[0], nullptr);
     EXPECT_EQ(assets.calls.size(), 2u);
 }
