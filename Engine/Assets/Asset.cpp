@@ -216,17 +216,10 @@ namespace GX
     void Asset::readRecord(const std::string& location, const std::string& name, Archive& record,
                            const std::string& typeName)
     {
-        if (isOnDisk(location, name))
-        {
-            BinarySerializer::loadFile(location + name, record, typeName);
-            return;
-        }
-        zip_t* archive = Engine::getSingleton()->getArchive(location);
-        int size = 0;
-        std::unique_ptr<char[]> bytes(archive ? zipReadFile(archive, name, size) : nullptr);
+        std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(location, name);
         if (!bytes)
             throw std::invalid_argument(Serializer::readFailed);
-        BinarySerializer::fromBytes(std::string(bytes.get(), static_cast<size_t>(size)), record, typeName);
+        BinarySerializer::fromBytes(*bytes, record, typeName);
     }
 
     std::string Asset::describe(const std::exception& e)

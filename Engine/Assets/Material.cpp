@@ -42,36 +42,6 @@ namespace GX
             return engine ? engine->builtinResourcesPath : std::string();
         }
 
-        // The raw bytes of location + name from its folder or archive.
-        bool readRaw(const std::string& location, const std::string& name, std::string& bytes)
-        {
-            if (Asset::isOnDisk(location, name))
-            {
-                std::ifstream in(location + name, std::ios::binary);
-                if (!in)
-                    return false;
-                bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                return !in.bad();
-            }
-            zip_t* archive = Engine::getSingleton()->getArchive(location);
-            int size = 0;
-            std::unique_ptr<char[]> data(archive ? zipReadFile(archive, name, size) : nullptr);
-            if (!data)
-                return false;
-            bytes.assign(data.get(), static_cast<std::size_t>(size));
-            return true;
-        }
-
-        std::string withoutCarriageReturns(const std::string& text)
-        {
-            std::string out;
-            out.reserve(text.size());
-            for (std::size_t i = 0; i < text.size(); ++i)
-                if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-                    out += text[i];
-            return out;
-        }
-
         void installDefinesHook()
         {
             if (!Shader::materialDefines)
@@ -601,14 +571,11 @@ namespace GX
             // The old text form has no header. A file that holds zero bytes, or
             // in which neither colour nor texture is found, is something else
             // (newer, foreign or damaged) and is never written over.
-            std::string bytes;
-            if (readRaw(location, name, bytes) && !bytes.empty() && bytes.find('\0') == std::string::npos)
+            const std::string bytes = IO::readDataText(location, name);
+            if (!bytes.empty() && bytes.find('\0') == std::string::npos)
             {
-                // Read from a folder, every line ends in a line feed.
-                if (IO::isDirectory(location) && bytes.back() != '\n')
-                    bytes += '\n';
                 SMaterial text;
-                if (parseTextMaterial(withoutCarriageReturns(bytes), text))
+                if (parseTextMaterial(bytes, text))
                 {
                     record = text;
                     converted = true;

@@ -516,26 +516,7 @@ namespace GX
 
     void Shader::loadFromFile(const std::string& location_, const std::string& name_)
     {
-        std::string text;
-        if (IO::isDirectory(location_))
-            text = IO::readText(location_ + name_);
-        else
-        {
-            Engine* engine = Engine::getSingleton();
-            zip_t* archive = engine ? engine->getArchive(location_) : nullptr;
-            int size = 0;
-            char* data = archive ? zipReadFile(archive, name_, size) : nullptr;
-            if (data)
-            {
-                std::string raw(data, static_cast<std::size_t>(size));
-                delete[] data;
-                text.reserve(raw.size());
-                for (std::size_t i = 0; i < raw.size(); ++i)
-                    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n'))
-                        text += raw[i];
-            }
-        }
-        loadFromSource(text);
+        loadFromSource(IO::readDataText(location_, name_));
     }
 
     void Shader::loadFromSource(const std::string& text)

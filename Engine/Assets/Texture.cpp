@@ -464,7 +464,6 @@ namespace GX
 
         // The cache entry inside a packed library: the cache path below it.
         std::string archiveEntry = cachePath;
-        zip_t* archive = nullptr;
         if (libraryIsArchive)
         {
             for (size_t pos = archiveEntry.find(library); pos != std::string::npos; pos = archiveEntry.find(library, pos))
@@ -477,7 +476,7 @@ namespace GX
                 found = IO::fileExists(fullPath);
             else
             {
-                archive = engine.getArchive(library);
+                zip_t* archive = engine.getArchive(library);
                 found = archive && zipFileExists(archive, archiveEntry);
             }
             if (!found)
@@ -511,20 +510,12 @@ namespace GX
             haveRecord = true;
             try
             {
-                if (libraryIsArchive)
-                {
-                    if (!archive)
-                        archive = engine.getArchive(library);
-                    int bytes = 0;
-                    std::unique_ptr<char[]> data(archive ? zipReadFile(archive, archiveEntry, bytes) : nullptr);
-                    if (!data)
-                        throw std::invalid_argument(Serializer::readFailed);
-                    BinarySerializer::fromBytes(std::string(data.get(), static_cast<size_t>(bytes)), record, "Texture");
-                }
-                else
-                {
-                    BinarySerializer::loadFile(cachePath, record, "Texture");
-                }
+                // The cache path below the library folder, or the entry of its archive.
+                const std::string entry = libraryIsArchive ? archiveEntry : cachePath.substr(library.size());
+                std::optional<std::vector<unsigned char>> data = IO::readDataFile(library, entry);
+                if (!data)
+                    throw std::invalid_argument(Serializer::readFailed);
+                BinarySerializer::fromBytes(*data, record, "Texture");
                 cacheUsable = true;
             }
             catch (const std::exception& e)

@@ -22,8 +22,14 @@ namespace GX
         return &engine;
     }
 
+    Engine::Engine()
+    {
+        IO::setArchiveLookup([this](const std::string& folder) { return getArchive(folder); });
+    }
+
     Engine::~Engine()
     {
+        IO::setArchiveLookup(nullptr);
         // At process exit the installed services may already be gone.
         Services::setScripting(nullptr);
         Services::setPhysics(nullptr);

@@ -86,7 +86,8 @@ namespace GX
                                              const glm::vec3& direction, std::uint32_t layerMask);
 
     private:
-        Engine() = default;
+        // Installs the archive lookup of the data-file reads.
+        Engine();
         Engine(const Engine&) = delete;
         Engine& operator=(const Engine&) = delete;
 

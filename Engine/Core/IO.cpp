@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +27,15 @@ namespace GX
 {
     namespace
     {
+        // Data files are read whole; their sizes are 32-bit.
+        constexpr unsigned long long maxDataFileSize = 0x7fffffffull;
+
+        IO::ArchiveLookup& archiveLookup()
+        {
+            static IO::ArchiveLookup lookup;
+            return lookup;
+        }
+
         std::string afterLast(const std::string& path, char c)
         {
             auto pos = path.rfind(c);
@@ -145,15 +155,63 @@ namespace GX
             result += line;
             result += "\n";
         }
+        return withoutCarriageReturns(result);
+    }
+
+    std::string IO::readDataText(const std::string& folder, const std::string& name)
+    {
+        std::optional<std::vector<unsigned char>> bytes = readDataFile(folder, name);
+        if (!bytes)
+            return std::string();
+        std::string text(bytes->begin(), bytes->end());
+        if (isDirectory(folder) && !text.empty() && text.back() != '\n')
+            text += '\n';
+        return withoutCarriageReturns(text);
+    }
+
+    std::string IO::withoutCarriageReturns(const std::string& text)
+    {
         std::string out;
-        out.reserve(result.size());
-        for (size_t i = 0; i < result.size(); ++i)
+        out.reserve(text.size());
+        for (size_t i = 0; i < text.size(); ++i)
         {
-            if (result[i] == '\r' && i + 1 < result.size() && result[i + 1] == '\n')
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 continue;
-            out.push_back(result[i]);
+            out.push_back(text[i]);
         }
         return out;
+    }
+
+    void IO::setArchiveLookup(ArchiveLookup lookup) { archiveLookup() = std::move(lookup); }
+
+    std::optional<std::vector<unsigned char>> IO::readFile(const std::string& path)
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))
+            return std::nullopt;
+        std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
+        if (!file.is_open())
+            return std::nullopt;
+        const auto size = file.tellg();
+        if (size < 0 || static_cast<unsigned long long>(size) > maxDataFileSize)
+            return std::nullopt;
+        std::vector<unsigned char> bytes(static_cast<size_t>(size));
+        file.seekg(0);
+        if (!bytes.empty() && !file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+            return std::nullopt;
+        return bytes;
+    }
+
+    std::optional<std::vector<unsigned char>> IO::readDataFile(const std::string& folder, const std::string& name)
+    {
+        if (isDirectory(folder) || fileExists(folder + name))
+            return readFile(folder + name);
+        zip_t* archive = archiveLookup() ? archiveLookup()(folder) : nullptr;
+        int size = 0;
+        std::unique_ptr<char[]> data(archive ? zipReadFile(archive, name, size) : nullptr);
+        if (!data)
+            return std::nullopt;
+        return std::vector<unsigned char>(data.get(), data.get() + size);
     }
 
     void IO::writeText(std::string path, std::string text)
@@ -413,7 +471,7 @@ namespace GX
         zip_stat_init(&st);
         if (zip_stat(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8, &st) < 0 || !(st.valid & ZIP_STAT_SIZE))
             return nullptr;
-        if (st.size > 0x7fffffffull)
+        if (st.size > maxDataFileSize)
             return nullptr;
         zip_file_t* file = zip_fopen(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8);
         if (!file)

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct zip;
 typedef struct zip zip_t;
@@ -28,6 +30,24 @@ namespace GX
         static std::string getFileName(std::string path);
         static std::string getFileNameWithoutExtension(std::string path);
         static std::string getFilePath(std::string path);
+
+        // Finds the archive opened in place of a data folder, or null.
+        using ArchiveLookup = std::function<zip_t*(const std::string& folder)>;
+        // Installs the archive lookup of readDataFile (the engine's open archives); null: none.
+        static void setArchiveLookup(ArchiveLookup lookup);
+        // The whole file as bytes; nothing for a missing or non-regular file,
+        // one over 2 GiB or a failed read.
+        static std::optional<std::vector<unsigned char>> readFile(const std::string& path);
+        // The whole data file `name` of `folder`: from the disk when the folder
+        // is a folder or the file exists, else the entry of the archive opened
+        // for the folder ("<folder>.resources"); nothing when it cannot be read.
+        static std::optional<std::vector<unsigned char>> readDataFile(const std::string& folder,
+                                                                     const std::string& name);
+        // The data file as text, "" when it cannot be read: read from a folder
+        // every line ends in LF (as readText gives), then CR LF pairs become LF.
+        static std::string readDataText(const std::string& folder, const std::string& name);
+        // The text with every CR of a CR LF pair removed.
+        static std::string withoutCarriageReturns(const std::string& text);
 
         static std::string readText(std::string path);
         static void writeText(std::string path, std::string text);

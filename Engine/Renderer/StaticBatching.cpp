@@ -114,20 +114,17 @@ namespace GX
             {
                 if (!IO::fileExists(folder + fileName))
                     return false;
-                BinarySerializer::loadFile(folder + fileName, *this, dataType);
             }
             else
             {
                 zip_t* archive = Engine::getSingleton()->getArchive(folder);
                 if (!archive || !zipFileExists(archive, fileName))
                     return false;
-                int size = 0;
-                std::unique_ptr<char[]> bytes(zipReadFile(archive, fileName, size));
-                if (!bytes)
-                    throw std::invalid_argument(Serializer::readFailed);
-                BinarySerializer::fromBytes(std::string(bytes.get(), static_cast<std::size_t>(size)), *this,
-                                            dataType);
             }
+            std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(folder, fileName);
+            if (!bytes)
+                throw std::invalid_argument(Serializer::readFailed);
+            BinarySerializer::fromBytes(*bytes, *this, dataType);
         }
         catch (const std::exception& e)
         {

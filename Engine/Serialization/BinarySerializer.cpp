@@ -228,6 +228,12 @@ namespace GX
         serializer.deserialize(in, &record, typeName);
     }
 
+    void BinarySerializer::fromBytes(const std::vector<unsigned char>& bytes, Archive& record,
+                                     const std::string& typeName)
+    {
+        fromBytes(std::string(bytes.begin(), bytes.end()), record, typeName);
+    }
+
     bool BinarySerializer::saveFile(const std::string& path, Archive& record, const std::string& typeName,
                                     std::string* error)
     {
@@ -253,22 +259,9 @@ namespace GX
     void BinarySerializer::loadFile(const std::string& path, Archive& record, const std::string& typeName)
     {
         // Read whole, so the many position queries of reading stay in memory.
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec))
+        std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
+        if (!bytes)
             throw std::invalid_argument(readFailed);
-        std::ifstream file(path, std::ios::in | std::ios::binary | std::ios::ate);
-        if (!file.is_open())
-            throw std::invalid_argument(readFailed);
-        const auto size = file.tellg();
-        if (size < 0)
-            throw std::invalid_argument(readFailed);
-        std::string bytes(static_cast<size_t>(size), '\0');
-        file.seekg(0);
-        if (!bytes.empty() && !file.read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
-            throw std::invalid_argument(readFailed);
-        file.close();
-        std::istringstream in(std::move(bytes), std::ios::in | std::ios::binary);
-        BinarySerializer serializer;
-        serializer.deserialize(in, &record, typeName);
+        fromBytes(*bytes, record, typeName);
     }
 }

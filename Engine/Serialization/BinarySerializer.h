@@ -4,6 +4,7 @@
 #include "Serialization/Serializer.h"
 
 #include <string>
+#include <vector>
 
 namespace GX
 {
@@ -52,6 +53,8 @@ namespace GX
         // The record with its header as bytes (in-memory copies use type "").
         static std::string toBytes(Archive& record, const std::string& typeName = "");
         static void fromBytes(const std::string& bytes, Archive& record, const std::string& typeName = "");
+        // The same from a data file read whole (IO::readDataFile).
+        static void fromBytes(const std::vector<unsigned char>& bytes, Archive& record, const std::string& typeName);
 
         // A copy of a record made by writing and reading it back, as undo and
         // clipboard data do.

@@ -438,34 +438,23 @@ namespace GX
         bool read = false;
         try
         {
+            bool exists = false;
             if (IO::isDirectory(folder))
-            {
-                if (!IO::fileExists(folder + path))
-                {
-                    Debug::log(missing, Debug::Error, true);
-                    return;
-                }
-                BinarySerializer::loadFile(folder + path, scene, sceneType);
-            }
+                exists = IO::fileExists(folder + path);
             else
             {
-                auto it = engine.archives.find(folder);
-                zip_t* archive = it != engine.archives.end() ? it->second : nullptr;
-                if (!archive)
-                    archive = engine.getArchive(folder);
-                if (!archive || !zipFileExists(archive, path))
-                {
-                    Debug::log(missing, Debug::Error, true);
-                    return;
-                }
-                int size = 0;
-                char* data = zipReadFile(archive, path, size);
-                if (!data)
-                    throw std::invalid_argument(Serializer::readFailed);
-                std::string bytes(data, static_cast<size_t>(size));
-                delete[] data;
-                BinarySerializer::fromBytes(bytes, scene, sceneType);
+                zip_t* archive = engine.getArchive(folder);
+                exists = archive && zipFileExists(archive, path);
             }
+            if (!exists)
+            {
+                Debug::log(missing, Debug::Error, true);
+                return;
+            }
+            std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(folder, path);
+            if (!bytes)
+                throw std::invalid_argument(Serializer::readFailed);
+            BinarySerializer::fromBytes(*bytes, scene, sceneType);
             read = true;
         }
         catch (const std::exception& e)

@@ -126,3 +126,47 @@ TEST_F(EngineArchives, ExistingEmptyMissingAndBrokenArchives)
     EXPECT_GT(log.lines.back().size(), std::string("E Failed to open archive: ").size());
     EXPECT_TRUE(engine.archives.empty());
 }
+
+TEST_F(EngineArchives, DataFilesComeFromTheFolderOrTheArchiveInItsPlace)
+{
+    auto& engine = *GX::Engine::getSingleton();
+    fs::create_directories(dir + "Data/Folder.bin");
+    std::ofstream(dir + "Data/a.txt", std::ios::binary) << "disk\r\nline";
+    std::ofstream(dir + "Data/Empty.bin", std::ios::binary);
+    {
+        int err = 0;
+        zip_t* z = zip_open((dir + "Packed.resources").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        ASSERT_NE(z, nullptr);
+        static const char packed[] = "zip\r\nline";
+        zip_file_add(z, "a.txt", zip_source_buffer(z, packed, sizeof packed - 1, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+    }
+    engine.setAssetsPath(dir + "Packed/");
+    ASSERT_EQ(engine.assetsPath, dir + "Packed.resources/");
+
+    auto text = [](const std::optional<std::vector<unsigned char>>& bytes) {
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<none>");
+    };
+    const std::string folder = dir + "Data/";
+    const std::string archive = engine.assetsPath;
+    struct Case
+    {
+        std::string folder, name, bytes, text;
+    };
+    const Case cases[] = {
+        {folder, "a.txt", "disk\r\nline", "disk\nline\n"},
+        {folder, "Empty.bin", "", ""},
+        {folder, "missing.txt", "<none>", ""},
+        {folder, "Folder.bin", "<none>", ""}, // not a regular file
+        {archive, "a.txt", "zip\r\nline", "zip\nline"},
+        {archive, "missing.txt", "<none>", ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder + c.name);
+        EXPECT_EQ(text(GX::IO::readDataFile(c.folder, c.name)), c.bytes);
+        EXPECT_EQ(GX::IO::readDataText(c.folder, c.name), c.text);
+    }
+    EXPECT_EQ(text(GX::IO::readFile(folder + "a.txt")), "disk\r\nline");
+    EXPECT_EQ(text(GX::IO::readFile(folder + "Folder.bin")), "<none>");
+}
