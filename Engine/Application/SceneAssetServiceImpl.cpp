@@ -57,7 +57,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::logError("[" + name + "] Error saving material: " + Asset::describe(e));
+            Debug::logError(Debug::savingError(name, "material") + Asset::describe(e));
         }
         return material;
     }

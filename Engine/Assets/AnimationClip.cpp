@@ -136,7 +136,7 @@ namespace GX
         auto* clip = dynamic_cast<AnimationClip*>(registered);
         if (registered && !clip)
         {
-            Debug::log("[" + path + "] Error loading animation clip: another asset is registered there", Debug::Error,
+            Debug::log(Debug::loadingError(path, "animation clip") + "another asset is registered there", Debug::Error,
                        true);
             return nullptr;
         }
@@ -149,7 +149,7 @@ namespace GX
             if (logMissing)
             {
                 const bool folder = IO::isDirectory(location);
-                Debug::log("[" + (folder ? name : path) + "] Error loading animation clip: file does not exists",
+                Debug::log(Debug::loadingError((folder ? name : path), "animation clip") + "file does not exists",
                            Debug::Warning, true);
             }
             return clip;
@@ -168,7 +168,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::log("[" + name + "] Error loading animation clip: " + Asset::describe(e), Debug::Info, true);
+            Debug::log(Debug::loadingError(name, "animation clip") + Asset::describe(e), Debug::Info, true);
         }
 
         clip->deleteNodes();

@@ -160,7 +160,7 @@ namespace GX
             return nullptr;
         if (!fileExists(location, name))
         {
-            Debug::log("[" + location + name + "] Error loading cubemap: file does not exists", Debug::Error, true);
+            Debug::log(Debug::loadingError(location + name, "cubemap") + "file does not exists", Debug::Error, true);
             return nullptr;
         }
         if (!cubemap)
@@ -177,7 +177,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::log("[" + name + "] Error loading cubemap: " + describe(e), Debug::Error, true);
+            Debug::log(Debug::loadingError(name, "cubemap") + describe(e), Debug::Error, true);
         }
 
         std::fill(std::begin(cubemap->faces), std::end(cubemap->faces), nullptr);
@@ -236,7 +236,7 @@ namespace GX
         std::string error;
         if (!BinarySerializer::saveFile(location + name, record, "Cubemap", &error))
         {
-            Debug::logError("[" + location + name + "] Error saving cubemap: " + error);
+            Debug::logError(Debug::savingError(location + name, "cubemap") + error);
             return false;
         }
         return true;

@@ -546,7 +546,7 @@ namespace GX
         auto* material = dynamic_cast<Material*>(registered);
         if (registered && !material)
         {
-            Debug::logError("[" + location + name + "] Error loading material: another asset is registered there");
+            Debug::logError(Debug::loadingError(location + name, "material") + "another asset is registered there");
             return nullptr;
         }
         if (material && material->loaded)
@@ -582,7 +582,7 @@ namespace GX
                 }
             }
             if (!converted)
-                Debug::logError("[" + location + name + "] Error loading material: " + Asset::describe(e));
+                Debug::logError(Debug::loadingError(location + name, "material") + Asset::describe(e));
         }
 
         material->loadFromRecord(record);
@@ -595,7 +595,7 @@ namespace GX
             }
             catch (const std::exception& e)
             {
-                Debug::logError("[" + location + name + "] Error saving material: " + Asset::describe(e));
+                Debug::logError(Debug::savingError(location + name, "material") + Asset::describe(e));
             }
         }
         return material;

@@ -239,7 +239,7 @@ namespace GX
         auto* mesh = dynamic_cast<Mesh*>(registered);
         if (registered && !mesh)
         {
-            Debug::log("[" + path + "] Error loading mesh: another asset is registered there", Debug::Error, true);
+            Debug::log(Debug::loadingError(path, "mesh") + "another asset is registered there", Debug::Error, true);
             return nullptr;
         }
         if (mesh && mesh->loaded)
@@ -248,7 +248,7 @@ namespace GX
             return nullptr;
         if (!Asset::fileExists(location, name))
         {
-            Debug::log("[" + path + "] Error loading mesh: file does not exists", Debug::Error, true);
+            Debug::log(Debug::loadingError(path, "mesh") + "file does not exists", Debug::Error, true);
             return nullptr;
         }
         if (!mesh)
@@ -268,7 +268,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::log("[" + name + "] Error loading model cache: " + Asset::describe(e), Debug::Error, true);
+            Debug::log(Debug::loadingError(name, "model cache") + Asset::describe(e), Debug::Error, true);
         }
 
         mesh->load();

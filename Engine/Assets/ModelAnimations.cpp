@@ -1,7 +1,6 @@
 #include "Assets/ModelAnimations.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include <assimp/Importer.hpp>
 #include <assimp/anim.h>
@@ -45,7 +44,7 @@ namespace GX
             return;
         if (!IO::fileExists(location + name))
         {
-            std::cerr << "[" << location << name << "] Import error: File does not exists" << std::endl;
+            Debug::logError(Debug::importError(location + name) + "File does not exists", true);
             return;
         }
         ImportedModel model = importModel(location, name);

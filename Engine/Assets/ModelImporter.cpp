@@ -30,7 +30,7 @@ namespace GX
     {
         void logMissingModel(const std::string& path)
         {
-            Debug::logError("[" + path + "] Import error: File does not exists", true);
+            Debug::logError(Debug::importError(path) + "File does not exists", true);
         }
 
         // A model name given from outside must stay inside its location.
@@ -168,7 +168,7 @@ namespace GX
         model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
         model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
         if (!model.scene)
-            Debug::logError("[" + location + name + "] Import error: " + model.importer->GetErrorString(), true);
+            Debug::logError(Debug::importError(location + name) + model.importer->GetErrorString(), true);
         return model;
     }
 
@@ -296,7 +296,7 @@ namespace GX
         Prefab* prefab = Prefab::load(location, name, true);
         if (!prefab || !prefab->loaded)
         {
-            Debug::logError("[" + name + "] Error loading prefab: file does not exists", true);
+            Debug::logError(Debug::loadingError(name, "prefab") + "file does not exists", true);
             return entries;
         }
         Engine* engine = Engine::getSingleton();

@@ -26,7 +26,7 @@ namespace GX
         if (!fileExists(location, name))
         {
             if (logMissing)
-                Debug::log("[" + location + name + "] Error loading prefab: file does not exists", Debug::Warning,
+                Debug::log(Debug::loadingError(location + name, "prefab") + "file does not exists", Debug::Warning,
                            true);
             return nullptr;
         }
@@ -43,7 +43,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::log("[" + name + "] Error loading prefab: " + describe(e), Debug::Info, true);
+            Debug::log(Debug::loadingError(name, "prefab") + describe(e), Debug::Info, true);
         }
         prefab->Asset::load();
         return prefab;

@@ -486,7 +486,7 @@ namespace GX
             Engine* engine = Engine::getSingleton();
             // A folder other than the assets folder may simply lack the shader.
             if (!IO::isDirectory(location) || (engine && location == engine->assetsPath))
-                Debug::log("[" + path + "] Error loading shader: file does not exists", Debug::Warning, true);
+                Debug::log(Debug::loadingError(path, "shader") + "file does not exists", Debug::Warning, true);
             return nullptr;
         }
 
@@ -496,8 +496,8 @@ namespace GX
             // Another kind of asset under this key is not replaced.
             if (Asset::getLoadedAsset(location, name))
             {
-                Debug::log("[" + path + "] Error loading shader: another asset is loaded by this path", Debug::Warning,
-                           true);
+                Debug::log(Debug::loadingError(path, "shader") + "another asset is loaded by this path",
+                           Debug::Warning, true);
                 return nullptr;
             }
             shader = new Shader(location, name);
@@ -505,7 +505,7 @@ namespace GX
         shader->loadFromFile(location, name);
         if (!shader->loaded)
         {
-            Debug::log("[" + path + "] Error loading shader: compile error", Debug::Warning, true);
+            Debug::log(Debug::loadingError(path, "shader") + "compile error", Debug::Warning, true);
             // The cache owns the shader that this load made: a later load reads
             // the file again into it, and unloading the shaders deletes it.
             if (made)

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -699,8 +698,6 @@ namespace GX
             else
             {
                 logFailure(shaderPath, stageName, defines, output);
-                if (!output.empty())
-                    std::cerr << output << (output.back() == '\n' ? "" : "\n");
             }
         }
         std::error_code ec;

@@ -216,7 +216,7 @@ namespace GX
         std::string error;
         if (!BinarySerializer::saveFile(path, record, "Texture", &error))
         {
-            Debug::logError("[" + path + "] Error saving texture cache: " + error);
+            Debug::logError(Debug::savingError(path, "texture cache") + error);
             return false;
         }
         return true;
@@ -482,7 +482,7 @@ namespace GX
             if (!found)
             {
                 if (logMissing)
-                    Debug::log("[" + fullPath + "] Error loading texture: file does not exists", Debug::Warning, true);
+                    Debug::log(Debug::loadingError(fullPath, "texture") + "file does not exists", Debug::Warning, true);
                 return nullptr;
             }
         }
@@ -520,7 +520,7 @@ namespace GX
             }
             catch (const std::exception& e)
             {
-                Debug::log("[" + name + "] Error loading texture cache: " + describe(e), Debug::Info, true);
+                Debug::log(Debug::loadingError(name, "texture cache") + describe(e), Debug::Info, true);
             }
         }
 
@@ -535,7 +535,7 @@ namespace GX
             if (record.size <= 0 || static_cast<size_t>(record.size) != record.bytes.size() || expected == 0 ||
                 expected != static_cast<std::uint32_t>(record.size))
             {
-                Debug::log("[" + name + "] Error loading texture cache: the cached data does not match its format",
+                Debug::log(Debug::loadingError(name, "texture cache") + "the cached data does not match its format",
                            Debug::Info, true);
                 cacheUsable = false;
             }

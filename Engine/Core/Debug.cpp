@@ -66,4 +66,16 @@ namespace GX
         warningListener = nullptr;
         infoListener = nullptr;
     }
+
+    std::string Debug::loadingError(const std::string& path, const std::string& kind)
+    {
+        return "[" + path + "] Error loading " + kind + ": ";
+    }
+
+    std::string Debug::savingError(const std::string& path, const std::string& kind)
+    {
+        return "[" + path + "] Error saving " + kind + ": ";
+    }
+
+    std::string Debug::importError(const std::string& path) { return "[" + path + "] Import error: "; }
 }

@@ -24,6 +24,14 @@ namespace GX
         static void logWarning(std::string message);
         static void logError(std::string message, bool toFile = true);
 
+        // The start of a data-file error line, "[" + path + "] Error loading " +
+        // kind + ": ", which the reason follows.
+        static std::string loadingError(const std::string& path, const std::string& kind);
+        // The same for saving: "[" + path + "] Error saving " + kind + ": ".
+        static std::string savingError(const std::string& path, const std::string& kind);
+        // The same for model import: "[" + path + "] Import error: ".
+        static std::string importError(const std::string& path);
+
         // Sets the log file and empties it.
         static void startLogFile(const std::string& path);
         static void clearListeners();

@@ -82,7 +82,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::logError("[" + prefsPath + "] Error loading player preferences: " + e.what());
+            Debug::logError(Debug::loadingError(prefsPath, "player preferences") + e.what());
         }
     }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <stdexcept>
 
 #include "Core/Debug.h"
@@ -201,9 +200,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            std::string message = std::string("Project settings load error: ") + e.what();
-            Debug::logError(message);
-            std::cerr << message << "\n";
+            Debug::logError(std::string("Project settings load error: ") + e.what());
         }
     }
 

@@ -228,7 +228,7 @@ namespace GX
                     }
                     catch (const std::exception& e)
                     {
-                        Debug::logError("[" + subMesh->materialName + "] Error saving material: " + e.what());
+                        Debug::logError(Debug::savingError(subMesh->materialName, "material") + e.what());
                     }
                 }
             }

@@ -43,7 +43,7 @@ namespace GX
         std::string error;
         if (BinarySerializer::saveFile(metaPath, *this, "3D Model Meta", &error))
             return true;
-        Debug::logError("[" + metaPath + "] Error saving asset meta file: " + error);
+        Debug::logError(Debug::savingError(metaPath, "asset meta file") + error);
         return false;
     }
 
@@ -58,12 +58,12 @@ namespace GX
         catch (const std::exception& e)
         {
             const std::string what = e.what();
-            Debug::logError("[" + metaPath + "] Error loading asset meta file: " + (what.empty() ? "Unknown exception" : what));
+            Debug::logError(Debug::loadingError(metaPath, "asset meta file") + (what.empty() ? "Unknown exception" : what));
             return;
         }
         catch (...)
         {
-            Debug::logError("[" + metaPath + "] Error loading asset meta file: Unknown exception");
+            Debug::logError(Debug::loadingError(metaPath, "asset meta file") + "Unknown exception");
             return;
         }
         *this = read;

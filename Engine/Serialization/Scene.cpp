@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <iostream>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -166,7 +165,7 @@ namespace GX
             return nullptr;
         if (!isSafeAssetName(meshName))
         {
-            Debug::logError("[" + meshName + "] Error loading mesh: the name leaves the library folder");
+            Debug::logError(Debug::loadingError(meshName, "mesh") + "the name leaves the library folder");
             return nullptr;
         }
         const std::string& mesh = meshName;
@@ -174,8 +173,7 @@ namespace GX
         std::string source = sourceFile;
         if (!source.empty() && !isSafeAssetName(source))
         {
-            Debug::logError("[" + mesh + "] Error loading mesh: its source model [" + source +
-                            "] leaves its data folder");
+            Debug::logError(Debug::loadingError(mesh, "mesh") + "its source model [" + source + "] leaves its data folder");
             source.clear();
         }
         SceneAssetService& assets = SceneServices::assets();
@@ -267,7 +265,7 @@ namespace GX
     {
         if (!isSafeAssetName(path))
         {
-            Debug::logError("[" + path + "] Error saving scene: the path leaves its data folder");
+            Debug::logError(Debug::savingError(path, "scene") + "the path leaves its data folder");
             return false;
         }
         Engine& engine = *Engine::getSingleton();
@@ -312,14 +310,14 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::logError("[" + path + "] Error saving scene: " + e.what());
+            Debug::logError(Debug::savingError(path, "scene") + e.what());
             return false;
         }
 
         std::string error;
         if (!writeRecord(folder + path, scene, sceneType, error))
         {
-            Debug::logError("[" + path + "] Error saving scene: " + error);
+            Debug::logError(Debug::savingError(path, "scene") + error);
             return false;
         }
 
@@ -367,7 +365,7 @@ namespace GX
             }
             catch (const std::exception& e)
             {
-                Debug::logError("[" + path + "] Error saving scene geometry caches: " + e.what());
+                Debug::logError(Debug::savingError(path, "scene geometry caches") + e.what());
                 return false;
             }
         }
@@ -382,7 +380,7 @@ namespace GX
             return false;
         if (!isSafeAssetName(path))
         {
-            Debug::logError("[" + path + "] Error saving prefab: the path leaves its data folder");
+            Debug::logError(Debug::savingError(path, "prefab") + "the path leaves its data folder");
             return false;
         }
         Engine::getSingleton()->resetObjectAnimations(root);
@@ -408,14 +406,14 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            Debug::logError("[" + path + "] Error saving prefab: " + e.what());
+            Debug::logError(Debug::savingError(path, "prefab") + e.what());
             return false;
         }
 
         std::string error;
         if (!writeRecord(folder + path, scene, prefabType, error))
         {
-            Debug::logError("[" + path + "] Error saving prefab: " + error);
+            Debug::logError(Debug::savingError(path, "prefab") + error);
             return false;
         }
         return true;
@@ -427,10 +425,10 @@ namespace GX
     {
         clear();
         Engine& engine = *Engine::getSingleton();
-        const std::string missing = "[" + path + "] Error loading scene: file does not exists";
+        const std::string missing = Debug::loadingError(path, "scene") + "file does not exists";
         if (!isSafeAssetName(path))
         {
-            Debug::log("[" + path + "] Error loading scene: the path leaves its data folder", Debug::Error, true);
+            Debug::log(Debug::loadingError(path, "scene") + "the path leaves its data folder", Debug::Error, true);
             return;
         }
 
@@ -459,9 +457,7 @@ namespace GX
         }
         catch (const std::exception& e)
         {
-            const std::string text = "[" + path + "] Error loading scene: " + e.what();
-            Debug::log(text, Debug::Error, true);
-            std::cerr << text << std::endl;
+            Debug::log(Debug::loadingError(path, "scene") + e.what(), Debug::Error, true);
         }
 
         // A file that failed to read is not the open scene: nothing may save over it.
@@ -608,7 +604,7 @@ namespace GX
             }
             catch (const std::exception& e)
             {
-                Debug::logError("[" + record.name + "] Error loading component " + kind.typeName + ": " + e.what());
+                Debug::logError(Debug::loadingError(record.name, "component " + kind.typeName) + e.what());
             }
             // A kind that only collects its components has them attached here.
             for (size_t i = first; i < loaded.size(); ++i)

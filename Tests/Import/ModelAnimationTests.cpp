@@ -152,10 +152,12 @@ TEST_F(ModelAnimations, ModelsWithoutAnimationsCreateNothing)
     GX::processAnimations(&scene, assets, "Static.fbx");
     EXPECT_FALSE(std::filesystem::exists(assets + "Static"));
 
+    // A missing model is an error of the engine log, nothing on the error stream.
     testing::internal::CaptureStderr();
     GX::importAnimations(assets, "Missing.fbx");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[" + assets + "Missing.fbx] Import error: File does not exists\n");
-    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(logged("[" + assets + "Missing.fbx] Import error: File does not exists", GX::Debug::Error));
 }
 
 TEST_F(ModelAnimations, AnimationsAreReadFromModelFiles)
