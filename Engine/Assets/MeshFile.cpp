@@ -21,32 +21,16 @@ namespace GX
     {
         constexpr float byteToFloat = 0.003921569f;
 
-        std::uint8_t floatToByte(float value)
-        {
-            // Truncated toward zero and limited to 0..255; NaN gives 0.
-            if (!(value > 0.0f))
-                return 0;
-            const float scaled = value * 255.0f;
-            if (scaled >= 255.0f)
-                return 255;
-            return static_cast<std::uint8_t>(scaled);
-        }
-
         MeshVertex toMeshVertex(const SVertexBuffer& s)
         {
             MeshVertex v;
-            v.position = s.position.getValue();
-            v.normal = s.normal.getValue();
-            v.tangent = s.tangent.getValue();
-            v.bitangent = s.bitangent.getValue();
-            v.texcoord0 = s.texcoord0.getValue();
-            v.texcoord1 = s.texcoord1.getValue();
+            s.load(v);
             v.blendWeights = s.blendWeights.getValue();
             v.blendIndices = s.blendIndices.getValue();
-            v.color[0] = floatToByte(s.color.r);
-            v.color[1] = floatToByte(s.color.g);
-            v.color[2] = floatToByte(s.color.b);
-            v.color[3] = floatToByte(s.color.a);
+            v.color[0] = colorChannelByte(s.color.r);
+            v.color[1] = colorChannelByte(s.color.g);
+            v.color[2] = colorChannelByte(s.color.b);
+            v.color[3] = colorChannelByte(s.color.a);
             return v;
         }
 
@@ -80,7 +64,7 @@ namespace GX
             v.blendWeights = vec4At(w + 24);
             v.blendIndices = vec4At(w + 29);
             for (int c = 0; c < 4; ++c)
-                v.color[c] = floatToByte(std::bit_cast<float>(w[34 + c]));
+                v.color[c] = colorChannelByte(std::bit_cast<float>(w[34 + c]));
             return v;
         }
 
@@ -275,6 +259,36 @@ namespace GX
         return mesh;
     }
 
+    std::uint8_t colorChannelByte(float value)
+    {
+        if (!(value > 0.0f))
+            return 0;
+        const float scaled = value * 255.0f;
+        if (scaled >= 255.0f)
+            return 255;
+        return static_cast<std::uint8_t>(scaled);
+    }
+
+    void SVertexGeometry::store(const MeshVertex& v)
+    {
+        position = v.position;
+        normal = v.normal;
+        tangent = v.tangent;
+        bitangent = v.bitangent;
+        texCoord0 = v.texcoord0;
+        texCoord1 = v.texcoord1;
+    }
+
+    void SVertexGeometry::load(MeshVertex& v) const
+    {
+        v.position = position.getValue();
+        v.normal = normal.getValue();
+        v.tangent = tangent.getValue();
+        v.bitangent = bitangent.getValue();
+        v.texcoord0 = texCoord0.getValue();
+        v.texcoord1 = texCoord1.getValue();
+    }
+
     void Mesh::save() { saveToFile(location + name); }
 
     void Mesh::saveToFile(std::string path)
@@ -291,12 +305,7 @@ namespace GX
             for (const MeshVertex& v : subMesh->vertices)
             {
                 SVertexBuffer& sv = s.vertices.emplace_back();
-                sv.position = v.position;
-                sv.normal = v.normal;
-                sv.tangent = v.tangent;
-                sv.bitangent = v.bitangent;
-                sv.texcoord0 = v.texcoord0;
-                sv.texcoord1 = v.texcoord1;
+                sv.store(v);
                 sv.blendWeights = v.blendWeights;
                 sv.blendIndices = v.blendIndices;
                 sv.color = SColor(v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,

@@ -10,13 +10,17 @@
 
 namespace GX
 {
+    struct MeshVertex;
+
     // Records of the ".mesh" file (data type "Mesh"), all version 0.
 
-    // One vertex, 152 bytes: the colour is stored as four floats of 0 to 1.
-    class SVertexBuffer : public Archive
+    // The attributes every vertex record stores first, after its version:
+    // position, normal, tangent, bitangent and the two UV sets. The mesh and
+    // the static-batch vertex records add their own fields after them.
+    class SVertexGeometry : public Archive
     {
     public:
-        bool operator==(const SVertexBuffer&) const = default;
+        bool operator==(const SVertexGeometry&) const = default;
 
         void serialize(Serializer* s) override
         {
@@ -25,19 +29,41 @@ namespace GX
             data(normal);
             data(tangent);
             data(bitangent);
-            data(texcoord0);
-            data(texcoord1);
-            data(blendWeights);
-            data(blendIndices);
-            data(color);
+            data(texCoord0);
+            data(texCoord1);
         }
+
+        // Takes the attributes of a runtime vertex.
+        void store(const MeshVertex& v);
+        // Gives the attributes to a runtime vertex.
+        void load(MeshVertex& v) const;
 
         SVector3 position;
         SVector3 normal;
         SVector3 tangent;
         SVector3 bitangent;
-        SVector2 texcoord0;
-        SVector2 texcoord1;
+        SVector2 texCoord0;
+        SVector2 texCoord1;
+    };
+
+    // A stored colour channel of 0 to 1 as its byte: x 255 truncated toward
+    // zero and limited to 0..255; NaN gives 0.
+    std::uint8_t colorChannelByte(float value);
+
+    // One vertex, 152 bytes: the colour is stored as four floats of 0 to 1.
+    class SVertexBuffer : public SVertexGeometry
+    {
+    public:
+        bool operator==(const SVertexBuffer&) const = default;
+
+        void serialize(Serializer* s) override
+        {
+            SVertexGeometry::serialize(s);
+            data(blendWeights);
+            data(blendIndices);
+            data(color);
+        }
+
         SVector4 blendWeights;
         SVector4 blendIndices;
         SColor color;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Assets/MeshRecords.h"
 #include "Serialization/Archive.h"
 #include "Serialization/SBasic.h"
 
@@ -14,29 +15,17 @@ namespace GX
 
     // One world-space vertex; the colour is stored as four floats of 0 to 1.
     // Bone weights and indices are not stored.
-    class SBatchVertexBuffer : public Archive
+    class SBatchVertexBuffer : public SVertexGeometry
     {
     public:
         bool operator==(const SBatchVertexBuffer&) const = default;
 
         void serialize(Serializer* s) override
         {
-            Archive::serialize(s);
-            data(position);
-            data(normal);
-            data(tangent);
-            data(bitangent);
-            data(texCoord0);
-            data(texCoord1);
+            SVertexGeometry::serialize(s);
             data(color);
         }
 
-        SVector3 position;
-        SVector3 normal;
-        SVector3 tangent;
-        SVector3 bitangent;
-        SVector2 texCoord0;
-        SVector2 texCoord1;
         SColor color;
     };
 

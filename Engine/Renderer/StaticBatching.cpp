@@ -48,17 +48,6 @@ namespace GX
                 gfx::setUniform(handle, &value[0][0]);
         }
 
-        std::uint8_t colorByte(float value)
-        {
-            // x 255 truncated, kept inside the byte range for damaged values.
-            const float scaled = value * 255.0f;
-            if (!(scaled > 0.0f))
-                return 0;
-            if (scaled >= 255.0f)
-                return 255;
-            return static_cast<std::uint8_t>(scaled);
-        }
-
         std::string errorText(const std::exception& e)
         {
             const char* text = e.what();
@@ -480,12 +469,7 @@ namespace GX
             for (const MeshVertex& v : batch->vertices)
             {
                 SBatchVertexBuffer& sv = out.vertices.emplace_back();
-                sv.position = v.position;
-                sv.normal = v.normal;
-                sv.tangent = v.tangent;
-                sv.bitangent = v.bitangent;
-                sv.texCoord0 = v.texcoord0;
-                sv.texCoord1 = v.texcoord1;
+                sv.store(v);
                 sv.color = glm::vec4(v.color[0], v.color[1], v.color[2], v.color[3]) / 255.0f;
             }
             out.indices = batch->indices;
@@ -521,16 +505,11 @@ namespace GX
             for (const SBatchVertexBuffer& sv : in.vertices)
             {
                 MeshVertex& v = batch->vertices.emplace_back();
-                v.position = sv.position.getValue();
-                v.normal = sv.normal.getValue();
-                v.tangent = sv.tangent.getValue();
-                v.bitangent = sv.bitangent.getValue();
-                v.texcoord0 = sv.texCoord0.getValue();
-                v.texcoord1 = sv.texCoord1.getValue();
-                v.color[0] = colorByte(sv.color.r);
-                v.color[1] = colorByte(sv.color.g);
-                v.color[2] = colorByte(sv.color.b);
-                v.color[3] = colorByte(sv.color.a);
+                sv.load(v);
+                v.color[0] = colorChannelByte(sv.color.r);
+                v.color[1] = colorChannelByte(sv.color.g);
+                v.color[2] = colorChannelByte(sv.color.b);
+                v.color[3] = colorChannelByte(sv.color.a);
                 batch->bounds.mergePoint(v.position);
             }
             // Indices past the vertices would read outside the buffers.
