@@ -26,6 +26,23 @@ namespace GX::DrawSubmission
         return nullptr;
     }
 
+    std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding)
+    {
+        std::vector<Shader::PassProgram*> variants;
+        if (shader)
+        {
+            for (Shader::Pass* pass : shader->passes)
+            {
+                variants.push_back(findVariant(pass, defines));
+                if (overriding)
+                    break;
+            }
+        }
+        if (variants.empty() && overriding)
+            variants.push_back(nullptr);
+        return variants;
+    }
+
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant)
     {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <gfx/gfx.h>
 
@@ -12,6 +13,11 @@ namespace GX::DrawSubmission
 {
     // The compiled variant of a shader pass for a define string, or null.
     Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines);
+
+    // The variants to draw, one per pass of the shader (null for a pass without
+    // the define string's variant). Overriding draws once with the override
+    // program: only the first pass's variant, or a single null without a shader.
+    std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding);
 
     // Binds a valid lightmap to stage 8 (u_hasLightMap says whether there is one), runs the
     // callback, then submits to the view with program when overriding, else with the variant's.

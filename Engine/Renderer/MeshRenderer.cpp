@@ -4,6 +4,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <optional>
 
 #include <occlusion/MaskedOcclusion.h>
 
@@ -53,6 +54,21 @@ namespace GX
             const gfx::UniformHandle handle = Renderer::getUniform(name);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
+        }
+
+        // The index buffer that draws a sub-mesh at a LOD level (0 the full
+        // mesh); none when that level has no indices.
+        std::optional<gfx::IndexBufferHandle> lodIndexBuffer(SubMesh* subMesh, int level)
+        {
+            if (level > 0)
+            {
+                if (subMesh->lodIndices[std::size_t(level - 1)].empty())
+                    return std::nullopt;
+                return subMesh->getLodIndexBuffer(level - 1);
+            }
+            if (subMesh->indices.empty())
+                return std::nullopt;
+            return subMesh->indexBuffer;
         }
     }
 
@@ -507,17 +523,10 @@ namespace GX
             const int level = chooseLod(camera ? &eye : nullptr, lodCount);
             if (level < 0)
                 continue;
-            gfx::IndexBufferHandle indexBuffer = subMesh->indexBuffer;
-            if (level > 0)
-            {
-                if (subMesh->lodIndices[std::size_t(level - 1)].empty())
-                    continue;
-                indexBuffer = subMesh->getLodIndexBuffer(level - 1);
-            }
-            else if (subMesh->indices.empty())
+            const std::optional<gfx::IndexBufferHandle> lodBuffer = lodIndexBuffer(subMesh, level);
+            if (!lodBuffer || !gfx::isValid(*lodBuffer))
                 continue;
-            if (!gfx::isValid(indexBuffer))
-                continue;
+            const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
             Material* material = i < materials.size() && materials[i] ? materials[i]
                                  : i < sharedMaterials.size()          ? sharedMaterials[i]
@@ -578,18 +587,7 @@ namespace GX
             if (skinned)
                 computeBoneMatrices(int(i), subMesh);
 
-            std::vector<Shader::PassProgram*> variants;
-            if (shader)
-            {
-                for (Shader::Pass* pass : shader->passes)
-                {
-                    variants.push_back(DrawSubmission::findVariant(pass, defines));
-                    if (overriding)
-                        break;
-                }
-            }
-            if (variants.empty() && overriding)
-                variants.push_back(nullptr);
+            const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
 
             for (Shader::PassProgram* variant : variants)
             {
@@ -714,17 +712,11 @@ namespace GX
             const int level = chooseLod(camera ? &eye : nullptr, int(subMesh->lodIndices.size()));
             if (level < 0)
                 continue;
-            gfx::IndexBufferHandle indexBuffer = subMesh->indexBuffer;
-            if (level > 0)
-            {
-                if (subMesh->lodIndices[std::size_t(level - 1)].empty())
-                    continue;
-                indexBuffer = subMesh->getLodIndexBuffer(level - 1);
-            }
-            else if (subMesh->indices.empty())
+            const std::optional<gfx::IndexBufferHandle> indexBuffer = lodIndexBuffer(subMesh, level);
+            if (!indexBuffer)
                 continue;
             gfx::setVertexBuffer(0, subMesh->vertexBuffer);
-            gfx::setIndexBuffer(indexBuffer);
+            gfx::setIndexBuffer(*indexBuffer);
             if (skinned)
             {
                 computeBoneMatrices(int(i), subMesh);

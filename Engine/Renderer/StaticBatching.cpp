@@ -197,18 +197,7 @@ namespace GX
         if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
             return;
 
-        std::vector<Shader::PassProgram*> variants;
-        if (shader)
-        {
-            for (Shader::Pass* pass : shader->passes)
-            {
-                variants.push_back(DrawSubmission::findVariant(pass, defines));
-                if (overriding)
-                    break;
-            }
-        }
-        if (variants.empty() && overriding)
-            variants.push_back(nullptr);
+        const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
 
         const bool decals = material && material->hasUniform("ENABLE_MESH_DECALS") &&
                             material->getUniformBool("ENABLE_MESH_DECALS");
