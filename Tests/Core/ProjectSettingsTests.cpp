@@ -320,7 +320,9 @@ TEST_F(ProjectSettingsFiles, RejectedFilesChangeNothing)
     ProjectSettings target;
     target.screenWidth = 444;
     errors.clear();
+    testing::internal::CaptureStderr();
     ProjectSettings::load(target);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(target.screenWidth, 444);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("Project settings load error: ", 0), 0u);

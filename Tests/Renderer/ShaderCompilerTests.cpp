@@ -170,8 +170,11 @@ TEST(ShaderCompilerRuns, FailuresAreLoggedOnce)
     FakeToolFolder folder;
     folder.setMode("fail");
     writeText(folder.failureLog(), "stale record of an earlier run\n");
+    // The tool's output goes to the failure record, not to the error stream.
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(ShaderCompiler::compileStage('f', "Shaders/Broken.shader", kSource, "X=1", kVarying).empty());
     EXPECT_TRUE(ShaderCompiler::compileStage('f', "Shaders/Broken.shader", kSource, "X=1", kVarying).empty());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(folder.runs(), 2);
     std::string log = readText(folder.failureLog());
     EXPECT_EQ(log,

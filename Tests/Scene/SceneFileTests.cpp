@@ -325,8 +325,11 @@ TEST_P(SceneBadFiles, LeaveAnEmptySceneThatNothingSavesOver)
     const std::string before = readBytes(file);
     runtime.calls.clear();
 
+    testing::internal::CaptureStderr();
     Scene::load(assetsFolder, "Scenes/X.scene");
 
+    // The error goes to the engine log only.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ASSERT_FALSE(log.errors.empty());
     EXPECT_EQ(log.errors.back().rfind("[Scenes/X.scene] Error loading scene: ", 0), 0u) << log.errors.back();
     EXPECT_NE(log.errors.back().find(bad.message), std::string::npos) << log.errors.back();
