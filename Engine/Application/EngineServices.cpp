@@ -17,7 +17,7 @@ namespace GX
         SceneAssetCacheService::install();
     }
 
-    bool EngineServices::initRenderer(SDL_Window* window, void* glContext)
+    bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext)
     {
         Renderer::init(window, glContext);
         return Renderer::initialized;

@@ -8,7 +8,6 @@
 #include "Serialization/BinarySerializer.h"
 
 #include <cassert>
-#include <memory>
 #include <unordered_set>
 
 namespace GX

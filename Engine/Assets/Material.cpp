@@ -10,9 +10,6 @@
 #include "Serialization/BinarySerializer.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <memory>
 #include <sstream>
 #include <stdexcept>
 

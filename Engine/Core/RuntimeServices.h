@@ -5,6 +5,8 @@
 #include <vector>
 
 struct SDL_Window;
+// The window library's OpenGL context handle (its own declaration, repeated).
+typedef void* SDL_GLContext;
 
 namespace GX
 {
@@ -24,7 +26,7 @@ namespace GX
         // Start-up, always: the asset cache behind the asset seams, before the settings load.
         virtual void initAssets() {}
         // Starts the renderer on the window; false stops the window start-up.
-        virtual bool initRenderer(SDL_Window* window, void* glContext) { return true; }
+        virtual bool initRenderer(SDL_Window* window, SDL_GLContext glContext) { return true; }
 
         // Start-up, only with an open project.
         virtual void initPhysics() {}
