@@ -189,12 +189,8 @@ namespace GX
                 const std::string ext = fs::path(relative).extension().string();
                 if ((ext != ".sh" && ext != ".sc") || !isContainedName(relative))
                     continue;
-                int size = 0;
-                char* data = zipReadFile(archive, name, size);
-                if (!data)
-                    continue;
-                files.push_back({relative, std::string(data, static_cast<std::size_t>(size))});
-                delete[] data;
+                if (std::optional<std::vector<unsigned char>> bytes = zipReadEntry(archive, name))
+                    files.push_back({relative, std::string(bytes->begin(), bytes->end())});
             }
             std::sort(files.begin(), files.end(),
                       [](const ArchiveInclude& a, const ArchiveInclude& b) { return a.relative < b.relative; });

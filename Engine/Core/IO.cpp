@@ -207,11 +207,7 @@ namespace GX
         if (isDirectory(folder) || fileExists(folder + name))
             return readFile(folder + name);
         zip_t* archive = archiveLookup() ? archiveLookup()(folder) : nullptr;
-        int size = 0;
-        std::unique_ptr<char[]> data(archive ? zipReadFile(archive, name, size) : nullptr);
-        if (!data)
-            return std::nullopt;
-        return std::vector<unsigned char>(data.get(), data.get() + size);
+        return zipReadEntry(archive, name);
     }
 
     void IO::writeText(std::string path, std::string text)
@@ -496,5 +492,14 @@ namespace GX
         }
         size = static_cast<int>(total);
         return data;
+    }
+
+    std::optional<std::vector<unsigned char>> zipReadEntry(zip_t* archive, const std::string& name)
+    {
+        int size = 0;
+        std::unique_ptr<char[]> data(archive ? zipReadFile(archive, name, size) : nullptr);
+        if (!data)
+            return std::nullopt;
+        return std::vector<unsigned char>(data.get(), data.get() + size);
     }
 }

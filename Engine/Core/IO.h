@@ -82,4 +82,6 @@ namespace GX
     // The whole entry as a new array (owned by the caller, delete[]); its size in
     // `size`. A missing entry or a read failure gives null and size 0.
     char* zipReadFile(zip_t* archive, std::string name, int& size);
+    // The whole entry as owned bytes; nothing for a missing entry or a read failure.
+    std::optional<std::vector<unsigned char>> zipReadEntry(zip_t* archive, const std::string& name);
 }

@@ -70,6 +70,16 @@ TEST(Zip, ReadsEntriesAndReportsMissingOnes)
 
     EXPECT_EQ(GX::zipReadFile(r, "missing", size), nullptr);
     EXPECT_EQ(size, 0);
+
+    // The owned form gives the same bytes.
+    std::optional<std::vector<unsigned char>> entry = GX::zipReadEntry(r, "Scenes/Big.scene");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(std::string(entry->begin(), entry->end()), big);
+    entry = GX::zipReadEntry(r, "Empty.bin");
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_TRUE(entry->empty());
+    EXPECT_FALSE(GX::zipReadEntry(r, "missing").has_value());
+    EXPECT_FALSE(GX::zipReadEntry(nullptr, "Empty.bin").has_value());
     zip_close(r);
     std::filesystem::remove(path);
 }
