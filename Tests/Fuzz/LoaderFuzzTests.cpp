@@ -151,7 +151,7 @@ namespace
     protected:
         GX::Engine& engine = *GX::Engine::getSingleton();
         testsupport::AssetScope ownedAssets;
-        std::string root, assets, library;
+        std::string root, assets, library, savedBuiltin;
         int messages = 0;
 
         void SetUp() override
@@ -167,6 +167,7 @@ namespace
             fs::create_directories(assets + "Scenes");
             fs::create_directories(library);
             saved = {engine.assetsPath, engine.libraryPath, engine.settingsPath};
+            savedBuiltin = engine.builtinResourcesPath;
             engine.assetsPath = assets;
             engine.libraryPath = library;
             engine.settingsPath = root;
@@ -189,10 +190,24 @@ namespace
             engine.assetsPath = saved[0];
             engine.libraryPath = saved[1];
             engine.settingsPath = saved[2];
+            engine.builtinResourcesPath = savedBuiltin;
             engine.isRuntime = true;
             std::error_code ec;
             fs::remove_all(root, ec);
             std::printf("%d mutations, %d log messages\n", iterations(), messages);
+        }
+
+        // Copies the sample project's assets and loads its scene once, so its
+        // models and primitives are imported into the scratch library.
+        void importShowcase()
+        {
+            const std::string source = std::getenv("NORVA_SOURCE_DIR");
+            fs::copy(source + "/Samples/Showcase/Assets", assets,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+            engine.builtinResourcesPath = source + "/BuiltinResources/";
+            GX::Scene::load(assets, "Scenes/Showcase.scene");
+            engine.clear();
+            GX::Asset::unloadAll();
         }
 
         // Feeds `load` every mutation of `valid` (written to `path` first when
@@ -274,11 +289,9 @@ TEST_F(LoaderFuzz, ShowcaseScene)
 {
     // The sample project's scene, with its meshes and materials through the
     // asset services the Player installs.
-    const std::string sample = std::string(std::getenv("NORVA_SOURCE_DIR")) + "/Samples/Showcase/";
-    fs::copy(sample + "Assets", assets, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::copy(sample + "Library", library, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     GX::EngineServices services;
     services.initAssets();
+    importShowcase();
     engine.isRuntime = true;
     const std::string path = assets + "Scenes/Showcase.scene";
     fuzz(12, readFile(path), path, [&](const std::string&) {
@@ -334,9 +347,15 @@ TEST_F(LoaderFuzz, Mesh)
         GX::Mesh::unloadAll();
     };
     fuzz(5, readFile(library + "Body.mesh"), library + "Body.mesh", load);
-    // A primitive of the sample project: many vertices, levels of detail.
-    const std::string primitive = std::string(std::getenv("NORVA_SOURCE_DIR")) +
-                                  "/Samples/Showcase/Library/Primitives/374a3b1dccfa84d7fcbaefd74d61e90e.mesh";
+    // A primitive the sample project's scene imports: many vertices, levels of detail.
+    GX::EngineServices services;
+    services.initAssets();
+    importShowcase();
+    std::string primitive;
+    for (const auto& entry : fs::recursive_directory_iterator(library))
+        if (entry.path().extension() == ".mesh" && entry.path().filename() != "Body.mesh")
+            primitive = entry.path().string();
+    ASSERT_FALSE(primitive.empty());
     fuzz(13, readFile(primitive), library + "Body.mesh", load);
 }
 
