@@ -1,0 +1,95 @@
+// The Player without a sound device: it logs the failing step and still runs
+// its scene, silent.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Application/SceneAssetServiceImpl.h"
+#include "Audio/AudioClip.h"
+#include "Audio/AudioKinds.h"
+#include "Audio/AudioListener.h"
+#include "Audio/AudioSource.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "GpuTestSetup.h"
+#include "Serialization/Scene.h"
+#include "Support/ScratchProject.h"
+#include "TestAudio.h"
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    TEST(AudioPlayerTest, WithoutASoundDeviceThePlayerRunsItsSceneSilently)
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        const std::string binDir = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR);
+        const std::string player = binDir + "/Player";
+        ASSERT_TRUE(fs::exists(player)) << player;
+
+        const fs::path root = fs::temp_directory_path() / ("norva-audio-player-" + std::to_string(getpid()));
+        TestSupport::ScratchProject scratch(root, binDir + "/BuiltinResources/");
+        const std::string assets = scratch.assetsFolder;
+        TestAudio::writePcm16(root / "Assets" / "tone.wav", TestAudio::sine(44100, 1, 1.0), 44100, 1);
+
+        // A scene with a listener and a source that plays on start.
+        GX::registerAudioKinds();
+        GX::SceneAssetCacheService::install();
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        engine.isRuntime = false;
+        GX::GameObject* object = engine.createGameObject();
+        object->addComponent(new GX::AudioListener());
+        auto* source = new GX::AudioSource();
+        object->addComponent(source);
+        source->setAudioClip(GX::AudioClip::load(assets, "tone.wav"));
+        source->setPlayOnStart(true);
+        source->setLoop(true);
+        ASSERT_TRUE(GX::Scene::save(assets, "Scenes/Audio.scene"));
+        engine.clear();
+        GX::AudioClip::unloadAll();
+
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0)
+        {
+            ::unsetenv("NORVA_PLAYER_SCREENSHOT");
+            ::setenv("NORVA_PLAYER_FRAMES", "20", 1);
+            ::setenv("NORVA_PLAYER_QUIT", "1", 1);
+            ::setenv("ALSOFT_DRIVERS", "none", 1);
+            const std::string project = root.string() + "/";
+            ::execl(player.c_str(), player.c_str(), project.c_str(), "", "Scenes/Audio.scene", "", "320", "200",
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 600 && !ended; ++i)
+        {
+            ended = ::waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!ended)
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(ended) << "the Player did not quit by itself";
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string log = TestAudio::readFile(binDir + "/player.log");
+        const auto audio = log.find("Initializing audio...\nInitializing SoundManager...\n");
+        const auto failed = log.find("\nError: Failed to open default sound device\nInitializing navigation...\n");
+        EXPECT_NE(audio, std::string::npos) << log;
+        EXPECT_NE(failed, std::string::npos) << log;
+        EXPECT_LT(audio, failed);
+        EXPECT_NE(log.find("Scene opened: Scenes/Audio.scene (1"), std::string::npos) << log;
+        EXPECT_NE(log.find("Quitting after 20 frames\n"), std::string::npos) << log;
+    }
+}
