@@ -68,12 +68,6 @@ namespace GX
             player.setLoop(record.loop);
             return {};
         }
-
-        template <typename C>
-        std::function<Component*(Component*)> cloneWith()
-        {
-            return [](Component* component) { return static_cast<C*>(component)->onClone(); };
-        }
     }
 
     void registerAudioKinds()
@@ -81,19 +75,19 @@ namespace GX
         ComponentKind listener = ComponentKinds::define<AudioListener, SAudioListener>(
             "AudioListener", ComponentKinds::AudioListenerOrder, &SGameObject::audioListeners, listenerToRecord,
             listenerFromRecord);
-        listener.clone = cloneWith<AudioListener>();
+        listener.clone = ComponentKinds::cloneByOnClone<AudioListener>();
         ComponentKinds::add(std::move(listener));
 
         ComponentKind source = ComponentKinds::define<AudioSource, SAudioSource>(
             "AudioSource", ComponentKinds::AudioSourceOrder, &SGameObject::audioSources, sourceToRecord,
             sourceFromRecord);
-        source.clone = cloneWith<AudioSource>();
+        source.clone = ComponentKinds::cloneByOnClone<AudioSource>();
         ComponentKinds::add(std::move(source));
 
         ComponentKind video = ComponentKinds::define<VideoPlayer, SVideoPlayer>(
             "VideoPlayer", ComponentKinds::VideoPlayerOrder, &SGameObject::videoPlayers, videoToRecord,
             videoFromRecord);
-        video.clone = cloneWith<VideoPlayer>();
+        video.clone = ComponentKinds::cloneByOnClone<VideoPlayer>();
         ComponentKinds::add(std::move(video));
     }
 }

@@ -64,6 +64,26 @@ namespace
 
         std::string location() const { return folder.string() + "/"; }
 
+        // Each iteration: the 10 s span, the mix of each frame before its step; only the steps are timed.
+        template <typename Step>
+        void runSpan(benchmark::State& state, Step step)
+        {
+            double mixSeconds = 0;
+            for (auto _ : state)
+            {
+                double stepSeconds = 0;
+                for (int frame = 0; frame < frames; ++frame)
+                {
+                    mixSeconds += mixFrame();
+                    const auto start = Clock::now();
+                    step();
+                    stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+                }
+                state.SetIterationTime(stepSeconds);
+            }
+            state.counters["mix_ms"] = benchmark::Counter(mixSeconds * 1000.0 / double(state.iterations()));
+        }
+
         fs::path folder;
         ALCdevice* device = nullptr;
         ALCcontext* context = nullptr;
@@ -91,20 +111,7 @@ namespace
             source->play();
             sources.push_back(std::move(source));
         }
-        double mixSeconds = 0;
-        for (auto _ : state)
-        {
-            double stepSeconds = 0;
-            for (int frame = 0; frame < frames; ++frame)
-            {
-                mixSeconds += s.mixFrame();
-                const auto start = Clock::now();
-                GX::SoundManager::update();
-                stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-            }
-            state.SetIterationTime(stepSeconds);
-        }
-        state.counters["mix_ms"] = benchmark::Counter(mixSeconds * 1000.0 / double(state.iterations()));
+        s.runSpan(state, [] { GX::SoundManager::update(); });
         sources.clear();
         GX::AudioClip::unloadAll();
     }
@@ -216,21 +223,10 @@ namespace
             alGenBuffers(ALsizei(h.buffers.size()), h.buffers.data());
             h.play();
         }
-        double mixSeconds = 0;
-        for (auto _ : state)
-        {
-            double stepSeconds = 0;
-            for (int frame = 0; frame < frames; ++frame)
-            {
-                mixSeconds += s.mixFrame();
-                const auto start = Clock::now();
-                for (HandSource& h : sources)
-                    h.update();
-                stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-            }
-            state.SetIterationTime(stepSeconds);
-        }
-        state.counters["mix_ms"] = benchmark::Counter(mixSeconds * 1000.0 / double(state.iterations()));
+        s.runSpan(state, [&] {
+            for (HandSource& h : sources)
+                h.update();
+        });
         for (HandSource& h : sources)
         {
             h.stop();

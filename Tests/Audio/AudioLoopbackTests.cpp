@@ -5,6 +5,7 @@
 #include "AudioTestSupport.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
+#include "GpuTestSetup.h"
 
 namespace
 {
@@ -45,18 +46,14 @@ namespace
         const fs::path project = folder.root / "project";
         fs::create_directories(project / "Assets");
         TestAudio::writePcm16(folder.root / "sine.wav", sine, rate, 2);
-        zip_t* archive = zip_open((project / "Assets.resources").c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
-        ASSERT_NE(archive, nullptr);
         std::vector<std::string> names;
         for (const TestAudio::Coding& coding : TestAudio::codings())
         {
             const std::string name = std::string(coding.name) + "." + coding.extension;
             ASSERT_TRUE(TestAudio::ffmpeg(folder.root / "sine.wav", project / "Assets" / name, coding.arguments));
             names.push_back(name);
-            zip_source_t* entry = zip_source_file(archive, (project / "Assets" / name).c_str(), 0, -1);
-            ASSERT_GE(zip_file_add(archive, name.c_str(), entry, ZIP_FL_OVERWRITE), 0);
         }
-        ASSERT_EQ(zip_close(archive), 0);
+        ASSERT_TRUE(NorvaGpuTest::packFolder((project / "Assets").string(), (project / "Assets.resources").string()));
 
         const std::string diskFolder = (project / "Assets").string() + "/";
         GX::Engine& engine = *GX::Engine::getSingleton();

@@ -3,9 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,33 +52,12 @@ namespace
         engine.clear();
         GX::AudioClip::unloadAll();
 
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0)
-        {
-            ::unsetenv("NORVA_PLAYER_SCREENSHOT");
-            ::setenv("NORVA_PLAYER_FRAMES", "20", 1);
-            ::setenv("NORVA_PLAYER_QUIT", "1", 1);
-            ::setenv("ALSOFT_DRIVERS", "none", 1);
-            const std::string project = root.string() + "/";
-            ::execl(player.c_str(), player.c_str(), project.c_str(), "", "Scenes/Audio.scene", "", "320", "200",
-                    static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        int status = 0;
-        bool ended = false;
-        for (int i = 0; i < 600 && !ended; ++i)
-        {
-            ended = ::waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        if (!ended)
-        {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-        }
-        ASSERT_TRUE(ended) << "the Player did not quit by itself";
+        const int status = NorvaGpuTest::runAndWait(
+            player, {root.string() + "/", "", "Scenes/Audio.scene", "", "320", "200"},
+            {{"NORVA_PLAYER_SCREENSHOT", ""}, {"NORVA_PLAYER_FRAMES", "20"}, {"NORVA_PLAYER_QUIT", "1"},
+             {"ALSOFT_DRIVERS", "none"}},
+            60);
+        ASSERT_NE(status, -1) << "the Player did not quit by itself";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string log = TestAudio::readFile(binDir + "/player.log");

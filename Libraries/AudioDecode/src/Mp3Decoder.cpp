@@ -25,10 +25,10 @@ namespace audiodecode
             return off_t(input->tell(input->user));
         }
 
-        class Mp3Decoder : public Decoder
+        class Mp3Decoder : public DecoderBase
         {
         public:
-            explicit Mp3Decoder(const Input& in) : input(in) {}
+            explicit Mp3Decoder(const Input& in) : DecoderBase(in) {}
             ~Mp3Decoder() override
             {
                 if (handle)
@@ -75,10 +75,6 @@ namespace audiodecode
                 return true;
             }
 
-            std::uint64_t totalFrames() const override { return total; }
-            std::uint32_t sampleRate() const override { return rate; }
-            std::uint32_t channels() const override { return channelCount; }
-
             std::uint64_t read(std::int16_t* out, std::uint64_t frames) override
             {
                 unsigned char* bytes = reinterpret_cast<unsigned char*>(out);
@@ -107,19 +103,12 @@ namespace audiodecode
             }
 
         private:
-            Input input;
             mpg123_handle* handle = nullptr;
-            std::uint64_t total = 0;
-            std::uint32_t rate = 0;
-            std::uint32_t channelCount = 0;
         };
     }
 
     std::unique_ptr<Decoder> openMp3(const Input& input)
     {
-        auto decoder = std::make_unique<Mp3Decoder>(input);
-        if (!decoder->open())
-            return nullptr;
-        return decoder;
+        return openWith<Mp3Decoder>(input);
     }
 }

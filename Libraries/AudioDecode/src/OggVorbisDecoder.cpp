@@ -36,10 +36,10 @@ namespace audiodecode
             return input->tell ? long(input->tell(input->user)) : -1;
         }
 
-        class OggVorbisDecoder : public Decoder
+        class OggVorbisDecoder : public DecoderBase
         {
         public:
-            explicit OggVorbisDecoder(const Input& in) : input(in) {}
+            explicit OggVorbisDecoder(const Input& in) : DecoderBase(in) {}
             ~OggVorbisDecoder() override
             {
                 if (isOpen)
@@ -61,10 +61,6 @@ namespace audiodecode
                 total = length > 0 ? std::uint64_t(length) : 0;
                 return true;
             }
-
-            std::uint64_t totalFrames() const override { return total; }
-            std::uint32_t sampleRate() const override { return rate; }
-            std::uint32_t channels() const override { return channelCount; }
 
             std::uint64_t read(std::int16_t* out, std::uint64_t frames) override
             {
@@ -96,20 +92,13 @@ namespace audiodecode
             bool seekToFrame(std::uint64_t frame) override { return ov_pcm_seek(&file, ogg_int64_t(frame)) == 0; }
 
         private:
-            Input input;
             OggVorbis_File file {};
             bool isOpen = false;
-            std::uint64_t total = 0;
-            std::uint32_t rate = 0;
-            std::uint32_t channelCount = 0;
         };
     }
 
     std::unique_ptr<Decoder> openOggVorbis(const Input& input)
     {
-        auto decoder = std::make_unique<OggVorbisDecoder>(input);
-        if (!decoder->open())
-            return nullptr;
-        return decoder;
+        return openWith<OggVorbisDecoder>(input);
     }
 }

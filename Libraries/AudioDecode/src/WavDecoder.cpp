@@ -73,10 +73,10 @@ namespace audiodecode
             }
         }
 
-        class WavDecoder : public Decoder
+        class WavDecoder : public DecoderBase
         {
         public:
-            explicit WavDecoder(const Input& in) : input(in) {}
+            explicit WavDecoder(const Input& in) : DecoderBase(in) {}
             ~WavDecoder() override
             {
                 if (file)
@@ -105,10 +105,6 @@ namespace audiodecode
                 sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_FALSE);
                 return true;
             }
-
-            std::uint64_t totalFrames() const override { return total; }
-            std::uint32_t sampleRate() const override { return rate; }
-            std::uint32_t channels() const override { return channelCount; }
 
             std::uint64_t read(std::int16_t* out, std::uint64_t frames) override
             {
@@ -162,21 +158,14 @@ namespace audiodecode
                 return got;
             }
 
-            Input input;
             SNDFILE* file = nullptr;
             Samples samples = Samples::None;
             std::vector<float> floats;
-            std::uint64_t total = 0;
-            std::uint32_t rate = 0;
-            std::uint32_t channelCount = 0;
         };
     }
 
     std::unique_ptr<Decoder> openWav(const Input& input)
     {
-        auto decoder = std::make_unique<WavDecoder>(input);
-        if (!decoder->open())
-            return nullptr;
-        return decoder;
+        return openWith<WavDecoder>(input);
     }
 }
