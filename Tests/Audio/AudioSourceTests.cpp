@@ -107,6 +107,49 @@ namespace
         }
     }
 
+    TEST_F(AudioSourceTest, DamagedFilesPlayWhatIsReadable)
+    {
+        FrameTime time(1.0f / 60.0f);
+        // A WAV whose data chunk claims 4 GiB and holds one second.
+        const std::vector<std::int16_t> second = TestAudio::sine(rate, 1, 1.0);
+        std::string huge = TestAudio::wavHeader(1, rate, 1, 16, 0xFFFFFFF0u);
+        huge.append(reinterpret_cast<const char*>(second.data()), second.size() * 2);
+        TestAudio::writeFile(folder.root / "huge.wav", huge);
+        // An Ogg Vorbis file cut in half, and noise named MP3.
+        folder.sineClip("cut.ogg", 4.0, 2, {"-c:a", "libvorbis"});
+        std::string cut = TestAudio::readFile(folder.root / "cut.ogg");
+        TestAudio::writeFile(folder.root / "cut.ogg", cut.substr(0, cut.size() / 2));
+        std::string noise;
+        for (int i = 0; i < 100000; ++i)
+            noise.push_back(char((i * 7919 + (i >> 3) * 104729) & 0xFF));
+        TestAudio::writeFile(folder.root / "noise.mp3", noise);
+
+        // Whatever the header claims, the buffers hold the one second there is.
+        auto wav = sourceFor("huge.wav");
+        wav->play();
+        EXPECT_TRUE(wav->isPlaying());
+        ALint bytes = 0;
+        for (const auto& buffer : wav->getBuffers())
+            bytes += bufferValue(buffer.name, AL_SIZE);
+        EXPECT_EQ(bytes, rate * 2);
+
+        auto ogg = sourceFor("cut.ogg");
+        ogg->play();
+        EXPECT_TRUE(ogg->isPlaying());
+        EXPECT_EQ(sourceState(*ogg), AL_PLAYING);
+
+        auto mp3 = sourceFor("noise.mp3");
+        mp3->play();
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            loopback.render(rate / 60);
+            GX::SoundManager::update();
+        }
+        wav->stop();
+        ogg->stop();
+        mp3->stop();
+    }
+
     TEST_F(AudioSourceTest, AMissingClipIsReportedOnlyWhenAsked)
     {
         LogCapture log(folder.root / "log.txt");
