@@ -1,14 +1,15 @@
 // The engine's audio step against a hand-written loop that makes the same
 // OpenAL calls and decoder reads: 64 sources (32 streamed Ogg Vorbis, 32
 // short WAVs, all looping) for 10 s of 60 Hz frames on a loopback device.
-// OpenAL's own mixing of the span is reported beside each as "mix_ms".
+// OpenAL's own mixing of the span is reported beside each as "mix_ms". Times
+// are the main thread's CPU time.
 
 #include <benchmark/benchmark.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -22,7 +23,14 @@
 namespace
 {
     namespace fs = std::filesystem;
-    using Clock = std::chrono::steady_clock;
+
+    // This thread's CPU seconds: steadier than wall time on a shared machine.
+    double cpuSeconds()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
 
     constexpr int rate = 44100;
     constexpr int frames = 600;
@@ -57,9 +65,9 @@ namespace
         // One frame of the mix; returns its seconds.
         double mixFrame()
         {
-            const auto start = Clock::now();
+            const double start = cpuSeconds();
             render(device, mix.data(), rate / 60);
-            return std::chrono::duration<double>(Clock::now() - start).count();
+            return cpuSeconds() - start;
         }
 
         std::string location() const { return folder.string() + "/"; }
@@ -75,9 +83,9 @@ namespace
                 for (int frame = 0; frame < frames; ++frame)
                 {
                     mixSeconds += mixFrame();
-                    const auto start = Clock::now();
+                    const double start = cpuSeconds();
                     step();
-                    stepSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+                    stepSeconds += cpuSeconds() - start;
                 }
                 state.SetIterationTime(stepSeconds);
             }
