@@ -67,7 +67,8 @@ namespace GX
         {
             if (fromMemory)
             {
-                const std::int64_t base = whence == 0 ? 0 : whence == 1 ? std::int64_t(position) : std::int64_t(byteCount);
+                const std::int64_t base =
+                    whence == 0 ? 0 : whence == 1 ? std::int64_t(position) : std::int64_t(byteCount);
                 const std::int64_t target = base + offset;
                 if (target < 0 || target > std::int64_t(byteCount))
                     return false;
@@ -299,7 +300,8 @@ namespace GX
         samples.resize(std::size_t(got * channels));
 
         auto record = std::find_if(buffers.begin(), buffers.end(), [&](const Buffer& b) { return b.name == buffer; });
-        const ALenum format = record != buffers.end() ? ALenum(record->format) : (channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16);
+        const ALenum ownFormat = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        const ALenum format = record != buffers.end() ? ALenum(record->format) : ownFormat;
         const ALsizei rate = ALsizei(record != buffers.end() ? record->sampleRate : sampleRate);
 
         alGetError();

@@ -139,7 +139,6 @@ namespace GX
                 alListenerfv(AL_ORIENTATION, orientation);
             }
         }
-        // A source may be destroyed by another's update only through scripts, not here.
         for (std::size_t i = 0; i < sources.size(); ++i)
             sources[i]->updateSource();
     }

@@ -46,10 +46,12 @@ namespace
             TestAudio::writePcm16(folder / "long.wav", TestAudio::sine(rate, 2, 8.0), rate, 2);
             TestAudio::ffmpeg(folder / "long.wav", folder / "long.ogg", {"-c:a", "libvorbis"});
             TestAudio::writePcm16(folder / "short.wav", TestAudio::sine(rate, 1, 1.0), rate, 1);
-            auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+            auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+                alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
             render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
             device = open(nullptr);
-            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+            const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT,
+                                         ALC_SHORT_SOFT,
                                          ALC_FREQUENCY, rate, ALC_MONO_SOURCES, 128, 0};
             context = alcCreateContext(device, attributes);
             alcMakeContextCurrent(context);

@@ -156,7 +156,8 @@ namespace
         EXPECT_EQ(GX::AudioClip::load(folder.folder, "gone.wav", false), nullptr);
         EXPECT_TRUE(log.messages.empty());
         EXPECT_EQ(GX::AudioClip::load(folder.folder, "gone.wav", true), nullptr);
-        EXPECT_EQ(log.count(GX::Debug::Warning, "[" + folder.folder + "gone.wav] Error loading audio clip: file does not exists"), 1);
+        const std::string missing = "[" + folder.folder + "gone.wav] Error loading audio clip: file does not exists";
+        EXPECT_EQ(log.count(GX::Debug::Warning, missing), 1);
         EXPECT_EQ(log.fileLines().size(), 1u);
         // A loaded clip is the same object the next time.
         folder.sineClip("here.wav", 0.5);

@@ -44,7 +44,8 @@ namespace
         LogCapture log(folder.root / "log.txt");
         EXPECT_EQ(GX::VideoClip::load(folder.folder, "none.mp4", false), nullptr);
         EXPECT_EQ(GX::VideoClip::load(folder.folder, "none.mp4"), nullptr);
-        EXPECT_EQ(log.count(GX::Debug::Warning, "[" + folder.folder + "none.mp4] Error loading video clip: file does not exists"), 1);
+        const std::string missing = "[" + folder.folder + "none.mp4] Error loading video clip: file does not exists";
+        EXPECT_EQ(log.count(GX::Debug::Warning, missing), 1);
 
         GX::VideoPlayer player;
         player.setLoop(true);
