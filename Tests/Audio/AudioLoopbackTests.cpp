@@ -46,8 +46,9 @@ namespace
         const fs::path project = folder.root / "project";
         fs::create_directories(project / "Assets");
         TestAudio::writePcm16(folder.root / "sine.wav", sine, rate, 2);
+        const std::vector<TestAudio::Coding> codings = TestAudio::codings();
         std::vector<std::string> names;
-        for (const TestAudio::Coding& coding : TestAudio::codings())
+        for (const TestAudio::Coding& coding : codings)
         {
             const std::string name = std::string(coding.name) + "." + coding.extension;
             ASSERT_TRUE(TestAudio::ffmpeg(folder.root / "sine.wav", project / "Assets" / name, coding.arguments));
@@ -70,7 +71,7 @@ namespace
             }
             for (std::size_t i = 0; i < names.size(); ++i)
             {
-                const TestAudio::Coding& coding = TestAudio::codings()[i];
+                const TestAudio::Coding& coding = codings[i];
                 SCOPED_TRACE(names[i] + (packed ? " from the archive" : " from disk"));
                 auto source = direct(packed ? packedFolder : diskFolder, names[i]);
                 ASSERT_TRUE(source->isOpened());
