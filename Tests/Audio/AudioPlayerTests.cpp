@@ -68,5 +68,6 @@ namespace
         EXPECT_LT(audio, failed);
         EXPECT_NE(log.find("Scene opened: Scenes/Audio.scene (1"), std::string::npos) << log;
         EXPECT_NE(log.find("Quitting after 20 frames\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("OpenAL error"), std::string::npos) << log;
     }
 }
