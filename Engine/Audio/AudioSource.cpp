@@ -8,6 +8,7 @@
 
 #include <audiodecode/AudioDecode.h>
 
+#include "Assets/Asset.h"
 #include "Audio/AudioClip.h"
 #include "Audio/SoundManager.h"
 #include "Components/Transform.h"
@@ -29,10 +30,10 @@ namespace GX
             return bool(file);
         }
 
-        void useBytes(std::unique_ptr<char[]> data, std::size_t size)
+        void useBytes(std::vector<unsigned char> data)
         {
             bytes = std::move(data);
-            byteCount = size;
+            byteCount = bytes.size();
             fromMemory = true;
         }
 
@@ -55,7 +56,7 @@ namespace GX
             {
                 const std::size_t count = position < byteCount ? std::min(n, byteCount - position) : 0;
                 if (count)
-                    std::memcpy(out, bytes.get() + position, count);
+                    std::memcpy(out, bytes.data() + position, count);
                 position += count;
                 return count;
             }
@@ -88,7 +89,7 @@ namespace GX
         }
 
         std::ifstream file;
-        std::unique_ptr<char[]> bytes;
+        std::vector<unsigned char> bytes;
         std::size_t byteCount = 0;
         std::size_t position = 0;
         bool fromMemory = false;
@@ -198,19 +199,10 @@ namespace GX
 
         const std::string location = clip->getLocation();
         const std::string name = clip->getName();
-        const bool onDisk = IO::isDirectory(location);
-        zip_t* archive = nullptr;
-        if (onDisk)
-        {
-            if (!IO::fileExists(location + name))
-                return false;
-        }
-        else
-        {
-            archive = Engine::getSingleton()->getArchive(location);
-            if (!archive || !zipFileExists(archive, name))
-                return false;
-        }
+        // On disk in a folder location, else in the location's archive.
+        if (!Asset::fileExists(location, name))
+            return false;
+        const bool onDisk = Asset::isOnDisk(location, name);
 
         opened = true;
         std::string extension = IO::getFileExtension(name);
@@ -246,11 +238,7 @@ namespace GX
             }
         }
         else
-        {
-            int size = 0;
-            std::unique_ptr<char[]> bytes(zipReadFile(archive, name, size));
-            input->useBytes(std::move(bytes), size > 0 ? std::size_t(size) : 0);
-        }
+            input->useBytes(IO::readDataFile(location, name).value_or(std::vector<unsigned char>()));
 
         decoder = audiodecode::open(codec, input->callbacks());
         if (!decoder)
