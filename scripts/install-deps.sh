@@ -23,6 +23,8 @@ PACKAGES=(
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev
+  # audio test clips and real sound data
+  ffmpeg alsa-utils sound-theme-freedesktop
 )
 
 missing=()

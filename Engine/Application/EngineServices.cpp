@@ -4,6 +4,8 @@
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Asset.h"
 #include "Assets/AssetServices.h"
+#include "Audio/AudioKinds.h"
+#include "Audio/SoundManager.h"
 #include "Physics/PhysicsManager.h"
 #include "Physics/PhysicsRuntime.h"
 #include "Renderer/Renderer.h"
@@ -31,6 +33,21 @@ namespace GX
     void EngineServices::renderFrame()
     {
         Renderer::renderFrame();
+    }
+
+    void EngineServices::initAudio()
+    {
+        SoundManager::init();
+    }
+
+    void EngineServices::updateAudio()
+    {
+        SoundManager::update();
+    }
+
+    void EngineServices::releaseAudio()
+    {
+        SoundManager::shutdown();
     }
 
     void EngineServices::unloadAssets()
@@ -76,6 +93,7 @@ namespace GX
             installAnimation();
             installPhysics();
             RuntimeServices::set(&services());
+            registerAudioKinds();
         }
     }
 }

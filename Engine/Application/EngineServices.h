@@ -18,6 +18,12 @@ namespace GX
         void resizeRenderer(std::uint32_t width, std::uint32_t height) override;
         // Draws and submits one frame.
         void renderFrame() override;
+        // Opens the sound device (its result is ignored: the engine runs on without sound).
+        void initAudio() override;
+        // The listener follows the active audio listener; every audio source updates.
+        void updateAudio() override;
+        // Closes the sound context and device.
+        void releaseAudio() override;
         // Deletes every asset (shaders included).
         void unloadAssets() override;
         // Stops the renderer.
@@ -38,8 +44,8 @@ namespace GX
         // The process-wide engine services.
         EngineServices& services();
         // Installs the animation component's parts, the physics kinds and
-        // layer-collision service, and the engine services as the window's
-        // run-time services.
+        // layer-collision service, the audio and video kinds, and the engine
+        // services as the window's run-time services.
         void installServices();
     }
 }

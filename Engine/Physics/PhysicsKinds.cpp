@@ -18,15 +18,9 @@ namespace GX
         using AfterAttach = std::function<void()>;
 
         template <typename C>
-        std::function<Component*(Component*)> cloneWith()
-        {
-            return [](Component* component) { return static_cast<C*>(component)->onClone(); };
-        }
-
-        template <typename C>
         void add(ComponentKind kind)
         {
-            kind.clone = cloneWith<C>();
+            kind.clone = ComponentKinds::cloneByOnClone<C>();
             ComponentKinds::add(std::move(kind));
         }
     }

@@ -137,30 +137,24 @@ namespace GX
             renderer.cullOverMaxDistance = record.cullOverMaxDistance;
             return {};
         }
-
-        template <typename C>
-        std::function<Component*(Component*)> cloneWith()
-        {
-            return [](Component* component) { return static_cast<C*>(component)->onClone(); };
-        }
     }
 
     void registerRendererKinds()
     {
         ComponentKind camera = ComponentKinds::define<Camera, SCamera>(
             "Camera", ComponentKinds::CameraOrder, &SGameObject::cameras, cameraToRecord, cameraFromRecord);
-        camera.clone = cloneWith<Camera>();
+        camera.clone = ComponentKinds::cloneByOnClone<Camera>();
         ComponentKinds::add(std::move(camera));
 
         ComponentKind light = ComponentKinds::define<Light, SLight>("Light", ComponentKinds::LightOrder,
                                                                     &SGameObject::lights, lightToRecord, lightFromRecord);
-        light.clone = cloneWith<Light>();
+        light.clone = ComponentKinds::cloneByOnClone<Light>();
         ComponentKinds::add(std::move(light));
 
         ComponentKind meshRenderer = ComponentKinds::define<MeshRenderer, SMeshRenderer>(
             "MeshRenderer", ComponentKinds::MeshRendererOrder, &SGameObject::meshRenderers, meshRendererToRecord,
             meshRendererFromRecord);
-        meshRenderer.clone = cloneWith<MeshRenderer>();
+        meshRenderer.clone = ComponentKinds::cloneByOnClone<MeshRenderer>();
         ComponentKinds::add(std::move(meshRenderer));
     }
 

@@ -95,6 +95,13 @@ namespace GX
         // is unknown or makes no copies.
         static Component* clone(Component* component);
 
+        // A kind's `clone` that copies through the component's own onClone.
+        template <typename C>
+        static std::function<Component*(Component*)> cloneByOnClone()
+        {
+            return [](Component* component) { return static_cast<C*>(component)->onClone(); };
+        }
+
         // Builds a kind from its record list and two conversions. `toRecord`
         // fills the record beyond `enabled` and `index`; `fromRecord` applies
         // a record to a new component (whose enabled flag is already set

@@ -1,7 +1,13 @@
 #include "GpuTestSetup.h"
 
 #include <cstdlib>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -20,6 +26,40 @@ namespace NorvaGpuTest
     {
         const char* value = std::getenv(name);
         return value && *value ? value : fallback;
+    }
+
+    int runAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::pair<std::string, std::string>>& environment, int timeoutSeconds)
+    {
+        const pid_t pid = ::fork();
+        if (pid < 0)
+            return -1;
+        if (pid == 0)
+        {
+            for (const auto& [name, value] : environment)
+            {
+                if (value.empty())
+                    ::unsetenv(name.c_str());
+                else
+                    ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        for (int i = 0; i < timeoutSeconds * 10; ++i)
+        {
+            if (::waitpid(pid, &status, WNOHANG) == pid)
+                return status;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        return -1;
     }
 
     bool packFolder(const std::string& folder, const std::string& zipPath)

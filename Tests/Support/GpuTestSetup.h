@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct SDL_Window;
 
@@ -18,6 +20,12 @@ namespace NorvaGpuTest
     // entries named by their path below the folder, as the engine reads a
     // data folder's ".resources" archive. False when the archive cannot be written.
     bool packFolder(const std::string& folder, const std::string& zipPath);
+
+    // Runs a program with its arguments and extra environment variables (an
+    // empty value unsets one) and waits for it at most `timeoutSeconds`. Returns
+    // the wait status, or -1 when it did not end in time and was killed.
+    int runAndWait(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::vector<std::pair<std::string, std::string>>& environment, int timeoutSeconds);
 
     // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
     // and clears the engine's asset and builtin resource paths.

@@ -105,35 +105,14 @@ TEST_F(Player, SigtermEndsTheLoopWithCodeZeroAfterShutdown)
 
 TEST_F(Player, FramesAndQuitEndThePlayerWithoutAScreenshot)
 {
-
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0)
-    {
-        ::unsetenv("NORVA_PLAYER_SCREENSHOT");
-        ::setenv("NORVA_PLAYER_FRAMES", "30", 1);
-        ::setenv("NORVA_PLAYER_QUIT", "1", 1);
-        const std::string project = binDir + "/player-test-empty-project/";
-        ::execl(player.c_str(), player.c_str(), project.c_str(), "", "", "", "320", "200",
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-
     // A Player that keeps running is stopped after a minute and fails the test.
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 600 && !ended; ++i)
-    {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    if (!ended)
-    {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "the Player did not quit by itself";
+    const std::string project = binDir + "/player-test-empty-project/";
+    const int status = NorvaGpuTest::runAndWait(player, {project, "", "", "", "320", "200"},
+                                                {{"NORVA_PLAYER_SCREENSHOT", ""},
+                                                 {"NORVA_PLAYER_FRAMES", "30"},
+                                                 {"NORVA_PLAYER_QUIT", "1"}},
+                                                60);
+    ASSERT_NE(status, -1) << "the Player did not quit by itself";
     ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string log = readFile(binDir + "/player.log");
