@@ -1,5 +1,5 @@
 // Animation clips: sampling, the ".animation" file, saving names and cropping.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/AnimationClip.h"
 #include "Assets/AnimationClipRecords.h"

@@ -1,5 +1,5 @@
 // Materials, meshes and clips read from an opened resource archive.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/AnimationClip.h"
 #include "Assets/AnimationClipRecords.h"

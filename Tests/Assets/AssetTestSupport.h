@@ -10,6 +10,7 @@
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/ProjectSettings.h"
+#include "Support/CapturedLog.h"
 
 #include <FreeImage.h>
 #include <gfx/gfx.h>
@@ -24,11 +25,7 @@
 
 namespace assettest
 {
-    struct LogLine
-    {
-        std::string text;
-        int type = 0;
-    };
+    using testsupport::LogLine;
 
     // Pixel colour as RGBA8 in top-down coordinates (y = 0 is the top row).
     using PixelFn = std::function<std::uint32_t(int x, int y)>;
@@ -78,7 +75,7 @@ namespace assettest
     // A scratch project for one test: assets and library folders in a fresh
     // temporary folder, project settings at their defaults, log captured,
     // the asset cache emptied afterwards.
-    class AssetTest : public ::testing::Test
+    class AssetTest : public ::testing::Test, protected testsupport::CapturedLog
     {
     protected:
         void SetUp() override
@@ -107,9 +104,7 @@ namespace assettest
             settings.textureCompression = 2;
             settings.textureCompressionQuality = 0;
             settings.textureMaxResolution = 4096;
-            GX::Debug::errorListener = [this](std::string m) { log.push_back({m, GX::Debug::Error}); };
-            GX::Debug::warningListener = [this](std::string m) { log.push_back({m, GX::Debug::Warning}); };
-            GX::Debug::infoListener = [this](std::string m) { log.push_back({m, GX::Debug::Info}); };
+            captureLog();
         }
 
         void TearDown() override
@@ -129,24 +124,7 @@ namespace assettest
             std::filesystem::remove_all(root, ec);
         }
 
-        bool logged(const std::string& text, int type) const
-        {
-            for (const LogLine& line : log)
-                if (line.text == text && line.type == type)
-                    return true;
-            return false;
-        }
-
-        bool loggedContaining(const std::string& part) const
-        {
-            for (const LogLine& line : log)
-                if (line.text.find(part) != std::string::npos)
-                    return true;
-            return false;
-        }
-
         std::string root, assets, library;
-        std::vector<LogLine> log;
 
     private:
         std::string savedAssets, savedLibrary;

@@ -1,5 +1,5 @@
 // Open border edges of a sub-mesh and their bounding-volume hierarchy texture.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/Mesh.h"
 

@@ -1,6 +1,6 @@
 // The material asset: its file, the old text form, create, clone, save and
 // the refusals that keep files intact.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/Material.h"
 #include "Core/IO.h"

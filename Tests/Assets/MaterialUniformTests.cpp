@@ -1,6 +1,6 @@
 // Material uniforms: lookup, typed setters, define sets and their keys, the
 // merge of a shader's declared parameters, and the upload of one draw.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"

@@ -1,6 +1,6 @@
 // Meshes and sub-meshes: the vertex and its layout, buffers, bounds and the
 // ".mesh" file.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/Mesh.h"
 #include "Assets/MeshRecords.h"

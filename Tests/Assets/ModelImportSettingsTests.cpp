@@ -1,5 +1,5 @@
 // The model import settings file: its bytes, its path and its failures.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Assets/ModelImportSettings.h"
 

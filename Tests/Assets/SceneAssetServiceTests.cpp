@@ -1,5 +1,5 @@
 // The scene's asset seam over the asset cache, and shaders as cache assets.
-#include "AssetsIISupport.h"
+#include "AssetProjectSupport.h"
 
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Mesh.h"

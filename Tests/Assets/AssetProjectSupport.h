@@ -10,6 +10,7 @@
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Serialization/BinarySerializer.h"
+#include "Support/CapturedLog.h"
 #include "Support/ScratchProject.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +25,7 @@
 
 namespace assets2
 {
-    struct LogLine
-    {
-        std::string text;
-        int type = 0;
-    };
+    using testsupport::LogLine;
 
     inline std::string readBytes(const std::string& path)
     {
@@ -86,7 +83,7 @@ pass
 )";
     }
 
-    class ProjectTest : public ::testing::Test
+    class ProjectTest : public ::testing::Test, protected testsupport::CapturedLog
     {
     protected:
         void SetUp() override
@@ -107,9 +104,7 @@ pass
             GX::Material::compileShader = [this](GX::Shader* shader, const std::string& defines) {
                 compiles.push_back({shader, defines});
             };
-            GX::Debug::errorListener = [this](std::string m) { log.push_back({m, GX::Debug::Error}); };
-            GX::Debug::warningListener = [this](std::string m) { log.push_back({m, GX::Debug::Warning}); };
-            GX::Debug::infoListener = [this](std::string m) { log.push_back({m, GX::Debug::Info}); };
+            captureLog();
         }
 
         void TearDown() override
@@ -127,14 +122,6 @@ pass
 
         GX::Shader* standardShader() { return GX::Shader::load(builtin, GX::Material::standardShaderName); }
 
-        bool logged(const std::string& text, int type) const
-        {
-            for (const LogLine& line : log)
-                if (line.text == text && line.type == type)
-                    return true;
-            return false;
-        }
-
         struct Compile
         {
             GX::Shader* shader;
@@ -142,7 +129,6 @@ pass
         };
 
         std::string root, assets, library, builtin;
-        std::vector<LogLine> log;
         std::vector<Compile> compiles;
 
     private:
