@@ -112,12 +112,9 @@ namespace
             settings.ssr = false;
             settings.fxaa = false;
 
-            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-            window = SDL_CreateWindow("Camera and light test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                      kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-            ASSERT_NE(window, nullptr) << SDL_GetError();
-            FreeImage_Initialise(FALSE);
-            Renderer::init(window, nullptr);
+            std::string error;
+            window = NorvaGpuTest::openRenderer("Camera and light test", kWidth, kHeight, error);
+            ASSERT_NE(window, nullptr) << error;
             ASSERT_TRUE(Renderer::initialized);
         }
 

@@ -100,6 +100,25 @@ namespace NorvaGpuTest
         engine->isRuntime = true;
     }
 
+    SDL_Window* openRenderer(const char* title, int width, int height, std::string& error)
+    {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        {
+            error = SDL_GetError();
+            return nullptr;
+        }
+        SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                              SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+        if (!window)
+        {
+            error = SDL_GetError();
+            return nullptr;
+        }
+        FreeImage_Initialise(FALSE);
+        GX::Renderer::init(window, nullptr);
+        return window;
+    }
+
     void closeRenderer(SDL_Window* window)
     {
         if (GX::Renderer::initialized)

@@ -27,6 +27,10 @@ namespace NorvaGpuTest
     int runAndWait(const std::string& program, const std::vector<std::string>& arguments,
                    const std::vector<std::pair<std::string, std::string>>& environment, int timeoutSeconds);
 
+    // Starts SDL, a hidden OpenGL window of the size given, FreeImage and the
+    // renderer on the window. Null (the failing step in `error`) when SDL fails.
+    SDL_Window* openRenderer(const char* title, int width, int height, std::string& error);
+
     // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
     // and clears the engine's asset and builtin resource paths.
     void closeRenderer(SDL_Window* window);

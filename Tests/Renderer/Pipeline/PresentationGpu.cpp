@@ -100,12 +100,9 @@ namespace
             s.saturation = 1.0f;
             s.tonemap = 0;
 
-            ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-            window = SDL_CreateWindow("Presentation test", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth,
-                                      kHeight, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-            ASSERT_NE(window, nullptr) << SDL_GetError();
-            FreeImage_Initialise(FALSE);
-            Renderer::init(window, nullptr);
+            std::string error;
+            window = NorvaGpuTest::openRenderer("Presentation test", kWidth, kHeight, error);
+            ASSERT_NE(window, nullptr) << error;
             ASSERT_TRUE(Renderer::initialized);
             ASSERT_TRUE(gfx::isValid(Renderer::programs.presentation));
             ASSERT_TRUE(gfx::isValid(Renderer::programs.bloom));
