@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +38,7 @@ namespace
 
 TEST(Zip, ReadsEntriesAndReportsMissingOnes)
 {
-    std::string path = (std::filesystem::temp_directory_path() / "norva_zip_test.zip").string();
+    std::string path = (std::filesystem::temp_directory_path() / ("norva_zip_test_" + std::to_string(::getpid()) + ".zip")).string();
     std::filesystem::remove(path);
     int err = 0;
     zip_t* w = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);

@@ -1,6 +1,7 @@
 // Scene files with mesh renderers loaded through the engine's own kinds and
 // asset cache: meshes imported again or deleted with their lost source,
 // names that climb out of the library, and missing materials.
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +79,7 @@ namespace
             GX::registerRendererKinds();
             GX::SceneAssetCacheService::install();
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            base = fs::temp_directory_path() / ("norva_meshscene_" + std::string(info->name()));
+            base = fs::temp_directory_path() / ("norva_meshscene_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
             fs::remove_all(base);
             project = base / "outer" / "project";
             const char* source = std::getenv("NORVA_SOURCE_DIR");

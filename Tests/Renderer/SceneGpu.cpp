@@ -1,5 +1,6 @@
 // On the OpenGL back end (llvmpipe under Xvfb): a camera, a directional light
 // and a cube over a plane, drawn through the standard deferred shader.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -261,7 +262,7 @@ TEST_F(SceneGpu, CubeShadowsThePlane)
 TEST_F(SceneGpu, PrimitiveWithoutItsMaterialDrawsWithTheDefaultDeferredMaterial)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
-    const std::filesystem::path base = std::filesystem::temp_directory_path() / "norva_gpu_missing_material";
+    const std::filesystem::path base = std::filesystem::temp_directory_path() / ("norva_gpu_missing_material_" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
     std::filesystem::create_directories(base / "Assets" / "Scenes");
     std::filesystem::create_directories(base / "Library");

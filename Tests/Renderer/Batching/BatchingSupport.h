@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unistd.h>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -41,7 +42,8 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         root = std::filesystem::temp_directory_path() /
-               ("norva_batching_" + std::string(info->test_suite_name()) + "_" + info->name());
+               ("norva_batching_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Assets" / "Scenes");
         std::filesystem::create_directories(root / "Library");

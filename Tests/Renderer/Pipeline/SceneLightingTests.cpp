@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "PipelineSupport.h"
 
 #include <filesystem>
@@ -23,7 +24,7 @@ protected:
         GX::installRendererSceneService();
         // One folder per case: cases run in parallel processes.
         const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = (std::filesystem::temp_directory_path() / ("norva_scene_lighting_" + name + "/")).string();
+        folder = (std::filesystem::temp_directory_path() / ("norva_scene_lighting_" + name + "_" + std::to_string(::getpid()) + "/")).string();
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder + "Scenes");
     }
