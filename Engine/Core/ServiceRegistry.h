@@ -29,3 +29,8 @@ namespace GX
         }
     };
 }
+
+// Defines a facade's getter and setter of one registered service type.
+#define GX_SERVICE_SLOT(Facade, Type, getter, setter)                            \
+    Type& Facade::getter() { return ::GX::ServiceRegistry<Type>::get(); }        \
+    void Facade::setter(Type* service) { ::GX::ServiceRegistry<Type>::set(service); }

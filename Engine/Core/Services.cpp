@@ -4,15 +4,9 @@
 
 namespace GX
 {
-    ScriptingService& Services::scripting() { return ServiceRegistry<ScriptingService>::get(); }
-    PhysicsService& Services::physics() { return ServiceRegistry<PhysicsService>::get(); }
-    RendererService& Services::renderer() { return ServiceRegistry<RendererService>::get(); }
-    AnimationService& Services::animation() { return ServiceRegistry<AnimationService>::get(); }
-    AssetService& Services::assets() { return ServiceRegistry<AssetService>::get(); }
-
-    void Services::setScripting(ScriptingService* service) { ServiceRegistry<ScriptingService>::set(service); }
-    void Services::setPhysics(PhysicsService* service) { ServiceRegistry<PhysicsService>::set(service); }
-    void Services::setRenderer(RendererService* service) { ServiceRegistry<RendererService>::set(service); }
-    void Services::setAnimation(AnimationService* service) { ServiceRegistry<AnimationService>::set(service); }
-    void Services::setAssets(AssetService* service) { ServiceRegistry<AssetService>::set(service); }
+    GX_SERVICE_SLOT(Services, ScriptingService, scripting, setScripting)
+    GX_SERVICE_SLOT(Services, PhysicsService, physics, setPhysics)
+    GX_SERVICE_SLOT(Services, RendererService, renderer, setRenderer)
+    GX_SERVICE_SLOT(Services, AnimationService, animation, setAnimation)
+    GX_SERVICE_SLOT(Services, AssetService, assets, setAssets)
 }

@@ -2,6 +2,7 @@
 
 #include <glm/glm.hpp>
 
+#include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
 
 namespace GX::DrawSubmission
@@ -63,4 +64,8 @@ namespace GX::DrawSubmission
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
         gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
     }
+
+    std::vector<Light*> passLights() { return Renderer::lights; }
+
+    bool setLightUniforms(Light* light) { return light->setUniforms(); }
 }

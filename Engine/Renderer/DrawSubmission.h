@@ -8,6 +8,11 @@
 
 #include "Assets/Shader.h"
 
+namespace GX
+{
+    class Light;
+}
+
 // The parts of a mesh draw that single meshes and static batches share.
 namespace GX::DrawSubmission
 {
@@ -23,4 +28,35 @@ namespace GX::DrawSubmission
     // callback, then submits to the view with program when overriding, else with the variant's.
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant);
+
+    // The frame's lights, copied for one per-light pass.
+    std::vector<Light*> passLights();
+
+    // Sets a light's uniforms for one per-light draw; false when it has none to give.
+    bool setLightUniforms(Light* light);
+
+    // Runs `draw` for each variant (null ones only when overriding): a per-light pass once
+    // per light whose uniforms apply, any other pass once after `sharedLights` set its light
+    // state. Override draws keep per-light passes only with perLightWhileOverriding.
+    template <typename SharedLights, typename Draw>
+    void forEachPassDraw(const std::vector<Shader::PassProgram*>& variants, bool overriding,
+                         bool perLightWhileOverriding, SharedLights&& sharedLights, Draw&& draw)
+    {
+        for (Shader::PassProgram* variant : variants)
+        {
+            if (!overriding && !variant)
+                continue;
+            const bool perLight = variant && variant->iteration == Shader::IterationMode::PerLight &&
+                                  (perLightWhileOverriding || !overriding);
+            if (!perLight)
+            {
+                sharedLights();
+                draw(variant);
+                continue;
+            }
+            for (Light* light : passLights())
+                if (setLightUniforms(light))
+                    draw(variant);
+        }
+    }
 }

@@ -589,23 +589,14 @@ namespace GX
 
             const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
 
-            for (Shader::PassProgram* variant : variants)
-            {
-                if (!overriding && !variant)
-                    continue;
-                std::vector<Light*> passLights;
-                const bool perLight = variant && variant->iteration == Shader::IterationMode::PerLight;
-                if (perLight)
-                    passLights = Renderer::lights;
-                const std::size_t draws = perLight ? passLights.size() : 1;
-                for (std::size_t d = 0; d < draws; ++d)
-                {
-                    if (perLight && !passLights[d]->setUniforms())
-                        continue;
-                    if (!perLight && !Renderer::lights.empty())
+            DrawSubmission::forEachPassDraw(
+                variants, overriding, true,
+                [] {
+                    if (!Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
                             mainLight->setUniforms();
-
+                },
+                [&](Shader::PassProgram* variant) {
                     std::uint64_t drawState = state;
                     std::uint32_t stencil = GFX_STENCIL_NONE;
                     if (variant)
@@ -691,8 +682,7 @@ namespace GX
                     Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
                     DrawSubmission::submit(view, lightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
                                            overriding, program, variant);
-                }
-            }
+                });
         }
     }
 

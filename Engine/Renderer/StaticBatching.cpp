@@ -204,24 +204,15 @@ namespace GX
         const glm::mat4 identity(1.0f);
         const bool useLightmap = lightmap && gfx::isValid(lightmap->handle) && !(owner && owner->lightmapsStale);
 
-        for (Shader::PassProgram* variant : variants)
-        {
-            if (!overriding && !variant)
-                continue;
-            std::vector<Light*> passLights;
-            const bool perLight = !overriding && variant && variant->iteration == Shader::IterationMode::PerLight;
-            if (perLight)
-                passLights = Renderer::lights;
-            const std::size_t draws = perLight ? passLights.size() : 1;
-            for (std::size_t d = 0; d < draws; ++d)
-            {
-                if (perLight && !passLights[d]->setUniforms())
-                    continue;
-                if (!perLight && !overriding)
+        DrawSubmission::forEachPassDraw(
+            variants, overriding, false,
+            [&] {
+                if (!overriding)
                     for (Light* light : Renderer::lights)
                         if (light->type == LightType::Directional && light->setUniforms())
                             break;
-
+            },
+            [&](Shader::PassProgram* variant) {
                 std::uint64_t drawState = state;
                 if (variant)
                 {
@@ -267,8 +258,7 @@ namespace GX
 
                 DrawSubmission::submit(view, useLightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
                                        overriding, program, variant);
-            }
-        }
+            });
     }
 
     // ---- Batched geometry

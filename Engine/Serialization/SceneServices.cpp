@@ -23,15 +23,9 @@ namespace GX
         Services::scripting().callObjectFunction(object, method);
     }
 
-    SceneRendererService& SceneServices::renderer() { return ServiceRegistry<SceneRendererService>::get(); }
-    SceneNavigationService& SceneServices::navigation() { return ServiceRegistry<SceneNavigationService>::get(); }
-    SceneCSGService& SceneServices::csg() { return ServiceRegistry<SceneCSGService>::get(); }
-    SceneAssetService& SceneServices::assets() { return ServiceRegistry<SceneAssetService>::get(); }
-    SceneRuntimeService& SceneServices::runtime() { return ServiceRegistry<SceneRuntimeService>::get(); }
-
-    void SceneServices::setRenderer(SceneRendererService* service) { ServiceRegistry<SceneRendererService>::set(service); }
-    void SceneServices::setNavigation(SceneNavigationService* service) { ServiceRegistry<SceneNavigationService>::set(service); }
-    void SceneServices::setCSG(SceneCSGService* service) { ServiceRegistry<SceneCSGService>::set(service); }
-    void SceneServices::setAssets(SceneAssetService* service) { ServiceRegistry<SceneAssetService>::set(service); }
-    void SceneServices::setRuntime(SceneRuntimeService* service) { ServiceRegistry<SceneRuntimeService>::set(service); }
+    GX_SERVICE_SLOT(SceneServices, SceneRendererService, renderer, setRenderer)
+    GX_SERVICE_SLOT(SceneServices, SceneNavigationService, navigation, setNavigation)
+    GX_SERVICE_SLOT(SceneServices, SceneCSGService, csg, setCSG)
+    GX_SERVICE_SLOT(SceneServices, SceneAssetService, assets, setAssets)
+    GX_SERVICE_SLOT(SceneServices, SceneRuntimeService, runtime, setRuntime)
 }
