@@ -1,9 +1,10 @@
-// Scene-file conversions of the rigid body and the colliders.
+// Scene-file conversions of the rigid body, the colliders, the joints and the vehicle.
 
 #include "Physics/PhysicsRuntime.h"
 
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
+#include "Components/Joint.h"
 #include "Components/MeshCollider.h"
 #include "Components/RigidBody.h"
 #include "Components/SphereCollider.h"
@@ -16,6 +17,20 @@ namespace GX
     namespace
     {
         using AfterAttach = std::function<void()>;
+
+        // The fields every joint record shares.
+        void saveJoint(const Joint& c, SJoint& r)
+        {
+            r.connectedObjectName = c.getConnectedObjectName();
+            r.anchor = c.getAnchor();
+            r.connectedAnchor = c.getConnectedAnchor();
+        }
+
+        void loadJoint(const SJoint& r, Joint& c)
+        {
+            c.setAnchor(r.anchor.getValue());
+            c.setConnectedAnchor(r.connectedAnchor.getValue());
+        }
 
         template <typename C>
         void add(ComponentKind kind)
@@ -132,6 +147,70 @@ namespace GX
                 c.setBounciness(r.bounciness);
                 c.setLinearDamping(r.linearDamping);
                 c.setAngularDamping(r.angularDamping);
+                return AfterAttach();
+            }));
+    
+        // Joint settings apply before attaching: with no object they only store.
+        add<FixedJoint>(ComponentKinds::define<FixedJoint, SFixedJoint>(
+            "FixedJoint", ComponentKinds::FixedJointOrder, &SGameObject::fixedJoints,
+            [](FixedJoint& c, SFixedJoint& r) {
+                saveJoint(c, r);
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SFixedJoint& r, FixedJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                c.setConnectedObjectName(r.connectedObjectName);
+                return AfterAttach();
+            }));
+
+        add<FreeJoint>(ComponentKinds::define<FreeJoint, SFreeJoint>(
+            "FreeJoint", ComponentKinds::FreeJointOrder, &SGameObject::freeJoints,
+            [](FreeJoint& c, SFreeJoint& r) {
+                saveJoint(c, r);
+                r.limitMin = c.getLimitMin();
+                r.limitMax = c.getLimitMax();
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SFreeJoint& r, FreeJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setConnectedObjectName(r.connectedObjectName);
+                c.setLimitMin(r.limitMin.getValue());
+                c.setLimitMax(r.limitMax.getValue());
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                return AfterAttach();
+            }));
+
+        add<HingeJoint>(ComponentKinds::define<HingeJoint, SHingeJoint>(
+            "HingeJoint", ComponentKinds::HingeJointOrder, &SGameObject::hingeJoints,
+            [](HingeJoint& c, SHingeJoint& r) {
+                saveJoint(c, r);
+                r.axis = c.getAxis();
+                r.limitMin = c.getLimits().x;
+                r.limitMax = c.getLimits().y;
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SHingeJoint& r, HingeJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setConnectedObjectName(r.connectedObjectName);
+                c.setAxis(r.axis.getValue());
+                c.setLimits(glm::vec2(r.limitMin, r.limitMax));
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                return AfterAttach();
+            }));
+
+        add<ConeTwistJoint>(ComponentKinds::define<ConeTwistJoint, SConeTwistJoint>(
+            "ConeTwistJoint", ComponentKinds::ConeTwistJointOrder, &SGameObject::coneTwistJoints,
+            [](ConeTwistJoint& c, SConeTwistJoint& r) {
+                saveJoint(c, r);
+                r.limits = c.getLimits();
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SConeTwistJoint& r, ConeTwistJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setLimits(r.limits.getValue());
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                c.setConnectedObjectName(r.connectedObjectName);
                 return AfterAttach();
             }));
     }
