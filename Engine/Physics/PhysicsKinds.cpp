@@ -9,6 +9,7 @@
 #include "Components/RigidBody.h"
 #include "Components/SphereCollider.h"
 #include "Components/TerrainCollider.h"
+#include "Components/Vehicle.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SPhysics.h"
 
@@ -109,6 +110,57 @@ namespace GX
             [](TerrainCollider& c, STerrainCollider& r) { r.isTrigger = c.getIsTrigger(); },
             [](const STerrainCollider& r, TerrainCollider& c, const ComponentLoadContext&) {
                 c.setIsTrigger(r.isTrigger);
+                return AfterAttach();
+            }));
+
+        add<Vehicle>(ComponentKinds::define<Vehicle, SVehicle>(
+            "Vehicle", ComponentKinds::VehicleOrder, &SGameObject::vehicles,
+            [](Vehicle& c, SVehicle& r) {
+                for (const Vehicle::WheelInfo& wheel : c.getWheels())
+                {
+                    SWheelInfo saved;
+                    saved.connectedObjectName = wheel.connectedObjectName;
+                    saved.radius = wheel.radius;
+                    saved.width = wheel.width;
+                    saved.suspensionStiffness = wheel.suspensionStiffness;
+                    saved.suspensionDamping = wheel.suspensionDamping;
+                    saved.suspensionCompression = wheel.suspensionCompression;
+                    saved.suspensionRestLength = wheel.suspensionRestLength;
+                    saved.friction = wheel.friction;
+                    saved.rollInfluence = wheel.rollInfluence;
+                    saved.direction = wheel.direction;
+                    saved.axle = wheel.axle;
+                    saved.connectionPoint = wheel.connectionPoint;
+                    saved.isFrontWheel = wheel.isFrontWheel;
+                    r.wheels.push_back(std::move(saved));
+                }
+                r.axis = glm::vec3(c.getRightAxis(), c.getUpAxis(), c.getForwardAxis());
+                r.invertForward = c.getInvertForward();
+            },
+            [](const SVehicle& r, Vehicle& c, const ComponentLoadContext&) {
+                for (const SWheelInfo& saved : r.wheels)
+                {
+                    Vehicle::WheelInfo wheel;
+                    wheel.connectedObjectName = saved.connectedObjectName;
+                    wheel.radius = saved.radius;
+                    wheel.width = saved.width;
+                    wheel.suspensionStiffness = saved.suspensionStiffness;
+                    wheel.suspensionDamping = saved.suspensionDamping;
+                    wheel.suspensionCompression = saved.suspensionCompression;
+                    wheel.suspensionRestLength = saved.suspensionRestLength;
+                    wheel.friction = saved.friction;
+                    wheel.rollInfluence = saved.rollInfluence;
+                    wheel.direction = saved.direction.getValue();
+                    wheel.axle = saved.axle.getValue();
+                    wheel.connectionPoint = saved.connectionPoint.getValue();
+                    wheel.isFrontWheel = saved.isFrontWheel;
+                    c.getWheels().push_back(wheel);
+                }
+                const glm::vec3 axis = r.axis.getValue();
+                c.setRightAxis(axis.x);
+                c.setUpAxis(axis.y);
+                c.setForwardAxis(axis.z);
+                c.setInvertForward(r.invertForward);
                 return AfterAttach();
             }));
 
