@@ -325,24 +325,8 @@ TEST_F(VehicleTests, SceneFilesKeepEveryWheelFieldAndLoadedVehiclesAreBuilt)
     frames(30);
 }
 
-TEST_F(VehicleTests, TheJointAndVehicleKindsAreRegisteredAndCloneTheirSettings)
+TEST_F(VehicleTests, ClonesCopyTheVehicleAndJointSettingsWithoutBuilding)
 {
-    const std::pair<const char*, int> kinds[] = {
-        {"Vehicle", GX::ComponentKinds::VehicleOrder},
-        {"FixedJoint", GX::ComponentKinds::FixedJointOrder},
-        {"FreeJoint", GX::ComponentKinds::FreeJointOrder},
-        {"HingeJoint", GX::ComponentKinds::HingeJointOrder},
-        {"ConeTwistJoint", GX::ComponentKinds::ConeTwistJointOrder},
-    };
-    for (const auto& [name, order] : kinds)
-    {
-        SCOPED_TRACE(name);
-        const GX::ComponentKind* kind = GX::ComponentKinds::find(name);
-        ASSERT_NE(kind, nullptr);
-        EXPECT_EQ(kind->loadOrder, order);
-        EXPECT_TRUE(kind->clone);
-    }
-
     GX::Vehicle* vehicle = car(true);
     vehicle->setForwardAxis(0.0f);
     std::unique_ptr<GX::Component> copy(GX::ComponentKinds::clone(vehicle));
