@@ -81,10 +81,12 @@ namespace GX
         built = false;
     }
 
-    void RigidBody::destroyBody()
+    std::vector<PhysicsBodyUser*> RigidBody::destroyBody()
     {
+        std::vector<PhysicsBodyUser*> users;
         if (body)
         {
+            users = PhysicsManager::releaseBodyUsers(body);
             if (inWorld && PhysicsManager::world)
                 PhysicsManager::world->removeRigidBody(body);
             inWorld = false;
@@ -96,6 +98,7 @@ namespace GX
         compound = nullptr;
         delete motionState;
         motionState = nullptr;
+        return users;
     }
 
     void RigidBody::releaseShape(const btCollisionShape* shape)
@@ -114,7 +117,7 @@ namespace GX
 
         auto* shape = new btCompoundShape(true, 0);
         const btRigidBody* previousBody = body;
-        destroyBody();
+        const std::vector<PhysicsBodyUser*> users = destroyBody();
         compound = shape;
 
         isTrigger = false;
@@ -188,14 +191,18 @@ namespace GX
         body->setRestitution(bounciness);
         body->setDamping(linearDamping, angularDamping);
 
-        // Vehicles on the old body rebuild on the new one.
+        // Joints and vehicles that ran on the old body rebuild on the new one.
+        for (PhysicsBodyUser* user : users)
+            if (PhysicsManager::isBodyUser(user))
+                user->rebuildOnBody();
+        // Other vehicles still naming the old body refresh too.
         if (previousBody && !PhysicsManager::vehicles.empty())
         {
             for (GameObject* object : Engine::getSingleton()->getGameObjects())
             {
                 Component* vehicle = object->getComponent("Vehicle");
                 auto* driven = dynamic_cast<PhysicsVehicle*>(vehicle);
-                if (driven && driven->getChassisBody() == previousBody)
+                if (driven && !dynamic_cast<PhysicsBodyUser*>(vehicle) && driven->getChassisBody() == previousBody)
                     vehicle->onRefresh();
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -12,6 +14,8 @@ class btRigidBody;
 
 namespace GX
 {
+    class PhysicsBodyUser;
+
     // A rigid pose: rotation, then origin (what a Bullet transform holds).
     struct PhysicsPose
     {
@@ -108,8 +112,9 @@ namespace GX
         bool centerOfMassIsIdentity() const;
         // Leaves the world and the registered list; the body object stays.
         void leaveWorld();
-        // Deletes the body (out of the world first), its compound and motion state.
-        void destroyBody();
+        // Deletes the body (out of the world first, after the constraints and
+        // vehicles on it let go), its compound and motion state; returns those users.
+        std::vector<PhysicsBodyUser*> destroyBody();
         void applyLinearFactor();
         void applyAngularFactor();
 

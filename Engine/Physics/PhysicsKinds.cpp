@@ -1,13 +1,15 @@
-// Scene-file conversions of the rigid body and the colliders.
+// Scene-file conversions of the rigid body, the colliders, the joints and the vehicle.
 
 #include "Physics/PhysicsRuntime.h"
 
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
+#include "Components/Joint.h"
 #include "Components/MeshCollider.h"
 #include "Components/RigidBody.h"
 #include "Components/SphereCollider.h"
 #include "Components/TerrainCollider.h"
+#include "Components/Vehicle.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SPhysics.h"
 
@@ -16,6 +18,20 @@ namespace GX
     namespace
     {
         using AfterAttach = std::function<void()>;
+
+        // The fields every joint record shares.
+        void saveJoint(const Joint& c, SJoint& r)
+        {
+            r.connectedObjectName = c.getConnectedObjectName();
+            r.anchor = c.getAnchor();
+            r.connectedAnchor = c.getConnectedAnchor();
+        }
+
+        void loadJoint(const SJoint& r, Joint& c)
+        {
+            c.setAnchor(r.anchor.getValue());
+            c.setConnectedAnchor(r.connectedAnchor.getValue());
+        }
 
         template <typename C>
         void add(ComponentKind kind)
@@ -97,6 +113,57 @@ namespace GX
                 return AfterAttach();
             }));
 
+        add<Vehicle>(ComponentKinds::define<Vehicle, SVehicle>(
+            "Vehicle", ComponentKinds::VehicleOrder, &SGameObject::vehicles,
+            [](Vehicle& c, SVehicle& r) {
+                for (const Vehicle::WheelInfo& wheel : c.getWheels())
+                {
+                    SWheelInfo saved;
+                    saved.connectedObjectName = wheel.connectedObjectName;
+                    saved.radius = wheel.radius;
+                    saved.width = wheel.width;
+                    saved.suspensionStiffness = wheel.suspensionStiffness;
+                    saved.suspensionDamping = wheel.suspensionDamping;
+                    saved.suspensionCompression = wheel.suspensionCompression;
+                    saved.suspensionRestLength = wheel.suspensionRestLength;
+                    saved.friction = wheel.friction;
+                    saved.rollInfluence = wheel.rollInfluence;
+                    saved.direction = wheel.direction;
+                    saved.axle = wheel.axle;
+                    saved.connectionPoint = wheel.connectionPoint;
+                    saved.isFrontWheel = wheel.isFrontWheel;
+                    r.wheels.push_back(std::move(saved));
+                }
+                r.axis = glm::vec3(c.getRightAxis(), c.getUpAxis(), c.getForwardAxis());
+                r.invertForward = c.getInvertForward();
+            },
+            [](const SVehicle& r, Vehicle& c, const ComponentLoadContext&) {
+                for (const SWheelInfo& saved : r.wheels)
+                {
+                    Vehicle::WheelInfo wheel;
+                    wheel.connectedObjectName = saved.connectedObjectName;
+                    wheel.radius = saved.radius;
+                    wheel.width = saved.width;
+                    wheel.suspensionStiffness = saved.suspensionStiffness;
+                    wheel.suspensionDamping = saved.suspensionDamping;
+                    wheel.suspensionCompression = saved.suspensionCompression;
+                    wheel.suspensionRestLength = saved.suspensionRestLength;
+                    wheel.friction = saved.friction;
+                    wheel.rollInfluence = saved.rollInfluence;
+                    wheel.direction = saved.direction.getValue();
+                    wheel.axle = saved.axle.getValue();
+                    wheel.connectionPoint = saved.connectionPoint.getValue();
+                    wheel.isFrontWheel = saved.isFrontWheel;
+                    c.getWheels().push_back(wheel);
+                }
+                const glm::vec3 axis = r.axis.getValue();
+                c.setRightAxis(axis.x);
+                c.setUpAxis(axis.y);
+                c.setForwardAxis(axis.z);
+                c.setInvertForward(r.invertForward);
+                return AfterAttach();
+            }));
+
         add<RigidBody>(ComponentKinds::define<RigidBody, SRigidBody>(
             "Rigidbody", ComponentKinds::RigidBodyOrder, &SGameObject::rigidBodies,
             [](RigidBody& c, SRigidBody& r) {
@@ -132,6 +199,70 @@ namespace GX
                 c.setBounciness(r.bounciness);
                 c.setLinearDamping(r.linearDamping);
                 c.setAngularDamping(r.angularDamping);
+                return AfterAttach();
+            }));
+    
+        // Joint settings apply before attaching: with no object they only store.
+        add<FixedJoint>(ComponentKinds::define<FixedJoint, SFixedJoint>(
+            "FixedJoint", ComponentKinds::FixedJointOrder, &SGameObject::fixedJoints,
+            [](FixedJoint& c, SFixedJoint& r) {
+                saveJoint(c, r);
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SFixedJoint& r, FixedJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                c.setConnectedObjectName(r.connectedObjectName);
+                return AfterAttach();
+            }));
+
+        add<FreeJoint>(ComponentKinds::define<FreeJoint, SFreeJoint>(
+            "FreeJoint", ComponentKinds::FreeJointOrder, &SGameObject::freeJoints,
+            [](FreeJoint& c, SFreeJoint& r) {
+                saveJoint(c, r);
+                r.limitMin = c.getLimitMin();
+                r.limitMax = c.getLimitMax();
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SFreeJoint& r, FreeJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setConnectedObjectName(r.connectedObjectName);
+                c.setLimitMin(r.limitMin.getValue());
+                c.setLimitMax(r.limitMax.getValue());
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                return AfterAttach();
+            }));
+
+        add<HingeJoint>(ComponentKinds::define<HingeJoint, SHingeJoint>(
+            "HingeJoint", ComponentKinds::HingeJointOrder, &SGameObject::hingeJoints,
+            [](HingeJoint& c, SHingeJoint& r) {
+                saveJoint(c, r);
+                r.axis = c.getAxis();
+                r.limitMin = c.getLimits().x;
+                r.limitMax = c.getLimits().y;
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SHingeJoint& r, HingeJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setConnectedObjectName(r.connectedObjectName);
+                c.setAxis(r.axis.getValue());
+                c.setLimits(glm::vec2(r.limitMin, r.limitMax));
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                return AfterAttach();
+            }));
+
+        add<ConeTwistJoint>(ComponentKinds::define<ConeTwistJoint, SConeTwistJoint>(
+            "ConeTwistJoint", ComponentKinds::ConeTwistJointOrder, &SGameObject::coneTwistJoints,
+            [](ConeTwistJoint& c, SConeTwistJoint& r) {
+                saveJoint(c, r);
+                r.limits = c.getLimits();
+                r.linkedBodiesCollision = c.getLinkedBodiesCollision();
+            },
+            [](const SConeTwistJoint& r, ConeTwistJoint& c, const ComponentLoadContext&) {
+                loadJoint(r, c);
+                c.setLimits(r.limits.getValue());
+                c.setLinkedBodiesCollision(r.linkedBodiesCollision);
+                c.setConnectedObjectName(r.connectedObjectName);
                 return AfterAttach();
             }));
     }

@@ -45,6 +45,13 @@ namespace GX
             return map;
         }
 
+        // Joints and vehicles, in registration order.
+        std::vector<PhysicsBodyUser*>& bodyUsers()
+        {
+            static std::vector<PhysicsBodyUser*> users;
+            return users;
+        }
+
         void info(const char* text) { Debug::log(text, Debug::Info, true); }
 
         // Logs the created line, or the error line when the object is null.
@@ -107,6 +114,10 @@ namespace GX
 
     void PhysicsManager::shutdown()
     {
+        // Constraints and vehicles go before the bodies they run on.
+        for (PhysicsBodyUser* user : std::vector<PhysicsBodyUser*>(bodyUsers()))
+            user->releaseBody();
+        vehicles.clear();
         for (RigidBody* body : rigidBodies)
         {
             if (world && body->body && body->inWorld)
@@ -294,5 +305,39 @@ namespace GX
         auto it = std::find(rigidBodies.begin(), rigidBodies.end(), body);
         if (it != rigidBodies.end())
             rigidBodies.erase(it);
+    }
+
+    void PhysicsManager::addBodyUser(PhysicsBodyUser* user)
+    {
+        if (user && !isBodyUser(user))
+            bodyUsers().push_back(user);
+    }
+
+    void PhysicsManager::removeBodyUser(PhysicsBodyUser* user)
+    {
+        auto& users = bodyUsers();
+        users.erase(std::remove(users.begin(), users.end(), user), users.end());
+    }
+
+    bool PhysicsManager::isBodyUser(const PhysicsBodyUser* user)
+    {
+        const auto& users = bodyUsers();
+        return std::find(users.begin(), users.end(), user) != users.end();
+    }
+
+    std::vector<PhysicsBodyUser*> PhysicsManager::releaseBodyUsers(const btRigidBody* body)
+    {
+        std::vector<PhysicsBodyUser*> released;
+        if (!body)
+            return released;
+        for (PhysicsBodyUser* user : std::vector<PhysicsBodyUser*>(bodyUsers()))
+        {
+            if (isBodyUser(user) && user->usesBody(body))
+            {
+                user->releaseBody();
+                released.push_back(user);
+            }
+        }
+        return released;
     }
 }

@@ -18,6 +18,21 @@ namespace GX
 {
     class RigidBody;
 
+    // Something that holds a Bullet object built on rigid bodies (a joint's
+    // constraint, a vehicle's raycast vehicle); it must let go before a body
+    // it uses is deleted.
+    class PhysicsBodyUser
+    {
+    public:
+        virtual ~PhysicsBodyUser() = default;
+        // Whether its Bullet object runs on `body`.
+        virtual bool usesBody(const btRigidBody* body) const = 0;
+        // Takes its Bullet object out of the world and deletes it.
+        virtual void releaseBody() = 0;
+        // Builds its Bullet object again on the current bodies.
+        virtual void rebuildOnBody() = 0;
+    };
+
     // What the physics world drives of a raycast vehicle; the vehicle
     // component implements it.
     class PhysicsVehicle
@@ -84,5 +99,13 @@ namespace GX
         // A rigid body tells of the Bullet body it made and of deleting it.
         static void bodyCreated(RigidBody* owner, const btCollisionObject* body);
         static void bodyDestroyed(const btCollisionObject* body);
+
+        // Joints and vehicles register for their whole life.
+        static void addBodyUser(PhysicsBodyUser* user);
+        static void removeBodyUser(PhysicsBodyUser* user);
+        // Every user of `body` lets go of it; returns them, in registration order.
+        static std::vector<PhysicsBodyUser*> releaseBodyUsers(const btRigidBody* body);
+        // Whether `user` is still registered.
+        static bool isBodyUser(const PhysicsBodyUser* user);
     };
 }

@@ -36,7 +36,7 @@ namespace
     };
 }
 
-TEST_F(PhysicsSceneTests, TheSixKindsAreRegisteredInTheirLoadOrder)
+TEST_F(PhysicsSceneTests, ThePhysicsKindsAreRegisteredInTheirLoadOrder)
 {
     const std::pair<const char*, int> kinds[] = {
         {"BoxCollider", GX::ComponentKinds::BoxColliderOrder},
@@ -45,6 +45,11 @@ TEST_F(PhysicsSceneTests, TheSixKindsAreRegisteredInTheirLoadOrder)
         {"MeshCollider", GX::ComponentKinds::MeshColliderOrder},
         {"TerrainCollider", GX::ComponentKinds::TerrainColliderOrder},
         {"Rigidbody", GX::ComponentKinds::RigidBodyOrder},
+        {"Vehicle", GX::ComponentKinds::VehicleOrder},
+        {"FixedJoint", GX::ComponentKinds::FixedJointOrder},
+        {"FreeJoint", GX::ComponentKinds::FreeJointOrder},
+        {"HingeJoint", GX::ComponentKinds::HingeJointOrder},
+        {"ConeTwistJoint", GX::ComponentKinds::ConeTwistJointOrder},
     };
     for (const auto& [name, order] : kinds)
     {
