@@ -1,12 +1,14 @@
 # Mono beside the programs that host scripts. Each program folder (bin,
 # tests, benchmarks) gets "Mono/" whose bin/mono, lib/mono and etc/mono link
-# into Debian's runtime, and a copy of NorvaEngine.dll.
+# into Debian's runtime, and a copy of NorvaEngine.dll. The native helpers
+# that Mono's configuration maps into its library folder link there too.
 pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
 find_program(NORVA_MCS mcs REQUIRED)
 find_program(NORVA_MONO_EXE mono REQUIRED)
 
 set(NORVA_MONO_LIB_DIR /usr/lib/mono)
 set(NORVA_MONO_ETC_DIR /etc/mono)
+set(NORVA_MONO_NATIVE_LIBS libmono-native.so libMonoPosixHelper.so libmono-btls-shared.so)
 set(NORVA_MONO_STAGE ${PROJECT_BINARY_DIR}/managed)
 set(NORVA_SCRIPT_HOST_DIRS ${NORVA_BIN_DIR} ${PROJECT_BINARY_DIR}/tests ${PROJECT_BINARY_DIR}/benchmarks)
 
@@ -20,6 +22,10 @@ if(NOT TARGET NorvaMonoRuntime)
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${NORVA_MONO_LIB_DIR} ${dir}/Mono/lib/mono
       COMMAND ${CMAKE_COMMAND} -E create_symlink ${NORVA_MONO_ETC_DIR} ${dir}/Mono/etc/mono)
     list(APPEND outputs ${dir}/Mono/bin/mono ${dir}/Mono/lib/mono ${dir}/Mono/etc/mono)
+    foreach(lib ${NORVA_MONO_NATIVE_LIBS})
+      list(APPEND commands COMMAND ${CMAKE_COMMAND} -E create_symlink /usr/lib/${lib} ${dir}/Mono/lib/${lib})
+      list(APPEND outputs ${dir}/Mono/lib/${lib})
+    endforeach()
   endforeach()
   add_custom_target(NorvaMonoRuntime ALL ${commands} BYPRODUCTS ${outputs} VERBATIM)
 endif()
