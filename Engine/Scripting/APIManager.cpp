@@ -9,6 +9,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <typeinfo>
+
+#include <boost/container/small_vector.hpp>
+
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
@@ -137,27 +141,17 @@ namespace GX
             {&APIManager::Classes::Collision, "normal", &APIManager::Fields::collisionNormal},
         };
 
-        // Methods found by execute, per class, name and signature, for one opening.
-        struct MethodKey
+        // Methods found by execute, per class, name and signature, for one
+        // opening (null when no class of the chain declares it).
+        struct FoundMethod
         {
-            MonoClass* managedClass;
             std::string name;
             std::string signature;
-            bool operator==(const MethodKey&) const = default;
+            MonoMethod* method;
         };
-        struct MethodKeyHash
+        std::unordered_map<MonoClass*, std::vector<FoundMethod>>& methodCache()
         {
-            std::size_t operator()(const MethodKey& key) const
-            {
-                std::size_t h = std::hash<const void*>()(key.managedClass);
-                h ^= std::hash<std::string>()(key.name) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-                h ^= std::hash<std::string>()(key.signature) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-                return h;
-            }
-        };
-        std::unordered_map<MethodKey, MonoMethod*, MethodKeyHash>& methodCache()
-        {
-            static std::unordered_map<MethodKey, MonoMethod*, MethodKeyHash> cache;
+            static std::unordered_map<MonoClass*, std::vector<FoundMethod>> cache;
             return cache;
         }
 
@@ -187,13 +181,14 @@ namespace GX
 
         MonoMethod* findMethod(MonoClass* managedClass, const std::string& name, const std::string& signature)
         {
-            auto& cache = methodCache();
-            MethodKey key{managedClass, name, signature};
-            auto it = cache.find(key);
-            if (it != cache.end())
-                return it->second;
+            std::vector<FoundMethod>& found = methodCache()[managedClass];
+            for (const FoundMethod& entry : found)
+            {
+                if (entry.name == name && entry.signature == signature)
+                    return entry.method;
+            }
             MonoMethod* method = searchMethod(managedClass, name, signature);
-            cache.emplace(std::move(key), method);
+            found.push_back(FoundMethod{name, signature, method});
             return method;
         }
 
@@ -203,10 +198,23 @@ namespace GX
             return std::find(queue.begin(), queue.end(), object) != queue.end();
         }
 
-        // The object's script components that are still attached to it (a
-        // script may delete a component of the list while it is walked).
-        bool stillAttached(GameObject* object, Component* script)
+        // The script components of an object, in component order.
+        using ScriptList = boost::container::small_vector<MonoScript*, 8>;
+        void collectScripts(GameObject* object, ScriptList& scripts)
         {
+            for (Component* component : object->getComponents())
+            {
+                if (typeid(*component) == typeid(MonoScript))
+                    scripts.push_back(static_cast<MonoScript*>(component));
+            }
+        }
+
+        // Whether a script of a list taken before calls were made is still
+        // attached to the object (a script may delete a component at once).
+        bool stillAttached(GameObject* object, MonoScript* script, std::uint64_t deletionsBefore)
+        {
+            if (MonoScript::deletions == deletionsBefore)
+                return true;
             const auto& components = object->getComponents();
             return std::find(components.begin(), components.end(), script) != components.end();
         }
@@ -538,9 +546,14 @@ namespace GX
     void APIManager::execute(MonoObject* object, const std::string& name, void** arguments,
                              const std::string& signature)
     {
-        if (!object)
-            return;
-        MonoMethod* method = findMethod(mono_object_get_class(object), name, signature);
+        if (object)
+            invoke(object, mono_object_get_class(object), name, arguments, signature);
+    }
+
+    void APIManager::invoke(MonoObject* object, MonoClass* objectClass, const std::string& name, void** arguments,
+                            const std::string& signature)
+    {
+        MonoMethod* method = findMethod(objectClass, name, signature);
         if (!method)
             return;
         MonoObject* exception = nullptr;
@@ -584,31 +597,45 @@ namespace GX
         return fromManaged(reinterpret_cast<MonoString*>(result));
     }
 
+    void APIManager::executeScript(MonoScript* script, const std::string& name, void** arguments,
+                                   const std::string& signature)
+    {
+        MonoObject* twin = script->getManagedObject();
+        if (!twin)
+            return;
+        // A script's twin is an object of its script class: its header need not be read.
+        MonoClass* scriptClass = script->getManagedClass();
+        invoke(twin, scriptClass ? scriptClass : mono_object_get_class(twin), name, arguments, signature);
+    }
+
     void APIManager::callObjectFunction(GameObject* object, const std::string& name, void** arguments,
                                         const std::string& signature)
     {
         if (!object || !object->getTransform())
             return;
-        std::deque<Transform*> work;
+        const bool start = name == "Start";
+        // Depth first: a stack whose top is the next object.
+        boost::container::small_vector<Transform*, 32> work;
         work.push_back(object->getTransform());
+        ScriptList scripts;
         while (!work.empty())
         {
-            Transform* transform = work.front();
-            work.pop_front();
+            Transform* transform = work.back();
+            work.pop_back();
             GameObject* current = transform->getGameObject();
             if (!current || !current->getActive())
                 continue;
+            scripts.clear();
+            collectScripts(current, scripts);
+            const std::uint64_t deletions = MonoScript::deletions;
             bool stopped = false;
-            for (Component* script : current->getMonoScripts())
+            for (MonoScript* script : scripts)
             {
-                if (!stillAttached(current, script) || !script->getEnabled())
+                if (!stillAttached(current, script, deletions) || !script->getEnabled())
                     continue;
-                if (name == "Start")
-                {
-                    if (auto* monoScript = dynamic_cast<MonoScript*>(script))
-                        monoScript->started = true;
-                }
-                execute(script->getManagedObject(), name, arguments, signature);
+                if (start)
+                    script->started = true;
+                executeScript(script, name, arguments, signature);
                 if (isQueued(current))
                 {
                     stopped = true;
@@ -618,7 +645,7 @@ namespace GX
             if (stopped)
                 continue;
             const auto& children = transform->getChildren();
-            work.insert(work.begin(), children.begin(), children.end());
+            work.insert(work.end(), children.rbegin(), children.rend());
         }
     }
 
@@ -627,10 +654,30 @@ namespace GX
         if (Scene::loadedScene.empty())
             return;
         const std::vector<Transform*> roots = Engine::getSingleton()->rootTransforms;
-        for (Transform* root : roots)
+        const std::size_t count = roots.size();
+        for (std::size_t i = 0; i < count; ++i)
         {
-            if (root && root->getGameObject())
-                callObjectFunction(root->getGameObject(), name, arguments, signature);
+            // Large scenes are bound by memory: fetch the objects, component
+            // lists and components of the next roots ahead of their calls.
+            if (i + 12 < count)
+                __builtin_prefetch(roots[i + 12]);
+            if (i + 8 < count)
+                __builtin_prefetch(roots[i + 8]->getGameObject());
+            if (i + 4 < count)
+            {
+                if (GameObject* ahead = roots[i + 4]->getGameObject())
+                    __builtin_prefetch(ahead->getComponents().data());
+            }
+            if (i + 2 < count)
+            {
+                if (GameObject* ahead = roots[i + 2]->getGameObject())
+                {
+                    for (Component* component : ahead->getComponents())
+                        __builtin_prefetch(component);
+                }
+            }
+            if (roots[i] && roots[i]->getGameObject())
+                callObjectFunction(roots[i]->getGameObject(), name, arguments, signature);
         }
     }
 
@@ -639,26 +686,30 @@ namespace GX
     {
         if (Scene::loadedScene.empty() || !object || !object->getActive())
             return;
-        const std::vector<Component*> scripts = object->getMonoScripts();
+        ScriptList scripts;
+        collectScripts(object, scripts);
+        const std::uint64_t deletions = MonoScript::deletions;
         if (!className.empty())
         {
             const std::string utf8 = toUtf8(className);
-            for (Component* script : scripts)
+            for (MonoScript* script : scripts)
             {
+                if (!stillAttached(object, script, deletions))
+                    continue;
                 MonoClass* scriptClass = script->getManagedClass();
                 if (!scriptClass || utf8 != mono_class_get_name(scriptClass))
                     continue;
                 if (script->getEnabled())
-                    execute(script->getManagedObject(), name, arguments, signature);
+                    executeScript(script, name, arguments, signature);
                 return;
             }
             return;
         }
-        for (Component* script : scripts)
+        for (MonoScript* script : scripts)
         {
-            if (!stillAttached(object, script) || !script->getEnabled())
+            if (!stillAttached(object, script, deletions) || !script->getEnabled())
                 continue;
-            execute(script->getManagedObject(), name, arguments, signature);
+            executeScript(script, name, arguments, signature);
             if (isQueued(object))
                 return;
         }

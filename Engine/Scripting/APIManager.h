@@ -17,6 +17,7 @@ namespace GX
 {
     class Component;
     class GameObject;
+    class MonoScript;
 
     // The Mono host: the runtime (started once per process), the script
     // library (an application domain with the engine assembly, the game
@@ -124,6 +125,11 @@ namespace GX
         static std::vector<std::string> checkInternalCalls(MonoImage* image);
 
     private:
+        // Calls the method found from `objectClass`, the class of `object`.
+        static void invoke(MonoObject* object, MonoClass* objectClass, const std::string& name, void** arguments,
+                           const std::string& signature);
+        static void executeScript(MonoScript* script, const std::string& name, void** arguments,
+                                  const std::string& signature);
         static void registerInternalCalls();
         static void scanScriptClasses();
         static void openExtraAssemblies();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Components/Component.h"
@@ -8,10 +9,15 @@ namespace GX
 {
     // A script component: a game object's instance of a script class of the
     // game assembly. Its twin is the script object that receives the events.
-    class MonoScript : public Component
+    class MonoScript final : public Component
     {
     public:
         MonoScript() = default;
+        ~MonoScript() override { ++deletions; }
+
+        // Counts deleted script components, so that walks over a list of
+        // scripts notice a deletion made by a script call.
+        static inline std::uint64_t deletions = 0;
 
         std::string getComponentType() const override { return "MonoScript"; }
         Component* onClone() override;
