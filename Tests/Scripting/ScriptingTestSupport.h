@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
@@ -40,6 +42,7 @@ namespace ScriptingTest
         if (!GX::APIManager::runtimeReady)
         {
             GX::Debug::startLogFile(logPath());
+            std::atexit([] { std::remove(logPath().c_str()); });
             GX::installScriptingHost();
             GX::APIManager::init();
         }
