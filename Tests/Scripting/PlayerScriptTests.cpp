@@ -137,7 +137,8 @@ TEST(ChildProcess, Entry)
         return;
     }
     const bool opened = openFixtureLibrary();
-    std::printf("library opened: %s\n", opened ? "true" : "false");
+    // The log file goes with the process: its lines are handed on.
+    std::printf("library opened: %s\n%s", opened ? "true" : "false", readFile(logPath()).c_str());
 }
 
 TEST_F(ScriptHosts, WithoutMonoTheRuntimeFailsAndTheWindowStartUpStopsWithoutExit)
@@ -161,12 +162,7 @@ TEST_F(ScriptHosts, WithoutTheEngineAssemblyTheLibraryDoesNotOpen)
         run(program, {"--gtest_filter=ChildProcess.Entry"}, {{"NORVA_SCRIPTING_CHILD", "no-engine-assembly"}});
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("library opened: false"), std::string::npos) << result.output;
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(GX::IO::getFilePath(program)))
-    {
-        if (entry.path().extension() == ".log")
-            log += readFile(entry.path().string());
-    }
+    const std::string& log = result.output;
     EXPECT_NE(log.find("APIManager initialization complete\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Base assembly open failed: " + GX::IO::getFilePath(program) + "NorvaEngine.dll\n"),
               std::string::npos)
