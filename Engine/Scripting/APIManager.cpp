@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -59,12 +58,6 @@ namespace GX
 
     namespace
     {
-        // The C# API's random calls rely on a seeded generator.
-        const bool randomSeeded = [] {
-            std::srand(static_cast<unsigned>(std::time(nullptr)));
-            return true;
-        }();
-
         std::string toUtf8(const std::string& text)
         {
             return Charset::convert(text.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
