@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
+#include <mono/metadata/assembly.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/object.h>
 
@@ -108,6 +110,30 @@ TEST(MonoHost, GameAssemblyPathKeepsADllAndAppendsTheDefaultOtherwise)
         engine.scriptsPath = c.scripts;
         EXPECT_EQ(GX::APIManager::getGameAssemblyPath(), c.expected) << c.scripts;
     }
+}
+
+TEST(MonoHost, ProjectAssembliesOpenExceptTheEngineGameAndCorlibNamesInAnyCase)
+{
+    namespace fs = std::filesystem;
+    const fs::path assets = fs::path(GX::IO::getExecutableDir()) / ("scripting-assets-" + std::to_string(::getpid()));
+    fs::remove_all(assets);
+    fs::create_directories(assets / "Plugins");
+    const fs::path extra = fixtures() + "/Extra/Extra.dll";
+    fs::copy_file(extra, assets / "Plugins" / "Extra.DLL");
+    for (const char* skipped : {"NORVAENGINE.DLL", "MainAssembly.DLL", "MsCorLib.dll"})
+        fs::copy_file(extra, assets / skipped);
+    std::ofstream(assets / "notes.txt") << "not an assembly";
+
+    ASSERT_TRUE(openFixtureLibrary());
+    GX::APIManager::closeLibrary();
+    GX::Engine::getSingleton()->assetsPath = assets.string() + "/";
+    ASSERT_TRUE(GX::APIManager::openLibrary());
+    ASSERT_EQ(GX::APIManager::extraAssemblies.size(), 1u);
+    EXPECT_STREQ(mono_image_get_name(mono_assembly_get_image(GX::APIManager::extraAssemblies[0])), "Extra");
+    GX::APIManager::closeLibrary();
+    EXPECT_TRUE(GX::APIManager::extraAssemblies.empty());
+    GX::Engine::getSingleton()->assetsPath.clear();
+    fs::remove_all(assets);
 }
 
 TEST(MonoHost, TransformTwinFromBeforeTenReopeningsAnswersTheNewestLibrary)
