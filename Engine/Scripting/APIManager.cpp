@@ -441,9 +441,16 @@ namespace GX
         destroyManagedObjects();
         if (gameAssembly)
             mono_assembly_close(gameAssembly);
-        // The engine assembly stays loaded for the process: components and
-        // assets keep their twins across openings, and their classes must
-        // stay valid.
+        // Components and assets keep their twins across openings: the first
+        // opening's reference to the engine assembly is kept for the process,
+        // so that its classes stay valid; later openings release theirs.
+        static bool engineReferenceKept = false;
+        if (engineAssembly)
+        {
+            if (engineReferenceKept)
+                mono_assembly_close(engineAssembly);
+            engineReferenceKept = true;
+        }
         if (corlibAssembly)
             mono_assembly_close(corlibAssembly);
         for (MonoAssembly* assembly : extraAssemblies)

@@ -8,6 +8,7 @@
 
 #include <mono/metadata/assembly.h>
 #include <mono/metadata/image.h>
+#include <mono/metadata/mono-gc.h>
 #include <mono/metadata/object.h>
 
 #include "Core/Services.h"
@@ -146,7 +147,10 @@ TEST(MonoHost, TransformTwinFromBeforeTenReopeningsAnswersTheNewestLibrary)
     for (int i = 0; i < 10; ++i)
     {
         GX::APIManager::closeLibrary();
+        mono_gc_collect(mono_gc_max_generation());
         ASSERT_TRUE(openFixtureLibrary()) << i;
+        // Twins made by each opening live on too.
+        GX::Engine::getSingleton()->createGameObject();
         ASSERT_TRUE(GX::APIManager::libraryOpen) << i;
     }
     old->getTransform()->setPosition(glm::vec3(1.0f, 2.0f, 3.0f));
