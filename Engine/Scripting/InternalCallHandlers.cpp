@@ -41,12 +41,14 @@ namespace GX::InternalCalls
         }
     }
 
+    // Logged as an error with the call's name.
     void reportInternalCallFailure(const char* name, const char* what)
     {
         Debug::log(std::string("Internal call ") + name + " failed: " + (what ? what : "unknown error"), Debug::Error,
                    true);
     }
 
+    // An information line in the log; a null string logs nothing.
     void debugLog(MonoString* message)
     {
         if (!message)
@@ -54,18 +56,21 @@ namespace GX::InternalCalls
         Debug::log(APIManager::fromManaged(message), Debug::Info, true);
     }
 
+    // The twin of the component's game object, or null.
     MonoObject* componentGetGameObject(MonoObject* self)
     {
         Component* component = componentOf(self);
         return component && component->getGameObject() ? component->getGameObject()->getManagedObject() : nullptr;
     }
 
+    // The twin of the script's object's transform, or null.
     MonoObject* behaviourGetTransform(MonoObject* self)
     {
         Component* component = componentOf(self);
         return component ? transformTwin(component->getGameObject()) : nullptr;
     }
 
+    // The name of the script's object, or null.
     MonoString* behaviourGetName(MonoObject* self)
     {
         Component* component = componentOf(self);
@@ -74,13 +79,16 @@ namespace GX::InternalCalls
         return APIManager::toManaged(component->getGameObject()->getName());
     }
 
+    // Queues the target for deletion after the frame's updates.
     void behaviourDestroyGameObject(MonoObject* self, MonoObject* target)
     {
         APIManager::queueDestroy(gameObjectOf(target));
     }
 
+    // The twin of the object's transform, or null.
     MonoObject* gameObjectGetTransform(MonoObject* self) { return transformTwin(gameObjectOf(self)); }
 
+    // The world position (zero without a native transform).
     void transformGetPosition(MonoObject* self, float* value)
     {
         auto* transform = dynamic_cast<Transform*>(componentOf(self));
@@ -88,6 +96,7 @@ namespace GX::InternalCalls
         std::memcpy(value, &position[0], sizeof(float) * 3);
     }
 
+    // Sets the world position; descendants follow.
     void transformSetPosition(MonoObject* self, float* value)
     {
         auto* transform = dynamic_cast<Transform*>(componentOf(self));
@@ -95,6 +104,7 @@ namespace GX::InternalCalls
             transform->setPosition(glm::vec3(value[0], value[1], value[2]), true);
     }
 
+    // Overloaded names whose API comes later: each reports its call.
     void materialCreate(MonoObject* self, MonoString* name)
     {
         reportUnavailable("NorvaEngine.Material::.ctor(string)", APIManager::fromManaged(name));
