@@ -38,6 +38,15 @@ namespace GX
                 APIManager::execute(object, method, arguments, signature);
             }
 
+            void executeWithObjectAndText(MonoObject* object, const std::string& method, const std::string& signature,
+                                          MonoObject* argument, const std::string& text) override
+            {
+                if (!object)
+                    return;
+                void* arguments[] = {argument, APIManager::toManaged(text)};
+                APIManager::execute(object, method, arguments, signature);
+            }
+
             std::uint32_t pin(MonoObject* object) override { return object ? mono_gchandle_new(object, true) : 0; }
 
             void unpin(std::uint32_t handle) override

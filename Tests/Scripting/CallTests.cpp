@@ -95,6 +95,19 @@ TEST_F(ScriptCalls, CollisionValueIsBuiltFromBodyPointAndNormal)
     EXPECT_EQ(log.lines, std::vector<std::string>{"OnCollisionEnter p (1, 2, 3) (0, 1, 0) no body"});
 }
 
+TEST_F(ScriptCalls, ObjectAndTextArgumentsAndATriggerBodyReachTheScript)
+{
+    GX::GameObject* object = makeObject("p", {"PlayerController"});
+    GX::ScriptingService& scripting = GX::Services::scripting();
+    MonoObject* animation = scripting.newObject(GX::APIManager::classes.Animation);
+    ASSERT_NE(animation, nullptr);
+    LogCapture log;
+    scripting.executeWithObjectAndText(script(object)->getManagedObject(), "Ended", "Animation,string", animation,
+                                       "Walk");
+    scripting.callFunctionOfClass(object, "OnTriggerEnter", "PlayerController", GX::ScriptArgument(), "Rigidbody");
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"Ended Walk with animation", "OnTriggerEnter p no body"}));
+}
+
 TEST_F(ScriptCalls, FrameOf35MillisecondsFromEqualCountersRunsFourFixedUpdates)
 {
     makeObject("p", {"PlayerController"});

@@ -15,6 +15,10 @@ public class PlayerController : MonoBehaviour
 
     void FixedUpdate() { Debug.Log("FixedUpdate " + name); }
 
+    void Ended(Animation animation, string clip) { Debug.Log("Ended " + clip + (animation == null ? " without" : " with") + " animation"); }
+
+    void OnTriggerEnter(Rigidbody other) { Debug.Log("OnTriggerEnter " + name + (other == null ? " no body" : " body")); }
+
     void OnWindowResized(int width, int height) { Debug.Log("OnWindowResized " + name + " " + width + "x" + height); }
 
     void OnCollisionEnter(Collision collision)
