@@ -55,19 +55,19 @@ namespace GX
                     mono_gchandle_free(handle);
             }
 
-            void setNativePointer(MonoObject* object, NativeField field, void* native) override
+            void setNativePointer(MonoObject* object, Component* native) override
             {
-                if (!object)
-                    return;
-                MonoClassField* target = APIManager::fields.objectPtr;
-                if (field == NativeField::ThisPtr)
-                {
-                    // Game objects and components keep the pointer in fields of their own classes.
-                    MonoClass* gameObjectClass = APIManager::classes.GameObject;
-                    const bool gameObject = gameObjectClass && mono_object_get_class(object) == gameObjectClass;
-                    target = gameObject ? APIManager::fields.gameObjectThisPtr : APIManager::fields.componentThisPtr;
-                }
-                APIManager::setNativePointer(object, target, native);
+                APIManager::setNativePointer(object, APIManager::fields.componentThisPtr, native);
+            }
+
+            void setNativePointer(MonoObject* object, GameObject* native) override
+            {
+                APIManager::setNativePointer(object, APIManager::fields.gameObjectThisPtr, native);
+            }
+
+            void setNativePointer(MonoObject* object, Object* native) override
+            {
+                APIManager::setNativePointer(object, APIManager::fields.objectPtr, native);
             }
 
             void callObjectFunction(GameObject* object, const std::string& method) override
