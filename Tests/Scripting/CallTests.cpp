@@ -36,7 +36,7 @@ TEST_F(ScriptCalls, InheritedUpdateRunsAndUpdateWithAParameterDoesNot)
     makeObject("int", {"IntUpdate"});
     LogCapture log;
     GX::APIManager::callFunction("Update", nullptr, "");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"BaseScript.Update derived"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"BaseScript.Update derived"});
 }
 
 TEST_F(ScriptCalls, DisabledScriptGetsNothingWhileItsChildrenDo)
@@ -49,7 +49,7 @@ TEST_F(ScriptCalls, DisabledScriptGetsNothingWhileItsChildrenDo)
     inactive->setEnabled(false);
     LogCapture log;
     GX::APIManager::callFunction("Update", nullptr, "");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Update child"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Update child"});
 }
 
 TEST_F(ScriptCalls, WalkIsDepthFirstAndNeedsAnOpenScene)
@@ -61,15 +61,15 @@ TEST_F(ScriptCalls, WalkIsDepthFirstAndNeedsAnOpenScene)
     makeObject("b", {"PlayerController"});
     LogCapture log;
     GX::APIManager::callFunction("Update", nullptr, "");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Update a", "Update a1", "Update a1x", "Update a2", "Update b"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Update a", "Update a1", "Update a1x", "Update a2", "Update b"}));
 
-    log.lines.clear();
+    log.clear();
     GX::Scene::loadedScene.clear();
     GX::APIManager::callFunction("Update", nullptr, "");
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
     // The object walk does not wait for a scene.
     GX::APIManager::callObjectFunction(a1, "Update", nullptr, "");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Update a1", "Update a1x"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Update a1", "Update a1x"}));
 }
 
 TEST_F(ScriptCalls, WindowResizeReachesTheScriptsWithTheSize)
@@ -78,7 +78,7 @@ TEST_F(ScriptCalls, WindowResizeReachesTheScriptsWithTheSize)
     LogCapture log;
     GX::EngineServices services;
     services.callFunction("OnWindowResized", "int,int", {640, 480});
-    EXPECT_EQ(log.lines, std::vector<std::string>{"OnWindowResized p 640x480"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"OnWindowResized p 640x480"});
 }
 
 TEST_F(ScriptCalls, CollisionValueIsBuiltFromBodyPointAndNormal)
@@ -92,7 +92,7 @@ TEST_F(ScriptCalls, CollisionValueIsBuiltFromBodyPointAndNormal)
     argument.normal[1] = 1.0f;
     GX::Services::scripting().callFunctionOfClass(object, "OnCollisionEnter", "", argument, "Collision");
     GX::Services::scripting().callFunctionOfClass(object, "OnCollisionEnter", "OtherScript", argument, "Collision");
-    EXPECT_EQ(log.lines, std::vector<std::string>{"OnCollisionEnter p (1, 2, 3) (0, 1, 0) no body"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"OnCollisionEnter p (1, 2, 3) (0, 1, 0) no body"});
 }
 
 TEST_F(ScriptCalls, ObjectAndTextArgumentsAndATriggerBodyReachTheScript)
@@ -105,7 +105,7 @@ TEST_F(ScriptCalls, ObjectAndTextArgumentsAndATriggerBodyReachTheScript)
     scripting.executeWithObjectAndText(script(object)->getManagedObject(), "Ended", "Animation,string", animation,
                                        "Walk");
     scripting.callFunctionOfClass(object, "OnTriggerEnter", "PlayerController", GX::ScriptArgument(), "Rigidbody");
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"Ended Walk with animation", "OnTriggerEnter p no body"}));
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Ended Walk with animation", "OnTriggerEnter p no body"}));
 }
 
 TEST_F(ScriptCalls, FrameOf35MillisecondsFromEqualCountersRunsFourFixedUpdates)
@@ -118,7 +118,7 @@ TEST_F(ScriptCalls, FrameOf35MillisecondsFromEqualCountersRunsFourFixedUpdates)
         services.fixedUpdateTime = start;
         LogCapture log;
         GX::Window::updateGameLogic(services, 0.035f, 1.0f);
-        EXPECT_EQ(log.lines, (std::vector<std::string>{"FixedUpdate p", "FixedUpdate p", "FixedUpdate p",
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{"FixedUpdate p", "FixedUpdate p", "FixedUpdate p",
                                                        "FixedUpdate p", "Update p"}))
             << start;
     }
@@ -225,9 +225,9 @@ TEST_F(ScriptCalls, ExceptionIsReportedOnceAndTheNextScriptStillRuns)
     EXPECT_NE(out.find("PlayerController.Update"), std::string::npos) << out;
     ASSERT_GE(out.size(), 2u);
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0], out);
-    EXPECT_EQ(log.lines, std::vector<std::string>{"Update next"});
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(log.errors()[0], out);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Update next"});
     // Reported on the console only, not in the log file.
     EXPECT_EQ(readFile(logPath()).find("Exception: "), std::string::npos);
 }

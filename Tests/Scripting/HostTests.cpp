@@ -159,7 +159,7 @@ TEST(MonoHost, TransformTwinFromBeforeTenReopeningsAnswersTheNewestLibrary)
     LogCapture log;
     void* arguments[] = {oldTwin};
     GX::APIManager::execute(script(prober)->getManagedObject(), "Probe", arguments, "Transform");
-    EXPECT_EQ(log.count("Probe read (1, 2, 3)"), 1) << (log.lines.empty() ? "" : log.lines.back());
+    EXPECT_EQ(log.count("Probe read (1, 2, 3)"), 1) << (log.lines().empty() ? "" : log.lines().back());
     EXPECT_EQ(old->getTransform()->getPosition(), glm::vec3(2.0f, 4.0f, 6.0f));
 }
 
@@ -213,6 +213,6 @@ TEST(InternalCallList, EachOverloadedNameBindsThroughAScriptCall)
         "(output)",
         "NorvaEngine.Mesh::RemoveSubMesh(NorvaEngine.SubMesh) is not available yet (null)",
         "NorvaEngine.Mesh::RemoveSubMesh(int) is not available yet (3)"};
-    EXPECT_EQ(log.warnings, expected);
-    EXPECT_TRUE(log.errors.empty()) << ::testing::PrintToString(log.errors);
+    EXPECT_EQ(log.warnings(), expected);
+    EXPECT_TRUE(log.errors().empty()) << ::testing::PrintToString(log.errors());
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/CapturedLog.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -53,29 +54,38 @@ namespace ScriptingTest
         return GX::APIManager::openLibrary();
     }
 
-    // Every information line logged while it lives (Debug.Log of the scripts).
-    class LogCapture
+    // The lines logged while it lives, by kind (Debug.Log of the scripts is information).
+    class LogCapture : public testsupport::CapturedLog
     {
     public:
-        LogCapture()
-        {
-            GX::Debug::infoListener = [this](std::string line) { lines.push_back(line); };
-            GX::Debug::errorListener = [this](std::string line) { errors.push_back(line); };
-            GX::Debug::warningListener = [this](std::string line) { warnings.push_back(line); };
-        }
+        LogCapture() { captureLog(); }
         ~LogCapture() { GX::Debug::clearListeners(); }
 
+        std::vector<std::string> lines() const { return ofType(GX::Debug::Info); }
+        std::vector<std::string> errors() const { return ofType(GX::Debug::Error); }
+        std::vector<std::string> warnings() const { return ofType(GX::Debug::Warning); }
+        void clear() { log.clear(); }
+
+        // How many information lines read exactly `line`.
         int count(const std::string& line) const
         {
             int n = 0;
-            for (const std::string& l : lines)
+            for (const std::string& l : lines())
                 n += l == line;
             return n;
         }
 
-        std::vector<std::string> lines;
-        std::vector<std::string> errors;
-        std::vector<std::string> warnings;
+    private:
+        std::vector<std::string> ofType(int type) const
+        {
+            std::vector<std::string> texts;
+            for (const testsupport::LogLine& line : log)
+            {
+                if (line.type == type)
+                    texts.push_back(line.text);
+            }
+            return texts;
+        }
     };
 
     // A root (or child of `parent`) object named `name` with scripts of the given classes.
