@@ -82,11 +82,12 @@ namespace
         return n;
     }
 
-    // A folder beside the tests with a hard link of this program; with
-    // `withMono`, the Mono folder links into Debian's runtime there too.
+    // A folder beside the tests (named with the process id) with a hard link
+    // of this program; with `withMono`, the Mono folder links into Debian's
+    // runtime there too. The case removes it.
     std::string programCopy(const std::string& name, bool withMono)
     {
-        const fs::path folder = fs::path(GX::IO::getExecutableDir()) / name;
+        const fs::path folder = fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         const fs::path self = fs::read_symlink("/proc/self/exe");
@@ -153,6 +154,7 @@ TEST_F(ScriptHosts, WithoutMonoTheRuntimeFailsAndTheWindowStartUpStopsWithoutExi
     EXPECT_NE(log.find("Managed API initialization failed; stopping window initialization\n"), std::string::npos)
         << log;
     EXPECT_EQ(log.find("Mono app domain created"), std::string::npos) << log;
+    fs::remove_all(GX::IO::getFilePath(program));
 }
 
 TEST_F(ScriptHosts, WithoutTheEngineAssemblyTheLibraryDoesNotOpen)
@@ -167,11 +169,13 @@ TEST_F(ScriptHosts, WithoutTheEngineAssemblyTheLibraryDoesNotOpen)
     EXPECT_NE(log.find("Base assembly open failed: " + GX::IO::getFilePath(program) + "NorvaEngine.dll\n"),
               std::string::npos)
         << log;
+    fs::remove_all(GX::IO::getFilePath(program));
 }
 
 TEST_F(ScriptHosts, PlayerSendsTheLifecycleEventsToTheScriptsOfItsScene)
 {
-    const fs::path project = fs::path(GX::IO::getExecutableDir()) / "scripting-player-project";
+    const fs::path project =
+        fs::path(GX::IO::getExecutableDir()) / ("scripting-player-project-" + std::to_string(::getpid()));
     fs::remove_all(project);
     fs::create_directories(project / "Assets" / "Scenes");
     fs::create_directories(project / "Scripts");
