@@ -9,6 +9,8 @@
 #include "Physics/PhysicsManager.h"
 #include "Physics/PhysicsRuntime.h"
 #include "Renderer/Renderer.h"
+#include "Scripting/APIManager.h"
+#include "Scripting/ScriptingHost.h"
 #include "Serialization/Scene.h"
 
 namespace GX
@@ -80,6 +82,38 @@ namespace GX
         return !Scene::loadedScene.empty();
     }
 
+    void EngineServices::initManagedApi() { APIManager::init(); }
+
+    bool EngineServices::openLibrary() { return APIManager::openLibrary(); }
+
+    void EngineServices::callFunction(const std::string& method, const std::string& signature,
+                                      const std::vector<std::int32_t>& arguments)
+    {
+        std::vector<std::int32_t> values = arguments;
+        std::vector<void*> pointers;
+        for (std::int32_t& value : values)
+            pointers.push_back(&value);
+        APIManager::callFunction(method, pointers.empty() ? nullptr : pointers.data(), signature);
+    }
+
+    void EngineServices::destroyQueuedObjects() { APIManager::destroyQueuedObjects(); }
+
+    std::string EngineServices::takeRequestedScene()
+    {
+        std::string scene;
+        scene.swap(APIManager::pendingSceneName);
+        return scene;
+    }
+
+    void EngineServices::loadScene(const std::string& assetsPath, const std::string& scene)
+    {
+        Scene::load(assetsPath, scene);
+    }
+
+    void EngineServices::destroyManagedObjects() { APIManager::destroyManagedObjects(); }
+
+    void EngineServices::closeLibrary() { APIManager::closeLibrary(); }
+
     namespace Application
     {
         EngineServices& services()
@@ -94,6 +128,7 @@ namespace GX
             installPhysics();
             RuntimeServices::set(&services());
             registerAudioKinds();
+            installScriptingHost();
         }
     }
 }

@@ -36,6 +36,17 @@ namespace GX
         void shutdownPhysics() override;
         // A scene is open: its path is set.
         bool isSceneLoaded() override;
+        // The Mono host: the runtime, the script library and the script calls.
+        void initManagedApi() override;
+        bool openLibrary() override;
+        // Integer arguments cross by pointer, as Mono takes value types.
+        void callFunction(const std::string& method, const std::string& signature,
+                          const std::vector<std::int32_t>& arguments = {}) override;
+        void destroyQueuedObjects() override;
+        std::string takeRequestedScene() override;
+        void loadScene(const std::string& assetsPath, const std::string& scene) override;
+        void destroyManagedObjects() override;
+        void closeLibrary() override;
     };
 
     // The wiring both programs share: what the window runs on.
@@ -44,8 +55,9 @@ namespace GX
         // The process-wide engine services.
         EngineServices& services();
         // Installs the animation component's parts, the physics kinds and
-        // layer-collision service, the audio and video kinds, and the engine
-        // services as the window's run-time services.
+        // layer-collision service, the audio and video kinds, the engine
+        // services as the window's run-time services, and the scripting host
+        // behind the core's and the scene's seams.
         void installServices();
     }
 }

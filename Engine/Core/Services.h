@@ -67,6 +67,12 @@ namespace GX
                                          const ScriptArgument& argument, const std::string& signature)
         {
         }
+        // Runs a method with arguments (as Mono takes them: a pointer to each
+        // value, or the object itself for a reference type).
+        virtual void execute(MonoObject* object, const std::string& method, const std::string& signature,
+                             void** arguments)
+        {
+        }
         // The C# class name of a script component (type "MonoScript").
         virtual std::string getScriptClassName(const Component* script) { return std::string(); }
     };

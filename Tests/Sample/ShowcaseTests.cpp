@@ -435,6 +435,9 @@ TEST_F(Showcase, PlayerRendersWithPackedDataFoldersFromAnotherFolder)
             fs::copy_file(fs::path(binDir()) / program, bin / program);
             fs::last_write_time(bin / program, fs::last_write_time(fs::path(binDir()) / program));
         }
+        // Scripts run on the Mono folder and the engine assembly beside the program.
+        fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "Mono"), bin / "Mono");
+        fs::copy_file(fs::path(binDir()) / "NorvaEngine.dll", bin / "NorvaEngine.dll");
         std::error_code ec;
         fs::copy(fs::path(binDir()).parent_path() / "ShaderCache", root / "ShaderCache", fs::copy_options::recursive, ec);
         const fs::path builtin = fs::canonical(fs::path(binDir()) / "BuiltinResources");

@@ -1,0 +1,142 @@
+#include "Scripting/ScriptingHost.h"
+
+#include <mono/metadata/object.h>
+
+#include "Assets/Asset.h"
+#include "Core/Services.h"
+#include "Scripting/APIManager.h"
+#include "Scripting/MonoScript.h"
+#include "Serialization/SceneServices.h"
+
+namespace GX
+{
+    namespace
+    {
+        // The core's view of the Mono host.
+        class MonoScriptingService : public ScriptingService
+        {
+        public:
+            bool isRunning() const override { return APIManager::runtimeReady && APIManager::libraryOpen; }
+
+            MonoClass* getClass(const std::string& typeName) override { return APIManager::getEngineClass(typeName); }
+
+            MonoObject* newObject(MonoClass* managedClass) override
+            {
+                if (!APIManager::domain || !managedClass)
+                    return nullptr;
+                return mono_object_new(APIManager::domain, managedClass);
+            }
+
+            void execute(MonoObject* object, const std::string& method, const std::string& signature) override
+            {
+                APIManager::execute(object, method, nullptr, signature);
+            }
+
+            void execute(MonoObject* object, const std::string& method, const std::string& signature,
+                         void** arguments) override
+            {
+                APIManager::execute(object, method, arguments, signature);
+            }
+
+            void executeWithObjectAndText(MonoObject* object, const std::string& method, const std::string& signature,
+                                          MonoObject* argument, const std::string& text) override
+            {
+                if (!object)
+                    return;
+                void* arguments[] = {argument, APIManager::toManaged(text)};
+                APIManager::execute(object, method, arguments, signature);
+            }
+
+            std::uint32_t pin(MonoObject* object) override { return object ? mono_gchandle_new(object, true) : 0; }
+
+            void unpin(std::uint32_t handle) override
+            {
+                if (handle != 0)
+                    mono_gchandle_free(handle);
+            }
+
+            void setNativePointer(MonoObject* object, Component* native) override
+            {
+                APIManager::setNativePointer(object, APIManager::fields.componentThisPtr, native);
+            }
+
+            void setNativePointer(MonoObject* object, GameObject* native) override
+            {
+                APIManager::setNativePointer(object, APIManager::fields.gameObjectThisPtr, native);
+            }
+
+            void setNativePointer(MonoObject* object, Object* native) override
+            {
+                APIManager::setNativePointer(object, APIManager::fields.objectPtr, native);
+            }
+
+            void callObjectFunction(GameObject* object, const std::string& method) override
+            {
+                APIManager::callObjectFunction(object, method, nullptr, "");
+            }
+
+            void callFunctionOfClass(GameObject* object, const std::string& method, const std::string& className,
+                                     const ScriptArgument& argument, const std::string& signature) override
+            {
+                if (signature == "Collision")
+                {
+                    MonoClass* collisionClass = APIManager::classes.Collision;
+                    if (!APIManager::domain || !collisionClass)
+                        return;
+                    MonoObject* boxed = mono_object_new(APIManager::domain, collisionClass);
+                    const APIManager::Fields& f = APIManager::fields;
+                    if (f.collisionOther)
+                        mono_field_set_value(boxed, f.collisionOther, argument.object);
+                    if (f.collisionPoint)
+                        mono_field_set_value(boxed, f.collisionPoint, const_cast<float*>(argument.point));
+                    if (f.collisionNormal)
+                        mono_field_set_value(boxed, f.collisionNormal, const_cast<float*>(argument.normal));
+                    void* arguments[] = {mono_object_unbox(boxed)};
+                    APIManager::callFunctionOfClass(object, method, className, arguments, signature);
+                    return;
+                }
+                void* arguments[] = {argument.object};
+                APIManager::callFunctionOfClass(object, method, className, arguments, signature);
+            }
+
+            std::string getScriptClassName(const Component* script) override
+            {
+                auto* monoScript = dynamic_cast<const MonoScript*>(script);
+                return monoScript ? monoScript->getClassName() : std::string();
+            }
+        };
+
+        class MonoAssetTwinWriter : public AssetTwinWriter
+        {
+        public:
+            void setAssetPointer(MonoObject* twin, Asset* asset) override
+            {
+                APIManager::setNativePointer(twin, APIManager::fields.assetPtr, asset);
+            }
+        };
+
+        // Scene loading and prefab instantiation send their events through the host.
+        class MonoSceneRuntimeService : public SceneRuntimeService
+        {
+        public:
+            void callFunction(const std::string& method) override { APIManager::callFunction(method, nullptr, ""); }
+
+            void callObjectFunction(GameObject* object, const std::string& method) override
+            {
+                APIManager::callObjectFunction(object, method, nullptr, "");
+            }
+        };
+    }
+
+    void installScriptingHost()
+    {
+        // Never destroyed: objects torn down at process exit still reach them.
+        static auto* scripting = new MonoScriptingService();
+        static auto* twinWriter = new MonoAssetTwinWriter();
+        static auto* runtime = new MonoSceneRuntimeService();
+        Services::setScripting(scripting);
+        AssetTwinWriter::set(twinWriter);
+        SceneServices::setRuntime(runtime);
+        registerMonoScriptKind();
+    }
+}

@@ -1,0 +1,213 @@
+// Programs that host scripts, from outside: the window's start-up without
+// Mono or without the engine assembly (a copy of this program in a folder
+// that lacks them), and the Player running a project with scripts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Application/EngineServices.h"
+#include "Core/RuntimeServices.h"
+#include "Core/Window.h"
+#include "Serialization/Scene.h"
+#include "ScriptingTestSupport.h"
+
+namespace fs = std::filesystem;
+using namespace ScriptingTest;
+
+namespace
+{
+    // The engine's services without a renderer (the child only starts up).
+    class StartupOnlyServices : public GX::EngineServices
+    {
+    public:
+        bool initRenderer(SDL_Window*, void*) override { return true; }
+    };
+
+    struct ChildResult
+    {
+        int exitCode = -1;
+        std::string output;
+    };
+
+    // Runs `program` with `arguments` and extra environment entries; stdout and stderr are captured.
+    ChildResult run(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::vector<std::pair<std::string, std::string>>& environment)
+    {
+        int pipeEnds[2];
+        ChildResult result;
+        if (::pipe(pipeEnds) != 0)
+            return result;
+        const pid_t pid = ::fork();
+        if (pid == 0)
+        {
+            ::dup2(pipeEnds[1], 1);
+            ::dup2(pipeEnds[1], 2);
+            ::close(pipeEnds[0]);
+            for (const auto& [name, value] : environment)
+                ::setenv(name.c_str(), value.c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(program.c_str()));
+            for (const std::string& a : arguments)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(pipeEnds[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            result.output.append(buffer, std::size_t(n));
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
+    }
+
+    int countLines(const std::string& text, const std::string& line)
+    {
+        int n = 0;
+        std::stringstream stream(text);
+        for (std::string l; std::getline(stream, l);)
+            n += l == line;
+        return n;
+    }
+
+    // A folder beside the tests (named with the process id) with a hard link
+    // of this program; with `withMono`, the Mono folder links into Debian's
+    // runtime there too. The case removes it.
+    std::string programCopy(const std::string& name, bool withMono)
+    {
+        const fs::path folder = fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const fs::path copy = folder / self.filename();
+        std::error_code ec;
+        fs::create_hard_link(self, copy, ec);
+        if (ec)
+            fs::copy_file(self, copy);
+        if (withMono)
+        {
+            for (const char* part : {"lib", "etc"})
+                fs::create_directories(folder / "Mono" / part);
+            fs::create_directory_symlink("/usr/lib/mono", folder / "Mono/lib/mono");
+            fs::create_directory_symlink("/etc/mono", folder / "Mono/etc/mono");
+            fs::create_symlink("/usr/lib/libmono-native.so", folder / "Mono/lib/libmono-native.so");
+        }
+        return copy.string();
+    }
+
+    class ScriptHosts : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!std::getenv("DISPLAY"))
+                GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        }
+    };
+}
+
+// The child's side of the cases below; does nothing unless started by them.
+TEST(ChildProcess, Entry)
+{
+    const char* mode = std::getenv("NORVA_SCRIPTING_CHILD");
+    if (!mode)
+        GTEST_SKIP() << "run by the start-up cases";
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    if (std::string(mode) == "no-mono")
+    {
+        static StartupOnlyServices services;
+        GX::RuntimeServices::set(&services);
+        GX::installScriptingHost();
+        engine.rootPath = GX::IO::getExecutableDir();
+        engine.assetsPath = engine.rootPath + "Assets/";
+        GX::Window window;
+        const bool started = window.init("Scripting", 64, 64, SDL_WINDOW_HIDDEN);
+        std::printf("window started: %s\n", started ? "true" : "false");
+        return;
+    }
+    const bool opened = openFixtureLibrary();
+    // The log file goes with the process: its lines are handed on.
+    std::printf("library opened: %s\n%s", opened ? "true" : "false", readFile(logPath()).c_str());
+}
+
+TEST_F(ScriptHosts, WithoutMonoTheRuntimeFailsAndTheWindowStartUpStopsWithoutExit)
+{
+    const std::string program = programCopy("scripting-no-mono", false);
+    const ChildResult result =
+        run(program, {"--gtest_filter=ChildProcess.Entry"}, {{"NORVA_SCRIPTING_CHILD", "no-mono"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("window started: false"), std::string::npos) << result.output;
+    const std::string log = readFile(GX::IO::getFilePath(program) + "player.log");
+    EXPECT_NE(log.find("Error: Failed to initialize Mono runtime!\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Managed API initialization failed; stopping window initialization\n"), std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Mono app domain created"), std::string::npos) << log;
+    fs::remove_all(GX::IO::getFilePath(program));
+}
+
+TEST_F(ScriptHosts, WithoutTheEngineAssemblyTheLibraryDoesNotOpen)
+{
+    const std::string program = programCopy("scripting-no-engine-assembly", true);
+    const ChildResult result =
+        run(program, {"--gtest_filter=ChildProcess.Entry"}, {{"NORVA_SCRIPTING_CHILD", "no-engine-assembly"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("library opened: false"), std::string::npos) << result.output;
+    const std::string& log = result.output;
+    EXPECT_NE(log.find("APIManager initialization complete\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Base assembly open failed: " + GX::IO::getFilePath(program) + "NorvaEngine.dll\n"),
+              std::string::npos)
+        << log;
+    fs::remove_all(GX::IO::getFilePath(program));
+}
+
+TEST_F(ScriptHosts, PlayerSendsTheLifecycleEventsToTheScriptsOfItsScene)
+{
+    const fs::path project =
+        fs::path(GX::IO::getExecutableDir()) / ("scripting-player-project-" + std::to_string(::getpid()));
+    fs::remove_all(project);
+    fs::create_directories(project / "Assets" / "Scenes");
+    fs::create_directories(project / "Scripts");
+    fs::copy_file(gameAssembly(), project / "Scripts" / "MainAssembly.dll");
+    {
+        // The scene is written without a runtime: the scripts keep their class names.
+        GX::registerMonoScriptKind();
+        GX::GameObject* first = makeObject("First", {"Lifecycle"});
+        makeObject("Second", {"Lifecycle"}, first);
+        ASSERT_TRUE(GX::Scene::save((project / "Assets").string() + "/", "Scenes/Main.scene"));
+        GX::Engine::getSingleton()->clear();
+        GX::Scene::loadedScene.clear();
+    }
+
+    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    const int frames = 4;
+    const ChildResult result = run(player, {project.string() + "/", "Scripts/", "Scenes/Main.scene", "", "320", "240"},
+                                   {{"NORVA_PLAYER_FRAMES", std::to_string(frames)}, {"NORVA_PLAYER_QUIT", "1"}});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    for (const char* name : {"First", "Second"})
+    {
+        for (const char* event : {"Awake", "Start", "OnSceneLoaded", "OnApplicationQuit"})
+            EXPECT_EQ(countLines(out, std::string(event) + " " + name), 1) << event << " " << name << "\n" << out;
+        // The frame that notices the quit request still runs its game logic.
+        EXPECT_EQ(countLines(out, std::string("Update ") + name), frames + 1) << name << "\n" << out;
+    }
+    // Order: the three start-up passes, the frames, the quit.
+    const auto at = [&](const std::string& line) { return out.find(line + "\n"); };
+    EXPECT_LT(at("Awake Second"), at("Start First"));
+    EXPECT_LT(at("Start Second"), at("OnSceneLoaded First"));
+    EXPECT_LT(at("OnSceneLoaded Second"), at("Update First"));
+    EXPECT_LT(out.rfind("Update Second"), at("OnApplicationQuit First"));
+    fs::remove_all(project);
+}
