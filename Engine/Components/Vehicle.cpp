@@ -129,6 +129,14 @@ namespace GX
     {
         if (!vehicle || vehicle->getNumWheels() == 0)
             return;
+        // A wheel object destroyed since the last binding must not be written:
+        // bind the wheels again by unique name whenever objects came or went.
+        if (const std::uint64_t version = Engine::getSingleton()->hierarchyVersion; version != wheelBindingVersion)
+        {
+            for (WheelInfo& wheel : wheels)
+                wheel.connectedTransform = transformNamed(wheel.connectedObjectName);
+            wheelBindingVersion = version;
+        }
         for (int i = 0; i < vehicle->getNumWheels(); ++i)
         {
             btWheelInfo& wheel = vehicle->getWheelInfo(i);

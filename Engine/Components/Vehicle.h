@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -107,5 +109,7 @@ namespace GX
         float forwardAxis = 2.0f;
         bool invertForward = false;
         std::vector<WheelInfo> wheels;
+        // The engine's hierarchy version the wheel objects were last bound at.
+        std::uint64_t wheelBindingVersion = ~std::uint64_t(0);
     };
 }

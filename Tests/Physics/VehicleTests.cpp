@@ -353,3 +353,21 @@ TEST_F(VehicleTests, ClonesCopyTheVehicleAndJointSettingsWithoutBuilding)
     EXPECT_FALSE(clonedHinge->getLinkedBodiesCollision());
     EXPECT_EQ(clonedHinge->getConstraint(), nullptr);
 }
+
+TEST_F(VehicleTests, AWheelObjectDestroyedWhileDrivingIsNoLongerWritten)
+{
+    GX::Vehicle* vehicle = car();
+    frames(30);
+    delete wheelObjects[1];
+    wheelObjects.erase(wheelObjects.begin() + 1);
+    frames(30);  // reads freed memory (caught by ASan) if the wheel were still bound
+    vehicle->update();
+    ASSERT_NE(vehicle->getVehicle(), nullptr);
+    for (int i : {0, 2, 3})
+    {
+        SCOPED_TRACE(i);
+        const GX::Transform* shown = wheelObjects[std::size_t(i == 0 ? 0 : i - 1)]->getTransform();
+        const btTransform& pose = vehicle->getVehicle()->getWheelInfo(i).m_worldTransform;
+        EXPECT_NEAR(glm::length(shown->getPosition() - GX::fromBullet(pose.getOrigin())), 0.0f, 1e-4f);
+    }
+}
