@@ -301,16 +301,12 @@ namespace GX
             SSubMesh& s = record.subMeshes.emplace_back();
             s.materialName = subMesh->materialName;
             s.hasLightmapUVs = subMesh->hasLightmapUVs;
-            s.vertices.reserve(subMesh->vertices.size());
-            for (const MeshVertex& v : subMesh->vertices)
-            {
-                SVertexBuffer& sv = s.vertices.emplace_back();
-                sv.store(v);
+            storeVertices(s.vertices, subMesh->vertices, [](SVertexBuffer& sv, const MeshVertex& v) {
                 sv.blendWeights = v.blendWeights;
                 sv.blendIndices = v.blendIndices;
                 sv.color = SColor(v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,
                                   v.color[3] * byteToFloat);
-            }
+            });
             s.indices = subMesh->indices;
             for (const auto& lod : subMesh->lodIndices)
                 s.lods.emplace_back().indices = lod;

@@ -46,6 +46,20 @@ namespace GX
         SVector2 texCoord1;
     };
 
+    // Appends one record per runtime vertex: its shared attributes, then the
+    // fields `extra` fills from the vertex.
+    template <typename Record, typename Extra>
+    void storeVertices(std::vector<Record>& records, const std::vector<MeshVertex>& vertices, Extra&& extra)
+    {
+        records.reserve(records.size() + vertices.size());
+        for (const MeshVertex& v : vertices)
+        {
+            Record& record = records.emplace_back();
+            record.store(v);
+            extra(record, v);
+        }
+    }
+
     // A stored colour channel of 0 to 1 as its byte: x 255 truncated toward
     // zero and limited to 0..255; NaN gives 0.
     std::uint8_t colorChannelByte(float value);

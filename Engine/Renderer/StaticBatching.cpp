@@ -444,13 +444,9 @@ namespace GX
             out.lightmapSize = char(batch->lightmapSize);
             out.layer = batch->layer;
             out.id = batch->id;
-            out.vertices.reserve(batch->vertices.size());
-            for (const MeshVertex& v : batch->vertices)
-            {
-                SBatchVertexBuffer& sv = out.vertices.emplace_back();
-                sv.store(v);
+            storeVertices(out.vertices, batch->vertices, [](SBatchVertexBuffer& sv, const MeshVertex& v) {
                 sv.color = glm::vec4(v.color[0], v.color[1], v.color[2], v.color[3]) / 255.0f;
-            }
+            });
             out.indices = batch->indices;
         }
         record.save(folder, fileName);
