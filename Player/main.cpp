@@ -1,19 +1,27 @@
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include <SDL.h>
+#include <imgui.h>
+
+#include <gfx/imgui_impl_gfx.h>
+#include <platform/MessageBox.h>
 
 #include "Application/EngineServices.h"
 #include "Assets/ShaderCompiler.h"
-#include "Core/Charset.h"
+#include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
+#include "Core/Time.h"
 #include "Core/Window.h"
+#include "PlayerStartup.h"
 #include "Renderer/Renderer.h"
 #include "Serialization/Scene.h"
+#include "StartupLogoImage.h"
 
 #ifndef NORVA_SAMPLE_PROJECT
 #define NORVA_SAMPLE_PROJECT ""
@@ -21,81 +29,91 @@
 
 namespace
 {
-    // Start-up state read from the positional command line.
-    struct StartupState
-    {
-        std::string projectRoot;
-        std::string scriptsFolder;
-        std::string firstScene;
-        bool useLibrary = false;
-        int width = 1280;
-        int height = 800;
-        bool fullScreen = false;
-        bool sizeGiven = false;
-    };
-
-    std::string asFolder(std::string path)
-    {
-        if (!path.empty() && path.back() != '/')
-            path += '/';
-        return path;
-    }
+    GX::PlayerStartup::Arguments arguments;
+    GX::PlayerStartup::Logo logo;
+    // Set once the logo has handed over to the first scene.
+    bool sceneStarted = false;
 
     // The bundled sample project: beside the program, else in the source tree.
     std::string findSampleProject(const std::string& exeDir)
     {
-        for (const std::string& root : {exeDir + "Samples/Showcase/", std::string(NORVA_SAMPLE_PROJECT)})
-            if (!root.empty() && GX::IO::fileExists(asFolder(root) + "Settings/Engine.settings"))
-                return asFolder(root);
+        for (std::string root : {exeDir + "Samples/Showcase/", std::string(NORVA_SAMPLE_PROJECT)})
+        {
+            if (!root.empty() && root.back() != '/')
+                root += '/';
+            if (!root.empty() && GX::IO::fileExists(root + "Settings/Engine.settings"))
+                return root;
+        }
         return std::string();
     }
 
-    StartupState readCommandLine(int argc, char** argv, const std::string& exeDir)
+    // Logs the missing shader compiler and tells the user; the caller exits with 1.
+    void reportMissingCompiler(const std::string& exeDir, const std::string& compiler)
     {
-        StartupState state;
-        state.projectRoot = exeDir;
-        auto arg = [&](int i) {
-            return GX::Charset::convert(argv[i], GX::Charset::CP_UTF8_, GX::Charset::activeCodePage());
-        };
-        if (argc > 1 && argv[1][0] != '\0')
-            state.projectRoot = asFolder(arg(1));
-        if (argc > 2)
-            state.scriptsFolder = arg(2);
-        if (argc > 3)
-            state.firstScene = arg(3);
-        if (argc > 4)
-            state.useLibrary = arg(4) == "useLibrary";
-        if (argc > 5)
-            state.width = int(std::atol(argv[5]));
-        if (argc > 6)
-            state.height = int(std::atol(argv[6]));
-        if (argc > 7)
-            state.fullScreen = arg(7) == "true";
-        state.sizeGiven = argc >= 6;
+        GX::Debug::startLogFile(exeDir + "player.log");
+        const std::string text = std::string("Player cannot start: ") + GX::ShaderCompiler::toolName +
+                                 " is missing.\nRestore this file next to Player and try again.\n\nExpected path:\n" +
+                                 compiler;
+        GX::Debug::log(text, GX::Debug::Error, true);
+        GX::Debug::log("Startup cancelled before renderer initialization; exit code 1.", GX::Debug::Info, true);
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        platform::showMessageBox(platform::MessageBoxKind::Error, "Player - missing shader compiler", text);
+    }
 
-        // Without arguments the Player opens the bundled sample.
-        if (argc <= 1)
+    // Loads the first scene: the argument's, else the settings' start-up scene.
+    void loadFirstScene(const GX::ProjectSettings& settings)
+    {
+        GX::Engine* engine = GX::Engine::getSingleton();
+        const std::string scene = !arguments.firstScene.empty() ? arguments.firstScene : settings.startupScene;
+        if (scene.empty())
         {
-            const std::string sample = findSampleProject(exeDir);
-            if (!sample.empty())
-            {
-                state.projectRoot = sample;
-                state.useLibrary = true;
-            }
+            GX::Debug::log("Startup scene is not set", GX::Debug::Warning, true);
+            return;
         }
-        return state;
+        GX::Scene::load(engine->assetsPath, scene);
+        if (!GX::Scene::loadedScene.empty())
+            GX::Debug::log("Scene opened: " + scene + " (" + std::to_string(engine->getGameObjects().size()) +
+                               " objects)",
+                           GX::Debug::Info, true);
+    }
+
+    // The start-up logo, drawn once a frame as the interface callback; once it
+    // is over it removes itself and loads the first scene.
+    void drawStartupLogo(int width, int height, GX::Texture* texture, const GX::ProjectSettings* settings)
+    {
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(float(width), float(height)), ImGuiCond_Always);
+        ImGui::Begin("__Logo__", nullptr,
+                     ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+        ImGui::SetCursorPos(ImVec2(float(width / 2 - 256), float(height / 2 - 256)));
+        if (texture)
+            ImGui::Image(ImGui_ImplGfx_TextureId(texture->handle), ImVec2(512.0f, 512.0f), ImVec2(0.0f, 1.0f),
+                         ImVec2(1.0f, 0.0f), ImVec4(1.0f, 1.0f, 1.0f, logo.alpha), ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+        ImGui::End();
+
+        if (logo.advance(GX::Time::deltaTime))
+            return;
+        GX::Renderer::setUICallback({});
+        sceneStarted = true;
+        loadFirstScene(*settings);
     }
 }
 
 // The Player's entry. Positional arguments: project root, scripts folder,
-// first scene, "useLibrary", width, height, "true" for full screen. Without
-// arguments it opens the bundled sample project. Returns 1 when the shader
-// compiler tool is missing or the window cannot start, else 0 after the
-// orderly shutdown. SDL turns SIGINT and SIGTERM into a quit event.
+// first scene, "useLibrary", width, height, "true" for full screen, "/d" to
+// mirror the log to standard error. Without arguments it runs the project
+// beside it (a built game), else the bundled sample. Returns 1 when the
+// shader compiler tool is missing or the window cannot start, else 0 after
+// the orderly shutdown. SDL turns SIGINT and SIGTERM into a quit event.
 // NORVA_PLAYER_SCREENSHOT names a PNG file for a screenshot of frame
-// NORVA_PLAYER_FRAMES (default 3, at least 2) after the scene loaded. With
-// NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written, or,
-// without a screenshot, after NORVA_PLAYER_FRAMES frames.
+// NORVA_PLAYER_FRAMES (default 3, at least 2) after the first scene loaded.
+// With NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written,
+// or, without a screenshot, after NORVA_PLAYER_FRAMES frames of the scene.
 int main(int argc, char** argv)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
@@ -105,35 +123,46 @@ int main(int argc, char** argv)
     const std::string compiler = GX::ShaderCompiler::executableFolder() + GX::ShaderCompiler::toolName;
     if (!GX::IO::fileExists(compiler))
     {
-        GX::Debug::startLogFile(exeDir + "player.log");
-        GX::Debug::log(std::string("Player cannot start: ") + GX::ShaderCompiler::toolName +
-                           " is missing.\nRestore this file next to Player and try again.\n\nExpected path:\n" +
-                           compiler,
-                       GX::Debug::Error, true);
-        GX::Debug::log("Startup cancelled before renderer initialization; exit code 1.", GX::Debug::Info, true);
+        reportMissingCompiler(exeDir, compiler);
         return 1;
     }
 
-    const StartupState state = readCommandLine(argc, argv, exeDir);
-    const std::string& root = state.projectRoot;
+    arguments = GX::PlayerStartup::readArguments(argc, argv, exeDir);
+    // Linux has no console window to open: the log goes to standard error as well.
+    if (arguments.debugConsole)
+        GX::Debug::mirrorToStandardError = true;
+    // Without arguments and without a project beside it the Player opens the bundled sample.
+    if (argc <= 1 && !GX::PlayerStartup::holdsProject(exeDir))
+    {
+        const std::string sample = findSampleProject(exeDir);
+        if (!sample.empty())
+        {
+            arguments.projectRoot = sample;
+            arguments.useLibrary = true;
+        }
+    }
+
+    const std::string& root = arguments.projectRoot;
     // The library folder exists first: a missing data folder is read as its archive.
-    if (state.useLibrary)
+    if (arguments.useLibrary)
         GX::IO::createDir(root + "Library/", true);
+    const std::string projectName = argc > 0 && argv[0] ? GX::IO::getFileNameWithoutExtension(argv[0]) : "Player";
+    engine->projectName = projectName;
     engine->rootPath = root;
     engine->setAssetsPath(root + "Assets/");
-    engine->setLibraryPath(root + (state.useLibrary ? "Library/" : "Assets/"));
+    engine->setLibraryPath(root + (arguments.useLibrary ? "Library/" : "Assets/"));
     engine->settingsPath = root + "Settings/";
-    engine->scriptsPath = root + state.scriptsFolder;
+    engine->scriptsPath = root + arguments.scriptsFolder;
     engine->setBuiltinResourcesPath(exeDir + "BuiltinResources/");
 
     GX::ProjectSettings& settings = GX::ProjectSettings::global();
     GX::ProjectSettings::load(settings);
 
-    int width = state.width;
-    int height = state.height;
-    bool fullScreen = state.fullScreen;
+    int width = arguments.width;
+    int height = arguments.height;
+    bool fullScreen = arguments.fullScreen;
     bool exclusive = false;
-    if (!state.sizeGiven)
+    if (!arguments.sizeGiven)
     {
         width = settings.screenWidth;
         height = settings.screenHeight;
@@ -147,36 +176,29 @@ int main(int argc, char** argv)
             height = mode.h;
         }
     }
-    if (width < 64 || width > 16384)
-        width = 1280;
-    if (height < 64 || height > 16384)
-        height = 800;
-    std::uint32_t flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
-    if (fullScreen)
-        flags |= exclusive ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const std::uint32_t flags = GX::PlayerStartup::windowFlags(fullScreen, exclusive);
 
-    const std::string title = argc > 0 ? GX::IO::getFileNameWithoutExtension(argv[0]) : "Player";
     GX::Application::installServices();
     GX::Window window;
-    if (!window.init(title, width, height, flags))
+    if (!window.init(projectName, width, height, flags, GX::Window::centredPosition, GX::Window::centredPosition))
         return 1;
+    GX::Debug::log("Player window: " + std::to_string(width) + " x " + std::to_string(height) + ", flags " +
+                       std::to_string(flags) + "; library " + engine->libraryPath,
+                   GX::Debug::Info, true);
 
+    const int windowWidth = window.getWidth();
+    const int windowHeight = window.getHeight();
+    GX::Texture* logoTexture = GX::Texture::createFromMemory("system/", "StartupLogo", GX::PlayerStartupLogo::image,
+                                                             std::int32_t(GX::PlayerStartupLogo::imageSize));
+    if (argc > 1)
+        logo.elapsed = GX::PlayerStartup::Logo::duration;
     GX::Renderer::clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const GX::ProjectSettings* settingsPointer = &settings;
+    GX::Renderer::setUICallback([windowWidth, windowHeight, logoTexture, settingsPointer]() {
+        drawStartupLogo(windowWidth, windowHeight, logoTexture, settingsPointer);
+    });
 
-    const std::string scene = !state.firstScene.empty() ? state.firstScene : settings.startupScene;
-    if (!scene.empty())
-    {
-        // The scene's lighting and fog reach the renderer through its scene service.
-        GX::Scene::load(engine->assetsPath, scene);
-        if (!GX::Scene::loadedScene.empty())
-            GX::Debug::log("Scene opened: " + scene + " (" + std::to_string(engine->getGameObjects().size()) +
-                               " objects)",
-                           GX::Debug::Info, true);
-    }
-    else
-        GX::Debug::log("Startup scene is not set", GX::Debug::Warning, true);
-
-    // Unattended runs: an optional screenshot, then an optional quit.
+    // Unattended runs: an optional screenshot of the scene, then an optional quit.
     const char* screenshotText = std::getenv("NORVA_PLAYER_SCREENSHOT");
     const std::string screenshot = screenshotText ? screenshotText : "";
     const char* framesText = std::getenv("NORVA_PLAYER_FRAMES");
@@ -188,7 +210,7 @@ int main(int argc, char** argv)
     const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame + 2;
     int frame = 0;
     window.run([&]() {
-        if (screenshot.empty() && !quitWhenDone)
+        if ((screenshot.empty() && !quitWhenDone) || !sceneStarted)
             return;
         ++frame;
         if (!screenshot.empty() && frame == shotFrame)

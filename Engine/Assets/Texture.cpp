@@ -653,6 +653,46 @@ namespace GX
         return texture;
     }
 
+    Texture* Texture::createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
+                                       std::int32_t count)
+    {
+        if (Texture* existing = static_cast<Texture*>(getLoadedAsset(location, name)))
+            if (existing->loaded)
+                return existing;
+        if (!bytes || count <= 0)
+        {
+            Debug::logError("[" + location + name + "] No image data");
+            return nullptr;
+        }
+        initFreeImage();
+        FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
+        const FREE_IMAGE_FORMAT kind = memory ? FreeImage_GetFileTypeFromMemory(memory, count) : FIF_UNKNOWN;
+        FIBITMAP* image = kind != FIF_UNKNOWN ? FreeImage_LoadFromMemory(kind, memory, 0) : nullptr;
+        if (memory)
+            FreeImage_CloseMemory(memory);
+        FIBITMAP* bgra = image ? FreeImage_ConvertTo32Bits(image) : nullptr;
+        if (image)
+            FreeImage_Unload(image);
+        if (!bgra)
+        {
+            Debug::logError("[" + location + name + "] Image data cannot be decoded");
+            return nullptr;
+        }
+        // 32-bit FreeImage rows are B, G, R, A bytes on little-endian machines, bottom row first.
+        const std::int32_t w = static_cast<std::int32_t>(FreeImage_GetWidth(bgra));
+        const std::int32_t h = static_cast<std::int32_t>(FreeImage_GetHeight(bgra));
+        std::vector<std::uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
+        for (std::int32_t y = 0; y < h; ++y)
+            std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4u,
+                        FreeImage_GetScanLine(bgra, y), static_cast<size_t>(w) * 4u);
+        FreeImage_Unload(bgra);
+        Texture* texture = create(location, name, w, h, FormatBGRA8, pixels.data(),
+                                  static_cast<std::int32_t>(pixels.size()), false);
+        if (texture)
+            texture->bitsPerPixel = 32;
+        return texture;
+    }
+
     Texture* Texture::loadLightmap(std::string location, std::string name)
     {
         Texture* texture = load(location, name + ".lightmap.png", false, CompressionNone, false, false, {});

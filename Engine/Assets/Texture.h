@@ -60,6 +60,12 @@ namespace GX
         static Texture* create(std::string location, std::string name, std::int32_t width, std::int32_t height,
                                std::int32_t format, const std::uint8_t* pixels, std::int32_t size,
                                bool generateMipmaps);
+        // The registered, loaded texture of location + name, or one decoded from
+        // the encoded image bytes (any format FreeImage reads) to 8-bit BGRA
+        // pixels, kept and uploaded without mipmaps. Null (logged) when the
+        // bytes cannot be decoded.
+        static Texture* createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
+                                         std::int32_t count);
         // name + ".lightmap.png", else name + ".jpg"; nothing is logged when missing.
         static Texture* loadLightmap(std::string location, std::string name);
         // The 8 x 8 plain white RGBA16 texture that stands in for missing ones.

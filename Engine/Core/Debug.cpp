@@ -1,11 +1,13 @@
 #include "Core/Debug.h"
 
+#include <cstdio>
 #include <fstream>
 #include <mutex>
 
 namespace GX
 {
     std::string Debug::logFilePath;
+    bool Debug::mirrorToStandardError = false;
     std::function<void(std::string)> Debug::errorListener;
     std::function<void(std::string)> Debug::warningListener;
     std::function<void(std::string)> Debug::infoListener;
@@ -35,6 +37,12 @@ namespace GX
                 if (file)
                     file << message << "\n";
             }
+        }
+
+        if (mirrorToStandardError)
+        {
+            std::fprintf(stderr, "%s\n", message.c_str());
+            std::fflush(stderr);
         }
 
         std::function<void(std::string)> listener;

@@ -16,6 +16,8 @@ namespace GX
         static constexpr int Success = 10;
 
         static std::string logFilePath;
+        // Every logged line is also written to standard error (a console for the log).
+        static bool mirrorToStandardError;
         static std::function<void(std::string)> errorListener;
         static std::function<void(std::string)> warningListener;
         static std::function<void(std::string)> infoListener;

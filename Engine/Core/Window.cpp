@@ -24,7 +24,9 @@ namespace GX
 
     std::string Window::logFolderOverride;
 
-    bool Window::init(std::string title, int width, int height, std::uint32_t flags)
+    static_assert(Window::centredPosition == SDL_WINDOWPOS_CENTERED, "SDL's centred position");
+
+    bool Window::init(std::string title, int width, int height, std::uint32_t flags, int x, int y)
     {
         Engine* engine = Engine::getSingleton();
 
@@ -40,7 +42,12 @@ namespace GX
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
 
-        sdlWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        // A size SDL cannot make (a parse gave 0, say) falls back to 1280 x 800.
+        if (width < 64 || width > 16384)
+            width = 1280;
+        if (height < 64 || height > 16384)
+            height = 800;
+        sdlWindow = SDL_CreateWindow(title.c_str(), x, y, width, height,
                                      flags | SDL_WINDOW_OPENGL);
         glContext = nullptr;
         if (!sdlWindow)

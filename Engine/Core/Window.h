@@ -40,9 +40,14 @@ namespace GX
         void* glContext = nullptr;
         std::function<void()> updateCallback;
 
-        // Creates the window (centred, an OpenGL window with the given client
-        // size and SDL flags) and starts the engine; false after any failure.
-        bool init(std::string title, int width, int height, std::uint32_t flags);
+        // SDL's value for a window position centred on its axis.
+        static constexpr int centredPosition = 0x2FFF0000;
+
+        // Creates the window (an OpenGL window at the position, centred by
+        // default, with the given client size and SDL flags) and starts the
+        // engine; false after any failure.
+        bool init(std::string title, int width, int height, std::uint32_t flags, int x = centredPosition,
+                  int y = centredPosition);
         // Runs frames until the window stops, shuts the engine down and returns closedByUser.
         bool run(std::function<void()> afterRender);
 

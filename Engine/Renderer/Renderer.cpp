@@ -844,8 +844,7 @@ namespace GX
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
 
-        if (uiCallback)
-            uiCallback();
+        callUICallback();
 
         const bool runtime = Engine::getSingleton()->isRuntime;
         if (runtime && std::none_of(cameras.begin(), cameras.end(),
@@ -879,9 +878,30 @@ namespace GX
 
     // ---- Callbacks
 
+    namespace
+    {
+        // Grows with every setUICallback, so a call can tell whether its callback was replaced.
+        std::uint64_t uiCallbackVersion = 0;
+    }
+
     void Renderer::setUICallback(std::function<void()> callback)
     {
         uiCallback = std::move(callback);
+        ++uiCallbackVersion;
+    }
+
+    void Renderer::callUICallback()
+    {
+        if (!uiCallback)
+            return;
+        // The running callback is held here, so it and its captures outlive a
+        // replacement from inside its own call; it is put back unless replaced.
+        std::function<void()> running = std::move(uiCallback);
+        uiCallback = nullptr;
+        const std::uint64_t version = uiCallbackVersion;
+        running();
+        if (uiCallbackVersion == version)
+            uiCallback = std::move(running);
     }
 
     std::string Renderer::addRenderCallback(RenderCallbackFunction function, int order)

@@ -339,7 +339,10 @@ namespace GX
         static void renderDirectionalLightShadows(Camera* camera, const glm::mat4& inverseView, int viewBase);
 
         // ---- Callbacks
+        // Replaces the interface callback (empty: none); safe from inside the running callback.
         static void setUICallback(std::function<void()> callback);
+        // Calls the interface callback once, as the frame does right after the Dear ImGui frame began.
+        static void callUICallback();
         static std::string addRenderCallback(RenderCallbackFunction function, int order);
         static void removeRenderCallback(const std::string& id);
         static std::string addPostRenderCallback(std::function<void()> function);
