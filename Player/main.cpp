@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     GX::Window window;
     if (!window.init(projectName, width, height, flags, GX::Window::centredPosition, GX::Window::centredPosition))
         return 1;
-    GX::Debug::log("Player window: " + std::to_string(width) + " x " + std::to_string(height) + ", flags " +
+    GX::Debug::log("Player window \"" + projectName + "\": " + std::to_string(width) + " x " + std::to_string(height) + ", flags " +
                        std::to_string(flags) + "; library " + engine->libraryPath,
                    GX::Debug::Info, true);
 

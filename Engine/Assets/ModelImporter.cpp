@@ -1,6 +1,7 @@
 #include "Assets/ModelImporter.h"
 
 #include <deque>
+#include <memory>
 #include <regex>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
+#include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/MeshConversion.h"
@@ -38,7 +40,8 @@ namespace GX
         {
             if (!Asset::checkName(location, name))
                 return false;
-            if (!IO::fileExists(location + name))
+            // On disk, or in the archive that stands in for a missing data folder.
+            if (!Asset::fileExists(location, name))
             {
                 logMissingModel(location + name);
                 return false;
@@ -166,7 +169,18 @@ namespace GX
         model.importer->SetPropertyFloat("GLOBAL_SCALE_FACTOR", settings.scaleFactor);
         model.importer->SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", settings.maxSmoothingAngle);
         model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
-        model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
+        if (IO::fileExists(location + name))
+            model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
+        else if (zip_t* archive = Engine::getSingleton()->getArchive(location))
+        {
+            // A packed model is read from memory; the extension tells its format.
+            int size = 0;
+            std::unique_ptr<char[]> bytes(zipReadFile(archive, name, size));
+            if (bytes && size > 0)
+                model.scene = model.importer->ReadFileFromMemory(bytes.get(), std::size_t(size),
+                                                                 modelImportFlags(settings),
+                                                                 IO::getFileExtension(name).c_str());
+        }
         if (!model.scene)
             Debug::logError(Debug::importError(location + name) + model.importer->GetErrorString(), true);
         return model;
@@ -362,11 +376,6 @@ namespace GX
         const std::string cacheName = meshCacheName(name, nodeIndex);
         const bool builtin = location == engine->builtinResourcesPath;
 
-        if (!builtin && !IO::dirExists(location + modelFolder + "Materials/"))
-            IO::createDir(location + modelFolder + "Materials/", false);
-        if (!IO::dirExists(library + modelFolder))
-            IO::createDir(library + modelFolder, true);
-
         const SModel3DMeta settings = loadModelImportSettings(name);
 
         // A registered mesh is returned when loaded and refilled in place when
@@ -384,13 +393,19 @@ namespace GX
             return mesh;
         }
 
-        if (IO::fileExists(library + cacheName))
+        // A cache on disk or in a packed library (a built game writes nothing).
+        if (Asset::fileExists(library, cacheName))
         {
             Mesh* cached = Mesh::load(library, cacheName);
             if (cached)
                 cached->setSourceLocation(location);
             return cached;
         }
+
+        if (!builtin && !IO::dirExists(location + modelFolder + "Materials/"))
+            IO::createDir(location + modelFolder + "Materials/", false);
+        if (!IO::dirExists(library + modelFolder))
+            IO::createDir(library + modelFolder, true);
 
         if (!mesh)
         {

@@ -97,7 +97,7 @@ namespace GX
             mesh->setSourceLocation(location);
             return mesh;
         }
-        if (IO::fileExists(library + cacheName))
+        if (Asset::fileExists(library, cacheName))
         {
             Mesh* mesh = Mesh::load(library, cacheName);
             if (mesh && mesh->loaded)
