@@ -689,7 +689,12 @@ namespace GX
         Texture* texture = create(location, name, w, h, FormatBGRA8, pixels.data(),
                                   static_cast<std::int32_t>(pixels.size()), false);
         if (texture)
+        {
             texture->bitsPerPixel = 32;
+            // The uploaded buffer is freed once consumed; the texture keeps its own copy of the pixels.
+            texture->pixels = new std::uint8_t[pixels.size()];
+            std::memcpy(texture->pixels, pixels.data(), pixels.size());
+        }
         return texture;
     }
 

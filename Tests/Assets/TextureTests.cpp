@@ -467,3 +467,57 @@ TEST_F(TextureLoading, UnwritableCacheIsLoggedAndTheTextureStillLoads)
     EXPECT_TRUE(loggedContaining("[" + cache + "] Error saving texture cache: "));
     EXPECT_TRUE(std::filesystem::is_directory(cache));
 }
+
+TEST_F(TextureLoading, CreatedFromAnEncodedImageInMemory)
+{
+    // A 4 x 2 PNG: bottom row red, green, blue, clear; top row white.
+    FIBITMAP* image = FreeImage_Allocate(4, 2, 32);
+    ASSERT_NE(image, nullptr);
+    const RGBQUAD colours[8] = {{0, 0, 255, 255},     {0, 255, 0, 255},     {255, 0, 0, 255},
+                                {0, 0, 0, 0},         {255, 255, 255, 255}, {255, 255, 255, 255},
+                                {255, 255, 255, 255}, {255, 255, 255, 255}};
+    for (unsigned i = 0; i < 8; ++i)
+        FreeImage_SetPixelColor(image, i % 4, i / 4, const_cast<RGBQUAD*>(&colours[i]));
+    FIMEMORY* memory = FreeImage_OpenMemory();
+    ASSERT_TRUE(FreeImage_SaveToMemory(FIF_PNG, image, memory, PNG_DEFAULT));
+    FreeImage_Unload(image);
+    BYTE* bytes = nullptr;
+    DWORD count = 0;
+    ASSERT_TRUE(FreeImage_AcquireMemory(memory, &bytes, &count));
+
+    Texture* texture = Texture::createFromMemory("system/", "InMemory", bytes, std::int32_t(count));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(texture->loaded);
+    EXPECT_EQ(texture->width, 4);
+    EXPECT_EQ(texture->height, 2);
+    EXPECT_EQ(texture->format, Texture::FormatBGRA8);
+    EXPECT_EQ(texture->mipCount, 0);
+    ASSERT_EQ(texture->size, 32);
+    // B, G, R, A bytes, bottom row first.
+    const std::vector<std::uint8_t> expected = {0,   0,   255, 255, 0,   255, 0,   255, 255, 0,   0,
+                                                255, 0,   0,   0,   0,   255, 255, 255, 255, 255, 255,
+                                                255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    ASSERT_NE(texture->pixels, nullptr);
+    EXPECT_EQ(std::vector<std::uint8_t>(texture->pixels, texture->pixels + 32), expected);
+    // A second creation returns the registered texture.
+    EXPECT_EQ(Texture::createFromMemory("system/", "InMemory", bytes, std::int32_t(count)), texture);
+    FreeImage_CloseMemory(memory);
+
+    const std::uint8_t junk[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(Texture::createFromMemory("system/", "Junk", junk, 8), nullptr);
+    EXPECT_TRUE(loggedContaining("[system/Junk] Image data cannot be decoded"));
+    EXPECT_EQ(GX::Asset::getLoadedAsset("system/", "Junk"), nullptr);
+}
+
+TEST_F(TextureLoading, ThePlayersStartupLogoIs1024Square)
+{
+    const std::string logo = readAll(std::string(NORVA_TEST_SOURCE_DIR) + "/Player/StartupLogo.png");
+    ASSERT_FALSE(logo.empty());
+    Texture* texture = Texture::createFromMemory("system/", "StartupLogo",
+                                                 reinterpret_cast<const std::uint8_t*>(logo.data()),
+                                                 std::int32_t(logo.size()));
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width, 1024);
+    EXPECT_EQ(texture->height, 1024);
+    EXPECT_EQ(texture->size, 1024 * 1024 * 4);
+}
