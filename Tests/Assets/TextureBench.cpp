@@ -2,11 +2,15 @@
 // the engine's settings, per quality level; a 2048 x 2048 mip chain at the
 // default level on one thread and on every hardware thread.
 #include "Assets/BC7Compressor.h"
+#include "Assets/Texture.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 namespace
@@ -111,3 +115,28 @@ namespace
 
 BENCHMARK(compressMipChain)->ArgName("threads")->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(compressLevel)->ArgName("quality")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    // The Player's start-up logo (a 1024 x 1024 PNG) decoded and made a texture,
+    // the step the logo adds to the Player's start.
+    void startupLogoFromMemory(benchmark::State& state)
+    {
+        std::ifstream file(std::string(NORVA_BENCH_SOURCE_DIR) + "/Player/StartupLogo.png", std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+        for (auto _ : state)
+        {
+            GX::Texture* texture = GX::Texture::createFromMemory(
+                "system/", "StartupLogo", reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                std::int32_t(bytes.size()));
+            if (!texture)
+            {
+                state.SkipWithError("the logo did not decode");
+                break;
+            }
+            delete texture;
+        }
+    }
+}
+
+BENCHMARK(startupLogoFromMemory)->Unit(benchmark::kMillisecond);
