@@ -111,7 +111,8 @@ namespace
 // shader compiler tool is missing or the window cannot start, else 0 after
 // the orderly shutdown. SDL turns SIGINT and SIGTERM into a quit event.
 // NORVA_PLAYER_SCREENSHOT names a PNG file for a screenshot of frame
-// NORVA_PLAYER_FRAMES (default 3, at least 2) after the first scene loaded.
+// NORVA_PLAYER_FRAMES (default 3, at least 2) of the first scene (counted from
+// the frame after the one that loaded it).
 // With NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written,
 // or, without a screenshot, after NORVA_PLAYER_FRAMES frames of the scene.
 int main(int argc, char** argv)
@@ -209,9 +210,16 @@ int main(int argc, char** argv)
     const int shotFrame = std::max(2, frames);
     const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame + 2;
     int frame = 0;
+    bool sceneRunning = false;
     window.run([&]() {
         if ((screenshot.empty() && !quitWhenDone) || !sceneStarted)
             return;
+        // Frames are counted from the first one that runs the scene from its start.
+        if (!sceneRunning)
+        {
+            sceneRunning = true;
+            return;
+        }
         ++frame;
         if (!screenshot.empty() && frame == shotFrame)
             gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());

@@ -42,7 +42,7 @@ namespace
 
     // A program folder of its own below the test's root: the Player copied
     // under `program`, the shader compiler beside it when `withTool`, and the
-    // built-in resources linked in.
+    // built-in resources, the Mono folder and the engine assembly beside it.
     fs::path makeProgramFolder(const fs::path& root, const std::string& program, bool withTool)
     {
         const fs::path bin = root / "bin";
@@ -55,6 +55,9 @@ namespace
             fs::last_write_time(bin / "shadercRelease", fs::last_write_time(fs::path(binDir()) / "shadercRelease"));
         }
         fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "BuiltinResources"), bin / "BuiltinResources");
+        // Scripts run on the Mono folder and the engine assembly beside the program.
+        fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "Mono"), bin / "Mono");
+        fs::copy_file(fs::path(binDir()) / "NorvaEngine.dll", bin / "NorvaEngine.dll");
         std::error_code ec;
         fs::copy(fs::path(binDir()).parent_path() / "ShaderCache", root / "ShaderCache", fs::copy_options::recursive,
                  ec);
