@@ -2,6 +2,7 @@
 
 #include "Serialization/Serializer.h"
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
@@ -21,6 +22,15 @@ namespace GX
         return serializer && serializer->mode == Serializer::Reading;
     }
 
+    size_t Archive::reserveFor(int32_t count, size_t recordSize) const
+    {
+        const int64_t left = serializer->bytesLeft();
+        if (left <= 0 || count <= 0)
+            return 0;
+        const uint64_t byBytes = static_cast<uint64_t>(left) * 16 / recordSize;
+        return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), byBytes));
+    }
+
     void Archive::checkWrite()
     {
         if (!serializer->output || serializer->output->fail())
@@ -29,7 +39,7 @@ namespace GX
 
     void Archive::checkRead()
     {
-        if (!serializer->input || !serializer->input->good())
+        if (!serializer->cursor && (!serializer->input || !serializer->input->good()))
             throw std::invalid_argument(Serializer::readFailed);
     }
 
