@@ -3,12 +3,67 @@
 #include "Serialization/Serializer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
 namespace GX
 {
+    namespace
+    {
+        // Reads a packed scalar straight from the serializer's memory; false
+        // when it reads a stream or does not pack its scalars.
+        template <typename T>
+        bool readPacked(Serializer& s, T& value)
+        {
+            if (!s.cursor || !s.packedScalars)
+                return false;
+            if (static_cast<size_t>(s.cursorEnd - s.cursor) < sizeof(T))
+                throw std::invalid_argument(Serializer::readFailed);
+            T read;
+            std::memcpy(&read, s.cursor, sizeof(T));
+            s.cursor += sizeof(T);
+            if constexpr (sizeof(T) > 1)
+            {
+                if (s.swapBytes)
+                {
+                    auto* bytes = reinterpret_cast<unsigned char*>(&read);
+                    std::reverse(bytes, bytes + sizeof(T));
+                }
+            }
+            value = read;
+            return true;
+        }
+
+        bool readPacked(Serializer& s, bool& value)
+        {
+            unsigned char byte = 0;
+            if (!readPacked(s, byte))
+                return false;
+            value = byte == 1;
+            return true;
+        }
+
+        bool readPacked(Serializer& s, std::string& value)
+        {
+            int32_t length = 0;
+            if (!readPacked(s, length))
+                return false;
+            if (length < 0 || static_cast<size_t>(length) > static_cast<size_t>(s.cursorEnd - s.cursor))
+                throw std::invalid_argument(Serializer::readFailed);
+            value.assign(s.cursor, static_cast<size_t>(length));
+            s.cursor += length;
+            return true;
+        }
+
+        template <typename T>
+        bool readPacked(Serializer&, std::vector<T>&)
+        {
+            return false;
+        }
+    }
+
     void Archive::serialize(Serializer* s)
     {
         serializer = s;
@@ -48,6 +103,8 @@ namespace GX
     {                                                                                                                  \
         if (isReading())                                                                                               \
         {                                                                                                              \
+            if (readPacked(*serializer, value))                                                                        \
+                return;                                                                                                \
             checkRead();                                                                                               \
             serializer->Read(value, *serializer->input);                                                               \
         }                                                                                                              \
@@ -108,8 +165,11 @@ namespace GX
     {
         if (isReading())
         {
-            checkRead();
-            serializer->readInt(count, *serializer->input);
+            if (!readPacked(*serializer, count))
+            {
+                checkRead();
+                serializer->readInt(count, *serializer->input);
+            }
             if (count < 0)
                 throw std::invalid_argument(Serializer::readFailed);
             serializer->checkCount(count, minElementSize);

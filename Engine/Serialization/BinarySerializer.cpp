@@ -138,6 +138,7 @@ namespace GX
         signature = "Norva Engine";
         swapBytes = true;
         formatVersion = 0;
+        packedScalars = true;
     }
 
     void BinarySerializer::writeInt(const int32_t& value, std::ostream& s) { writeScalar(s, value); }

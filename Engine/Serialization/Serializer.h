@@ -88,6 +88,10 @@ namespace GX
         // when reading a stream; `input` is then a stream that fails).
         const char* cursor = nullptr;
         const char* cursorEnd = nullptr;
+        // Scalars are their machine bytes (reversed when `swapBytes`), bools
+        // one byte that is 1 for true, strings an int32 length and the bytes:
+        // records then read them from memory without the virtual calls.
+        bool packedScalars = false;
         std::string signature;
         bool swapBytes = true;
         int32_t formatVersion = 0;
