@@ -165,11 +165,16 @@ namespace GX
     {
         if (isReading())
         {
-            if (!readPacked(*serializer, count))
+            if (readPacked(*serializer, count))
             {
-                checkRead();
-                serializer->readInt(count, *serializer->input);
+                // The bytes-left check of Serializer::checkCount, on the cursor.
+                const auto left = static_cast<size_t>(serializer->cursorEnd - serializer->cursor);
+                if (count < 0 || (minElementSize > 0 && static_cast<size_t>(count) > left / minElementSize))
+                    throw std::invalid_argument(Serializer::readFailed);
+                return;
             }
+            checkRead();
+            serializer->readInt(count, *serializer->input);
             if (count < 0)
                 throw std::invalid_argument(Serializer::readFailed);
             serializer->checkCount(count, minElementSize);

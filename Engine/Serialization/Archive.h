@@ -71,6 +71,8 @@ namespace GX
             // no more than the bytes left can hold (each record takes at least
             // its version), and a damaged count fails at the first missing record.
             records.clear();
+            if (count == 0)
+                return;
             records.reserve(reserveFor(count, sizeof(T)));
             for (int32_t i = 0; i < count; ++i)
                 records.emplace_back().serialize(serializer);
