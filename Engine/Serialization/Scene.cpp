@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Components/Transform.h"
@@ -57,6 +58,8 @@ namespace GX
             int depth = 0;
             std::string folder;
             std::unordered_map<std::string, bool> exists;
+            // Material names that neither the folder nor the asset cache held.
+            std::unordered_set<std::string> missingMaterials;
         };
 
         BuiltinLookups& builtinLookups()
@@ -76,13 +79,17 @@ namespace GX
                 {
                     lookups.folder = Engine::getSingleton()->builtinResourcesPath;
                     lookups.exists.clear();
+                    lookups.missingMaterials.clear();
                 }
             }
             ~BuiltinLookupScope()
             {
                 BuiltinLookups& lookups = builtinLookups();
                 if (--lookups.depth == 0)
+                {
                     lookups.exists.clear();
+                    lookups.missingMaterials.clear();
+                }
             }
             BuiltinLookupScope(const BuiltinLookupScope&) = delete;
             BuiltinLookupScope& operator=(const BuiltinLookupScope&) = delete;
@@ -111,6 +118,20 @@ namespace GX
             if (remembered)
                 lookups.exists.emplace(name, exists);
             return exists;
+        }
+
+        // A material of the built-in folder; one that is not there is asked
+        // for once per load.
+        Material* loadBuiltinMaterial(SceneAssetService& assets, const std::string& folder, const std::string& name)
+        {
+            BuiltinLookups& lookups = builtinLookups();
+            const bool remembered = lookups.depth > 0 && !folder.empty() && folder == lookups.folder;
+            if (remembered && lookups.missingMaterials.count(name))
+                return nullptr;
+            Material* material = assets.loadMaterial(folder, name);
+            if (!material && remembered && !dataFileExists(folder, name))
+                lookups.missingMaterials.insert(name);
+            return material;
         }
 
         void reportProgress(const Scene::Progress& progress, size_t i, size_t count, const std::string& name)
@@ -273,7 +294,7 @@ namespace GX
                 materials.push_back(nullptr);
                 continue;
             }
-            Material* material = assets.loadMaterial(context.builtinFolder, name);
+            Material* material = loadBuiltinMaterial(assets, context.builtinFolder, name);
             if (!material)
                 material = assets.loadMaterial(context.assetsFolder, name);
             if (!material)
