@@ -116,20 +116,14 @@ namespace GX
                     return;
                 }
 
-                // Every record is in the stream: read them in chunks of raw words.
-                std::istream& in = *serializer->input;
+                // Every record is in the input: read them in chunks of raw words.
                 const auto total = static_cast<std::size_t>(count);
                 out.reserve(total);
                 std::vector<std::uint32_t> words(std::min(total, vertexChunk) * vertexWords);
                 for (std::size_t first = 0; first < total; first += vertexChunk)
                 {
                     const std::size_t n = std::min(vertexChunk, total - first);
-                    const auto bytes = static_cast<std::streamsize>(n * vertexBytes);
-                    if (!in.good())
-                        throw std::invalid_argument(Serializer::readFailed);
-                    in.read(reinterpret_cast<char*>(words.data()), bytes);
-                    if (in.gcount() != bytes)
-                        throw std::invalid_argument(Serializer::readFailed);
+                    serializer->readBytes(words.data(), n * vertexBytes);
                     if (serializer->swapBytes)
                         for (std::size_t i = 0; i < n * vertexWords; ++i)
                             words[i] = __builtin_bswap32(words[i]);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -41,7 +44,14 @@ namespace GX
 
     std::string primitiveCacheName(const std::string& name)
     {
-        return primitiveMeshFolder + Hash::md5(name + "_unit_scale_v1") + ".mesh";
+        // Hashed once per name: every mesh renderer of a primitive asks for it.
+        static std::mutex mutex;
+        static std::unordered_map<std::string, std::string> names;
+        const std::lock_guard<std::mutex> lock(mutex);
+        auto it = names.find(name);
+        if (it == names.end())
+            it = names.emplace(name, primitiveMeshFolder + Hash::md5(name + "_unit_scale_v1") + ".mesh").first;
+        return it->second;
     }
 
     glm::vec3 getPrimitiveTargetSize(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <glm/vec3.hpp>
 #include <map>
 #include <string>
@@ -37,8 +38,9 @@ namespace GX
         std::string libraryPath;
         std::string settingsPath;
 
-        // Transforms without a parent, in hierarchy order (not owned here).
-        std::vector<Transform*> rootTransforms;
+        // Transforms without a parent, in hierarchy order (not owned here); a
+        // deque, so that clearing takes them from the front in constant time.
+        std::deque<Transform*> rootTransforms;
         // True while game logic runs.
         bool isRuntime = true;
         bool quitRequested = false;

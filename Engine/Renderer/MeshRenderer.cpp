@@ -352,9 +352,16 @@ namespace GX
             Transform* bone = link.object ? link.object->getTransform() : nullptr;
             if (!bone || !subMesh->bones[std::size_t(link.boneIndex)])
                 continue;
-            boneMatrices[std::size_t(link.boneIndex)] =
+            skinMatrices()[std::size_t(link.boneIndex)] =
                 inverseWorld * bone->getTransformMatrix() * subMesh->bones[std::size_t(link.boneIndex)]->offsetMatrix;
         }
+    }
+
+    glm::mat4* MeshRenderer::skinMatrices()
+    {
+        if (boneMatrices.empty())
+            boneMatrices.assign(maxBones, glm::mat4(0.0f));
+        return boneMatrices.data();
     }
 
     void MeshRenderer::loadLightmaps()
@@ -672,7 +679,7 @@ namespace GX
                     {
                         const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
                         if (gfx::isValid(bones))
-                            gfx::setUniform(bones, &boneMatrices[0][0][0], maxBones);
+                            gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
                     }
                     setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
                     const gfx::UniformHandle invModel = Renderer::getUniform("u_invModel");
@@ -712,7 +719,7 @@ namespace GX
                 computeBoneMatrices(int(i), subMesh);
                 const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
                 if (gfx::isValid(bones))
-                    gfx::setUniform(bones, &boneMatrices[0][0][0], maxBones);
+                    gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
             }
             setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
             gfx::setTransform(&model[0][0]);

@@ -95,7 +95,8 @@ namespace GX
         bool skinned = false;
         std::vector<Texture*> lightmaps;
         std::uint8_t lightmapSize = 0;
-        std::array<glm::mat4, maxBones> boneMatrices{};
+        // maxBones zeroed matrices, made on the first skinned use (empty otherwise).
+        std::vector<glm::mat4> boneMatrices;
         std::map<Camera*, std::vector<bool>> occlusionResults;
         std::vector<std::vector<glm::vec4>> clipVertices;
         std::vector<std::vector<bool>> clipVertexFlags;
@@ -112,6 +113,8 @@ namespace GX
         std::vector<MissingMaterial> missingMaterials;
 
         void dropBoneLinks();
+        // The bone matrices, made zeroed when first asked for.
+        glm::mat4* skinMatrices();
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);
 

@@ -13,4 +13,44 @@ namespace GX
     {
         Renderer::removeRenderable(this);
     }
+
+    void RenderableList::add(Renderable* renderable)
+    {
+        if (!renderable || renderable->listSlot != Renderable::unlisted)
+            return;
+        renderable->listSlot = entries.size();
+        entries.push_back(renderable);
+    }
+
+    void RenderableList::remove(Renderable* renderable)
+    {
+        if (!contains(renderable))
+            return;
+        entries[renderable->listSlot] = nullptr;
+        renderable->listSlot = Renderable::unlisted;
+        ++holes;
+        if (holes > 64 && holes * 2 > entries.size())
+            compact();
+    }
+
+    bool RenderableList::contains(const Renderable* renderable) const
+    {
+        return renderable && renderable->listSlot < entries.size() && entries[renderable->listSlot] == renderable;
+    }
+
+    void RenderableList::compact() const
+    {
+        if (holes == 0)
+            return;
+        std::size_t kept = 0;
+        for (Renderable* renderable : entries)
+        {
+            if (!renderable)
+                continue;
+            renderable->listSlot = kept;
+            entries[kept++] = renderable;
+        }
+        entries.resize(kept);
+        holes = 0;
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <gfx/gfx.h>
 
@@ -12,6 +14,39 @@
 namespace GX
 {
     class RenderCamera;
+    class Renderable;
+
+    // The renderer's renderables in the order they were added. Adding, finding
+    // and removing are constant time: each renderable knows its slot, a
+    // removed one leaves an empty slot, and the slots close up (order kept)
+    // before the list is walked, or once half of them are empty.
+    class RenderableList
+    {
+    public:
+        using iterator = std::vector<Renderable*>::iterator;
+        using const_iterator = std::vector<Renderable*>::const_iterator;
+
+        // Appends the renderable unless it is listed already.
+        void add(Renderable* renderable);
+        // Takes the renderable out; one not listed changes nothing.
+        void remove(Renderable* renderable);
+        bool contains(const Renderable* renderable) const;
+
+        // Walking the list closes its empty slots first.
+        iterator begin() { compact(); return entries.begin(); }
+        iterator end() { compact(); return entries.end(); }
+        const_iterator begin() const { compact(); return entries.cbegin(); }
+        const_iterator end() const { compact(); return entries.cend(); }
+        std::size_t size() const { return entries.size() - holes; }
+        bool empty() const { return size() == 0; }
+        Renderable* operator[](std::size_t i) const { compact(); return entries[i]; }
+
+    private:
+        void compact() const;
+
+        mutable std::vector<Renderable*> entries;
+        mutable std::size_t holes = 0;
+    };
 
     // Base of everything the renderer submits. Listed with the renderer from
     // construction until destruction; passes ask it through these operations
@@ -40,5 +75,11 @@ namespace GX
 
         bool castShadows = true;
         RenderQueue renderQueue = RenderQueue::Ordinary;
+
+    private:
+        friend class RenderableList;
+        static constexpr std::size_t unlisted = ~std::size_t(0);
+        // Slot in the renderer's list, or `unlisted`.
+        std::size_t listSlot = unlisted;
     };
 }

@@ -49,7 +49,7 @@ namespace GX
     bool Renderer::initialized = false;
     std::vector<RenderCamera*> Renderer::cameras;
     std::vector<Light*> Renderer::lights;
-    std::vector<Renderable*> Renderer::renderables;
+    RenderableList Renderer::renderables;
     std::vector<Canvas*> Renderer::canvases;
     std::vector<BillboardRecord> Renderer::billboards;
     RenderStatistics Renderer::stats;
@@ -951,14 +951,11 @@ namespace GX
 
     void Renderer::addRenderable(Renderable* renderable)
     {
-        if (std::find(renderables.begin(), renderables.end(), renderable) == renderables.end())
-            renderables.push_back(renderable);
+        renderables.add(renderable);
     }
 
     void Renderer::removeRenderable(Renderable* renderable)
     {
-        auto it = std::find(renderables.begin(), renderables.end(), renderable);
-        if (it != renderables.end())
-            renderables.erase(it);
+        renderables.remove(renderable);
     }
 }

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/Renderable.h"
 #include "Renderer/RendererEnums.h"
 
 struct SDL_Window;
@@ -248,7 +249,7 @@ namespace GX
         static bool initialized;
         static std::vector<RenderCamera*> cameras;
         static std::vector<Light*> lights;
-        static std::vector<Renderable*> renderables;
+        static RenderableList renderables;
         static std::vector<Canvas*> canvases;
         static std::vector<BillboardRecord> billboards;
         static RenderStatistics stats;

@@ -653,7 +653,8 @@ namespace GX
     {
         if (Scene::loadedScene.empty())
             return;
-        const std::vector<Transform*> roots = Engine::getSingleton()->rootTransforms;
+        const auto& all = Engine::getSingleton()->rootTransforms;
+        const std::vector<Transform*> roots(all.begin(), all.end());
         const std::size_t count = roots.size();
         for (std::size_t i = 0; i < count; ++i)
         {

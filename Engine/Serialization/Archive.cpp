@@ -2,12 +2,68 @@
 
 #include "Serialization/Serializer.h"
 
+#include <algorithm>
+#include <cstring>
 #include <istream>
 #include <ostream>
 #include <stdexcept>
 
 namespace GX
 {
+    namespace
+    {
+        // Reads a packed scalar straight from the serializer's memory; false
+        // when it reads a stream or does not pack its scalars.
+        template <typename T>
+        bool readPacked(Serializer& s, T& value)
+        {
+            if (!s.cursor || !s.packedScalars)
+                return false;
+            if (static_cast<size_t>(s.cursorEnd - s.cursor) < sizeof(T))
+                throw std::invalid_argument(Serializer::readFailed);
+            T read;
+            std::memcpy(&read, s.cursor, sizeof(T));
+            s.cursor += sizeof(T);
+            if constexpr (sizeof(T) > 1)
+            {
+                if (s.swapBytes)
+                {
+                    auto* bytes = reinterpret_cast<unsigned char*>(&read);
+                    std::reverse(bytes, bytes + sizeof(T));
+                }
+            }
+            value = read;
+            return true;
+        }
+
+        bool readPacked(Serializer& s, bool& value)
+        {
+            unsigned char byte = 0;
+            if (!readPacked(s, byte))
+                return false;
+            value = byte == 1;
+            return true;
+        }
+
+        bool readPacked(Serializer& s, std::string& value)
+        {
+            int32_t length = 0;
+            if (!readPacked(s, length))
+                return false;
+            if (length < 0 || static_cast<size_t>(length) > static_cast<size_t>(s.cursorEnd - s.cursor))
+                throw std::invalid_argument(Serializer::readFailed);
+            value.assign(s.cursor, static_cast<size_t>(length));
+            s.cursor += length;
+            return true;
+        }
+
+        template <typename T>
+        bool readPacked(Serializer&, std::vector<T>&)
+        {
+            return false;
+        }
+    }
+
     void Archive::serialize(Serializer* s)
     {
         serializer = s;
@@ -21,6 +77,15 @@ namespace GX
         return serializer && serializer->mode == Serializer::Reading;
     }
 
+    size_t Archive::reserveFor(int32_t count, size_t recordSize) const
+    {
+        const int64_t left = serializer->bytesLeft();
+        if (left <= 0 || count <= 0)
+            return 0;
+        const uint64_t byBytes = static_cast<uint64_t>(left) * 16 / recordSize;
+        return static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(count), byBytes));
+    }
+
     void Archive::checkWrite()
     {
         if (!serializer->output || serializer->output->fail())
@@ -29,7 +94,7 @@ namespace GX
 
     void Archive::checkRead()
     {
-        if (!serializer->input || !serializer->input->good())
+        if (!serializer->cursor && (!serializer->input || !serializer->input->good()))
             throw std::invalid_argument(Serializer::readFailed);
     }
 
@@ -38,6 +103,8 @@ namespace GX
     {                                                                                                                  \
         if (isReading())                                                                                               \
         {                                                                                                              \
+            if (readPacked(*serializer, value))                                                                        \
+                return;                                                                                                \
             checkRead();                                                                                               \
             serializer->Read(value, *serializer->input);                                                               \
         }                                                                                                              \
@@ -98,6 +165,14 @@ namespace GX
     {
         if (isReading())
         {
+            if (readPacked(*serializer, count))
+            {
+                // The bytes-left check of Serializer::checkCount, on the cursor.
+                const auto left = static_cast<size_t>(serializer->cursorEnd - serializer->cursor);
+                if (count < 0 || (minElementSize > 0 && static_cast<size_t>(count) > left / minElementSize))
+                    throw std::invalid_argument(Serializer::readFailed);
+                return;
+            }
             checkRead();
             serializer->readInt(count, *serializer->input);
             if (count < 0)

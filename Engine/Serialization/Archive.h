@@ -67,9 +67,13 @@ namespace GX
             }
             // Every element starts from its defaults, so fields that its
             // stored version lacks never keep values of an earlier content.
-            // Grown one element at a time, so a damaged count fails at the
-            // first missing record instead of allocating them all.
+            // The count has passed the bytes-left check; room is reserved for
+            // no more than the bytes left can hold (each record takes at least
+            // its version), and a damaged count fails at the first missing record.
             records.clear();
+            if (count == 0)
+                return;
+            records.reserve(reserveFor(count, sizeof(T)));
             for (int32_t i = 0; i < count; ++i)
                 records.emplace_back().serialize(serializer);
         }
@@ -80,6 +84,9 @@ namespace GX
         void dataCount(int32_t& count, size_t minElementSize = 4);
 
     private:
+        // How many records of `recordSize` bytes to reserve for a checked
+        // count: at most 16 times the input bytes left.
+        size_t reserveFor(int32_t count, size_t recordSize) const;
         void checkWrite();
         void checkRead();
     };

@@ -27,10 +27,16 @@ namespace GX
                 stream.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         }
 
-        void readRaw(std::istream& stream, void* data, size_t size)
+        // Reads from memory when the serializer has a cursor, else from the stream.
+        void readRaw(Serializer& serializer, std::istream& stream, void* data, size_t size)
         {
             if (size == 0)
                 return;
+            if (serializer.cursor)
+            {
+                serializer.readBytes(data, size);
+                return;
+            }
             stream.read(static_cast<char*>(data), static_cast<std::streamsize>(size));
             if (static_cast<size_t>(stream.gcount()) != size)
                 throw std::invalid_argument(Serializer::readFailed);
@@ -43,10 +49,10 @@ namespace GX
         }
 
         template <typename T>
-        void readScalar(std::istream& stream, T& value, bool swap)
+        void readScalar(Serializer& serializer, std::istream& stream, T& value, bool swap)
         {
             T read{};
-            readRaw(stream, &read, sizeof(T));
+            readRaw(serializer, stream, &read, sizeof(T));
             if (swap)
                 reverseBytes(read);
             value = read;
@@ -75,10 +81,25 @@ namespace GX
         void readElements(Serializer& serializer, Container& out, size_t count, std::istream& stream)
         {
             using T = typename Container::value_type;
+            if (serializer.cursor)
+            {
+                if (count > static_cast<size_t>(serializer.cursorEnd - serializer.cursor) / sizeof(T))
+                    throw std::invalid_argument(Serializer::readFailed);
+                const auto* first = reinterpret_cast<const T*>(serializer.cursor);
+                if constexpr (sizeof(T) == 1)
+                    out.assign(first, first + count);
+                else
+                {
+                    out.resize(count);
+                    std::memcpy(out.data(), serializer.cursor, count * sizeof(T));
+                }
+                serializer.cursor += count * sizeof(T);
+                return;
+            }
             if (serializer.bytesLeft() >= 0)
             {
                 out.assign(count, T{});
-                readRaw(stream, out.data(), count * sizeof(T));
+                readRaw(serializer, stream, out.data(), count * sizeof(T));
                 return;
             }
             constexpr size_t chunk = (1u << 20) / sizeof(T);
@@ -88,7 +109,7 @@ namespace GX
                 const size_t offset = out.size();
                 const size_t step = std::min(chunk, count - offset);
                 out.resize(offset + step);
-                readRaw(stream, out.data() + offset, step * sizeof(T));
+                readRaw(serializer, stream, out.data() + offset, step * sizeof(T));
             }
         }
 
@@ -117,6 +138,7 @@ namespace GX
         signature = "Norva Engine";
         swapBytes = true;
         formatVersion = 0;
+        packedScalars = true;
     }
 
     void BinarySerializer::writeInt(const int32_t& value, std::ostream& s) { writeScalar(s, value); }
@@ -165,21 +187,21 @@ namespace GX
         writeElements(*this, value, s);
     }
 
-    void BinarySerializer::readInt(int32_t& value, std::istream& s) { readScalar(s, value, swapBytes); }
-    void BinarySerializer::readUInt(uint32_t& value, std::istream& s) { readScalar(s, value, swapBytes); }
-    void BinarySerializer::readFloat(float& value, std::istream& s) { readScalar(s, value, swapBytes); }
-    void BinarySerializer::readDouble(double& value, std::istream& s) { readScalar(s, value, swapBytes); }
-    void BinarySerializer::readQWord(uint64_t& value, std::istream& s) { readScalar(s, value, swapBytes); }
+    void BinarySerializer::readInt(int32_t& value, std::istream& s) { readScalar(*this, s, value, swapBytes); }
+    void BinarySerializer::readUInt(uint32_t& value, std::istream& s) { readScalar(*this, s, value, swapBytes); }
+    void BinarySerializer::readFloat(float& value, std::istream& s) { readScalar(*this, s, value, swapBytes); }
+    void BinarySerializer::readDouble(double& value, std::istream& s) { readScalar(*this, s, value, swapBytes); }
+    void BinarySerializer::readQWord(uint64_t& value, std::istream& s) { readScalar(*this, s, value, swapBytes); }
 
     void BinarySerializer::readBool(bool& value, std::istream& s)
     {
         unsigned char byte = 0;
-        readScalar(s, byte, false);
+        readScalar(*this, s, byte, false);
         value = byte == 1;
     }
 
-    void BinarySerializer::readUChar(unsigned char& value, std::istream& s) { readScalar(s, value, false); }
-    void BinarySerializer::readChar(char& value, std::istream& s) { readScalar(s, value, false); }
+    void BinarySerializer::readUChar(unsigned char& value, std::istream& s) { readScalar(*this, s, value, false); }
+    void BinarySerializer::readChar(char& value, std::istream& s) { readScalar(*this, s, value, false); }
 
     void BinarySerializer::readString(std::string& value, std::istream& s)
     {
@@ -223,15 +245,16 @@ namespace GX
 
     void BinarySerializer::fromBytes(const std::string& bytes, Archive& record, const std::string& typeName)
     {
-        std::istringstream in(bytes, std::ios::in | std::ios::binary);
         BinarySerializer serializer;
-        serializer.deserialize(in, &record, typeName);
+        serializer.deserialize(std::string_view(bytes), &record, typeName);
     }
 
     void BinarySerializer::fromBytes(const std::vector<unsigned char>& bytes, Archive& record,
                                      const std::string& typeName)
     {
-        fromBytes(std::string(bytes.begin(), bytes.end()), record, typeName);
+        BinarySerializer serializer;
+        serializer.deserialize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &record,
+                               typeName);
     }
 
     bool BinarySerializer::saveFile(const std::string& path, Archive& record, const std::string& typeName,
@@ -258,7 +281,7 @@ namespace GX
 
     void BinarySerializer::loadFile(const std::string& path, Archive& record, const std::string& typeName)
     {
-        // Read whole, so the many position queries of reading stay in memory.
+        // Read whole, then decoded from memory.
         std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
         if (!bytes)
             throw std::invalid_argument(readFailed);

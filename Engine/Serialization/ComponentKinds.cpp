@@ -61,6 +61,13 @@ namespace GX
             static std::vector<ComponentKind> kinds{transformKind(), splineKind()};
             return kinds;
         }
+
+        // The table sorted by load order; null after a change.
+        std::shared_ptr<const std::vector<ComponentKind>>& sortedTable()
+        {
+            static std::shared_ptr<const std::vector<ComponentKind>> sorted;
+            return sorted;
+        }
     }
 
     ComponentLoadContext ComponentLoadContext::fromEngine(SceneProgress progress)
@@ -83,6 +90,7 @@ namespace GX
             *it = std::move(kind);
         else
             kinds.push_back(std::move(kind));
+        sortedTable().reset();
     }
 
     void ComponentKinds::remove(const std::string& typeName)
@@ -91,6 +99,7 @@ namespace GX
         kinds.erase(std::remove_if(kinds.begin(), kinds.end(),
                                    [&](const ComponentKind& k) { return k.typeName == typeName; }),
                     kinds.end());
+        sortedTable().reset();
     }
 
     const ComponentKind* ComponentKinds::find(const std::string& typeName)
@@ -103,12 +112,18 @@ namespace GX
         return nullptr;
     }
 
-    std::vector<ComponentKind> ComponentKinds::inLoadOrder()
+    std::shared_ptr<const std::vector<ComponentKind>> ComponentKinds::inLoadOrder()
     {
-        std::vector<ComponentKind> kinds = table();
-        std::stable_sort(kinds.begin(), kinds.end(),
-                         [](const ComponentKind& a, const ComponentKind& b) { return a.loadOrder < b.loadOrder; });
-        return kinds;
+        auto& sorted = sortedTable();
+        if (!sorted)
+        {
+            auto kinds = std::make_shared<std::vector<ComponentKind>>(table());
+            std::stable_sort(kinds->begin(), kinds->end(), [](const ComponentKind& a, const ComponentKind& b) {
+                return a.loadOrder < b.loadOrder;
+            });
+            sorted = std::move(kinds);
+        }
+        return sorted;
     }
 
     Component* ComponentKinds::clone(Component* component)

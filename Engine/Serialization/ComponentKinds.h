@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,8 +89,9 @@ namespace GX
         static void add(ComponentKind kind);
         static void remove(const std::string& typeName);
         static const ComponentKind* find(const std::string& typeName);
-        // Every kind, ascending by load order (ties in registration order).
-        static std::vector<ComponentKind> inLoadOrder();
+        // Every kind, ascending by load order (ties in registration order);
+        // sorted once per change of the kinds, shared by the callers.
+        static std::shared_ptr<const std::vector<ComponentKind>> inLoadOrder();
 
         // A copy of the component for a cloned object, or null when its kind
         // is unknown or makes no copies.

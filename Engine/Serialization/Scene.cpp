@@ -5,6 +5,9 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "Components/Transform.h"
@@ -48,14 +51,87 @@ namespace GX
             }
         }
 
+        // While a scene loads, the answers about the built-in resources
+        // folder, which does not change during a load.
+        struct BuiltinLookups
+        {
+            int depth = 0;
+            std::string folder;
+            std::unordered_map<std::string, bool> exists;
+            // Material names that neither the folder nor the asset cache held.
+            std::unordered_set<std::string> missingMaterials;
+        };
+
+        BuiltinLookups& builtinLookups()
+        {
+            static BuiltinLookups lookups;
+            return lookups;
+        }
+
+        // Keeps the built-in lookups for as long as it lives (outermost one).
+        class BuiltinLookupScope
+        {
+        public:
+            BuiltinLookupScope()
+            {
+                BuiltinLookups& lookups = builtinLookups();
+                if (lookups.depth++ == 0)
+                {
+                    lookups.folder = Engine::getSingleton()->builtinResourcesPath;
+                    lookups.exists.clear();
+                    lookups.missingMaterials.clear();
+                }
+            }
+            ~BuiltinLookupScope()
+            {
+                BuiltinLookups& lookups = builtinLookups();
+                if (--lookups.depth == 0)
+                {
+                    lookups.exists.clear();
+                    lookups.missingMaterials.clear();
+                }
+            }
+            BuiltinLookupScope(const BuiltinLookupScope&) = delete;
+            BuiltinLookupScope& operator=(const BuiltinLookupScope&) = delete;
+        };
+
         // A file of a data folder, or an entry of the archive opened for it.
         bool dataFileExists(const std::string& folder, const std::string& name)
         {
+            BuiltinLookups& lookups = builtinLookups();
+            const bool remembered = lookups.depth > 0 && !folder.empty() && folder == lookups.folder;
+            if (remembered)
+            {
+                auto it = lookups.exists.find(name);
+                if (it != lookups.exists.end())
+                    return it->second;
+            }
+            bool exists = false;
             if (IO::isDirectory(folder))
-                return IO::fileExists(folder + name);
-            Engine& engine = *Engine::getSingleton();
-            auto it = engine.archives.find(folder);
-            return it != engine.archives.end() && it->second && zipFileExists(it->second, name);
+                exists = IO::fileExists(folder + name);
+            else
+            {
+                Engine& engine = *Engine::getSingleton();
+                auto it = engine.archives.find(folder);
+                exists = it != engine.archives.end() && it->second && zipFileExists(it->second, name);
+            }
+            if (remembered)
+                lookups.exists.emplace(name, exists);
+            return exists;
+        }
+
+        // A material of the built-in folder; one that is not there is asked
+        // for once per load.
+        Material* loadBuiltinMaterial(SceneAssetService& assets, const std::string& folder, const std::string& name)
+        {
+            BuiltinLookups& lookups = builtinLookups();
+            const bool remembered = lookups.depth > 0 && !folder.empty() && folder == lookups.folder;
+            if (remembered && lookups.missingMaterials.count(name))
+                return nullptr;
+            Material* material = assets.loadMaterial(folder, name);
+            if (!material && remembered && !dataFileExists(folder, name))
+                lookups.missingMaterials.insert(name);
+            return material;
         }
 
         void reportProgress(const Scene::Progress& progress, size_t i, size_t count, const std::string& name)
@@ -137,7 +213,7 @@ namespace GX
             size_t end = name.find_first_of("/\\", start);
             if (end == std::string::npos)
                 end = name.size();
-            const std::string part = name.substr(start, end - start);
+            const std::string_view part(name.data() + start, end - start);
             if (part == "..")
             {
                 if (--depth < 0)
@@ -218,7 +294,7 @@ namespace GX
                 materials.push_back(nullptr);
                 continue;
             }
-            Material* material = assets.loadMaterial(context.builtinFolder, name);
+            Material* material = loadBuiltinMaterial(assets, context.builtinFolder, name);
             if (!material)
                 material = assets.loadMaterial(context.assetsFolder, name);
             if (!material)
@@ -508,6 +584,7 @@ namespace GX
         Engine& engine = *Engine::getSingleton();
         SceneRendererService& renderer = SceneServices::renderer();
         SceneNavigationService& navigation = SceneServices::navigation();
+        const BuiltinLookupScope builtinLookupScope;
 
         navigation.setScenePath(path);
         renderer.setRealtimeGI(false);
@@ -593,7 +670,8 @@ namespace GX
                 afterAttach();
         };
         std::vector<LoadedComponent> loaded;
-        for (const ComponentKind& kind : ComponentKinds::inLoadOrder())
+        const auto kinds = ComponentKinds::inLoadOrder();
+        for (const ComponentKind& kind : *kinds)
         {
             if (!kind.load)
                 continue;

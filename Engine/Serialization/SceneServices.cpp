@@ -10,7 +10,8 @@ namespace GX
 {
     void SceneRuntimeService::callFunction(const std::string& method)
     {
-        std::vector<Transform*> roots = Engine::getSingleton()->rootTransforms;
+        const auto& all = Engine::getSingleton()->rootTransforms;
+        std::vector<Transform*> roots(all.begin(), all.end());
         for (Transform* root : roots)
         {
             if (root->getGameObject())

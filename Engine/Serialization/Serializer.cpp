@@ -3,8 +3,10 @@
 #include "Core/Hash.h"
 #include "Serialization/Archive.h"
 
+#include <cstring>
 #include <istream>
 #include <ostream>
+#include <sstream>
 #include <stdexcept>
 
 namespace GX
@@ -17,10 +19,12 @@ namespace GX
                 throw std::invalid_argument(Serializer::writeFailed);
         }
 
-        void checkReadable(std::istream& stream)
+        // The input while reading from memory: every read of it fails.
+        std::istream& noStream()
         {
-            if (!stream.good())
-                throw std::invalid_argument(Serializer::readFailed);
+            thread_local std::istringstream none(std::ios::in | std::ios::binary);
+            none.setstate(std::ios::failbit);
+            return none;
         }
     }
 
@@ -59,6 +63,8 @@ namespace GX
         stream = &in;
         input = &in;
         output = nullptr;
+        cursor = nullptr;
+        cursorEnd = nullptr;
 
         // The end offset bounds every count and length read later on.
         inputEnd = -1;
@@ -74,12 +80,43 @@ namespace GX
         }
         in.seekg(0);
 
+        readHeaderAndRecord(record, typeName);
+
+        // A record cut short in its very last field.
+        if (in.fail())
+            throw std::invalid_argument(readFailed);
+    }
+
+    void Serializer::deserialize(std::string_view bytes, Archive* record, std::string typeName)
+    {
+        mode = Reading;
+        input = &noStream();
+        stream = input;
+        output = nullptr;
+        cursor = bytes.data();
+        cursorEnd = bytes.data() + bytes.size();
+        inputEnd = static_cast<int64_t>(bytes.size());
+        try
+        {
+            readHeaderAndRecord(record, typeName);
+        }
+        catch (...)
+        {
+            cursor = cursorEnd = nullptr;
+            throw;
+        }
+        cursor = cursorEnd = nullptr;
+    }
+
+    void Serializer::readHeaderAndRecord(Archive* record, const std::string& typeName)
+    {
+        std::istream& in = *input;
         const std::string signatureHash = Hash::md5(signature);
         std::string found;
         found.reserve(signatureHash.size());
         for (size_t i = 0; i < signatureHash.size(); ++i)
         {
-            checkReadable(in);
+            checkInput();
             unsigned char c = 0;
             readUChar(c, in);
             found.push_back(static_cast<char>(c));
@@ -87,30 +124,52 @@ namespace GX
         if (found != signatureHash)
             throw std::invalid_argument(incompatibleFormat);
 
-        checkReadable(in);
+        checkInput();
         readBool(swapBytes, in);
 
-        checkReadable(in);
+        checkInput();
         std::string typeHash;
         readString(typeHash, in);
         if (!typeName.empty() && typeHash != Hash::md5(typeName))
             throw std::invalid_argument(incompatibleType);
 
-        checkReadable(in);
+        checkInput();
         int32_t fileVersion = 0;
         readInt(fileVersion, in);
         if (fileVersion > formatVersion)
             throw std::invalid_argument(newerFormat);
 
         record->serialize(this);
+    }
 
-        // A record cut short in its very last field.
-        if (in.fail())
+    void Serializer::checkInput()
+    {
+        if (!cursor && (!input || !input->good()))
+            throw std::invalid_argument(readFailed);
+    }
+
+    void Serializer::readBytes(void* data, size_t size)
+    {
+        if (size == 0)
+            return;
+        if (cursor)
+        {
+            if (static_cast<size_t>(cursorEnd - cursor) < size)
+                throw std::invalid_argument(readFailed);
+            std::memcpy(data, cursor, size);
+            cursor += size;
+            return;
+        }
+        checkInput();
+        input->read(static_cast<char*>(data), static_cast<std::streamsize>(size));
+        if (static_cast<size_t>(input->gcount()) != size)
             throw std::invalid_argument(readFailed);
     }
 
     int64_t Serializer::bytesLeft()
     {
+        if (cursor)
+            return cursorEnd - cursor;
         if (!input)
             return -1;
         const auto pos = input->tellg();

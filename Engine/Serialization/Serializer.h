@@ -4,6 +4,7 @@
 #include <ios>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace GX
@@ -64,6 +65,13 @@ namespace GX
         // data-type check. Throws std::invalid_argument; the record is then
         // partly filled and should be discarded.
         void deserialize(std::istream& stream, Archive* record, std::string typeName);
+        // The same from bytes in memory, read through a cursor; `bytes` must
+        // outlive the call.
+        void deserialize(std::string_view bytes, Archive* record, std::string typeName);
+
+        // Copies the next `size` input bytes; fails with "Reading from file
+        // failed" when fewer are left.
+        void readBytes(void* data, size_t size);
 
         // Bytes between the read position and the end of the input stream, or
         // -1 when that cannot be told (a stream that cannot seek).
@@ -76,6 +84,14 @@ namespace GX
         std::ios* stream = nullptr;
         std::ostream* output = nullptr;
         std::istream* input = nullptr;
+        // Reading from memory: the next byte and the end of the bytes (null
+        // when reading a stream; `input` is then a stream that fails).
+        const char* cursor = nullptr;
+        const char* cursorEnd = nullptr;
+        // Scalars are their machine bytes (reversed when `swapBytes`), bools
+        // one byte that is 1 for true, strings an int32 length and the bytes:
+        // records then read them from memory without the virtual calls.
+        bool packedScalars = false;
         std::string signature;
         bool swapBytes = true;
         int32_t formatVersion = 0;
@@ -83,5 +99,11 @@ namespace GX
     protected:
         // Offset of the end of the input stream, found when reading starts.
         int64_t inputEnd = -1;
+
+    private:
+        // The header checks and the record, once the input is set up.
+        void readHeaderAndRecord(Archive* record, const std::string& typeName);
+        // Fails unless the input can still be read.
+        void checkInput();
     };
 }

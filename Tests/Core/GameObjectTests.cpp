@@ -348,7 +348,7 @@ TEST(GameObject, DeletingARootDirectlyLeavesNoDanglingEntry)
     auto* b = makeObject("b");
     engine.getGameObjects();
     delete a;
-    EXPECT_EQ(engine.rootTransforms, std::vector<GX::Transform*>{b->getTransform()});
+    EXPECT_EQ(engine.rootTransforms, std::deque<GX::Transform*>{b->getTransform()});
     EXPECT_EQ(names(engine.getGameObjects()), std::vector<std::string>{"b"});
 }
 

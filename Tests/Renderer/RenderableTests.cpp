@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "Renderer/Renderable.h"
 #include "Renderer/Renderer.h"
@@ -57,4 +59,29 @@ TEST(Renderables, ReAddedRenderableGoesAfterThoseRegisteredMeanwhile)
     Renderer::removeRenderable(&a);  // removing again changes nothing
     EXPECT_EQ(position(&a), -1);
     EXPECT_GE(position(&b), 0);
+}
+
+TEST(Renderables, ManyRemovalsKeepTheOthersInOrder)
+{
+    std::vector<std::unique_ptr<Box>> boxes;
+    for (int i = 0; i < 1000; ++i)
+        boxes.push_back(std::make_unique<Box>());
+    const std::size_t before = Renderer::renderables.size();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+    {
+        if (i % 3 != 0)
+            boxes[i].reset();
+    }
+    EXPECT_EQ(Renderer::renderables.size(), before - 666);
+    std::ptrdiff_t last = -1;
+    for (std::size_t i = 0; i < boxes.size(); i += 3)
+    {
+        const std::ptrdiff_t at = position(boxes[i].get());
+        EXPECT_GT(at, last);
+        last = at;
+    }
+    for (const GX::Renderable* listed : Renderer::renderables)
+        EXPECT_NE(listed, nullptr);
+    Renderer::addRenderable(boxes[0].get());  // listed already: still one entry
+    EXPECT_EQ(Renderer::renderables.size(), before - 666);
 }

@@ -14,6 +14,7 @@
 #include "Bytes.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SBasic.h"
+#include "Serialization/SGameObject.h"
 
 using Fixture::Bytes;
 using Fixture::hex;
@@ -362,4 +363,61 @@ TEST(Files, WriteToBadStreamFails)
     GX::SVector3 v;
     GX::BinarySerializer serializer;
     EXPECT_EQ(message([&] { serializer.serialize(out, &v, "Scene"); }), "Writing to file failed");
+}
+
+// Bytes in memory (files, byte strings) and streams decode alike: every cut
+// and every damaged byte of a scene fails with the same message either way,
+// and what reads whole reads the same records.
+TEST(ArchiveMemoryRead, DamagedScenesFailAlikeFromMemoryAndFromStreams)
+{
+    GX::SScene scene;
+    for (int i = 0; i < 3; ++i)
+    {
+        GX::SGameObject& object = scene.gameObjects.emplace_back();
+        object.name = "Object " + std::to_string(i);
+        object.uniqueName = "u" + std::to_string(i);
+        object.meshRenderers.emplace_back().meshName = "Primitives/UnitScaleV1/cube.mesh";
+        object.meshRenderers.back().materialNames = {"Materials/A.material", ""};
+    }
+    const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
+
+    const auto outcome = [](const std::string& bytes, bool fromMemory, GX::SScene& read) {
+        try
+        {
+            GX::BinarySerializer serializer;
+            if (fromMemory)
+                serializer.deserialize(std::string_view(bytes), &read, "Scene");
+            else
+            {
+                std::istringstream in(bytes, std::ios::in | std::ios::binary);
+                serializer.deserialize(in, &read, "Scene");
+            }
+            return std::string("ok");
+        }
+        catch (const std::invalid_argument& e)
+        {
+            return std::string(e.what());
+        }
+    };
+    std::vector<std::string> damaged;
+    for (size_t cut = 0; cut < good.size(); ++cut)
+        damaged.push_back(good.substr(0, cut));
+    for (size_t at = 0; at < good.size(); at += 7)
+    {
+        std::string flipped = good;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xA5);
+        damaged.push_back(flipped);
+    }
+    damaged.push_back(good);
+    for (const std::string& bytes : damaged)
+    {
+        GX::SScene fromMemory, fromStream;
+        const std::string memoryOutcome = outcome(bytes, true, fromMemory);
+        ASSERT_EQ(memoryOutcome, outcome(bytes, false, fromStream)) << "size " << bytes.size();
+        if (memoryOutcome == "ok")
+            EXPECT_TRUE(fromMemory == fromStream);
+    }
+    GX::SScene whole;
+    EXPECT_EQ(outcome(good, true, whole), "ok");
+    EXPECT_TRUE(whole == scene);
 }

@@ -1,0 +1,176 @@
+// Load time of a scene of N game objects, each with a mesh renderer of the
+// built-in cube and a point light on every hundredth, saved through the
+// engine: the record read alone, load and instance, clear, and a copy of the
+// file's bytes. "read/memcpy" is the bandwidth of the record read over that
+// of the copy; "ms/1k" is the load time per thousand objects.
+#include "Application/EngineServices.h"
+#include "Assets/Material.h"
+#include "Assets/PrimitiveMeshes.h"
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/IO.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Renderer/RendererSceneService.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/Records.h"
+#include "Serialization/Scene.h"
+
+#include <benchmark/benchmark.h>
+#include <gfx/gfx.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    // A scratch project on the recording renderer, the real asset seams.
+    struct Project
+    {
+        Project()
+        {
+            gfx::Init init;
+            init.type = gfx::RendererType::Noop;
+            gfx::init(init);
+            GX::Debug::clearListeners();
+            root = (fs::temp_directory_path() / ("norva-scene-bench-" + std::to_string(::getpid()))).string() + "/";
+            fs::remove_all(root);
+            fs::create_directories(root + "Assets/Scenes");
+            fs::create_directories(root + "Library");
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.isRuntime = false;
+            engine.assetsPath = root + "Assets/";
+            engine.libraryPath = root + "Library/";
+            engine.builtinResourcesPath = std::string(NORVA_BENCH_SOURCE_DIR) + "/BuiltinResources/";
+            GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+            GX::Application::services().initAssets();
+            GX::installRendererSceneService();
+        }
+        ~Project()
+        {
+            std::error_code ec;
+            fs::remove_all(root, ec);
+        }
+
+        // The scene of `count` objects, written once per count.
+        const std::string& scene(int count)
+        {
+            auto it = scenes.find(count);
+            if (it != scenes.end())
+                return it->second;
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            GX::Scene::clear();
+            GX::Mesh* cube = GX::loadPrimitiveMesh(engine.builtinResourcesPath, "Primitives/Cube.fbx");
+            for (int i = 0; i < count; ++i)
+            {
+                GX::GameObject* object = engine.createGameObject();
+                object->setName("Cube " + std::to_string(i));
+                object->getTransform()->setPosition(glm::vec3(float(i % 100), 0.0f, float(i / 100)));
+                auto* renderer = new GX::MeshRenderer();
+                renderer->setMesh(cube, true);
+                object->addComponent(renderer);
+                if (i % 100 == 0)
+                {
+                    auto* light = new GX::Light();
+                    light->setType(1);
+                    object->addComponent(light);
+                }
+            }
+            const std::string path = "Scenes/Objects" + std::to_string(count) + ".scene";
+            GX::Scene::save(engine.assetsPath, path);
+            GX::Scene::clear();
+            return scenes[count] = path;
+        }
+
+        std::string root;
+        std::map<int, std::string> scenes;
+    };
+
+    Project& project()
+    {
+        static Project p;
+        return p;
+    }
+
+    std::string fileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    double seconds(std::chrono::steady_clock::time_point start)
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // The bytes of the scene file decoded into its records.
+    void RecordRead(benchmark::State& state)
+    {
+        Project& p = project();
+        const std::string path = GX::Engine::getSingleton()->assetsPath + p.scene(int(state.range(0)));
+        const std::string bytes = fileBytes(path);
+        std::string copy(bytes.size(), '\0');
+        double readTime = 0, copyTime = 0;
+        for (auto _ : state)
+        {
+            // Interleaved: one copy of the bytes, one record read of them.
+            auto start = std::chrono::steady_clock::now();
+            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            benchmark::DoNotOptimize(copy.data());
+            benchmark::ClobberMemory();
+            copyTime += seconds(start);
+
+            GX::SScene scene;
+            start = std::chrono::steady_clock::now();
+            GX::BinarySerializer::fromBytes(bytes, scene, "Scene");
+            readTime += seconds(start);
+            benchmark::DoNotOptimize(scene.gameObjects.data());
+        }
+        const double n = double(state.iterations());
+        state.counters["read_ms"] = readTime / n * 1e3;
+        state.counters["memcpy_ms"] = copyTime / n * 1e3;
+        state.counters["read/memcpy"] = copyTime / readTime;
+        state.counters["MB"] = double(bytes.size()) / 1e6;
+        state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    }
+
+    // The file loaded and instanced (starting from an empty scene), then cleared.
+    void LoadAndClear(benchmark::State& state)
+    {
+        Project& p = project();
+        const int count = int(state.range(0));
+        const std::string& path = p.scene(count);
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        double loadTime = 0, clearTime = 0;
+        for (auto _ : state)
+        {
+            auto start = std::chrono::steady_clock::now();
+            GX::Scene::load(engine.assetsPath, path);
+            loadTime += seconds(start);
+            if (engine.getGameObjects().size() != size_t(count))
+            {
+                state.SkipWithError("the scene did not load whole");
+                break;
+            }
+            start = std::chrono::steady_clock::now();
+            GX::Scene::clear();
+            clearTime += seconds(start);
+        }
+        const double n = double(state.iterations());
+        state.counters["load_ms"] = loadTime / n * 1e3;
+        state.counters["clear_ms"] = clearTime / n * 1e3;
+        state.counters["ms/1k"] = loadTime / n * 1e3 / (count / 1000.0);
+    }
+}
+
+BENCHMARK(RecordRead)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(LoadAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
