@@ -1,5 +1,6 @@
 #pragma once
 
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -241,7 +242,8 @@ namespace SceneTest
             GX::SceneServices::setRuntime(&runtime);
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             root = std::filesystem::temp_directory_path() /
-                   ("norva_scene_" + std::string(info->test_suite_name()) + "_" + info->name());
+                   ("norva_scene_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
+                    std::to_string(::getpid()));
             project.emplace(root, (root / "Builtin").string() + "/");
             assetsFolder = project->assetsFolder;
             libraryFolder = project->libraryFolder;
