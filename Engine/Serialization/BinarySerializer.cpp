@@ -91,7 +91,8 @@ namespace GX
                 else
                 {
                     out.resize(count);
-                    std::memcpy(out.data(), serializer.cursor, count * sizeof(T));
+                    if (count > 0)
+                        std::memcpy(out.data(), serializer.cursor, count * sizeof(T));
                 }
                 serializer.cursor += count * sizeof(T);
                 return;
