@@ -30,6 +30,9 @@ namespace GX
         float normal[3] = {0.0f, 0.0f, 0.0f};
     };
 
+    // The argument array of a script call as Mono takes it; opaque outside the host.
+    struct MonoArguments;
+
     // The scripting host (Mono): managed twins and script calls.
     class ScriptingService
     {
@@ -67,10 +70,10 @@ namespace GX
                                          const ScriptArgument& argument, const std::string& signature)
         {
         }
-        // Runs a method with arguments (as Mono takes them: a pointer to each
-        // value, or the object itself for a reference type).
+        // Runs a method with arguments (Mono's array: a pointer to each value,
+        // or the object itself for a reference type).
         virtual void execute(MonoObject* object, const std::string& method, const std::string& signature,
-                             void** arguments)
+                             MonoArguments* arguments)
         {
         }
         // The C# class name of a script component (type "MonoScript").

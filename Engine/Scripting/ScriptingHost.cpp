@@ -33,9 +33,9 @@ namespace GX
             }
 
             void execute(MonoObject* object, const std::string& method, const std::string& signature,
-                         void** arguments) override
+                         MonoArguments* arguments) override
             {
-                APIManager::execute(object, method, arguments, signature);
+                APIManager::execute(object, method, reinterpret_cast<void**>(arguments), signature);
             }
 
             void executeWithObjectAndText(MonoObject* object, const std::string& method, const std::string& signature,
