@@ -6,6 +6,7 @@
 #include "Assets/AssetServices.h"
 #include "Audio/AudioKinds.h"
 #include "Audio/SoundManager.h"
+#include "Navigation/NavigationManager.h"
 #include "Physics/PhysicsManager.h"
 #include "Physics/PhysicsRuntime.h"
 #include "Renderer/Renderer.h"
@@ -77,6 +78,16 @@ namespace GX
         PhysicsManager::shutdown();
     }
 
+    void EngineServices::updateNavigation(bool runtime)
+    {
+        NavigationManager::update(runtime);
+    }
+
+    void EngineServices::clearNavigation()
+    {
+        NavigationManager::shutdown();
+    }
+
     bool EngineServices::isSceneLoaded()
     {
         return !Scene::loadedScene.empty();
@@ -126,6 +137,7 @@ namespace GX
         {
             installAnimation();
             installPhysics();
+            installNavigation();
             RuntimeServices::set(&services());
             registerAudioKinds();
             installScriptingHost();

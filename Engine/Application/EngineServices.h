@@ -34,6 +34,10 @@ namespace GX
         void initPhysics() override;
         void updatePhysics(float scaledDeltaTime) override;
         void shutdownPhysics() override;
+        // Obstacles, the tile cache and (while the game runs) the agents, each
+        // frame a navigation mesh exists; the mesh is freed at the end.
+        void updateNavigation(bool runtime) override;
+        void clearNavigation() override;
         // A scene is open: its path is set.
         bool isSceneLoaded() override;
         // The Mono host: the runtime, the script library and the script calls.
