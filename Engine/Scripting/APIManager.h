@@ -26,6 +26,13 @@ namespace GX
     class APIManager
     {
     public:
+        // Which output folder and debug switch a compilation of the project's scripts uses.
+        enum class CompileConfiguration : std::int32_t
+        {
+            Debug = 0,
+            Release = 1
+        };
+
         // Class handles of the engine assembly (namespace "NorvaEngine") and two of mscorlib.
         struct Classes
         {
@@ -118,6 +125,25 @@ namespace GX
         // Strings across the boundary (active code page inside, UTF-8 in Mono).
         static MonoString* toManaged(const std::string& text);
         static std::string fromManaged(MonoString* text);
+
+        // Compiles the project's C# sources under the assets folder into
+        // "Project/bin/<configuration>/MainAssembly.dll" with mcs, delivering
+        // its messages to onCompileMessage; returns once the compiler has ended.
+        static void compileLibrary(CompileConfiguration configuration);
+        // Saves every script's class name and field values, closes the
+        // library, compiles, reopens it and restores the scripts.
+        static void rebuildLibrary(CompileConfiguration configuration);
+        // The compiler's program and arguments (no shell, no quotes), sources
+        // and references in the order the assets folder is walked.
+        static std::string getCompilerProgram();
+        static std::vector<std::string> getCompilerArguments(CompileConfiguration configuration);
+        // One line of compiler output ending in "\n": a line with a tab
+        // continues the message being gathered, any other line starts the next.
+        static void parseOutputLine(std::string line);
+        // Delivers the gathered message, if any (the end of the output).
+        static void flushCompileMessage();
+        // Drops what rebuildLibrary saved for a script component being destroyed.
+        static void forgetScript(MonoScript* script);
 
         // Mismatches between the internal calls that the image declares and
         // the registered table: each name declared but not registered,

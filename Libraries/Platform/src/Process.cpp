@@ -1,5 +1,6 @@
 #include "platform/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -170,6 +171,7 @@ namespace platform
         std::chrono::milliseconds timeout{0};
         int exitCode = -1;
         bool reaped = false;
+        std::string startError;
     };
 
     Process::Process() : impl(std::make_unique<Impl>()) {}
@@ -188,11 +190,14 @@ namespace platform
     bool Process::start(const std::string& program, const std::vector<std::string>& args,
                         const ProcessOptions& options)
     {
+        impl->startError.clear();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
+        {
+            impl->startError = std::string("cannot create a pipe: ") + std::strerror(errno);
             return false;
-        std::string error;
-        pid_t pid = spawn(program, args, options, fds[1], error);
+        }
+        pid_t pid = spawn(program, args, options, fds[1], impl->startError);
         ::close(fds[1]);
         if (pid < 0)
         {
@@ -235,6 +240,35 @@ namespace platform
                 impl->eof = true;
             else
                 impl->buffer.append(chunk, static_cast<size_t>(n));
+        }
+    }
+
+    const std::string& Process::startError() const { return impl->startError; }
+
+    std::size_t Process::readBlock(char* buffer, std::size_t size)
+    {
+        if (size == 0)
+            return 0;
+        if (!impl->buffer.empty())
+        {
+            const std::size_t n = std::min(size, impl->buffer.size());
+            impl->buffer.copy(buffer, n);
+            impl->buffer.erase(0, n);
+            return n;
+        }
+        if (impl->eof || impl->readFd < 0)
+            return 0;
+        for (;;)
+        {
+            ssize_t n = ::read(impl->readFd, buffer, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+            {
+                impl->eof = true;
+                return 0;
+            }
+            return static_cast<std::size_t>(n);
         }
     }
 

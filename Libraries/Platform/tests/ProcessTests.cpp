@@ -86,3 +86,28 @@ TEST(Process, PipeReadsLinesInOrder)
     EXPECT_EQ(p.wait(), 0);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two words", "three"}));
 }
+
+TEST(Process, BlocksCarryTheWholeOutputWithinTheirSize)
+{
+    Process p;
+    ASSERT_TRUE(p.start(NORVA_TEST_CHILD, {"one", "two words", "three"}));
+    std::string output;
+    char block[5];
+    std::size_t n = 0;
+    while ((n = p.readBlock(block, sizeof block)) > 0)
+    {
+        EXPECT_LE(n, sizeof block);
+        output.append(block, n);
+    }
+    EXPECT_EQ(p.wait(), 0);
+    EXPECT_EQ(output, "one\ntwo words\nthree\n");
+}
+
+TEST(Process, FailedStartSaysWhy)
+{
+    Process p;
+    EXPECT_FALSE(p.start("/nonexistent/norva-no-such-program", {}));
+    EXPECT_NE(p.startError().find("/nonexistent/norva-no-such-program"), std::string::npos);
+    char block[16];
+    EXPECT_EQ(p.readBlock(block, sizeof block), 0u);
+}

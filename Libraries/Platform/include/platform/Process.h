@@ -48,8 +48,13 @@ namespace platform
 
         bool start(const std::string& program, const std::vector<std::string>& args,
                    const ProcessOptions& options = {});
+        // Why the last start failed; empty after a successful start.
+        const std::string& startError() const;
         // Reads one line (without its "\n" or "\r\n"); false at the end of the output.
         bool readLine(std::string& line);
+        // Reads what the pipe holds, up to `size` bytes, waiting for at least
+        // one; 0 at the end of the output. Lines kept by readLine come first.
+        std::size_t readBlock(char* buffer, std::size_t size);
         // Waits for the child to end and returns its exit code (kExitTimedOut when
         // the time-out given to start killed it).
         int wait();
