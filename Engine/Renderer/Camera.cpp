@@ -182,7 +182,7 @@ namespace GX
 
     // ---- Camera
 
-    Camera::Camera() = default;
+    Camera::Camera() { initManagedObject("Camera"); }
 
     Camera::~Camera()
     {
