@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,17 @@ TEST(ChildProcess, Entry)
         std::printf("window started: %s\n", started ? "true" : "false");
         return;
     }
+    if (std::string(mode) == "compile-without-mono")
+    {
+        engine.rootPath = GX::IO::getExecutableDir();
+        engine.assetsPath = engine.rootPath + "Assets/";
+        GX::IO::createDir(engine.assetsPath, false);
+        GX::Debug::startLogFile(engine.rootPath + "compile.log");
+        GX::APIManager::onCompileMessage = [](std::string message) { std::printf("message: %s", message.c_str()); };
+        GX::APIManager::onCompileFinished = [] { std::printf("finished\n"); };
+        GX::APIManager::compileLibrary(GX::APIManager::CompileConfiguration::Debug);
+        return;
+    }
     const bool opened = openFixtureLibrary();
     // The log file goes with the process: its lines are handed on.
     std::printf("library opened: %s\n%s", opened ? "true" : "false", readFile(logPath()).c_str());
@@ -209,5 +221,79 @@ TEST_F(ScriptHosts, PlayerSendsTheLifecycleEventsToTheScriptsOfItsScene)
     EXPECT_LT(at("Start Second"), at("OnSceneLoaded First"));
     EXPECT_LT(at("OnSceneLoaded Second"), at("Update First"));
     EXPECT_LT(out.rfind("Update Second"), at("OnApplicationQuit First"));
+    fs::remove_all(project);
+}
+
+TEST_F(ScriptHosts, WithoutTheMonoProgramTheCompilerStartFailureIsReported)
+{
+    const std::string program = programCopy("scripting-compile-no-mono", false);
+    const ChildResult result =
+        run(program, {"--gtest_filter=ChildProcess.Entry"}, {{"NORVA_SCRIPTING_CHILD", "compile-without-mono"}});
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    const std::string expected = "message: C# compiler could not be started: cannot start " +
+                                 GX::IO::getFilePath(program) + "Mono/bin/mono: No such file or directory\nfinished\n";
+    EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
+    EXPECT_NE(readFile(GX::IO::getFilePath(program) + "compile.log").find("C# compiler could not be started"),
+              std::string::npos);
+    fs::remove_all(GX::IO::getFilePath(program));
+}
+
+// A project as a new user writes it: a script with public fields, set and
+// saved by the engine, compiled, then run by the Player.
+TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
+{
+    const fs::path project =
+        fs::path(GX::IO::getExecutableDir()) / ("scripting-spinner-project-" + std::to_string(::getpid()));
+    fs::remove_all(project);
+    fs::create_directories(project / "Assets" / "Scenes");
+    fs::create_directories(project / "Assets" / "Scripts");
+    std::ofstream(project / "Assets/Scripts/Spinner.cs")
+        << "using System;\nusing NorvaEngine;\n\npublic class Spinner : MonoBehaviour\n{\n"
+           "    public float speed;\n    public string label;\n    public Vector3 axis;\n    public GameObject target;\n\n"
+           "    void Start()\n    {\n"
+           "        Console.WriteLine(\"Spinner speed \" + speed + \" label \" + label + \" axis \" + axis +\n"
+           "                          \" target \" + (target == null ? \"none\" : target.transform.position.ToString()));\n"
+           "    }\n}\n";
+
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    ASSERT_TRUE(openFixtureLibrary());
+    engine.rootPath = project.string() + "/";
+    engine.assetsPath = engine.rootPath + "Assets/";
+    engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
+    engine.isRuntime = false;
+    std::vector<std::string> messages;
+    GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
+    GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
+    GX::APIManager::onCompileMessage = nullptr;
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << (messages.empty() ? "" : messages.front());
+    {
+        using Field = GX::MonoScript::MonoFieldInfo;
+        using Value = GX::MonoScript::ValueVariant;
+        GX::GameObject* target = makeObject("Hub", {});
+        target->getTransform()->setPosition(glm::vec3(1, 2, 3));
+        GX::GameObject* wheel = makeObject("Wheel", {"Spinner"});
+        GX::MonoScript* spinner = script(wheel);
+        spinner->setField(Field("speed", "System.Single", Value(45.0f)));
+        spinner->setField(Field("label", "System.String", Value(std::string("wheel"))));
+        spinner->setField(Field("axis", "NorvaEngine.Vector3", Value(glm::vec3(0, 1, 0))));
+        Value hub;
+        hub.objectReference = target->getUniqueName();
+        spinner->setField(Field("target", "NorvaEngine.GameObject", hub));
+        ASSERT_TRUE(GX::Scene::save(engine.assetsPath, "Scenes/Main.scene"));
+        engine.clear();
+        GX::Scene::loadedScene.clear();
+    }
+    GX::APIManager::closeLibrary();
+    engine.isRuntime = true;
+    engine.rootPath = fixtures() + "/";
+    engine.assetsPath = "";
+
+    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    const ChildResult result =
+        run(player, {project.string() + "/", "Project/bin/Debug/", "Scenes/Main.scene", "", "320", "240"},
+            {{"NORVA_PLAYER_FRAMES", "2"}, {"NORVA_PLAYER_QUIT", "1"}});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(countLines(result.output, "Spinner speed 45 label wheel axis (0, 1, 0) target (1, 2, 3)"), 1)
+        << result.output;
     fs::remove_all(project);
 }
