@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include <FreeImage.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/object.h>
 
 #include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
+#include "Assets/Material.h"
 #include "Assets/Prefab.h"
+#include "Assets/Shader.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SGameObject.h"
 #include "ScriptingTestSupport.h"
@@ -452,4 +455,46 @@ TEST(ScriptFieldRecords, TextThatIsNoRecordIsAnIncompatibleFormat)
     {
         EXPECT_STREQ(e.what(), "Incompatible file format");
     }
+}
+
+TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
+{
+    ProjectFolder project("script-fields-assets");
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    engine.isRuntime = false;
+    const std::string savedLibrary = engine.libraryPath;
+    engine.libraryPath = (project.root / "Library").string() + "/";
+    fs::create_directories(project.root / "Library");
+    auto savedCompile = GX::Material::compileShader;
+    GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+    {
+        testsupport::AssetScope assets;
+        fs::create_directories(project.root / "Assets/Textures");
+        FIBITMAP* image = FreeImage_Allocate(4, 4, 32);
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, (project.assets() + "Textures/Dots.png").c_str(), 0));
+        FreeImage_Unload(image);
+        GX::Material* made = GX::Material::create(project.assets(), "Brick.material");
+        ASSERT_NE(made, nullptr);
+        made->save();
+        GX::Asset::unloadAll();
+
+        GX::GameObject* holder = makeObject("holder", {"AllFields"});
+        setField(script(holder), "material", "NorvaEngine.Material", reference("Brick.material"));
+        setField(script(holder), "texture", "NorvaEngine.Texture", reference("Textures/Dots.png"));
+        ASSERT_EQ(fieldOf(script(holder), "material").value.objectReference, "Brick.material");
+        ASSERT_EQ(fieldOf(script(holder), "texture").value.objectReference, "Textures/Dots.png");
+        const std::vector<Field> before = script(holder)->getFields();
+
+        ASSERT_TRUE(GX::Scene::save(project.assets(), "Assets.scene"));
+        GX::Scene::load(project.assets(), "Assets.scene");
+        GX::MonoScript* loaded = static_cast<GX::MonoScript*>(engine.getGameObjects().front()->getMonoScripts().at(0));
+        EXPECT_EQ(loaded->getFields(), before);
+
+        // A missing asset sets the field to null.
+        setField(loaded, "texture", "NorvaEngine.Texture", reference("Textures/Gone.png"));
+        EXPECT_EQ(fieldOf(loaded, "texture").value.objectReference, "[None]");
+        engine.clear();
+    }
+    GX::Material::compileShader = savedCompile;
+    engine.libraryPath = savedLibrary;
 }
