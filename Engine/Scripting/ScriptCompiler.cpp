@@ -20,17 +20,19 @@ namespace GX
 {
     namespace
     {
-        // What rebuildLibrary saved, by component; kept from one rebuild to the next.
+        // What rebuildLibrary saved, by component; kept from one rebuild to
+        // the next and never destroyed, since scripts destroyed at process
+        // exit still drop their entries.
         std::map<MonoScript*, std::string>& savedClassNames()
         {
-            static std::map<MonoScript*, std::string> names;
-            return names;
+            static auto* names = new std::map<MonoScript*, std::string>();
+            return *names;
         }
 
         std::map<MonoScript*, std::vector<MonoScript::MonoFieldInfo>>& savedFields()
         {
-            static std::map<MonoScript*, std::vector<MonoScript::MonoFieldInfo>> fields;
-            return fields;
+            static auto* fields = new std::map<MonoScript*, std::vector<MonoScript::MonoFieldInfo>>();
+            return *fields;
         }
 
         // The message being gathered from the compiler's output.
