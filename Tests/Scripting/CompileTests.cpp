@@ -237,3 +237,33 @@ TEST_F(CompileProject, AnEditedScriptRunsItsNewCodeAfterEachRebuild)
         EXPECT_EQ(intOf(script(object), extra), i);
     }
 }
+
+TEST(CompilerOutput, LinesWithATabStayWithTheMessageBeforeThem)
+{
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    const std::string savedAssets = engine.assetsPath;
+    engine.assetsPath = "/p/Assets/";
+    std::vector<std::string> messages;
+    GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
+    struct Case
+    {
+        std::vector<std::string> lines;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {{"/p/Assets/A.cs(1,1): error\n", "\tin X\n", "x\ty\n", "next\n"},
+         {"A.cs(1,1): error\n\tin X\nx\ty\n", "next\n"}},
+        {{"\tfirst\n", "second\n", "third\n"}, {"\tfirst\n", "second\n", "third\n"}},
+        {{"twice /p/Assets/B.cs /p/Assets/C.cs\n"}, {"twice B.cs C.cs\n"}},
+    };
+    for (const Case& c : cases)
+    {
+        messages.clear();
+        for (const std::string& line : c.lines)
+            GX::APIManager::parseOutputLine(line);
+        GX::APIManager::flushCompileMessage();
+        EXPECT_EQ(messages, c.messages) << c.lines.front();
+    }
+    GX::APIManager::onCompileMessage = nullptr;
+    engine.assetsPath = savedAssets;
+}
