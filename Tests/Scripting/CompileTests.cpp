@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "ScriptingTestSupport.h"
+#include "Support/ScratchProject.h"
 
 namespace fs = std::filesystem;
 using namespace ScriptingTest;
@@ -30,12 +32,11 @@ namespace
         {
             ASSERT_TRUE(openFixtureLibrary());
             GX::APIManager::closeLibrary();
-            root = fs::path(GX::IO::getExecutableDir()) / ("compile-project-" + std::to_string(::getpid()));
-            fs::remove_all(root);
-            fs::create_directories(root / "Assets");
+            scratch.emplace(fs::path(GX::IO::getExecutableDir()) / ("compile-project-" + std::to_string(::getpid())),
+                            "");
+            root = scratch->root;
             GX::Engine& engine = *GX::Engine::getSingleton();
             engine.rootPath = root.string() + "/";
-            engine.assetsPath = assets();
             engine.scriptsPath = project() + "bin/Debug/";
             GX::APIManager::onCompileMessage = [this](std::string message) { messages.push_back(message); };
             GX::APIManager::onCompileStarted = [this] { ++started; };
@@ -49,10 +50,8 @@ namespace
             GX::APIManager::onCompileMessage = nullptr;
             GX::APIManager::onCompileStarted = nullptr;
             GX::APIManager::onCompileFinished = nullptr;
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            engine.assetsPath = "";
-            engine.rootPath = fixtures() + "/";
-            fs::remove_all(root);
+            GX::Engine::getSingleton()->rootPath = fixtures() + "/";
+            scratch.reset();
         }
 
         std::string assets() const { return root.string() + "/Assets/"; }
@@ -67,6 +66,7 @@ namespace
                           extraField + "    void Update() { Debug.Log(\"" + tag + " \" + value); }\n}\n");
         }
 
+        std::optional<TestSupport::ScratchProject> scratch;
         fs::path root;
         std::vector<std::string> messages;
         int started = 0;

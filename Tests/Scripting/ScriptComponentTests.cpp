@@ -19,6 +19,7 @@
 #include "Serialization/SGameObject.h"
 #include "ScriptingTestSupport.h"
 #include "Support/AssetScope.h"
+#include "Support/ScratchProject.h"
 
 namespace fs = std::filesystem;
 using namespace ScriptingTest;
@@ -63,31 +64,11 @@ namespace
         return value;
     }
 
-    // A project folder for the cases that write files; removed afterwards.
-    class ProjectFolder
+    // A project beside the tests (named with the process id) for the cases that write files.
+    std::filesystem::path projectRoot(const std::string& name)
     {
-    public:
-        explicit ProjectFolder(const std::string& name)
-            : root(fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid())))
-        {
-            fs::remove_all(root);
-            fs::create_directories(root / "Assets");
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedAssets = engine.assetsPath;
-            engine.assetsPath = assets();
-        }
-        ~ProjectFolder()
-        {
-            GX::Engine::getSingleton()->assetsPath = savedAssets;
-            fs::remove_all(root);
-        }
-        std::string assets() const { return (root / "Assets").string() + "/"; }
-
-        fs::path root;
-
-    private:
-        std::string savedAssets;
-    };
+        return fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid()));
+    }
 }
 
 // ---- events ----
@@ -247,7 +228,7 @@ TEST_F(ScriptComponents, AScriptWithoutATwinListsNothingAndIgnoresWrites)
 
 TEST_F(ScriptComponents, ASceneKeepsEveryFieldKindThroughSaveAndLoad)
 {
-    ProjectFolder project("script-fields-scene");
+    TestSupport::ScratchProject project(projectRoot("script-fields-scene"), "");
     GX::Engine& engine = *GX::Engine::getSingleton();
     engine.isRuntime = false;
     testsupport::AssetScope assets;
@@ -261,8 +242,7 @@ TEST_F(ScriptComponents, ASceneKeepsEveryFieldKindThroughSaveAndLoad)
     GX::GameObject* helper = makeObject("helper", {"Helper"});
     ASSERT_NE(script(helper)->getManagedObject(), nullptr);
     fs::create_directories(project.root / "Assets" / "Things");
-    fs::create_directories(project.root / "Assets" / "Scenes");
-    ASSERT_TRUE(GX::Scene::savePrefab(project.assets(), "Things/Crate.prefab", makeObject("crate", {})));
+    ASSERT_TRUE(GX::Scene::savePrefab(project.assetsFolder, "Things/Crate.prefab", makeObject("crate", {})));
 
     GX::MonoScript* s = script(holder);
     setField(s, "count", "System.Int32", Value(std::int32_t(-12)));
@@ -296,8 +276,8 @@ TEST_F(ScriptComponents, ASceneKeepsEveryFieldKindThroughSaveAndLoad)
     EXPECT_EQ(fieldOf(s, "prefab").value.objectReference, "Things/Crate.prefab");
     EXPECT_EQ(fieldOf(s, "view").value.objectReference, viewer->getUniqueName());
 
-    ASSERT_TRUE(GX::Scene::save(project.assets(), "Scenes/Fields.scene"));
-    GX::Scene::load(project.assets(), "Scenes/Fields.scene");
+    ASSERT_TRUE(GX::Scene::save(project.assetsFolder, "Scenes/Fields.scene"));
+    GX::Scene::load(project.assetsFolder, "Scenes/Fields.scene");
     GX::GameObject* loaded = nullptr;
     for (GX::GameObject* object : engine.getGameObjects())
     {
@@ -312,7 +292,7 @@ TEST_F(ScriptComponents, ASceneKeepsEveryFieldKindThroughSaveAndLoad)
 
 TEST_F(ScriptComponents, NullTextsComeBackEmptyAndADestroyedObjectAsNone)
 {
-    ProjectFolder project("script-fields-null");
+    TestSupport::ScratchProject project(projectRoot("script-fields-null"), "");
     GX::Engine& engine = *GX::Engine::getSingleton();
     engine.isRuntime = false;
     GX::GameObject* holder = makeObject("holder", {"AllFields"});
@@ -327,8 +307,8 @@ TEST_F(ScriptComponents, NullTextsComeBackEmptyAndADestroyedObjectAsNone)
     EXPECT_TRUE(fieldOf(s, "tags").value.stringListValue.empty());
     EXPECT_EQ(fieldOf(s, "target").value.objectReference, "[None]");
 
-    ASSERT_TRUE(GX::Scene::save(project.assets(), "Null.scene"));
-    GX::Scene::load(project.assets(), "Null.scene");
+    ASSERT_TRUE(GX::Scene::save(project.assetsFolder, "Null.scene"));
+    GX::Scene::load(project.assetsFolder, "Null.scene");
     GX::MonoScript* loaded = static_cast<GX::MonoScript*>(engine.getGameObjects().front()->getMonoScripts().at(0));
     MonoObject* loadedTwin = loaded->getManagedObject();
     MonoClass* loadedClass = mono_object_get_class(loadedTwin);
@@ -344,19 +324,19 @@ TEST_F(ScriptComponents, NullTextsComeBackEmptyAndADestroyedObjectAsNone)
 
 TEST_F(ScriptComponents, StoredFieldsThatNoLongerMatchAreDroppedAtLoad)
 {
-    ProjectFolder project("script-fields-stale");
+    TestSupport::ScratchProject project(projectRoot("script-fields-stale"), "");
     GX::Engine& engine = *GX::Engine::getSingleton();
     engine.isRuntime = false;
     GX::GameObject* holder = makeObject("holder", {"AllFields"});
     setField(script(holder), "count", "System.Int32", Value(std::int32_t(40)));
     setField(script(holder), "speed", "System.Single", Value(8.0f));
-    ASSERT_TRUE(GX::Scene::save(project.assets(), "Stale.scene"));
+    ASSERT_TRUE(GX::Scene::save(project.assetsFolder, "Stale.scene"));
 
     // The same file as after the C# source renamed "count" and made "speed" an int.
     GX::SScene record;
     GX::BinarySerializer serializer;
     {
-        std::ifstream in(project.assets() + "Stale.scene", std::ios::binary);
+        std::ifstream in(project.assetsFolder + "Stale.scene", std::ios::binary);
         serializer.deserialize(in, &record, "");
     }
     for (GX::SMonoFieldInfo& field : record.gameObjects.at(0).monoScripts.at(0).fields)
@@ -370,7 +350,7 @@ TEST_F(ScriptComponents, StoredFieldsThatNoLongerMatchAreDroppedAtLoad)
         }
     }
     GX::Engine::getSingleton()->clear();
-    GX::Scene::loadFromRecord(project.assets(), "Stale.scene", record, nullptr);
+    GX::Scene::loadFromRecord(project.assetsFolder, "Stale.scene", record, nullptr);
     GX::MonoScript* loaded = static_cast<GX::MonoScript*>(engine.getGameObjects().front()->getMonoScripts().at(0));
     EXPECT_EQ(fieldOf(loaded, "count").value.intValue, 7);
     EXPECT_EQ(fieldOf(loaded, "speed").value.floatValue, 1.5f);
@@ -379,12 +359,12 @@ TEST_F(ScriptComponents, StoredFieldsThatNoLongerMatchAreDroppedAtLoad)
 
 TEST_F(ScriptComponents, ACloneRefersToItsOwnCopiesAndKeepsOutsideScriptAndAssetReferences)
 {
-    ProjectFolder project("script-fields-clone");
+    TestSupport::ScratchProject project(projectRoot("script-fields-clone"), "");
     testsupport::AssetScope assets;
     GX::GameObject* outside = makeObject("outside", {"Partner"});
     GX::GameObject* root = makeObject("root", {"AllFields"});
     GX::GameObject* child = makeObject("child", {"Partner"}, root);
-    ASSERT_TRUE(GX::Scene::savePrefab(project.assets(), "Crate.prefab", makeObject("crate", {})));
+    ASSERT_TRUE(GX::Scene::savePrefab(project.assetsFolder, "Crate.prefab", makeObject("crate", {})));
     GX::MonoScript* s = script(root);
     setField(s, "target", "NorvaEngine.GameObject", reference(child->getUniqueName()));
     setField(s, "anchor", "NorvaEngine.Transform", reference(outside->getUniqueName()));
@@ -408,7 +388,7 @@ TEST_F(ScriptComponents, ACloneRefersToItsOwnCopiesAndKeepsOutsideScriptAndAsset
 
 TEST_F(ScriptComponents, APrefabInstanceTwinNeverSeesTheStoredUniqueNames)
 {
-    ProjectFolder project("script-fields-prefab");
+    TestSupport::ScratchProject project(projectRoot("script-fields-prefab"), "");
     GX::GameObject* root = makeObject("root", {"AllFields"});
     GX::GameObject* child = makeObject("child", {}, root);
     setField(script(root), "target", "NorvaEngine.GameObject", reference(child->getUniqueName()));
@@ -459,21 +439,18 @@ TEST(ScriptFieldRecords, TextThatIsNoRecordIsAnIncompatibleFormat)
 
 TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
 {
-    ProjectFolder project("script-fields-assets");
+    TestSupport::ScratchProject project(projectRoot("script-fields-assets"), "");
     GX::Engine& engine = *GX::Engine::getSingleton();
     engine.isRuntime = false;
-    const std::string savedLibrary = engine.libraryPath;
-    engine.libraryPath = (project.root / "Library").string() + "/";
-    fs::create_directories(project.root / "Library");
     auto savedCompile = GX::Material::compileShader;
     GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
     {
         testsupport::AssetScope assets;
         fs::create_directories(project.root / "Assets/Textures");
         FIBITMAP* image = FreeImage_Allocate(4, 4, 32);
-        ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, (project.assets() + "Textures/Dots.png").c_str(), 0));
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, image, (project.assetsFolder + "Textures/Dots.png").c_str(), 0));
         FreeImage_Unload(image);
-        GX::Material* made = GX::Material::create(project.assets(), "Brick.material");
+        GX::Material* made = GX::Material::create(project.assetsFolder, "Brick.material");
         ASSERT_NE(made, nullptr);
         made->save();
         GX::Asset::unloadAll();
@@ -485,8 +462,8 @@ TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
         ASSERT_EQ(fieldOf(script(holder), "texture").value.objectReference, "Textures/Dots.png");
         const std::vector<Field> before = script(holder)->getFields();
 
-        ASSERT_TRUE(GX::Scene::save(project.assets(), "Assets.scene"));
-        GX::Scene::load(project.assets(), "Assets.scene");
+        ASSERT_TRUE(GX::Scene::save(project.assetsFolder, "Assets.scene"));
+        GX::Scene::load(project.assetsFolder, "Assets.scene");
         GX::MonoScript* loaded = static_cast<GX::MonoScript*>(engine.getGameObjects().front()->getMonoScripts().at(0));
         EXPECT_EQ(loaded->getFields(), before);
 
@@ -496,5 +473,4 @@ TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
         engine.clear();
     }
     GX::Material::compileShader = savedCompile;
-    engine.libraryPath = savedLibrary;
 }
