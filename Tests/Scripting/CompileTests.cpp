@@ -165,6 +165,23 @@ TEST_F(CompileProject, NonAsciiNamesReachTheMessagesIntact)
     EXPECT_EQ(messages[0].rfind("Scripts/Räder.cs(3,23)", 0), 0u) << messages[0];
 }
 
+TEST_F(CompileProject, AProjectAssemblyUnderTheAssetsIsReferencedAndOpened)
+{
+    fs::create_directories(root / "Assets/Plugins");
+    fs::copy_file(fixtures() + "/Extra/Extra.dll", root / "Assets/Plugins/Extra.dll");
+    writeFile(root / "Assets/Scripts/Asker.cs",
+              "using NorvaEngine;\npublic class Asker : MonoBehaviour\n{\n"
+              "    void Update() { Debug.Log(\"answer \" + ExtraHelper.Answer()); }\n}\n");
+    GX::APIManager::rebuildLibrary(Config::Debug);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << (messages.empty() ? "" : messages.front());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    makeObject("asker", {"Asker"});
+    OpenScene scene;
+    LogCapture log;
+    GX::APIManager::callFunction("Update", nullptr, "");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"answer 42"});
+}
+
 TEST_F(CompileProject, RebuildingKeepsClassesAndFieldValues)
 {
     writeCounter("v0");
