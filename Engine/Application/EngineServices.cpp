@@ -7,6 +7,7 @@
 #include "Audio/AudioKinds.h"
 #include "Audio/SoundManager.h"
 #include "Navigation/NavigationManager.h"
+#include "Particles/ParticleKinds.h"
 #include "Physics/PhysicsManager.h"
 #include "Physics/PhysicsRuntime.h"
 #include "Renderer/Renderer.h"
@@ -140,6 +141,7 @@ namespace GX
             installNavigation();
             RuntimeServices::set(&services());
             registerAudioKinds();
+            registerParticleKinds();
             installScriptingHost();
         }
     }

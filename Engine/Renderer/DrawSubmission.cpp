@@ -2,6 +2,8 @@
 
 #include <glm/glm.hpp>
 
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
 #include "Renderer/Light.h"
 #include "Renderer/Renderer.h"
 
@@ -63,6 +65,25 @@ namespace GX::DrawSubmission
         if (!overriding)
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
         gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+    }
+
+    void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)
+    {
+        Texture* albedo = nullptr;
+        if (material && variant)
+            for (Uniform& uniform : material->uniforms)
+                if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
+                    Shader::Pass::findUniform(variant, uniform.name))
+                {
+                    albedo = uniform.sampler2DValue.texture;
+                    break;
+                }
+        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
+        gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
+        if (!gfx::isValid(texture) && Renderer::nullTexture)
+            texture = Renderer::nullTexture->handle;
+        if (gfx::isValid(sampler) && gfx::isValid(texture))
+            gfx::setTexture(0, sampler, texture);
     }
 
     std::vector<Light*> passLights() { return Renderer::lights; }

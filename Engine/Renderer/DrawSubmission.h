@@ -11,6 +11,7 @@
 namespace GX
 {
     class Light;
+    class Material;
 }
 
 // The parts of a mesh draw that single meshes and static batches share.
@@ -28,6 +29,10 @@ namespace GX::DrawSubmission
     // callback, then submits to the view with program when overriding, else with the variant's.
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant);
+
+    // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first
+    // 2D sampler that the variant uses and that has one, else to the renderer's null texture.
+    void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant);
 
     // The frame's lights, copied for one per-light pass.
     std::vector<Light*> passLights();

@@ -634,30 +634,8 @@ namespace GX
 
                     if (!overriding && variant && material)
                         material->submitUniforms(variant, renderCamera);
-                    else if (overriding && variant)
-                    {
-                        Texture* albedo = nullptr;
-                        if (material)
-                            for (Uniform& uniform : material->uniforms)
-                                if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
-                                    Shader::Pass::findUniform(variant, uniform.name))
-                                {
-                                    albedo = uniform.sampler2DValue.texture;
-                                    break;
-                                }
-                        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
-                        gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
-                        if (!gfx::isValid(texture) && Renderer::nullTexture)
-                            texture = Renderer::nullTexture->handle;
-                        if (gfx::isValid(sampler) && gfx::isValid(texture))
-                            gfx::setTexture(0, sampler, texture);
-                    }
-                    else if (overriding && Renderer::nullTexture)
-                    {
-                        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
-                        if (gfx::isValid(sampler) && gfx::isValid(Renderer::nullTexture->handle))
-                            gfx::setTexture(0, sampler, Renderer::nullTexture->handle);
-                    }
+                    else if (overriding)
+                        DrawSubmission::bindOverrideAlbedo(material, variant);
 
                     const gfx::UniformHandle boundaryCount = Renderer::getUniform("u_decalBoundaryCount");
                     if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
