@@ -1,0 +1,245 @@
+// The particle system's scene kind: records written and read back.
+
+#include "ParticleTestSupport.h"
+#include "Particles/ParticleKinds.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/Bytes.h"
+#include "Serialization/ComponentKinds.h"
+#include "Serialization/SGameObject.h"
+
+using particletest::ParticleTest;
+
+namespace
+{
+    class ParticleSceneTest : public ParticleTest
+    {
+    protected:
+        void SetUp() override
+        {
+            ParticleTest::SetUp();
+            GX::registerParticleKinds();
+        }
+
+        // The system saved into an object record and loaded onto a new object.
+        GX::ParticleSystem* roundTrip(GX::ParticleSystem* source)
+        {
+            const GX::ComponentKind* kind = GX::ComponentKinds::find("ParticleSystem");
+            EXPECT_NE(kind, nullptr);
+            GX::SGameObject record;
+            kind->save(source, 4, record);
+            EXPECT_EQ(record.particleSystems.size(), 1u);
+            EXPECT_EQ(record.particleSystems[0].index, 4);
+            return load(record);
+        }
+
+        GX::ParticleSystem* load(const GX::SGameObject& record)
+        {
+            const GX::ComponentKind* kind = GX::ComponentKinds::find("ParticleSystem");
+            GX::GameObject* target = GX::Engine::getSingleton()->createGameObject();
+            GX::ComponentLoadContext context;
+            context.attach = [target](GX::LoadedComponent& loaded) { target->addComponent(loaded.component); };
+            std::vector<GX::LoadedComponent> out;
+            kind->load(record, target, context, out);
+            EXPECT_EQ(out.size(), 1u);
+            return out.empty() ? nullptr : dynamic_cast<GX::ParticleSystem*>(out[0].component);
+        }
+    };
+}
+
+TEST_F(ParticleSceneTest, SettingsAndModifiersSurviveASaveAndLoad)
+{
+    GX::ParticleEmitter* e = emitter();
+    system->setCastShadows(true);
+    system->setPlayAtStart(false);
+    e->setSimulationSpace(GX::ParticleSimulationSpace::World);
+    e->renderType = GX::ParticleRenderType::ThreeDimensional;
+    e->origin = GX::ParticleOrigin::Bottom;
+    e->shape = GX::ParticleEmitterShape::Circle;
+    e->radius = 3.5f;
+    e->emissionCount = 9;
+    e->maxParticles = 321;
+    e->enablePhysics = true;
+    e->friction = 0.3f;
+    e->bounciness = 0.6f;
+    e->animated = true;
+    e->animationGridSize = glm::vec2(4, 2);
+    e->animationTimeMode = GX::ParticleAnimationTimeMode::Speed;
+    e->animationFps = 11;
+    e->loop = false;
+    e->addColorModifier()->colorKeys = {{0.0f, glm::vec4(1, 0, 0, 1)}, {0.5f, glm::vec4(0, 1, 0, 0.5f)}};
+    e->addSizeModifier()->sizeKeys = {{0.25f, -1.0f}};
+    auto* rotation = e->addRotationModifier();
+    rotation->type = GX::ParticleModifierType::FromDirection;
+    rotation->offsetRot = glm::vec3(0, 90, 0);
+    auto* direction = e->addDirectionModifier();
+    direction->constantDir = glm::vec3(0, 0, 2);
+    direction->startTime = 0.4f;
+
+    GX::ParticleSystem* loaded = roundTrip(system);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getCastShadows());
+    EXPECT_FALSE(loaded->getPlayAtStart());
+    ASSERT_EQ(loaded->getEmitterCount(), 1);
+    GX::ParticleEmitter* l = loaded->getEmitter(0);
+    EXPECT_EQ(l->getSimulationSpace(), GX::ParticleSimulationSpace::World);
+    EXPECT_EQ(l->renderType, GX::ParticleRenderType::ThreeDimensional);
+    EXPECT_EQ(l->origin, GX::ParticleOrigin::Bottom);
+    EXPECT_EQ(l->shape, GX::ParticleEmitterShape::Circle);
+    EXPECT_EQ(l->radius, 3.5f);
+    EXPECT_EQ(l->emissionCount, 9u);
+    EXPECT_EQ(l->maxParticles, 321u);
+    EXPECT_TRUE(l->enablePhysics);
+    EXPECT_EQ(l->friction, 0.3f);
+    EXPECT_EQ(l->bounciness, 0.6f);
+    EXPECT_TRUE(l->animated);
+    EXPECT_EQ(l->animationGridSize, glm::vec2(4, 2));
+    EXPECT_EQ(l->animationTimeMode, GX::ParticleAnimationTimeMode::Speed);
+    EXPECT_EQ(l->animationFps, 11);
+    EXPECT_FALSE(l->loop);
+    ASSERT_EQ(l->getModifierCount(), 4);
+    // Grouped by kind: colour, size, direction, rotation.
+    auto* color = dynamic_cast<GX::ParticleColorModifier*>(l->getModifier(0));
+    ASSERT_NE(color, nullptr);
+    ASSERT_EQ(color->colorKeys.size(), 2u);
+    EXPECT_EQ(color->colorKeys[1].time, 0.5f);
+    EXPECT_EQ(color->colorKeys[1].color, glm::vec4(0, 1, 0, 0.5f));
+    auto* size = dynamic_cast<GX::ParticleSizeModifier*>(l->getModifier(1));
+    ASSERT_NE(size, nullptr);
+    ASSERT_EQ(size->sizeKeys.size(), 1u);
+    EXPECT_EQ(size->sizeKeys[0].size, -1.0f);
+    auto* directionLoaded = dynamic_cast<GX::ParticleDirectionModifier*>(l->getModifier(2));
+    ASSERT_NE(directionLoaded, nullptr);
+    EXPECT_EQ(directionLoaded->constantDir, glm::vec3(0, 0, 2));
+    EXPECT_EQ(directionLoaded->startTime, 0.4f);
+    auto* rotationLoaded = dynamic_cast<GX::ParticleRotationModifier*>(l->getModifier(3));
+    ASSERT_NE(rotationLoaded, nullptr);
+    EXPECT_EQ(rotationLoaded->type, GX::ParticleModifierType::FromDirection);
+    EXPECT_EQ(rotationLoaded->offsetRot, glm::vec3(0, 90, 0));
+}
+
+TEST_F(ParticleSceneTest, SpeedSavedBeforeGravityLoadsAfterIt)
+{
+    GX::ParticleEmitter* e = emitter();
+    auto* speed = e->addSpeedModifier();
+    speed->type = GX::ParticleModifierType::RandomTimed;
+    speed->randomSpeedMin = 2.0f;
+    speed->randomSpeedMax = 3.0f;
+    speed->changeInterval = 0.25f;
+    e->addGravityModifier()->gravity = glm::vec3(0, -2, 0);
+
+    GX::ParticleSystem* loaded = roundTrip(system);
+    ASSERT_NE(loaded, nullptr);
+    GX::ParticleEmitter* l = loaded->getEmitter(0);
+    ASSERT_EQ(l->getModifierCount(), 2);
+    EXPECT_EQ(l->getModifier(0)->getName(), "Gravity modifier");
+    EXPECT_EQ(static_cast<GX::ParticleGravityModifier*>(l->getModifier(0))->gravity, glm::vec3(0, -2, 0));
+    auto* speedLoaded = dynamic_cast<GX::ParticleSpeedModifier*>(l->getModifier(1));
+    ASSERT_NE(speedLoaded, nullptr);
+    EXPECT_EQ(speedLoaded->type, GX::ParticleModifierType::RandomTimed);
+    EXPECT_EQ(speedLoaded->randomSpeedMin, 2.0f);
+    EXPECT_EQ(speedLoaded->randomSpeedMax, 3.0f);
+    EXPECT_EQ(speedLoaded->changeInterval, 0.25f);
+}
+
+TEST_F(ParticleSceneTest, VersionZeroEmitterLoadsWithTheNewerFieldsAtTheirDefaults)
+{
+    // A system record holding one emitter of version 0 with one gravity modifier.
+    Fixture::Bytes b;
+    b.header("Scene").i32(0);
+    b.component(0, true, 2).b(true).b(false).i32(1);
+    b.i32(0).str("").i32(1).i32(1).i32(1).i32(2).f32(2).vec({1, 2, 3}).f32(1).f32(0.05f).u32(4).f32(3);
+    b.u32(50).f32(0.5f).f32(1).f32(0.7f).f32(1).f32(2).vec({0, 1, 0}).b(true);
+    b.i32(1).i32(0).f32(0.1f).vec({0, -3, 0}).f32(0.5f);
+    b.i32(0).i32(0).i32(0).i32(0).i32(0);
+
+    struct Holder : GX::Archive
+    {
+        void serialize(GX::Serializer* s) override
+        {
+            Archive::serialize(s);
+            data(system);
+        }
+        GX::SParticleSystem system;
+    } holder;
+    GX::BinarySerializer::fromBytes(b.text, holder, "Scene");
+    GX::SGameObject record;
+    record.particleSystems.push_back(holder.system);
+
+    GX::ParticleSystem* loaded = load(record);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(loaded->getCastShadows());
+    EXPECT_FALSE(loaded->getPlayAtStart());
+    ASSERT_EQ(loaded->getEmitterCount(), 1);
+    GX::ParticleEmitter* e = loaded->getEmitter(0);
+    EXPECT_EQ(e->getSimulationSpace(), GX::ParticleSimulationSpace::World);
+    EXPECT_EQ(e->shape, GX::ParticleEmitterShape::Box);
+    EXPECT_EQ(e->size, glm::vec3(1, 2, 3));
+    EXPECT_EQ(e->emissionCount, 4u);
+    EXPECT_EQ(e->maxParticles, 50u);
+    EXPECT_EQ(e->startDirection, glm::vec3(0, 1, 0));
+    EXPECT_FALSE(e->enablePhysics);
+    EXPECT_EQ(e->bounciness, 0.25f);
+    EXPECT_EQ(e->friction, 0.85f);
+    EXPECT_FALSE(e->animated);
+    EXPECT_EQ(e->animationGridSize, glm::vec2(1, 1));
+    EXPECT_EQ(e->animationTimeMode, GX::ParticleAnimationTimeMode::Lifetime);
+    EXPECT_EQ(e->animationFps, 28);
+    ASSERT_EQ(e->getModifierCount(), 1);
+    auto* gravity = dynamic_cast<GX::ParticleGravityModifier*>(e->getModifier(0));
+    ASSERT_NE(gravity, nullptr);
+    EXPECT_EQ(gravity->startTime, 0.1f);
+    EXPECT_EQ(gravity->gravity, glm::vec3(0, -3, 0));
+    EXPECT_EQ(gravity->damping, 0.5f);
+}
+
+TEST_F(ParticleSceneTest, OutOfRangeEnumerationsLoadAsTheSafeCase)
+{
+    GX::SParticleEmitter emitterRecord;
+    emitterRecord.shape = 9;
+    emitterRecord.timeMode = -4;
+    emitterRecord.directionModifiers.emplace_back();
+    emitterRecord.directionModifiers[0].directionType = 17;
+    GX::SParticleSystem systemRecord;
+    systemRecord.emitters.push_back(emitterRecord);
+    GX::SGameObject record;
+    record.particleSystems.push_back(systemRecord);
+    GX::ParticleSystem* loaded = load(record);
+    ASSERT_NE(loaded, nullptr);
+    GX::ParticleEmitter* e = loaded->getEmitter(0);
+    EXPECT_EQ(e->shape, GX::ParticleEmitterShape::Point);
+    EXPECT_EQ(e->animationTimeMode, GX::ParticleAnimationTimeMode::Lifetime);
+    EXPECT_EQ(static_cast<GX::ParticleDirectionModifier*>(e->getModifier(0))->type,
+              GX::ParticleModifierType::Constant);
+}
+
+TEST_F(ParticleSceneTest, AMaterialThatCannotBeLoadedKeepsItsNameForTheNextSave)
+{
+    GX::SParticleEmitter emitterRecord;
+    emitterRecord.material = "Effects/missing.material";
+    GX::SParticleSystem systemRecord;
+    systemRecord.emitters.push_back(emitterRecord);
+    GX::SGameObject record;
+    record.particleSystems.push_back(systemRecord);
+    GX::ParticleSystem* loaded = load(record);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->getEmitter(0)->material, nullptr);
+
+    GX::SGameObject saved;
+    GX::ComponentKinds::find("ParticleSystem")->save(loaded, 0, saved);
+    ASSERT_EQ(saved.particleSystems.size(), 1u);
+    EXPECT_EQ(saved.particleSystems[0].emitters[0].material, "Effects/missing.material");
+}
+
+TEST_F(ParticleSceneTest, ClonedObjectsCopyTheirSystemsThroughTheKind)
+{
+    GX::ParticleEmitter* e = emitter();
+    e->duration = 5.0f;
+    e->addSpeedModifier()->type = GX::ParticleModifierType::RandomTimed;
+    std::unique_ptr<GX::Component> copy(GX::ComponentKinds::clone(system));
+    auto* cloned = dynamic_cast<GX::ParticleSystem*>(copy.get());
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->getEmitter(0)->duration, 5.0f);
+    ASSERT_EQ(cloned->getEmitter(0)->getModifierCount(), 1);
+    EXPECT_EQ(static_cast<GX::ParticleSpeedModifier*>(cloned->getEmitter(0)->getModifier(0))->type,
+              GX::ParticleModifierType::RandomTimed);
+}
