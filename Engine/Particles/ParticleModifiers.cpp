@@ -142,7 +142,8 @@ namespace GX
         if (emitter && emitter->enablePhysics && isRuntime())
             return;
         glm::vec3 g = gravity;
-        if (!isWorldSpace(emitter))
+        // Local space: into the spawn frame (nothing to turn for an unrotated owner).
+        if (!isWorldSpace(emitter) && p.spawnRotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f))
             g = rotateVector(inverseQuaternion(p.spawnRotation), g);
         glm::vec3 v = p.modifierVectors.get(this);
         const float t = std::clamp(dt * damping, 0.0f, 1.0f);

@@ -91,50 +91,72 @@ namespace GX
         return enumFromInt(value, ParticleAnimationTimeMode::FramesPerSecond, ParticleAnimationTimeMode::Lifetime);
     }
 
-    // A small map from modifier to value in insertion order; a missing key
-    // reads as the value type's zero.
-    template <typename V>
+    // A small map from modifier to value; a missing key reads as the value
+    // type's zero. The first few entries live inside the map (no allocation
+    // per particle for the usual handful of modifiers).
+    template <typename V, std::size_t Inline = 2>
     class ParticleModifierMap
     {
     public:
         V get(const ParticleModifier* key) const
         {
-            for (const auto& entry : entries)
-                if (entry.first == key)
-                    return entry.second;
+            if (const V* value = find(key))
+                return *value;
             return V{};
         }
         void set(const ParticleModifier* key, const V& value)
         {
-            for (auto& entry : entries)
-                if (entry.first == key)
-                {
-                    entry.second = value;
-                    return;
-                }
-            entries.emplace_back(key, value);
+            if (V* found = const_cast<V*>(find(key)))
+            {
+                *found = value;
+                return;
+            }
+            if (count < Inline)
+                local[count] = Entry{key, value};
+            else
+                overflow.push_back(Entry{key, value});
+            ++count;
         }
         void erase(const ParticleModifier* key)
         {
-            for (std::size_t i = 0; i < entries.size(); ++i)
-                if (entries[i].first == key)
+            for (std::size_t i = 0; i < count; ++i)
+                if (at(i).key == key)
                 {
-                    entries.erase(entries.begin() + std::ptrdiff_t(i));
+                    for (std::size_t j = i + 1; j < count; ++j)
+                        at(j - 1) = at(j);
+                    --count;
+                    if (count >= Inline)
+                        overflow.pop_back();
                     return;
                 }
         }
-        bool contains(const ParticleModifier* key) const
+        bool contains(const ParticleModifier* key) const { return find(key) != nullptr; }
+        void clear()
         {
-            for (const auto& entry : entries)
-                if (entry.first == key)
-                    return true;
-            return false;
+            count = 0;
+            overflow.clear();
         }
-        void clear() { entries.clear(); }
-        std::size_t size() const { return entries.size(); }
+        std::size_t size() const { return count; }
 
     private:
-        std::vector<std::pair<const ParticleModifier*, V>> entries;
+        struct Entry
+        {
+            const ParticleModifier* key = nullptr;
+            V value{};
+        };
+        Entry& at(std::size_t i) { return i < Inline ? local[i] : overflow[i - Inline]; }
+        const Entry& at(std::size_t i) const { return i < Inline ? local[i] : overflow[i - Inline]; }
+        const V* find(const ParticleModifier* key) const
+        {
+            for (std::size_t i = 0; i < count; ++i)
+                if (at(i).key == key)
+                    return &at(i).value;
+            return nullptr;
+        }
+
+        std::size_t count = 0;
+        Entry local[Inline];
+        std::vector<Entry> overflow;
     };
 
     // One live particle of an emitter.
@@ -153,7 +175,7 @@ namespace GX
         float animationFrame = 0.0f;
         glm::vec3 spawnPosition = glm::vec3(0.0f);  // owner's world position at spawn
         glm::quat spawnRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
-        ParticleModifierMap<bool> modifierFlags;
+        ParticleModifierMap<bool, 3> modifierFlags;
         ParticleModifierMap<glm::vec3> modifierVectors;
         // The particle's Bullet body and what it is built from, or null;
         // owned by the emitter, freed by resetParticle.
