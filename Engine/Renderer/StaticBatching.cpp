@@ -234,23 +234,7 @@ namespace GX
                 if (!overriding && variant && material)
                     material->submitUniforms(variant, camera);
                 else if (overriding)
-                {
-                    Texture* albedo = nullptr;
-                    if (material && variant)
-                        for (Uniform& uniform : material->uniforms)
-                            if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
-                                Shader::Pass::findUniform(variant, uniform.name))
-                            {
-                                albedo = uniform.sampler2DValue.texture;
-                                break;
-                            }
-                    gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
-                    if (!gfx::isValid(texture) && Renderer::nullTexture)
-                        texture = Renderer::nullTexture->handle;
-                    const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
-                    if (gfx::isValid(sampler) && gfx::isValid(texture))
-                        gfx::setTexture(0, sampler, texture);
-                }
+                    DrawSubmission::bindOverrideAlbedo(material, variant);
 
                 setMat4("u_normalMatrix", identity);
                 setVec4("u_skinned", glm::vec4(0.0f));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <FreeImage.h>
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
@@ -112,23 +111,13 @@ pass
             GX::Time::deltaTime = savedDelta;
         }
 
-        // Renders until the back buffer is read back into pixels (saved beside the program).
+        // Renders until the back buffer is read back into pixels (kept beside the program for looking at).
         void captureFrame()
         {
-            ASSERT_TRUE(gfx::isValid(Renderer::backBuffer.color));
-            pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
-            for (int frame = 0; frame < 3; ++frame)
-                Renderer::renderFrame();
-            const std::uint32_t ready = gfx::readTexture(Renderer::backBuffer.color, pixels.data());
-            ASSERT_NE(ready, 0u);
-            for (int frame = 0; frame < 3 && Renderer::stats.frameNumber < ready; ++frame)
-                Renderer::renderFrame();
-            ASSERT_GE(Renderer::stats.frameNumber, ready);
-            FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 4, 32,
-                                                           FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK,
-                                                           false);
-            FreeImage_Save(FIF_PNG, image, (GX::IO::getExecutableDir() + "ParticleQuads.png").c_str(), PNG_DEFAULT);
-            FreeImage_Unload(image);
+            std::string error;
+            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels,
+                                                        GX::IO::getExecutableDir() + "ParticleQuads.png", error))
+                << error;
         }
 
         // Red, green and blue at a world point (the back buffer is upside down).

@@ -5,11 +5,11 @@
 #include <limits>
 
 #include <gfx/Recording.h>
-#include <gfx/ShaderBinary.h>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "ParticleTestSupport.h"
 #include "Renderer/Camera.h"
+#include "Support/EmptyProgram.h"
 
 using particletest::ParticleTest;
 using particletest::step;
@@ -24,7 +24,7 @@ namespace
         void SetUp() override
         {
             ParticleTest::SetUp();
-            program = gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
+            program = testsupport::createEmptyProgram();
             ASSERT_TRUE(gfx::isValid(program));
         }
         void TearDown() override
@@ -32,15 +32,6 @@ namespace
             ParticleTest::TearDown();
             gfx::destroy(program);
             gfx::frame();
-        }
-
-        static gfx::ShaderHandle stage(gfx::ShaderStage kind)
-        {
-            gfx::ShaderBinary binary;
-            binary.stage = kind;
-            binary.source = "#version 450 core\nvoid main() {}\n";
-            const auto bytes = gfx::encodeShaderBinary(binary);
-            return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
         }
 
         // A particle of e at `position`.

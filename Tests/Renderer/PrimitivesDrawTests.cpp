@@ -4,7 +4,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gfx/Recording.h>
-#include <gfx/ShaderBinary.h>
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
@@ -13,6 +12,7 @@
 #include "Math/Angles.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
+#include "Support/EmptyProgram.h"
 
 using GX::Primitives;
 
@@ -30,7 +30,7 @@ namespace
             init.limits.transientVbSize = transientBytes;
             init.limits.transientIbSize = 64 << 10;
             ASSERT_TRUE(gfx::init(init));
-            program = gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
+            program = testsupport::createEmptyProgram();
             ASSERT_TRUE(gfx::isValid(program));
         }
         void TearDown() override
@@ -39,15 +39,6 @@ namespace
                 gfx::destroy(program);
             gfx::shutdown();
             GX::Renderer::clearBillboards();
-        }
-
-        static gfx::ShaderHandle stage(gfx::ShaderStage kind)
-        {
-            gfx::ShaderBinary binary;
-            binary.stage = kind;
-            binary.source = "#version 450 core\nvoid main() {}\n";
-            const auto bytes = gfx::encodeShaderBinary(binary);
-            return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
         }
 
         static const gfx::recording::RecordedFrame& submitFrame()

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <FreeImage.h>
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
@@ -177,26 +176,14 @@ namespace
             ASSERT_NO_FATAL_FAILURE(captureFrame());
         }
 
-        // Renders until the back buffer is read back into pixels.
+        // Renders until the back buffer is read back into pixels (kept beside the program for looking at).
         void captureFrame()
         {
-            ASSERT_TRUE(gfx::isValid(Renderer::backBuffer.color));
-            pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
-            for (int frame = 0; frame < 3; ++frame)
-                Renderer::renderFrame();
-            const std::uint32_t ready = gfx::readTexture(Renderer::backBuffer.color, pixels.data());
-            ASSERT_NE(ready, 0u);
-            for (int frame = 0; frame < 3 && Renderer::stats.frameNumber < ready; ++frame)
-                Renderer::renderFrame();
-            ASSERT_GE(Renderer::stats.frameNumber, ready);
-
-            // Kept for looking at when a check fails.
-            FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 4, 32,
-                                                           FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK,
-                                                           false);
             const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            FreeImage_Save(FIF_PNG, image, (GX::IO::getExecutableDir() + name + ".png").c_str(), PNG_DEFAULT);
-            FreeImage_Unload(image);
+            std::string error;
+            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels,
+                                                        GX::IO::getExecutableDir() + name + ".png", error))
+                << error;
         }
 
         // Mean red, green and blue around a world point (3 x 3 block).

@@ -119,6 +119,37 @@ namespace NorvaGpuTest
         return window;
     }
 
+    bool captureBackBuffer(int width, int height, std::vector<std::uint8_t>& pixels, const std::string& pngPath,
+                           std::string& error)
+    {
+        if (!gfx::isValid(GX::Renderer::backBuffer.color))
+        {
+            error = "no back buffer";
+            return false;
+        }
+        pixels.assign(std::size_t(width) * std::size_t(height) * 4, 0);
+        for (int frame = 0; frame < 3; ++frame)
+            GX::Renderer::renderFrame();
+        const std::uint32_t ready = gfx::readTexture(GX::Renderer::backBuffer.color, pixels.data());
+        if (ready == 0)
+        {
+            error = "the back buffer cannot be read";
+            return false;
+        }
+        for (int frame = 0; frame < 3 && GX::Renderer::stats.frameNumber < ready; ++frame)
+            GX::Renderer::renderFrame();
+        if (GX::Renderer::stats.frameNumber < ready)
+        {
+            error = "the read-back did not arrive";
+            return false;
+        }
+        FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), width, height, width * 4, 32, FI_RGBA_RED_MASK,
+                                                       FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, false);
+        FreeImage_Save(FIF_PNG, image, pngPath.c_str(), PNG_DEFAULT);
+        FreeImage_Unload(image);
+        return true;
+    }
+
     void closeRenderer(SDL_Window* window)
     {
         if (GX::Renderer::initialized)

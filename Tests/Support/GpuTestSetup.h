@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,12 @@ namespace NorvaGpuTest
     // Starts SDL, a hidden OpenGL window of the size given, FreeImage and the
     // renderer on the window. Null (the failing step in `error`) when SDL fails.
     SDL_Window* openRenderer(const char* title, int width, int height, std::string& error);
+
+    // Renders frames until the renderer's back buffer (width x height, BGRA, upside down)
+    // is read back into `pixels`, and saves it as a PNG at `pngPath` for looking at.
+    // False, with the failing step in `error`, when no back buffer or no read-back comes.
+    bool captureBackBuffer(int width, int height, std::vector<std::uint8_t>& pixels, const std::string& pngPath,
+                           std::string& error);
 
     // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
     // and clears the engine's asset and builtin resource paths.
