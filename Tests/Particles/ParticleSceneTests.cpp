@@ -1,7 +1,17 @@
 // The particle system's scene kind: records written and read back.
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "Application/SceneAssetServiceImpl.h"
+#include "Assets/Material.h"
 #include "ParticleTestSupport.h"
 #include "Particles/ParticleKinds.h"
+#include "Serialization/Scene.h"
+#include "Support/ScratchProject.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Bytes.h"
 #include "Serialization/ComponentKinds.h"
@@ -242,4 +252,49 @@ TEST_F(ParticleSceneTest, ClonedObjectsCopyTheirSystemsThroughTheKind)
     ASSERT_EQ(cloned->getEmitter(0)->getModifierCount(), 1);
     EXPECT_EQ(static_cast<GX::ParticleSpeedModifier*>(cloned->getEmitter(0)->getModifier(0))->type,
               GX::ParticleModifierType::RandomTimed);
+}
+
+TEST_F(ParticleSceneTest, ASceneFileKeepsTheSystemAndItsMaterialAndPlaysItOnLoad)
+{
+    const char* source = std::getenv("NORVA_SOURCE_DIR");
+    std::optional<TestSupport::ScratchProject> scratch;
+    scratch.emplace(std::filesystem::temp_directory_path() / ("norva-particles-" + std::to_string(::getpid())),
+                    std::string(source ? source : ".") + "/BuiltinResources/");
+    GX::SceneAssetCacheService::install();
+    const auto savedCompile = GX::Material::compileShader;
+    GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+    const std::string assets = scratch->assetsFolder;
+
+    GX::Material* material = GX::Material::create(assets, "Effects/Spark.material");
+    material->load();
+    material->save();
+    GX::ParticleEmitter* e = emitter(glm::vec3(1, 2, 3));
+    e->material = material;
+    e->duration = 4.0f;
+    e->addGravityModifier();
+    system->setPlayAtStart(true);
+    ASSERT_TRUE(GX::Scene::save(assets, "Scenes/Particles.scene"));
+
+    GX::Engine::getSingleton()->clear();
+    GX::Material::unloadAll();
+    GX::Scene::load(assets, "Scenes/Particles.scene");
+    GX::ParticleSystem* loaded = nullptr;
+    for (GX::GameObject* o : GX::Engine::getSingleton()->getGameObjects())
+        if (auto* found = o->getComponent<GX::ParticleSystem>("ParticleSystem"))
+            loaded = found;
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->getEmitterCount(), 1);
+    GX::ParticleEmitter* l = loaded->getEmitter(0);
+    ASSERT_NE(l->material, nullptr);
+    EXPECT_EQ(l->material->getName(), "Effects/Spark.material");
+    EXPECT_EQ(l->duration, 4.0f);
+    EXPECT_EQ(l->getModifierCount(), 1);
+    EXPECT_TRUE(l->isPlaying());
+    EXPECT_EQ(loaded->getGameObject()->getTransform()->getPosition(), glm::vec3(1, 2, 3));
+
+    GX::Scene::clear();
+    GX::Scene::loadedScene.clear();
+    GX::Engine::getSingleton()->clear();
+    GX::Material::unloadAll();
+    GX::Material::compileShader = savedCompile;
 }
