@@ -101,6 +101,9 @@ namespace GX
 
     void ParticleEmitter::clearParticles()
     {
+        // Every body goes: none needs to leave the others' ignore lists.
+        for (Particle& particle : particles)
+            freeBody(particle, false);
         for (Particle& particle : particles)
             resetParticle(particle);
         particles.clear();
@@ -113,7 +116,7 @@ namespace GX
             play();
     }
 
-    void ParticleEmitter::resetParticle(Particle& p)
+    void ParticleEmitter::freeBody(Particle& p, bool unlinkOthers)
     {
         if (p.body)
         {
@@ -122,13 +125,22 @@ namespace GX
             btDiscreteDynamicsWorld* world = PhysicsManager::world;
             if (world && p.body->getBroadphaseHandle())
                 world->removeRigidBody(p.body);
-            for (Particle& other : particles)
-                if (other.body && other.body != p.body)
-                    other.body->setIgnoreCollisionCheck(p.body, false);
+            if (unlinkOthers)
+                for (Particle& other : particles)
+                    if (other.body && other.body != p.body)
+                        other.body->setIgnoreCollisionCheck(p.body, false);
             delete p.body;
         }
         delete p.motionState;
         delete p.collisionShape;
+        p.body = nullptr;
+        p.motionState = nullptr;
+        p.collisionShape = nullptr;
+    }
+
+    void ParticleEmitter::resetParticle(Particle& p)
+    {
+        freeBody(p, true);
         p = Particle();
     }
 

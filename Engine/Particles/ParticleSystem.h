@@ -319,6 +319,9 @@ namespace GX
         M* appendModifier();
         void spawnParticle();
         void createBody(Particle& particle);
+        // Takes the body out of the world and deletes it with its shape and
+        // motion state; unlinkOthers also drops it from the other bodies' ignore lists.
+        void freeBody(Particle& particle, bool unlinkOthers);
         void moveAndAge(Particle& particle, float dt);
     };
 
