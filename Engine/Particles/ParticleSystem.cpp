@@ -383,7 +383,7 @@ namespace GX
 
     void ParticleEmitter::cloneModifierTo(int index, ParticleEmitter* target)
     {
-        assert(index >= 0 && std::size_t(index) < modifiers.size() && "Out of bounds");
+        assert(std::size_t(index) < modifiers.size() && "Out of bounds");
         if (!target || index < 0 || std::size_t(index) >= modifiers.size())
             return;
         const ParticleModifier* source = modifiers[std::size_t(index)].get();
@@ -521,7 +521,7 @@ namespace GX
 
     ParticleEmitter* ParticleSystem::getEmitter(int index) const
     {
-        assert(index >= 0 && std::size_t(index) < emitters.size() && "Out of bounds");
+        assert(std::size_t(index) < emitters.size() && "Out of bounds");
         if (index < 0 || std::size_t(index) >= emitters.size())
             return nullptr;
         return emitters[std::size_t(index)].get();
