@@ -9,93 +9,94 @@
 
 namespace GX
 {
+    void modifierToRecord(const ParticleModifier& modifier, SParticleEmitter& record)
+    {
+        switch (modifier.getKind())
+        {
+        case ParticleModifierKind::Gravity:
+        {
+            const auto& m = static_cast<const ParticleGravityModifier&>(modifier);
+            SParticleGravityModifier r;
+            r.startTime = m.startTime;
+            r.gravity = m.gravity;
+            r.damping = m.damping;
+            record.gravityModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Color:
+        {
+            const auto& m = static_cast<const ParticleColorModifier&>(modifier);
+            SParticleColorModifier r;
+            r.startTime = m.startTime;
+            for (const ParticleColorKey& key : m.colorKeys)
+            {
+                r.times.push_back(key.time);
+                r.colors.push_back(SColor(key.color));
+            }
+            record.colorModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Size:
+        {
+            const auto& m = static_cast<const ParticleSizeModifier&>(modifier);
+            SParticleSizeModifier r;
+            r.startTime = m.startTime;
+            for (const ParticleSizeKey& key : m.sizeKeys)
+            {
+                r.times.push_back(key.time);
+                r.sizes.push_back(key.size);
+            }
+            record.sizeModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Direction:
+        {
+            const auto& m = static_cast<const ParticleDirectionModifier&>(modifier);
+            SParticleDirectionModifier r;
+            r.startTime = m.startTime;
+            r.directionMin = m.randomDirMin;
+            r.directionMax = m.randomDirMax;
+            r.direction = m.constantDir;
+            r.changeInterval = m.changeInterval;
+            r.directionType = toInt(m.type);
+            record.directionModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Rotation:
+        {
+            const auto& m = static_cast<const ParticleRotationModifier&>(modifier);
+            SParticleRotationModifier r;
+            r.startTime = m.startTime;
+            r.rotationMin = m.randomRotMin;
+            r.rotationMax = m.randomRotMax;
+            r.rotation = m.constantRot;
+            r.offsetRotation = m.offsetRot;
+            r.changeInterval = m.changeInterval;
+            r.rotationType = toInt(m.type);
+            record.rotationModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Speed:
+        {
+            const auto& m = static_cast<const ParticleSpeedModifier&>(modifier);
+            SParticleSpeedModifier r;
+            r.startTime = m.startTime;
+            r.speed = m.constantSpeed;
+            r.speedMin = m.randomSpeedMin;
+            r.speedMax = m.randomSpeedMax;
+            r.changeInterval = m.changeInterval;
+            r.speedType = toInt(m.type);
+            record.speedModifiers.push_back(r);
+            break;
+        }
+        case ParticleModifierKind::Unknown:
+            break;
+        }
+    }
+
+
     namespace
     {
-        void modifierToRecord(const ParticleModifier& modifier, SParticleEmitter& record)
-        {
-            switch (modifier.getKind())
-            {
-            case ParticleModifierKind::Gravity:
-            {
-                const auto& m = static_cast<const ParticleGravityModifier&>(modifier);
-                SParticleGravityModifier r;
-                r.startTime = m.startTime;
-                r.gravity = m.gravity;
-                r.damping = m.damping;
-                record.gravityModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Color:
-            {
-                const auto& m = static_cast<const ParticleColorModifier&>(modifier);
-                SParticleColorModifier r;
-                r.startTime = m.startTime;
-                for (const ParticleColorKey& key : m.colorKeys)
-                {
-                    r.times.push_back(key.time);
-                    r.colors.push_back(SColor(key.color));
-                }
-                record.colorModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Size:
-            {
-                const auto& m = static_cast<const ParticleSizeModifier&>(modifier);
-                SParticleSizeModifier r;
-                r.startTime = m.startTime;
-                for (const ParticleSizeKey& key : m.sizeKeys)
-                {
-                    r.times.push_back(key.time);
-                    r.sizes.push_back(key.size);
-                }
-                record.sizeModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Direction:
-            {
-                const auto& m = static_cast<const ParticleDirectionModifier&>(modifier);
-                SParticleDirectionModifier r;
-                r.startTime = m.startTime;
-                r.directionMin = m.randomDirMin;
-                r.directionMax = m.randomDirMax;
-                r.direction = m.constantDir;
-                r.changeInterval = m.changeInterval;
-                r.directionType = toInt(m.type);
-                record.directionModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Rotation:
-            {
-                const auto& m = static_cast<const ParticleRotationModifier&>(modifier);
-                SParticleRotationModifier r;
-                r.startTime = m.startTime;
-                r.rotationMin = m.randomRotMin;
-                r.rotationMax = m.randomRotMax;
-                r.rotation = m.constantRot;
-                r.offsetRotation = m.offsetRot;
-                r.changeInterval = m.changeInterval;
-                r.rotationType = toInt(m.type);
-                record.rotationModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Speed:
-            {
-                const auto& m = static_cast<const ParticleSpeedModifier&>(modifier);
-                SParticleSpeedModifier r;
-                r.startTime = m.startTime;
-                r.speed = m.constantSpeed;
-                r.speedMin = m.randomSpeedMin;
-                r.speedMax = m.randomSpeedMax;
-                r.changeInterval = m.changeInterval;
-                r.speedType = toInt(m.type);
-                record.speedModifiers.push_back(r);
-                break;
-            }
-            case ParticleModifierKind::Unknown:
-                break;
-            }
-        }
-
         void emitterToRecord(const ParticleEmitter& e, SParticleEmitter& r)
         {
             if (e.material)
@@ -172,59 +173,64 @@ namespace GX
             e.animationTimeMode = particleAnimationTimeModeFromInt(r.timeMode);
             e.animationFps = r.fps;
 
-            for (const SParticleGravityModifier& m : r.gravityModifiers)
-            {
-                ParticleGravityModifier* g = e.addGravityModifier();
-                g->startTime = m.startTime;
-                g->gravity = m.gravity.getValue();
-                g->damping = m.damping;
-            }
-            for (const SParticleColorModifier& m : r.colorModifiers)
-            {
-                ParticleColorModifier* c = e.addColorModifier();
-                c->startTime = m.startTime;
-                // Unpaired times or colours are dropped.
-                for (std::size_t i = 0; i < m.times.size() && i < m.colors.size(); ++i)
-                    c->colorKeys.push_back({m.times[i], m.colors[i].getValue()});
-            }
-            for (const SParticleSizeModifier& m : r.sizeModifiers)
-            {
-                ParticleSizeModifier* s = e.addSizeModifier();
-                s->startTime = m.startTime;
-                for (std::size_t i = 0; i < m.times.size() && i < m.sizes.size(); ++i)
-                    s->sizeKeys.push_back({m.times[i], m.sizes[i]});
-            }
-            for (const SParticleDirectionModifier& m : r.directionModifiers)
-            {
-                ParticleDirectionModifier* d = e.addDirectionModifier();
-                d->startTime = m.startTime;
-                d->randomDirMin = m.directionMin.getValue();
-                d->randomDirMax = m.directionMax.getValue();
-                d->constantDir = m.direction.getValue();
-                d->changeInterval = m.changeInterval;
-                d->type = particleModifierTypeFromInt(m.directionType);
-            }
-            for (const SParticleRotationModifier& m : r.rotationModifiers)
-            {
-                ParticleRotationModifier* o = e.addRotationModifier();
-                o->startTime = m.startTime;
-                o->randomRotMin = m.rotationMin.getValue();
-                o->randomRotMax = m.rotationMax.getValue();
-                o->constantRot = m.rotation.getValue();
-                o->offsetRot = m.offsetRotation.getValue();
-                o->changeInterval = m.changeInterval;
-                o->type = particleModifierTypeFromInt(m.rotationType);
-            }
-            for (const SParticleSpeedModifier& m : r.speedModifiers)
-            {
-                ParticleSpeedModifier* s = e.addSpeedModifier();
-                s->startTime = m.startTime;
-                s->constantSpeed = m.speed;
-                s->randomSpeedMin = m.speedMin;
-                s->randomSpeedMax = m.speedMax;
-                s->changeInterval = m.changeInterval;
-                s->type = particleModifierTypeFromInt(m.speedType);
-            }
+            modifiersFromRecord(r, e);
+        }
+    }
+
+    void modifiersFromRecord(const SParticleEmitter& r, ParticleEmitter& e)
+    {
+        for (const SParticleGravityModifier& m : r.gravityModifiers)
+        {
+            ParticleGravityModifier* g = e.addGravityModifier();
+            g->startTime = m.startTime;
+            g->gravity = m.gravity.getValue();
+            g->damping = m.damping;
+        }
+        for (const SParticleColorModifier& m : r.colorModifiers)
+        {
+            ParticleColorModifier* c = e.addColorModifier();
+            c->startTime = m.startTime;
+            // Unpaired times or colours are dropped.
+            for (std::size_t i = 0; i < m.times.size() && i < m.colors.size(); ++i)
+                c->colorKeys.push_back({m.times[i], m.colors[i].getValue()});
+        }
+        for (const SParticleSizeModifier& m : r.sizeModifiers)
+        {
+            ParticleSizeModifier* s = e.addSizeModifier();
+            s->startTime = m.startTime;
+            for (std::size_t i = 0; i < m.times.size() && i < m.sizes.size(); ++i)
+                s->sizeKeys.push_back({m.times[i], m.sizes[i]});
+        }
+        for (const SParticleDirectionModifier& m : r.directionModifiers)
+        {
+            ParticleDirectionModifier* d = e.addDirectionModifier();
+            d->startTime = m.startTime;
+            d->randomDirMin = m.directionMin.getValue();
+            d->randomDirMax = m.directionMax.getValue();
+            d->constantDir = m.direction.getValue();
+            d->changeInterval = m.changeInterval;
+            d->type = particleModifierTypeFromInt(m.directionType);
+        }
+        for (const SParticleRotationModifier& m : r.rotationModifiers)
+        {
+            ParticleRotationModifier* o = e.addRotationModifier();
+            o->startTime = m.startTime;
+            o->randomRotMin = m.rotationMin.getValue();
+            o->randomRotMax = m.rotationMax.getValue();
+            o->constantRot = m.rotation.getValue();
+            o->offsetRot = m.offsetRotation.getValue();
+            o->changeInterval = m.changeInterval;
+            o->type = particleModifierTypeFromInt(m.rotationType);
+        }
+        for (const SParticleSpeedModifier& m : r.speedModifiers)
+        {
+            ParticleSpeedModifier* s = e.addSpeedModifier();
+            s->startTime = m.startTime;
+            s->constantSpeed = m.speed;
+            s->randomSpeedMin = m.speedMin;
+            s->randomSpeedMax = m.speedMax;
+            s->changeInterval = m.changeInterval;
+            s->type = particleModifierTypeFromInt(m.speedType);
         }
     }
 

@@ -2,9 +2,19 @@
 
 namespace GX
 {
+    class ParticleEmitter;
+    class ParticleModifier;
     class ParticleSystem;
+    class SParticleEmitter;
     class SParticleSystem;
     struct ComponentLoadContext;
+
+    // Appends the modifier's record (start time and settings, not the timer)
+    // to the emitter record's list of its kind; an unknown kind adds nothing.
+    void modifierToRecord(const ParticleModifier& modifier, SParticleEmitter& record);
+    // Appends to the emitter a modifier per record, the lists in the order
+    // gravity, colour, size, direction, rotation, speed.
+    void modifiersFromRecord(const SParticleEmitter& record, ParticleEmitter& emitter);
 
     // The system's record: its flags and one emitter record per emitter, each
     // emitter's modifiers sorted into the lists of their kinds.

@@ -12,8 +12,10 @@
 #include "Core/Random.h"
 #include "Core/Time.h"
 #include "Math/Mathf.h"
+#include "Particles/ParticleKinds.h"
 #include "Physics/PhysicsManager.h"
 #include "Renderer/Renderer.h"
+#include "Serialization/SParticleSystem.h"
 
 namespace GX
 {
@@ -386,66 +388,10 @@ namespace GX
         assert(std::size_t(index) < modifiers.size() && "Out of bounds");
         if (!target || index < 0 || std::size_t(index) >= modifiers.size())
             return;
-        const ParticleModifier* source = modifiers[std::size_t(index)].get();
-        ParticleModifier* copy = target->addModifier(source->getKind());
-        if (!copy)
-            return;
-        copy->startTime = source->startTime;
-        switch (source->getKind())
-        {
-        case ParticleModifierKind::Gravity:
-        {
-            auto* from = static_cast<const ParticleGravityModifier*>(source);
-            auto* to = static_cast<ParticleGravityModifier*>(copy);
-            to->gravity = from->gravity;
-            to->damping = from->damping;
-            break;
-        }
-        case ParticleModifierKind::Color:
-            static_cast<ParticleColorModifier*>(copy)->colorKeys =
-                static_cast<const ParticleColorModifier*>(source)->colorKeys;
-            break;
-        case ParticleModifierKind::Size:
-            static_cast<ParticleSizeModifier*>(copy)->sizeKeys =
-                static_cast<const ParticleSizeModifier*>(source)->sizeKeys;
-            break;
-        case ParticleModifierKind::Direction:
-        {
-            auto* from = static_cast<const ParticleDirectionModifier*>(source);
-            auto* to = static_cast<ParticleDirectionModifier*>(copy);
-            to->randomDirMin = from->randomDirMin;
-            to->randomDirMax = from->randomDirMax;
-            to->constantDir = from->constantDir;
-            to->changeInterval = from->changeInterval;
-            to->type = from->type;
-            break;
-        }
-        case ParticleModifierKind::Rotation:
-        {
-            auto* from = static_cast<const ParticleRotationModifier*>(source);
-            auto* to = static_cast<ParticleRotationModifier*>(copy);
-            to->randomRotMin = from->randomRotMin;
-            to->randomRotMax = from->randomRotMax;
-            to->constantRot = from->constantRot;
-            to->offsetRot = from->offsetRot;
-            to->changeInterval = from->changeInterval;
-            to->type = from->type;
-            break;
-        }
-        case ParticleModifierKind::Speed:
-        {
-            auto* from = static_cast<const ParticleSpeedModifier*>(source);
-            auto* to = static_cast<ParticleSpeedModifier*>(copy);
-            to->randomSpeedMin = from->randomSpeedMin;
-            to->randomSpeedMax = from->randomSpeedMax;
-            to->constantSpeed = from->constantSpeed;
-            to->changeInterval = from->changeInterval;
-            to->type = from->type;
-            break;
-        }
-        case ParticleModifierKind::Unknown:
-            break;
-        }
+        // Through its record: the same kind with every setting, no timer.
+        SParticleEmitter record;
+        modifierToRecord(*modifiers[std::size_t(index)], record);
+        modifiersFromRecord(record, *target);
     }
 
     void ParticleEmitter::removeModifier(int index)

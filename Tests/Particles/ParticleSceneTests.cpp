@@ -42,6 +42,16 @@ namespace
             return load(record);
         }
 
+        // An object record holding a system of one emitter record.
+        static GX::SGameObject objectWith(const GX::SParticleEmitter& emitterRecord)
+        {
+            GX::SParticleSystem systemRecord;
+            systemRecord.emitters.push_back(emitterRecord);
+            GX::SGameObject record;
+            record.particleSystems.push_back(systemRecord);
+            return record;
+        }
+
         GX::ParticleSystem* load(const GX::SGameObject& record)
         {
             const GX::ComponentKind* kind = GX::ComponentKinds::find("ParticleSystem");
@@ -209,11 +219,7 @@ TEST_F(ParticleSceneTest, OutOfRangeEnumerationsLoadAsTheSafeCase)
     emitterRecord.timeMode = -4;
     emitterRecord.directionModifiers.emplace_back();
     emitterRecord.directionModifiers[0].directionType = 17;
-    GX::SParticleSystem systemRecord;
-    systemRecord.emitters.push_back(emitterRecord);
-    GX::SGameObject record;
-    record.particleSystems.push_back(systemRecord);
-    GX::ParticleSystem* loaded = load(record);
+    GX::ParticleSystem* loaded = load(objectWith(emitterRecord));
     ASSERT_NE(loaded, nullptr);
     GX::ParticleEmitter* e = loaded->getEmitter(0);
     EXPECT_EQ(e->shape, GX::ParticleEmitterShape::Point);
@@ -226,11 +232,7 @@ TEST_F(ParticleSceneTest, AMaterialThatCannotBeLoadedKeepsItsNameForTheNextSave)
 {
     GX::SParticleEmitter emitterRecord;
     emitterRecord.material = "Effects/missing.material";
-    GX::SParticleSystem systemRecord;
-    systemRecord.emitters.push_back(emitterRecord);
-    GX::SGameObject record;
-    record.particleSystems.push_back(systemRecord);
-    GX::ParticleSystem* loaded = load(record);
+    GX::ParticleSystem* loaded = load(objectWith(emitterRecord));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->getEmitter(0)->material, nullptr);
 
@@ -297,4 +299,48 @@ TEST_F(ParticleSceneTest, ASceneFileKeepsTheSystemAndItsMaterialAndPlaysItOnLoad
     GX::Engine::getSingleton()->clear();
     GX::Material::unloadAll();
     GX::Material::compileShader = savedCompile;
+}
+
+TEST_F(ParticleSceneTest, CloningAModifierCopiesEverySettingOfEachKind)
+{
+    GX::ParticleEmitter* e = emitter();
+    auto* gravity = e->addGravityModifier();
+    gravity->gravity = glm::vec3(1, 2, 3);
+    gravity->damping = 0.9f;
+    e->addColorModifier()->colorKeys = {{0.1f, glm::vec4(0.1f, 0.2f, 0.3f, 0.4f)}, {0.8f, glm::vec4(1)}};
+    e->addSizeModifier()->sizeKeys = {{0.3f, 2.0f}, {0.9f, -1.0f}};
+    auto* direction = e->addDirectionModifier();
+    direction->randomDirMin = glm::vec3(-3);
+    direction->randomDirMax = glm::vec3(4);
+    direction->constantDir = glm::vec3(0, 1, 0);
+    direction->changeInterval = 0.6f;
+    direction->type = GX::ParticleModifierType::RandomAtStart;
+    auto* rotation = e->addRotationModifier();
+    rotation->randomRotMin = glm::vec3(-10);
+    rotation->randomRotMax = glm::vec3(20);
+    rotation->constantRot = glm::vec3(5, 6, 7);
+    rotation->offsetRot = glm::vec3(8, 9, 10);
+    rotation->changeInterval = 0.2f;
+    rotation->type = GX::ParticleModifierType::FromDirection;
+    rotation->timer = 0.15f;
+    auto* speed = e->addSpeedModifier();
+    speed->constantSpeed = 7.0f;
+    speed->type = GX::ParticleModifierType::OnceAtStart;
+    for (int i = 0; i < e->getModifierCount(); ++i)
+        e->getModifier(i)->startTime = 0.05f * float(i + 1);
+
+    GX::ParticleEmitter* target = system->addEmitter();
+    for (int i = 0; i < e->getModifierCount(); ++i)
+        e->cloneModifierTo(i, target);
+    ASSERT_EQ(target->getModifierCount(), 6);
+    GX::SParticleEmitter from, to;
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ(target->getModifier(i)->getKind(), e->getModifier(i)->getKind());
+        EXPECT_EQ(target->getModifier(i)->emitter, target);
+        GX::modifierToRecord(*e->getModifier(i), from);
+        GX::modifierToRecord(*target->getModifier(i), to);
+    }
+    EXPECT_TRUE(from == to);
+    EXPECT_EQ(static_cast<GX::ParticleRotationModifier*>(target->getModifier(4))->timer, 0.0f);
 }
