@@ -213,6 +213,7 @@ namespace GX
         bool checkLayerMask(const std::bitset<32>& mask) override;
         // The owning system's castShadows.
         bool getCastShadows() override;
+        // Decals never land on particles.
         bool receivesDecals() const { return false; }
 
         // ---- Playback
@@ -233,6 +234,7 @@ namespace GX
         // Deletes the modifier at index and its state on every particle; a bad index does nothing.
         void removeModifier(int index);
 
+        // Each creates a modifier of its kind with the defaults, appends it and returns it.
         ParticleGravityModifier* addGravityModifier();
         ParticleColorModifier* addColorModifier();
         ParticleSizeModifier* addSizeModifier();
@@ -259,6 +261,7 @@ namespace GX
         // The texture coordinates of corners 0..3 for a sheet frame.
         static void sheetCoordinates(float frame, const glm::vec2& gridSize, glm::vec2 (&uv)[4]);
 
+        // Reads for the scripts and the editor.
         ParticleSystem* getSystem() const { return system; }
         bool isPlaying() const { return playing; }
         float getPlaybackTime() const { return playbackTime; }
