@@ -411,3 +411,54 @@ TEST_F(ParticleTest, EmittersAreListedWithTheRendererWhileTheSystemIsAttached)
     system->removeEmitter(0);
     EXPECT_EQ(system->getEmitterCount(), 0);
 }
+
+TEST_F(ParticleTest, SpawnDrawsLifeThenSizeThenTheWorldSizeThenTheOffset)
+{
+    GX::ParticleEmitter* e = emitter(glm::vec3(0, 10, 0));
+    e->setSimulationSpace(GX::ParticleSimulationSpace::World);
+    e->shape = GX::ParticleEmitterShape::Box;
+    e->size = glm::vec3(2, 2, 2);
+    e->lifeTimeMin = 1.0f;
+    e->lifeTimeMax = 3.0f;
+    e->startSizeMin = 0.0f;
+    e->startSizeMax = 4.0f;
+    e->startSpeed = 0.0f;
+    e->emissionRate = 0.0f;
+    e->emissionCount = 1;
+    e->maxParticles = 1;
+    e->play();
+    // life 2 (half), first size draw (dropped), world size 1 (quarter), offset x 2, y -2, z 0.
+    const int half = 32767 / 2;
+    {
+        RandomValues values({32767 / 2 + 1, 0, 32767 / 4 + 1, 32767, 0, half + 1});
+        steps(1);
+    }
+    ASSERT_EQ(e->particles.size(), 1u);
+    const GX::Particle& p = e->particles[0];
+    EXPECT_NEAR(p.lifeTime, 2.0f, 1e-3f);
+    EXPECT_NEAR(p.startSize, 1.0f, 1e-3f);
+    EXPECT_NEAR(p.position.x, 2.0f, 1e-3f);
+    EXPECT_NEAR(p.position.y, 8.0f, 1e-3f);
+    EXPECT_NEAR(p.position.z, 0.0f, 1e-3f);
+}
+
+TEST_F(ParticleTest, SpeedSheetFrameAdvancesByTheFrameTimeSpeedAndRate)
+{
+    GX::ParticleEmitter* e = emitter();
+    e->animated = true;
+    e->animationGridSize = glm::vec2(8, 8);
+    e->animationTimeMode = GX::ParticleAnimationTimeMode::Speed;
+    e->animationFps = 3;
+    e->startSpeed = 2.0f;
+    e->lifeTimeMin = e->lifeTimeMax = 10.0f;
+    e->duration = 100.0f;
+    GX::Time::deltaTime = 0.25f;
+    GX::Time::timeScale = 2.0f;
+    e->play();
+    steps(3);
+    ASSERT_FALSE(e->particles.empty());
+    const float before = e->particles[0].animationFrame;
+    steps(1);
+    // 0.25 s × time scale 2 × speed 2 × 3 frames per second.
+    EXPECT_NEAR(e->particles[0].animationFrame - before, 3.0f, 1e-5f);
+}
