@@ -22,15 +22,15 @@ namespace GX
 {
     namespace
     {
-        // value × 255 truncated to 32 bits: saturating beyond the range, NaN as 0.
+        // value × 255 (in float) truncated to 32 bits: saturating beyond the range, NaN as 0.
         std::int32_t channelBits(float value)
         {
-            const double scaled = double(value) * 255.0;
+            const float scaled = value * 255.0f;
             if (std::isnan(scaled))
                 return 0;
-            if (scaled >= 2147483647.0)
+            if (scaled >= 2147483648.0f)
                 return std::numeric_limits<std::int32_t>::max();
-            if (scaled <= -2147483648.0)
+            if (scaled < -2147483648.0f)
                 return std::numeric_limits<std::int32_t>::min();
             return std::int32_t(scaled);
         }
@@ -47,6 +47,11 @@ namespace GX
 
     std::uint32_t ParticleEmitter::packColor(const glm::vec4& color)
     {
+        // The usual case: every channel in 0..1, one byte each.
+        if (color.r >= 0.0f && color.r <= 1.0f && color.g >= 0.0f && color.g <= 1.0f && color.b >= 0.0f &&
+            color.b <= 1.0f && color.a >= 0.0f && color.a <= 1.0f)
+            return std::uint32_t(color.r * 255.0f) | std::uint32_t(color.g * 255.0f) << 8 |
+                   std::uint32_t(color.b * 255.0f) << 16 | std::uint32_t(color.a * 255.0f) << 24;
         const std::uint32_t r = std::uint32_t(channelBits(color.r));
         const std::uint32_t g = std::uint32_t(channelBits(color.g));
         const std::uint32_t b = std::uint32_t(channelBits(color.b));
@@ -135,6 +140,8 @@ namespace GX
         const bool sheet = animated && animationGridSize.x > 0.0f && animationGridSize.y > 0.0f;
         const bool bottom = origin == ParticleOrigin::Bottom;
         glm::vec2 uv[4] = {glm::vec2(0, 0), glm::vec2(0, 1), glm::vec2(1, 1), glm::vec2(1, 0)};
+        const glm::quat identity(1.0f, 0.0f, 0.0f, 0.0f);
+        const glm::mat3 baseAxes = glm::mat3_cast(q0);
         const float inf = std::numeric_limits<float>::infinity();
         glm::vec3 lo(inf), hi(-inf);
         bool any = false;
@@ -144,7 +151,7 @@ namespace GX
             const Particle& p = particles[i];
             const float h = std::max(0.0f, p.size) * 0.5f;
             // q applied to (±h, ±h, 0) is ±h along its first two axes.
-            const glm::mat3 axes = glm::mat3_cast(q0 * p.rotation);
+            const glm::mat3 axes = p.rotation == identity ? baseAxes : glm::mat3_cast(q0 * p.rotation);
             const glm::vec3 ax = axes[0] * h;
             const glm::vec3 ay = axes[1] * h;
             glm::vec3 centre = p.position;
