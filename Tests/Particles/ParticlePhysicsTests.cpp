@@ -80,6 +80,9 @@ TEST_F(ParticlePhysicsTest, BodiesFallUnderGravityOntoAStaticBoxAndLeaveTheWorld
         EXPECT_FLOAT_EQ(p.body->getFriction(), 0.85f);
         EXPECT_FLOAT_EQ(p.body->getRestitution(), 0.25f);
         EXPECT_EQ(p.body->getActivationState(), DISABLE_DEACTIVATION);
+        EXPECT_FLOAT_EQ(p.body->getInvMass(), 10.0f);
+        EXPECT_EQ(p.body->getLinearDamping(), 0.0f);
+        EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(p.collisionShape)->getRadius(), 0.2f);
     }
     for (int i = 0; i < 240; ++i)
         frame();
@@ -193,4 +196,14 @@ TEST_F(ParticlePhysicsTest, DestroyingTheObjectTakesTheBodiesOutOfTheWorld)
     EXPECT_EQ(bodiesInWorld(), before + 6);
     GX::Engine::getSingleton()->clear();
     EXPECT_EQ(bodiesInWorld(), before);
+}
+
+TEST_F(ParticlePhysicsTest, SmallParticlesGetSpheresOfATenthAtLeast)
+{
+    GX::ParticleEmitter* e = bodyEmitter(glm::vec3(0, 2, 0), 1);
+    e->startSizeMin = e->startSizeMax = 0.02f;
+    e->play();
+    frame();
+    ASSERT_EQ(e->particles.size(), 1u);
+    EXPECT_FLOAT_EQ(static_cast<btSphereShape*>(e->particles[0].collisionShape)->getRadius(), 0.1f);
 }
