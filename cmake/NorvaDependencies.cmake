@@ -11,6 +11,8 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 # Bullet in single precision (never its -float64 libraries).
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
+# libavcodec 59 (FFmpeg 5.1): the H.264 decoder of video textures.
+pkg_check_modules(AVCODEC REQUIRED IMPORTED_TARGET libavcodec libavutil)
 
 if(NORVA_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -56,6 +56,24 @@ namespace gfx
                 for (auto& s : d.streams) s = {};
             }
         }
+
+        void snapshotUniforms(Draw& d, std::uint16_t program)
+        {
+            Frame& f = s_ctx->frame;
+            d.uniformBegin = std::uint32_t(f.uniformRefs.size());
+            for (std::uint16_t u : s_ctx->programs[program].values)
+            {
+                UniformRec& rec = s_ctx->uniforms[u];
+                if (!rec.snapValid)
+                {
+                    rec.snapOffset = std::uint32_t(f.uniformData.size());
+                    f.uniformData.insert(f.uniformData.end(), rec.value.begin(), rec.value.end());
+                    rec.snapValid = true;
+                }
+                f.uniformRefs.push_back({u, rec.snapOffset});
+            }
+            d.uniformEnd = std::uint32_t(f.uniformRefs.size());
+        }
     }
 
     // ---- Draw state
@@ -350,19 +368,7 @@ namespace gfx
         d.program = program.idx;
         d.depth = depth;
         d.sequence = c.sequence++;
-        d.uniformBegin = std::uint32_t(f.uniformRefs.size());
-        for (std::uint16_t u : c.programs[program.idx].values)
-        {
-            UniformRec& rec = c.uniforms[u];
-            if (!rec.snapValid)
-            {
-                rec.snapOffset = std::uint32_t(f.uniformData.size());
-                f.uniformData.insert(f.uniformData.end(), rec.value.begin(), rec.value.end());
-                rec.snapValid = true;
-            }
-            f.uniformRefs.push_back({u, rec.snapOffset});
-        }
-        d.uniformEnd = std::uint32_t(f.uniformRefs.size());
+        snapshotUniforms(d, program.idx);
         f.draws.push_back(d);
         f.viewUsed[id] = 1;
         resetDraw(flags);

@@ -14,6 +14,7 @@ namespace gfx::detail
         std::fill(viewUsed.begin(), viewUsed.end(), std::uint8_t(0));
         draws.clear();
         blits.clear();
+        computes.clear();
         matrices.resize(16);
         uniformRefs.clear();
         uniformData.clear();

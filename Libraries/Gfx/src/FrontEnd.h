@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BuiltinShaders.h"
 #include "Internal.h"
 
 namespace gfx::detail
@@ -130,6 +131,7 @@ namespace gfx::detail
         std::uint32_t frameNumber = 0;
         std::int64_t lastFrameTime = 0;
         std::uint32_t debug = 0;
+        VideoConversionProgram videoConversion;
 
         HandleAlloc layoutAlloc, vbAlloc, ibAlloc, dvbAlloc, dibAlloc, shaderAlloc, programAlloc, uniformAlloc,
             textureAlloc, fbAlloc;
@@ -149,6 +151,8 @@ namespace gfx::detail
         std::vector<ViewState> views = std::vector<ViewState>(kMaxViews);
         Frame frame;
         Draw draw;
+        ImageBinding images[kMaxStages];  // for the next dispatch
+        std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
         std::uint32_t maxMatrices = 1 << 16;
         std::vector<Rect> scissorCache;
@@ -175,6 +179,8 @@ namespace gfx::detail
     void releaseMemory(const Memory* mem);
     // Resets the parts of the draw being recorded that the discard flags name.
     void resetDraw(std::uint8_t flags);
+    // Records the current values of the program's uniforms in the frame for the draw or dispatch.
+    void snapshotUniforms(Draw& d, std::uint16_t program);
     // The shared handle of a vertex layout, created on first use.
     std::uint16_t acquireLayout(const VertexLayout& layout);
     // Layouts live until shutdown: releasing one does nothing.

@@ -121,6 +121,9 @@ namespace gfx
         for (std::uint16_t i = 0; i < kMaxViews; ++i) f.viewOrder[i] = i;
         resetDraw(GFX_DISCARD_ALL);
         ctx->lastFrameTime = nowNs();
+        // Only a context that may decode video needs the conversion program.
+        if (initData.videoDecode)
+            initVideoConversionProgram(ctx->videoConversion);
         ctx.release();
         return true;
     }
@@ -130,6 +133,7 @@ namespace gfx
         if (!s_ctx)
             return;
         Context* c = s_ctx;
+        shutdownVideoConversionProgram(c->videoConversion);
         freePending();
         c->renderer->shutdown();
         s_ctx = nullptr;
@@ -204,6 +208,7 @@ namespace gfx
 
         const std::int64_t begin = nowNs();
         c.stats.numDraw = 0;
+        c.stats.numCompute = 0;
         c.stats.numBlit = std::uint32_t(f.blits.size());
         for (auto& p : c.stats.numPrims) p = 0;
         c.stats.transientVbUsed = std::int32_t(f.transientVbUsed);

@@ -7,7 +7,13 @@
 #include <vector>
 
 #include "gfx/ShaderBinary.h"
+#include "gfx/Video.h"
 #include "gfx/gfx.h"
+
+namespace gfx::video
+{
+    struct VideoPacketView;
+}
 
 namespace gfx::detail
 {
@@ -103,6 +109,24 @@ namespace gfx::detail
         std::uint16_t width = 0, height = 0, depth = 0;
     };
 
+    // An image bound for a compute dispatch.
+    struct ImageBinding
+    {
+        std::uint16_t texture = kInvalidHandle;
+        std::uint8_t mip = 0;
+        Access::Enum access = Access::Write;
+        TextureFormat::Enum format = TextureFormat::Count;  // Count: the texture's own
+    };
+
+    // A compute dispatch: the draw record carries program, uniforms and textures.
+    struct ComputeItem
+    {
+        Draw draw;
+        ImageBinding images[kMaxStages];
+        std::uint16_t imageMask = 0;
+        std::uint32_t groups[3] = {1, 1, 1};
+    };
+
     struct ReadRequest
     {
         std::uint16_t texture;
@@ -123,6 +147,7 @@ namespace gfx::detail
         std::vector<std::uint8_t> viewUsed;  // 1 touched or drawn, per view
         std::vector<Draw> draws;
         std::vector<BlitItem> blits;
+        std::vector<ComputeItem> computes;  // per view, run before its draws
         std::vector<float> matrices;
         std::vector<UniformRef> uniformRefs;
         std::vector<float> uniformData;
@@ -200,6 +225,11 @@ namespace gfx::detail
         virtual bool createProgram(std::uint16_t idx, std::uint16_t vsh, std::uint16_t fsh,
                                    std::vector<ProgramUniform>& uniforms) = 0;
         // The front end tells which uniform handle each of the program's uniforms got.
+        // Links a compute program from one compute stage.
+        virtual bool createComputeProgram(std::uint16_t idx, std::uint16_t csh, std::vector<ProgramUniform>& uniforms)
+        {
+            return false;
+        }
         virtual void setProgramUniforms(std::uint16_t idx, const std::vector<std::uint16_t>& handles) = 0;
         virtual void destroyProgram(std::uint16_t idx) = 0;
         virtual void createUniform(std::uint16_t idx, const UniformDesc& desc) = 0;
@@ -210,6 +240,10 @@ namespace gfx::detail
         virtual void updateTexture(std::uint16_t idx, std::uint16_t layer, std::uint8_t side, std::uint8_t mip,
                                    const Rect& rect, const void* data, std::uint32_t pitch) = 0;
         virtual void destroyTexture(std::uint16_t idx) = 0;
+        // Starts the decoder of a video texture just created; without one its updates do nothing.
+        virtual void createVideoDecoder(std::uint16_t idx, const VideoTextureHeader& header) {}
+        virtual void updateVideo(std::uint16_t idx, const video::VideoPacketView& packet) {}
+        virtual bool hasVideoDecoder(std::uint16_t idx) const { return false; }
         virtual bool createFrameBuffer(std::uint16_t idx, std::uint8_t num, const Attachment* attachments) = 0;
         virtual void destroyFrameBuffer(std::uint16_t idx) = 0;
 

@@ -19,8 +19,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "BuiltinShaders.h"
 #include "Internal.h"
 #include "gfx/Predefined.h"
+#include "video/VideoQueue.h"
+#include "video/VideoTargetGL.h"
 
 namespace gfx::detail
 {
@@ -251,6 +254,9 @@ namespace gfx::detail
                 glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY, &m_maxAnisotropyDevice);
 
             fillCaps(caps);
+            m_videoDecode = init.videoDecode;
+            if (m_videoDecode)
+                video::probeVideoDecodeCaps(caps);
             m_caps = &caps;
             glCreateVertexArrays(1, &m_emptyVao);
             glCreateBuffers(1, &m_transientVb);
@@ -266,6 +272,7 @@ namespace gfx::detail
 
         void shutdown() override
         {
+            for (auto& v : m_video) v.reset();
             for (auto& t : m_textures) if (t.id) glDeleteTextures(1, &t.id);
             for (auto& f : m_frameBuffers) if (f.id) glDeleteFramebuffers(1, &f.id);
             for (auto& p : m_programs) if (p.id) glDeleteProgram(p.id);
@@ -343,12 +350,9 @@ namespace gfx::detail
 
         bool createShader(std::uint16_t idx, const ShaderBinary& binary) override
         {
-            if (binary.stage == ShaderStage::Compute)
-            {
-                trace("compute shaders are not supported");
-                return false;
-            }
-            GLuint s = glCreateShader(binary.stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+            GLuint s = glCreateShader(binary.stage == ShaderStage::Vertex     ? GL_VERTEX_SHADER
+                                      : binary.stage == ShaderStage::Compute ? GL_COMPUTE_SHADER
+                                                                             : GL_FRAGMENT_SHADER);
             // Inputs declared at their attribute id move to the location the layer binds them to.
             std::string source = binary.source;
             if (binary.stage == ShaderStage::Vertex)
@@ -399,6 +403,23 @@ namespace gfx::detail
             glLinkProgram(p);
             glDetachShader(p, m_shaders[vsh].id);
             glDetachShader(p, m_shaders[fsh].id);
+            return finishProgram(idx, p, uniforms);
+        }
+
+        bool createComputeProgram(std::uint16_t idx, std::uint16_t csh, std::vector<ProgramUniform>& uniforms) override
+        {
+            if (!m_shaders[csh].id || m_shaders[csh].stage != ShaderStage::Compute)
+                return false;
+            GLuint p = glCreateProgram();
+            glAttachShader(p, m_shaders[csh].id);
+            glLinkProgram(p);
+            glDetachShader(p, m_shaders[csh].id);
+            return finishProgram(idx, p, uniforms);
+        }
+
+        // Checks the link of program p and reflects its uniforms into program slot idx.
+        bool finishProgram(std::uint16_t idx, GLuint p, std::vector<ProgramUniform>& uniforms)
+        {
             GLint ok = 0;
             glGetProgramiv(p, GL_LINK_STATUS, &ok);
             if (!ok)
@@ -569,8 +590,35 @@ namespace gfx::detail
             upload(t, layer, side, mip, rect, tight.data());
         }
 
+        void createVideoDecoder(std::uint16_t idx, const VideoTextureHeader& header) override
+        {
+            const TextureGL& t = m_textures[idx];
+            if (!t.id)
+                return;
+            const VideoConversionProgram* conversion = videoConversionProgram();
+            const GLuint program =
+                conversion && isValid(conversion->program) ? m_programs[conversion->program.idx].id : 0;
+            const GLenum internal = (t.desc.flags & GFX_TEXTURE_SRGB) && t.fmt.internalSrgb ? t.fmt.internalSrgb
+                                                                                             : t.fmt.internal;
+            auto video = std::make_unique<video::VideoTargetGL>(t.id, internal, t.desc.width, t.desc.height, program);
+            if (video->decoder.init(header, t.desc.width, t.desc.height, m_videoDecode, video.get()))
+                m_video[idx] = std::move(video);
+        }
+
+        void updateVideo(std::uint16_t idx, const video::VideoPacketView& packet) override
+        {
+            if (m_video[idx])
+                m_video[idx]->decoder.update(packet);
+        }
+
+        bool hasVideoDecoder(std::uint16_t idx) const override
+        {
+            return m_video[idx] != nullptr;
+        }
+
         void destroyTexture(std::uint16_t idx) override
         {
+            m_video[idx].reset();
             if (m_textures[idx].id)
                 glDeleteTextures(1, &m_textures[idx].id);
             m_textures[idx] = {};
@@ -764,7 +812,8 @@ namespace gfx::detail
                              GFX_CAPS_INSTANCING | GFX_CAPS_TEXTURE_2D_ARRAY | GFX_CAPS_TEXTURE_3D |
                              GFX_CAPS_TEXTURE_BLIT | GFX_CAPS_TEXTURE_COMPARE_LEQUAL | GFX_CAPS_TEXTURE_CUBE_ARRAY |
                              GFX_CAPS_TEXTURE_READ_BACK | GFX_CAPS_VERTEX_ATTRIB_HALF | GFX_CAPS_VERTEX_ATTRIB_UINT10 |
-                             GFX_CAPS_VERTEX_ID | GFX_CAPS_ALPHA_TO_COVERAGE;
+                             GFX_CAPS_VERTEX_ID | GFX_CAPS_ALPHA_TO_COVERAGE | GFX_CAPS_COMPUTE |
+                             GFX_CAPS_IMAGE_RW;
             GLint v = 0;
             glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
             caps.limits.maxTextureSize = std::uint32_t(v);
@@ -944,6 +993,8 @@ namespace gfx::detail
         void beginFrame(Frame& frame, Stats& stats);
         // Copies the blits recorded for a view, before its draws.
         void runBlits(const Frame& frame, ViewId id);
+        // Runs the view's dispatches in order, each seeing the writes of the one before.
+        void runComputes(const Frame& frame, ViewId id, ViewPass& pass, Stats& stats);
         // Binds the view's target and viewport and fills the pass from the view.
         void beginView(const ViewState& view, ViewPass& pass);
         // Clears what the view's clear flags name, inside the view rectangle and scissor.
@@ -1000,6 +1051,9 @@ namespace gfx::detail
         std::vector<FrameBufferGL> m_frameBuffers = std::vector<FrameBufferGL>(kMaxHandles);
         std::unordered_map<std::uint32_t, GLuint> m_samplers;
         std::unordered_map<std::uint64_t, GLuint> m_vaos;
+        // Per texture: its decoder when it is a video texture whose decoder started.
+        std::vector<std::unique_ptr<video::VideoTargetGL>> m_video = std::vector<std::unique_ptr<video::VideoTargetGL>>(kMaxHandles);
+        bool m_videoDecode = false;  // started with Init::videoDecode
 
         // Replay state cache.
         std::uint64_t m_state = 0;
@@ -1219,6 +1273,36 @@ namespace gfx::detail
                 continue;
             glCopyImageSubData(s.id, s.target, b.srcMip, b.srcX, b.srcY, b.srcZ, d.id, d.target, b.dstMip, b.dstX,
                                b.dstY, b.dstZ, b.width, b.height, b.depth);
+        }
+    }
+
+    void RendererGL::runComputes(const Frame& frame, ViewId id, ViewPass& pass, Stats& stats)
+    {
+        for (const ComputeItem& c : frame.computes)
+        {
+            if (c.draw.view != id || !m_programs[c.draw.program].id)
+                continue;
+            bindProgram(c.draw.program, frame, pass.matrices, pass.stamp);
+            ProgramGL& p = m_programs[c.draw.program];
+            setDrawUniforms(frame, c.draw, pass.matrices, p);
+            bindTextures(c.draw, p);
+            for (std::uint8_t s = 0; s < kMaxStages; ++s)
+            {
+                if (!(c.imageMask & (1u << s)))
+                    continue;
+                const ImageBinding& img = c.images[s];
+                const TextureGL& t = m_textures[img.texture];
+                if (!t.id)
+                    continue;
+                const GLenum format = img.format < TextureFormat::Count ? glFormat(img.format).internal : t.fmt.internal;
+                const GLenum access = img.access == Access::Read ? GL_READ_ONLY
+                                      : img.access == Access::Write ? GL_WRITE_ONLY
+                                                                    : GL_READ_WRITE;
+                glBindImageTexture(s, t.id, img.mip, t.target != GL_TEXTURE_2D ? GL_TRUE : GL_FALSE, 0, access, format);
+            }
+            glDispatchCompute(c.groups[0], c.groups[1], c.groups[2]);
+            glMemoryBarrier(GL_ALL_BARRIER_BITS);
+            ++stats.numCompute;
         }
     }
 
@@ -1636,6 +1720,8 @@ namespace gfx::detail
         }
         std::vector<std::uint8_t> hasBlit(kMaxViews, 0);
         for (const BlitItem& b : frame.blits) hasBlit[b.view] = 1;
+        std::vector<std::uint8_t> hasCompute(kMaxViews, 0);
+        for (const ComputeItem& c : frame.computes) hasCompute[c.draw.view] = 1;
 
         ViewPass pass;
         pass.stamp = frame.number * 4096u;
@@ -1650,6 +1736,8 @@ namespace gfx::detail
             ++pass.stamp;
             beginView(view, pass);
             clearView(view, pass);
+            if (hasCompute[id])
+                runComputes(frame, id, pass, stats);
 
             std::uint32_t* first = order.data() + start[id];
             std::uint32_t* last = order.data() + start[id + 1];

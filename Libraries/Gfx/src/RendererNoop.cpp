@@ -66,14 +66,18 @@ namespace gfx::detail
         void createBuffer(BufferKind, std::uint16_t, const void*, std::uint32_t, std::uint16_t) override {}
         void updateBuffer(BufferKind, std::uint16_t, std::uint32_t, const void*, std::uint32_t) override {}
         void destroyBuffer(BufferKind, std::uint16_t) override {}
-        bool createShader(std::uint16_t, const ShaderBinary& binary) override
+        bool createShader(std::uint16_t, const ShaderBinary&) override
         {
-            return binary.stage != ShaderStage::Compute;
+            return true;
         }
         void destroyShader(std::uint16_t) override {}
         bool createProgram(std::uint16_t, std::uint16_t, std::uint16_t, std::vector<ProgramUniform>&) override
         {
             return true;  // the front end takes the stages' reflection
+        }
+        bool createComputeProgram(std::uint16_t, std::uint16_t, std::vector<ProgramUniform>&) override
+        {
+            return true;
         }
         void setProgramUniforms(std::uint16_t, const std::vector<std::uint16_t>&) override {}
         void destroyProgram(std::uint16_t) override {}

@@ -84,80 +84,94 @@ namespace gfx
             releaseShader(handle.idx);
     }
 
+    namespace
+    {
+        // Links the program from its stages (fsh invalid for compute) and registers the
+        // uniforms it uses; an invalid handle when a stage is missing or linking fails.
+        ProgramHandle linkProgram(ShaderHandle vsh, ShaderHandle fsh, bool compute, bool destroyShaders)
+        {
+            Context& c = *s_ctx;
+            const bool stagesAlive = c.shaderAlloc.alive(vsh.idx) && (compute || c.shaderAlloc.alive(fsh.idx)) &&
+                                     (!compute || c.shaders[vsh.idx].stage == ShaderStage::Compute);
+            auto dropShaders = [&]() {
+                if (!destroyShaders)
+                    return;
+                destroy(vsh);
+                if (!compute)
+                    destroy(fsh);
+            };
+            if (!stagesAlive)
+            {
+                dropShaders();
+                return {};
+            }
+            std::uint16_t h = c.programAlloc.alloc();
+            std::vector<ProgramUniform> found;
+            const bool linked = h != kInvalidHandle &&
+                                (compute ? c.renderer->createComputeProgram(h, vsh.idx, found)
+                                         : c.renderer->createProgram(h, vsh.idx, fsh.idx, found));
+            if (!linked)
+            {
+                if (h != kInvalidHandle)
+                    c.programAlloc.free(h);
+                dropShaders();
+                if (CallbackI* cb = callback())
+                    cb->fatal(__FILE__, __LINE__, Fatal::DebugCheck, "program failed to link");
+                return {};
+            }
+            ProgramRec& p = c.programs[h];
+            p = {};
+            p.vsh = vsh.idx;
+            p.fsh = compute ? kInvalidHandle : fsh.idx;
+            p.destroyShaders = destroyShaders;
+            std::vector<std::uint16_t> stages = {vsh.idx};
+            if (!compute)
+                stages.push_back(fsh.idx);
+            for (std::uint16_t s : stages)
+                ++c.shaders[s].refs;
+            if (destroyShaders)
+                for (std::uint16_t s : stages)
+                    releaseShader(s);
+            // The program's uniforms: what the back end found when linking, else the stages' reflection.
+            if (found.empty())
+            {
+                for (std::uint16_t s : stages)
+                    for (std::uint16_t u : c.shaders[s].uniforms)
+                        found.push_back({c.uniforms[u].desc.name, c.uniforms[u].desc.type, c.uniforms[u].desc.num});
+            }
+            std::vector<std::uint16_t> handles;
+            for (const auto& u : found)
+            {
+                std::uint16_t uh = acquireUniform(u.name, u.type, u.num);
+                handles.push_back(uh);
+                if (uh == kInvalidHandle)
+                    continue;
+                if (std::find(p.held.begin(), p.held.end(), uh) != p.held.end())
+                {
+                    releaseUniform(uh);
+                    continue;
+                }
+                p.held.push_back(uh);
+                if (c.uniforms[uh].desc.type != UniformType::Sampler)
+                    p.values.push_back(uh);
+            }
+            c.renderer->setProgramUniforms(h, handles);
+            return {h};
+        }
+    }
+
     ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShaders)
     {
         if (!ready())
             return {};
-        Context& c = *s_ctx;
-        if (!c.shaderAlloc.alive(vsh.idx) || !c.shaderAlloc.alive(fsh.idx))
-        {
-            if (destroyShaders)
-            {
-                destroy(vsh);
-                destroy(fsh);
-            }
-            return {};
-        }
-        std::uint16_t h = c.programAlloc.alloc();
-        std::vector<ProgramUniform> found;
-        if (h == kInvalidHandle || !c.renderer->createProgram(h, vsh.idx, fsh.idx, found))
-        {
-            if (h != kInvalidHandle)
-                c.programAlloc.free(h);
-            if (destroyShaders)
-            {
-                destroy(vsh);
-                destroy(fsh);
-            }
-            if (CallbackI* cb = callback())
-                cb->fatal(__FILE__, __LINE__, Fatal::DebugCheck, "program failed to link");
-            return {};
-        }
-        ProgramRec& p = c.programs[h];
-        p = {};
-        p.vsh = vsh.idx;
-        p.fsh = fsh.idx;
-        p.destroyShaders = destroyShaders;
-        ++c.shaders[vsh.idx].refs;
-        ++c.shaders[fsh.idx].refs;
-        if (destroyShaders)
-        {
-            releaseShader(vsh.idx);
-            releaseShader(fsh.idx);
-        }
-        // The program's uniforms: what the back end found when linking, else the stages' reflection.
-        if (found.empty())
-        {
-            for (std::uint16_t s : {vsh.idx, fsh.idx})
-                for (std::uint16_t u : c.shaders[s].uniforms)
-                    found.push_back({c.uniforms[u].desc.name, c.uniforms[u].desc.type, c.uniforms[u].desc.num});
-        }
-        std::vector<std::uint16_t> handles;
-        for (const auto& u : found)
-        {
-            std::uint16_t uh = acquireUniform(u.name, u.type, u.num);
-            handles.push_back(uh);
-            if (uh == kInvalidHandle)
-                continue;
-            if (std::find(p.held.begin(), p.held.end(), uh) != p.held.end())
-            {
-                releaseUniform(uh);
-                continue;
-            }
-            p.held.push_back(uh);
-            if (c.uniforms[uh].desc.type != UniformType::Sampler)
-                p.values.push_back(uh);
-        }
-        c.renderer->setProgramUniforms(h, handles);
-        return {h};
+        return linkProgram(vsh, fsh, false, destroyShaders);
     }
 
     ProgramHandle createProgram(ShaderHandle csh, bool destroyShader)
     {
-        trace("compute programs are not supported");
-        if (destroyShader)
-            destroy(csh);
-        return {};
+        if (!ready())
+            return {};
+        return linkProgram(csh, ShaderHandle{}, true, destroyShader);
     }
 
     void destroy(ProgramHandle handle)

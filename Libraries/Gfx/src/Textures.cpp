@@ -5,6 +5,8 @@
 
 #include "FrontEnd.h"
 #include "gfx/Predefined.h"
+#include "gfx/Video.h"
+#include "video/VideoQueue.h"
 
 namespace gfx
 {
@@ -73,8 +75,12 @@ namespace gfx
 
     namespace
     {
-        TextureHandle makeTexture(const TextureDesc& desc, const Memory* mem)
+        // Creates the texture; the video flag only comes with a video header.
+        TextureHandle makeTexture(TextureDesc desc, const Memory* mem, const VideoTextureHeader* video = nullptr)
         {
+            desc.flags &= ~GFX_TEXTURE_VIDEO;
+            if (video)
+                desc.flags |= GFX_TEXTURE_VIDEO;
             if (!ready())
             {
                 releaseMemory(mem);
@@ -108,6 +114,8 @@ namespace gfx
             t = {};
             t.desc = desc;
             t.refs = 1;
+            if (video)
+                c.renderer->createVideoDecoder(h, *video);
             return {h};
         }
 
@@ -178,6 +186,12 @@ namespace gfx
             return;
         }
         const TextureDesc& d = s_ctx->textures[handle.idx].desc;
+        if (d.flags & GFX_TEXTURE_VIDEO)
+        {
+            trace("updateTexture: a video texture takes packets (updateVideoTexture)");
+            releaseMemory(mem);
+            return;
+        }
         const std::uint32_t mw = std::max(1u, std::uint32_t(d.width) >> mip);
         const std::uint32_t mh = std::max(1u, std::uint32_t(d.height) >> mip);
         const FormatInfo& fi = formatInfo(d.format);
@@ -194,6 +208,57 @@ namespace gfx
         }
         s_ctx->renderer->updateTexture(handle.idx, layer, side, mip, {x, y, width, height}, mem->data, srcPitch);
         releaseMemory(mem);
+    }
+
+    TextureHandle createVideoTexture(std::uint16_t width, std::uint16_t height, TextureFormat::Enum format,
+                                     std::uint64_t flags, const VideoTextureHeader& header)
+    {
+        TextureDesc d;
+        d.width = width;
+        d.height = height;
+        d.format = format;
+        d.flags = flags;
+        const bool video = header.magic == kVideoTextureMagic && header.codec < 3;
+        return makeTexture(d, nullptr, video ? &header : nullptr);
+    }
+
+    void updateVideoTexture(TextureHandle handle, const VideoPacket& packet, std::uint32_t accessUnitsSize)
+    {
+        if (!ready() || !s_ctx->textureAlloc.alive(handle.idx) ||
+            !(s_ctx->textures[handle.idx].desc.flags & GFX_TEXTURE_VIDEO))
+            return;
+        // The entries must lie in the bytes given, counted in 64 bits.
+        if (packet.accessUnits)
+        {
+            if (packet.count && !packet.entries)
+                return;
+            std::uint64_t total = 0;
+            for (std::uint32_t i = 0; i < packet.count; ++i) total += packet.entries[i].size;
+            if (total > accessUnitsSize)
+            {
+                trace("updateVideoTexture: the entries need %llu bytes, %u given", (unsigned long long)total,
+                      accessUnitsSize);
+                return;
+            }
+        }
+        video::VideoPacketView view;
+        view.entries = packet.entries;
+        view.count = packet.count;
+        view.accessUnits = packet.accessUnits;
+        view.presentationTime = packet.presentationTime;
+        view.flags = packet.flags;
+        s_ctx->renderer->updateVideo(handle.idx, view);
+    }
+
+    bool isVideoTexture(TextureHandle handle)
+    {
+        return ready() && s_ctx->textureAlloc.alive(handle.idx) &&
+               (s_ctx->textures[handle.idx].desc.flags & GFX_TEXTURE_VIDEO) != 0;
+    }
+
+    bool hasVideoDecoder(TextureHandle handle)
+    {
+        return isVideoTexture(handle) && s_ctx->renderer->hasVideoDecoder(handle.idx);
     }
 
     std::uint32_t readTexture(TextureHandle handle, void* data, std::uint8_t mip)

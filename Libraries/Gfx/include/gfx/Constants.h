@@ -190,6 +190,7 @@
 #define GFX_TEXTURE_SRGB                  UINT64_C(0x0000200000000000)
 #define GFX_TEXTURE_BLIT_DST              UINT64_C(0x0000400000000000)
 #define GFX_TEXTURE_READ_BACK             UINT64_C(0x0000800000000000)
+#define GFX_TEXTURE_VIDEO                 UINT64_C(0x1000000000000000)  // set by createVideoTexture only
 
 // ---- Sampler flags (low 32 bits)
 #define GFX_SAMPLER_NONE                  UINT32_C(0x00000000)
@@ -311,4 +312,4 @@
 #define GFX_CAPS_FORMAT_TEXTURE_FRAMEBUFFER_MSAA UINT32_C(0x00002000)
 #define GFX_CAPS_FORMAT_TEXTURE_MSAA             UINT32_C(0x00004000)
 #define GFX_CAPS_FORMAT_TEXTURE_MIP_AUTOGEN      UINT32_C(0x00008000)
-#define GFX_CAPS_FORMAT_TEXTURE_VIDEO            UINT32_C(0x00020000)  // never set: no video decoding here
+#define GFX_CAPS_FORMAT_TEXTURE_VIDEO            UINT32_C(0x00020000)  // a video texture can be converted into it

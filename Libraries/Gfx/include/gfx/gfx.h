@@ -166,6 +166,7 @@ namespace gfx
         bool debug = false;
         bool profile = false;
         bool fallback = true;
+        bool videoDecode = false;  // probe for video decoding (GFX_CAPS_VIDEO_DECODE); without it no video decodes
         PlatformData platformData;
         Resolution resolution;
         struct Limits
@@ -313,6 +314,8 @@ namespace gfx
             std::uint32_t transientIbSize = 0;
         } limits;
         std::uint32_t formats[TextureFormat::Count] = {};  // GFX_CAPS_FORMAT_* per format
+        // Per codec (0 H.264, 1 H.265, 2 AV1): 0x1 8-bit, 0x2 10-bit, 0x4 12-bit, 0x8 4:2:0, 0x10 4:2:2, 0x20 4:4:4.
+        std::uint32_t videoCodecs[3] = {};
     };
 
     struct ViewStats
@@ -420,7 +423,7 @@ namespace gfx
     void setName(ShaderHandle handle, const char* name, std::int32_t len = -1);
     void destroy(ShaderHandle handle);
     ProgramHandle createProgram(ShaderHandle vsh, ShaderHandle fsh, bool destroyShaders = false);
-    // Compute programs are not supported: always invalid.
+    // A compute program from a compute stage; invalid for other stages.
     ProgramHandle createProgram(ShaderHandle csh, bool destroyShader = false);
     void destroy(ProgramHandle handle);
 
@@ -516,6 +519,13 @@ namespace gfx
     // flags UINT32_MAX keeps the texture's own sampler flags.
     void setTexture(std::uint8_t stage, UniformHandle sampler, TextureHandle handle, std::uint32_t flags = UINT32_MAX);
     void touch(ViewId id);
+    // Binds mip of a texture as image `stage` of the next dispatch; format Count keeps the texture's.
+    void setImage(std::uint8_t stage, TextureHandle handle, std::uint8_t mip, Access::Enum access,
+                  TextureFormat::Enum format = TextureFormat::Count);
+    // Runs the compute program over numX x numY x numZ work groups with the textures, images and
+    // uniforms set; a view's dispatches run after its clear and before its draws, in order.
+    void dispatch(ViewId id, ProgramHandle program, std::uint32_t numX = 1, std::uint32_t numY = 1,
+                  std::uint32_t numZ = 1, std::uint8_t flags = GFX_DISCARD_ALL);
     // An invalid program discards the draw.
     void submit(ViewId id, ProgramHandle program, std::uint32_t depth = 0, std::uint8_t flags = GFX_DISCARD_ALL);
     void discard(std::uint8_t flags = GFX_DISCARD_ALL);

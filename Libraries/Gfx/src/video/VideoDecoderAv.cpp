@@ -1,0 +1,265 @@
+#include "video/VideoDecoderAv.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+
+namespace gfx::video
+{
+    bool softwareH264DecoderAvailable()
+    {
+        return avcodec_find_decoder(AV_CODEC_ID_H264) != nullptr;
+    }
+
+    void probeVideoDecodeCaps(Caps& caps)
+    {
+        if (!softwareH264DecoderAvailable())
+            return;
+        caps.supported |= GFX_CAPS_VIDEO_DECODE;
+        caps.videoCodecs[0] |= 0x1 | 0x8;
+        for (TextureFormat::Enum f : {TextureFormat::BGRA8, TextureFormat::RGBA8, TextureFormat::RGBA16F,
+                                      TextureFormat::RGB10A2})
+            if (caps.formats[f] & GFX_CAPS_FORMAT_TEXTURE_2D)
+                caps.formats[f] |= GFX_CAPS_FORMAT_TEXTURE_VIDEO;
+    }
+
+    VideoDecoderAv::VideoDecoderAv() : m_sps(new H264Sps[kMaxSps]()), m_pps(new H264Pps[kMaxPps]()) {}
+
+    VideoDecoderAv::~VideoDecoderAv()
+    {
+        destroy();
+    }
+
+    bool VideoDecoderAv::init(const VideoTextureHeader& header, std::uint16_t width, std::uint16_t height,
+                              bool probed, VideoPictureSink* sink, int threads)
+    {
+        queue.retainAccessUnits = (header.flags & kVideoRetainAccessUnits) != 0;
+        queue.bitstreamBufferSize = header.bitstreamBufferSize ? header.bitstreamBufferSize : 4194304u;
+        if (header.codec != 0 || !header.parameterSets || header.parameterSetsSize == 0)
+            return false;
+        if (!parseParameterSets(m_sps.get(), kMaxSps, m_pps.get(), kMaxPps, &m_lastSps, nullptr,
+                                header.parameterSets, header.parameterSetsSize))
+            return false;
+        // libavcodec would also take high bit depths and other chroma formats; the planes cannot.
+        if (m_lastSps.bit_depth_luma_minus8 != 0 || m_lastSps.bit_depth_chroma_minus8 != 0 ||
+            m_lastSps.chroma_format_idc != 1)
+            return false;
+        if (!probed)
+            return false;
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        if (!codec)
+            return false;
+        m_width = width;
+        m_height = height;
+        m_sink = sink;
+        m_ctx = avcodec_alloc_context3(codec);
+        m_packet = av_packet_alloc();
+        m_frame = av_frame_alloc();
+        if (!m_ctx || !m_packet || !m_frame)
+            return false;
+        m_ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(header.parameterSetsSize + AV_INPUT_BUFFER_PADDING_SIZE));
+        if (!m_ctx->extradata)
+            return false;
+        std::memcpy(m_ctx->extradata, header.parameterSets, header.parameterSetsSize);
+        m_ctx->extradata_size = int(header.parameterSetsSize);
+        if (threads <= 0)
+            threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        m_ctx->thread_count = threads;
+        m_ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        if (avcodec_open2(m_ctx, codec, nullptr) < 0)
+            return false;
+        initialised = true;
+        return true;
+    }
+
+    void VideoDecoderAv::destroy()
+    {
+        initialised = false;
+        for (auto& f : m_slotFrames) av_frame_free(&f);
+        for (AVFrame* f : m_waiting) av_frame_free(&f);
+        m_waiting.clear();
+        avcodec_free_context(&m_ctx);
+        av_packet_free(&m_packet);
+        av_frame_free(&m_frame);
+        m_inFlight = 0;
+        queue.release();
+        for (auto& s : slots) s = {};
+        current = previous = -1;
+    }
+
+    bool VideoDecoderAv::decodeAccessUnit(const std::uint8_t* data, std::uint32_t size, std::int64_t timestamp)
+    {
+        if (!m_ctx)
+            return false;
+        H264NalHeader nal{};
+        H264SliceHeader sh;
+        bool idr = false;
+        if (!readFirstSliceHeader(m_sps.get(), m_pps.get(), data, size, nal, sh, idr))
+            return false;
+        // In-band parameter sets may switch the stream to a format the planes cannot hold.
+        const H264Sps& sps = m_sps[m_pps[sh.pic_parameter_set_id].seq_parameter_set_id];
+        if (sps.bit_depth_luma_minus8 != 0 || sps.bit_depth_chroma_minus8 != 0 || sps.chroma_format_idc != 1)
+            return false;
+        if (av_new_packet(m_packet, int(size)) < 0)
+            return false;
+        std::memcpy(m_packet->data, data, size);
+        m_packet->pts = timestamp;
+        m_packet->dts = AV_NOPTS_VALUE;
+        if (idr)
+            m_packet->flags |= AV_PKT_FLAG_KEY;
+        int ret = avcodec_send_packet(m_ctx, m_packet);
+        if (ret == AVERROR(EAGAIN))
+        {
+            receive();
+            ret = avcodec_send_packet(m_ctx, m_packet);
+        }
+        av_packet_unref(m_packet);
+        if (ret < 0)
+            return false;
+        ++m_inFlight;
+        receive();
+        return true;
+    }
+
+    void VideoDecoderAv::receive()
+    {
+        while (m_ctx && avcodec_receive_frame(m_ctx, m_frame) == 0)
+        {
+            if (m_inFlight)
+                --m_inFlight;
+            ++m_framesOut;
+            AVFrame* f = av_frame_alloc();
+            if (!f)
+            {
+                av_frame_unref(m_frame);
+                continue;
+            }
+            av_frame_move_ref(f, m_frame);
+            place(f);
+        }
+    }
+
+    void VideoDecoderAv::place(AVFrame* f)
+    {
+        const bool usable = f->format == AV_PIX_FMT_YUV420P || f->format == AV_PIX_FMT_YUVJ420P ||
+                            f->format == AV_PIX_FMT_NV12;
+        if (!usable || f->width <= 0 || f->height <= 0)
+        {
+            av_frame_free(&f);
+            return;
+        }
+        m_waiting.push_back(f);
+        fillSlots();
+    }
+
+    void VideoDecoderAv::fillSlots()
+    {
+        while (!m_waiting.empty())
+        {
+            const int s = freeSlot();
+            if (s < 0)
+                return;
+            AVFrame* f = m_waiting.front();
+            m_waiting.pop_front();
+            av_frame_free(&m_slotFrames[s]);
+            m_slotFrames[s] = f;
+            slots[s].order = m_order;
+            slots[s].timestamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
+            m_order = m_order == INT32_MAX ? 0 : m_order + 1;
+        }
+    }
+
+    void VideoDecoderAv::refill()
+    {
+        fillSlots();
+    }
+
+    bool VideoDecoderAv::canDecode() const
+    {
+        std::size_t free = 0;
+        for (const auto& s : slots) free += s.order == -1 ? 1 : 0;
+        return free > m_waiting.size();
+    }
+
+    void VideoDecoderAv::drain()
+    {
+        if (!m_ctx)
+            return;
+        avcodec_send_packet(m_ctx, nullptr);
+        receive();
+        avcodec_flush_buffers(m_ctx);
+        m_inFlight = 0;
+    }
+
+    void VideoDecoderAv::finishQueue()
+    {
+        // A retained queue holds the whole stream: what is still inside the decoder is its end.
+        if (queue.retainAccessUnits && m_inFlight)
+            drain();
+    }
+
+    bool VideoDecoderAv::idle() const
+    {
+        return m_waiting.empty() && m_inFlight == 0;
+    }
+
+    void VideoDecoderAv::resetDecoder()
+    {
+        if (m_ctx)
+            avcodec_flush_buffers(m_ctx);
+        m_inFlight = 0;
+        for (auto& f : m_slotFrames) av_frame_free(&f);
+        for (AVFrame* f : m_waiting) av_frame_free(&f);
+        m_waiting.clear();
+    }
+
+    const AVFrame* VideoDecoderAv::slotPicture(int slot) const
+    {
+        return slot >= 0 && slot < kOutputSlots && slots[slot].order != -1 ? m_slotFrames[slot] : nullptr;
+    }
+
+    void VideoDecoderAv::convert(int slot)
+    {
+        const AVFrame* f = slotPicture(slot);
+        if (!f || !m_sink)
+            return;
+        VideoPicture p;
+        p.width = std::uint32_t(f->width);
+        p.height = std::uint32_t(f->height);
+        p.luma = f->data[0];
+        p.lumaPitch = f->linesize[0];
+        p.chromaWidth = (p.width + 1) / 2;
+        p.chromaHeight = (p.height + 1) / 2;
+        if (f->format == AV_PIX_FMT_NV12)
+        {
+            p.chroma = f->data[1];
+            p.chromaPitch = f->linesize[1];
+        }
+        else
+        {
+            m_chroma.resize(std::size_t(p.chromaWidth) * p.chromaHeight * 2);
+            for (std::uint32_t y = 0; y < p.chromaHeight; ++y)
+            {
+                const std::uint8_t* cb = f->data[1] + std::ptrdiff_t(y) * f->linesize[1];
+                const std::uint8_t* cr = f->data[2] + std::ptrdiff_t(y) * f->linesize[2];
+                std::uint8_t* o = m_chroma.data() + std::size_t(y) * p.chromaWidth * 2;
+                for (std::uint32_t x = 0; x < p.chromaWidth; ++x)
+                {
+                    o[2 * x] = cb[x];
+                    o[2 * x + 1] = cr[x];
+                }
+            }
+            p.chroma = m_chroma.data();
+            p.chromaPitch = std::int32_t(p.chromaWidth * 2);
+        }
+        m_sink->show(p);
+    }
+}
