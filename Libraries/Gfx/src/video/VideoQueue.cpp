@@ -185,14 +185,7 @@ namespace gfx::video
         if ((packet.flags & kVideoPacketLoop) && queue.retainAccessUnits &&
             queue.minimumTimestamp < queue.maximumTimestamp)
         {
-            const std::int64_t lo = queue.minimumTimestamp, hi = queue.maximumTimestamp;
-            if (t > hi)
-            {
-                // In unsigned arithmetic: the span and the distance may exceed the signed range.
-                const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo) + 1;
-                const std::uint64_t dist = std::uint64_t(t) - std::uint64_t(lo);
-                t = std::int64_t(std::uint64_t(lo) + (span ? dist % span : dist));
-            }
+            t = wrapPresentationTime(t, queue.minimumTimestamp, queue.maximumTimestamp);
             bool near = false;
             for (const auto& s : slots)
                 if (s.order != -1)
@@ -216,6 +209,16 @@ namespace gfx::video
         refill();
         selectFrame(t, slots, kOutputSlots, current, previous, atEnd(), *this);
         return true;
+    }
+
+    std::int64_t wrapPresentationTime(std::int64_t t, std::int64_t minimum, std::int64_t maximum)
+    {
+        if (t <= maximum || minimum >= maximum)
+            return t;
+        // In unsigned arithmetic: the span and the distance may exceed the signed range.
+        const std::uint64_t span = std::uint64_t(maximum) - std::uint64_t(minimum) + 1;
+        const std::uint64_t dist = std::uint64_t(t) - std::uint64_t(minimum);
+        return std::int64_t(std::uint64_t(minimum) + (span ? dist % span : dist));
     }
 
     // ---- Selection

@@ -117,6 +117,8 @@ namespace gfx::video
         bool atEnd() const;
     };
 
+    // A time above the retained range wrapped into it; other times unchanged.
+    std::int64_t wrapPresentationTime(std::int64_t t, std::int64_t minimum, std::int64_t maximum);
     // Chooses the slot to show at time t and converts it when the choice changes.
     void selectFrame(std::int64_t t, VideoOutputSlot* slots, int count, std::int32_t& current,
                      std::int32_t& previous, bool atEnd, VideoDecoderBase& decoder);
