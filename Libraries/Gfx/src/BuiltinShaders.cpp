@@ -9,11 +9,25 @@ namespace gfx::detail
     namespace
     {
         // Limited-range BT.709 over an NV12 picture; 8 x 8 invocations per group, one per texel.
+        // The planes are filtered bilinearly here, in full precision, with clamped edges.
         const char* const kYuvToRgbGlsl = R"(#version 430
 layout(local_size_x = 8, local_size_y = 8, local_size_z = 1) in;
 layout(binding = 0) writeonly uniform image2D bgfx_imgRgba;
 layout(binding = 1) uniform sampler2D bgfx_texY;
 layout(binding = 2) uniform sampler2D bgfx_texCbCr;
+vec4 bilinear(sampler2D s, vec2 uv)
+{
+    ivec2 size = textureSize(s, 0);
+    vec2 p = uv * vec2(size) - 0.5;
+    vec2 f = p - floor(p);
+    ivec2 i0 = ivec2(floor(p));
+    ivec2 lo = ivec2(0), hi = size - 1;
+    vec4 a = texelFetch(s, clamp(i0, lo, hi), 0);
+    vec4 b = texelFetch(s, clamp(i0 + ivec2(1, 0), lo, hi), 0);
+    vec4 c = texelFetch(s, clamp(i0 + ivec2(0, 1), lo, hi), 0);
+    vec4 d = texelFetch(s, clamp(i0 + ivec2(1, 1), lo, hi), 0);
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
 void main()
 {
     ivec2 size = imageSize(bgfx_imgRgba);
@@ -21,8 +35,8 @@ void main()
     if (xy.x >= size.x || xy.y >= size.y)
         return;
     vec2 uv = (vec2(xy) + 0.5) / vec2(size);
-    float y = textureLod(bgfx_texY, uv, 0.0).r;
-    vec2 cbcr = textureLod(bgfx_texCbCr, uv, 0.0).rg;
+    float y = bilinear(bgfx_texY, uv).r;
+    vec2 cbcr = bilinear(bgfx_texCbCr, uv).rg;
     y = (y - 16.0 / 255.0) * (255.0 / 219.0);
     float cb = (cbcr.x - 128.0 / 255.0) * (255.0 / 224.0);
     float cr = (cbcr.y - 128.0 / 255.0) * (255.0 / 224.0);

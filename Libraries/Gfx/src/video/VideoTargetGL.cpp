@@ -14,7 +14,6 @@ namespace gfx::video
         if (m_luma) glDeleteTextures(1, &m_luma);
         if (m_chroma) glDeleteTextures(1, &m_chroma);
         if (m_view) glDeleteTextures(1, &m_view);
-        if (m_sampler) glDeleteSamplers(1, &m_sampler);
     }
 
     void VideoTargetGL::ensurePlanes(const VideoPicture& p)
@@ -29,14 +28,6 @@ namespace gfx::video
         glTextureStorage2D(m_chroma, 1, GL_RG8, GLsizei(p.chromaWidth), GLsizei(p.chromaHeight));
         m_planeWidth = p.width;
         m_planeHeight = p.height;
-        if (!m_sampler)
-        {
-            glCreateSamplers(1, &m_sampler);
-            glSamplerParameteri(m_sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glSamplerParameteri(m_sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glSamplerParameteri(m_sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
     }
 
     void VideoTargetGL::show(const VideoPicture& p)
@@ -67,8 +58,9 @@ namespace gfx::video
         glBindImageTexture(0, image, 0, GL_FALSE, 0, GL_WRITE_ONLY, format);
         glBindTextureUnit(1, m_luma);
         glBindTextureUnit(2, m_chroma);
-        glBindSampler(1, m_sampler);
-        glBindSampler(2, m_sampler);
+        // The program filters the planes itself (bilinear, clamped): no sampler state.
+        glBindSampler(1, 0);
+        glBindSampler(2, 0);
         glUseProgram(m_program);
         glDispatchCompute((GLuint(m_width) + 7) / 8, (GLuint(m_height) + 7) / 8, 1);
         glMemoryBarrier(GL_TEXTURE_FETCH_BARRIER_BIT | GL_SHADER_IMAGE_ACCESS_BARRIER_BIT |
@@ -77,7 +69,5 @@ namespace gfx::video
         glBindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
         glBindTextureUnit(1, 0);
         glBindTextureUnit(2, 0);
-        glBindSampler(1, 0);
-        glBindSampler(2, 0);
     }
 }

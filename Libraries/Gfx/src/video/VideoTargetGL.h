@@ -34,7 +34,7 @@ namespace gfx::video
         GLenum m_internal = 0;
         std::uint16_t m_width = 0, m_height = 0;
         GLuint m_program = 0;
-        GLuint m_luma = 0, m_chroma = 0, m_sampler = 0;
+        GLuint m_luma = 0, m_chroma = 0;
         std::uint32_t m_planeWidth = 0, m_planeHeight = 0;
     };
 }
