@@ -75,6 +75,16 @@ namespace
         return s;
     }
 
+    // The stream's parameter sets, every unit retained.
+    gfx::VideoTextureHeader header(const Stream& s)
+    {
+        gfx::VideoTextureHeader h;
+        h.parameterSets = s.parameterSets.data();
+        h.parameterSetsSize = std::uint32_t(s.parameterSets.size());
+        h.flags = gfx::kVideoRetainAccessUnits;
+        return h;
+    }
+
     gfx::video::VideoPacketView unitsPacket(const Stream& s)
     {
         gfx::video::VideoPacketView p;
@@ -105,10 +115,7 @@ namespace
             state.SkipWithError("no test stream (ffmpeg with libx264 needed)");
             return;
         }
-        gfx::VideoTextureHeader h;
-        h.parameterSets = s.parameterSets.data();
-        h.parameterSetsSize = std::uint32_t(s.parameterSets.size());
-        h.flags = gfx::kVideoRetainAccessUnits;
+        const gfx::VideoTextureHeader h = header(s);
         std::uint64_t frames = 0;
         for (auto _ : state)
         {
@@ -150,10 +157,7 @@ namespace
             state.SkipWithError("no OpenGL 4.5 context");
             return;
         }
-        gfx::VideoTextureHeader h;
-        h.parameterSets = s.parameterSets.data();
-        h.parameterSetsSize = std::uint32_t(s.parameterSets.size());
-        h.flags = gfx::kVideoRetainAccessUnits;
+        const gfx::VideoTextureHeader h = header(s);
         std::uint64_t frames = 0;
         for (auto _ : state)
         {

@@ -54,8 +54,10 @@ namespace
             return h;
         }
 
-        // Sends every access unit of the stream with its timestamp in one packet.
-        static void pushAll(gfx::TextureHandle t, const videotest::Stream& s, const std::vector<std::int64_t>& stamps)
+        // Sends every access unit of the stream with its timestamp in one packet, saying that
+        // short bytes fewer than the units hold are readable.
+        static void pushAll(gfx::TextureHandle t, const videotest::Stream& s, const std::vector<std::int64_t>& stamps,
+                            std::uint32_t shortBy = 0)
         {
             std::vector<gfx::VideoPacketEntry> entries;
             for (std::size_t i = 0; i < s.units.size(); ++i) entries.push_back({s.units[i].second, 0, stamps[i]});
@@ -63,7 +65,7 @@ namespace
             p.accessUnits = s.bytes.data() + s.units[0].first;
             p.entries = entries.data();
             p.count = std::uint32_t(entries.size());
-            gfx::updateVideoTexture(t, p, std::uint32_t(s.bytes.size() - s.units[0].first));
+            gfx::updateVideoTexture(t, p, std::uint32_t(s.bytes.size() - s.units[0].first) - shortBy);
         }
 
         static void showAt(gfx::TextureHandle t, std::int64_t time)
@@ -211,13 +213,7 @@ TEST_F(VideoGpu, TheHeaderDecidesWhatTheTextureIs)
     gfx::TextureHandle video = gfx::createVideoTexture(64, 64, gfx::TextureFormat::RGBA8, 0, header(ps));
     ASSERT_TRUE(gfx::hasVideoDecoder(video));
     const std::vector<std::uint8_t> blank = read(video, 64, 64);
-    std::vector<gfx::VideoPacketEntry> entries;
-    for (std::size_t i = 0; i < s.units.size(); ++i) entries.push_back({s.units[i].second, 0, stamps[i]});
-    gfx::VideoPacket p;
-    p.accessUnits = s.bytes.data() + s.units[0].first;
-    p.entries = entries.data();
-    p.count = std::uint32_t(entries.size());
-    gfx::updateVideoTexture(video, p, std::uint32_t(s.bytes.size() - s.units[0].first) - 1);
+    pushAll(video, s, stamps, 1);
     showAt(video, 0);
     EXPECT_EQ(read(video, 64, 64), blank);
     // Pixel updates are not packets: ignored.

@@ -6,7 +6,7 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <regex>
+#include <sstream>
 
 #include "VideoTestUtil.h"
 #include "gfx/Video.h"
@@ -41,7 +41,7 @@ namespace
                 out.back() = std::uint8_t(out.back() | (0x80 >> used));
             ++used;
         }
-        void bits(std::uint32_t v, int n)
+        void bits(std::uint64_t v, int n)
         {
             for (int i = n - 1; i >= 0; --i) bit((v >> i) & 1u);
         }
@@ -51,7 +51,7 @@ namespace
             int n = 0;
             while ((x >> (n + 1)) != 0) ++n;
             bits(0, n);
-            bits(std::uint32_t(x), n + 1);
+            bits(x, n + 1);
         }
         void se(std::int32_t v) { ue(v > 0 ? std::uint32_t(2 * v - 1) : std::uint32_t(-2 * v)); }
         void trailing()
@@ -461,16 +461,18 @@ namespace
     // The trace's sections of one title, each a list of its fields.
     std::vector<Section> sections(const std::vector<std::string>& lines, const std::string& title)
     {
-        static const std::regex field(R"(^\d+\s+(\S+)\s+[01]+ = (-?\d+)$)");
         std::vector<Section> out;
         bool in = false;
         for (const std::string& l : lines)
         {
-            std::smatch m;
-            if (std::regex_match(l, m, field))
+            // "<bit position> <name> <bits> = <value>"
+            std::istringstream words(l);
+            std::string position, name, bits, equals, value;
+            if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0])) &&
+                (words >> position >> name >> bits >> equals >> value) && equals == "=")
             {
                 if (in)
-                    out.back().push_back({m[1], std::stoll(m[2])});
+                    out.back().push_back({name, std::stoll(value)});
                 continue;
             }
             in = l == title;
@@ -644,7 +646,7 @@ TEST(H264Fuzz, RandomTruncatedAndFlippedStreamsStayInBounds)
         findSliceNalUnit(b.data(), b.size());
         isKeyframeAccessUnit(b.data(), b.size());
     }
-    // An exp-Golomb count of 2^32 - 1 stops at the array's end.
+    // The largest exp-Golomb count (2^32 - 2) stops at the array's end; 32 leading zeros end the code.
     BitWriter w;
     w.bits(100, 8);
     w.bits(0, 16);
@@ -659,11 +661,14 @@ TEST(H264Fuzz, RandomTruncatedAndFlippedStreamsStayInBounds)
     w.bit(0);
     w.se(0);
     w.se(0);
-    w.ue(0xffffffffu);
+    w.ue(0xfffffffeu);
     H264BitReader r(w.out.data(), w.out.size());
     H264Sps sps;
     parseSps(sps, r);
-    EXPECT_EQ(sps.num_ref_frames_in_pic_order_cnt_cycle, 0xffffffffu);
+    EXPECT_EQ(sps.num_ref_frames_in_pic_order_cnt_cycle, 0xfffffffeu);
+    const std::uint8_t zeros[8] = {0, 0, 0, 0, 0x80, 0, 0, 0};
+    H264BitReader z(zeros, 8);
+    EXPECT_EQ(z.readUe(), 0x7fffffffu);
 }
 
 // ---- Queue and selection
