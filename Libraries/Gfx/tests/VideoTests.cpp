@@ -944,6 +944,40 @@ TEST(VideoDecoderAv, PicturesComeOutUnderTheirOwnTimestamps)
     EXPECT_EQ(rec.sizes[0], (std::pair<std::uint32_t, std::uint32_t>{64, 48}));
 }
 
+TEST(VideoDecoderAv, AStreamFedUnitByUnitKeepsShowing)
+{
+    videotest::Stream s;
+    ASSERT_TRUE(videotest::encode("stream", 64, 48, 30, "-pix_fmt yuv420p -x264-params bframes=0:keyint=10", s));
+    const Bytes ps = s.parameterSets();
+    gfx::VideoTextureHeader h;
+    h.parameterSets = ps.data();
+    h.parameterSetsSize = std::uint32_t(ps.size());
+    Recorder rec;
+    VideoDecoderAv d;
+    ASSERT_TRUE(d.init(h, 64, 48, true, &rec, 1));
+    for (std::size_t i = 0; i < s.units.size(); ++i)
+    {
+        const VideoPacketEntry e{s.units[i].second, 0, std::int64_t(i) * 40000};
+        VideoPacketView units;
+        units.entries = &e;
+        units.count = 1;
+        units.accessUnits = s.bytes.data() + s.units[i].first;
+        d.update(units);
+        VideoPacketView show;
+        show.presentationTime = std::int64_t(i) * 40000;
+        d.update(show);
+        EXPECT_EQ(rec.sizes.size(), i + 1) << "unit " << i;
+    }
+    // A unit without a slice decodes nothing and takes no slot.
+    const Bytes junk = {0, 0, 1, 0x06, 0x05, 0x01, 0x80};
+    int before = 0;
+    for (const auto& slot : d.slots) before += slot.order != -1 ? 1 : 0;
+    EXPECT_FALSE(d.decodeAccessUnit(junk.data(), std::uint32_t(junk.size()), 0));
+    int after = 0;
+    for (const auto& slot : d.slots) after += slot.order != -1 ? 1 : 0;
+    EXPECT_EQ(after, before);
+}
+
 TEST(VideoConversion, LimitedRangeBt709)
 {
     float rgb[3];

@@ -4,16 +4,49 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/hwcontext.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixfmt.h>
 }
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 namespace gfx::video
 {
+    namespace
+    {
+        // The first DRM render node, empty when the machine has none.
+        std::string renderNode()
+        {
+            for (int i = 128; i < 136; ++i)
+            {
+                char path[32];
+                std::snprintf(path, sizeof(path), "/dev/dri/renderD%d", i);
+                std::error_code ec;
+                if (std::filesystem::exists(path, ec))
+                    return path;
+            }
+            return {};
+        }
+
+        // VA-API pictures when libavcodec offers them, else its first software format.
+        AVPixelFormat pickFormat(AVCodecContext*, const AVPixelFormat* formats)
+        {
+            for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+                if (*f == AV_PIX_FMT_VAAPI)
+                    return *f;
+            for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f)
+                if (*f != AV_PIX_FMT_VAAPI)
+                    return *f;
+            return AV_PIX_FMT_NONE;
+        }
+    }
+
     bool softwareH264DecoderAvailable()
     {
         return avcodec_find_decoder(AV_CODEC_ID_H264) != nullptr;
@@ -72,6 +105,16 @@ namespace gfx::video
         m_ctx->extradata_size = int(header.parameterSetsSize);
         if (threads <= 0)
             threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        // VA-API through libavcodec where a render node exists; software otherwise.
+        const std::string node = renderNode();
+        AVBufferRef* device = nullptr;
+        if (!node.empty() && av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) == 0)
+        {
+            m_ctx->hw_device_ctx = device;
+            m_ctx->get_format = pickFormat;
+            m_hardware = true;
+            threads = 1;
+        }
         m_ctx->thread_count = threads;
         m_ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
         if (avcodec_open2(m_ctx, codec, nullptr) < 0)
@@ -142,7 +185,19 @@ namespace gfx::video
                 av_frame_unref(m_frame);
                 continue;
             }
-            av_frame_move_ref(f, m_frame);
+            if (m_frame->format == AV_PIX_FMT_VAAPI)
+            {
+                // Into system memory as NV12, with the picture's timestamp.
+                const bool copied = av_hwframe_transfer_data(f, m_frame, 0) == 0 && av_frame_copy_props(f, m_frame) == 0;
+                av_frame_unref(m_frame);
+                if (!copied)
+                {
+                    av_frame_free(&f);
+                    continue;
+                }
+            }
+            else
+                av_frame_move_ref(f, m_frame);
             place(f);
         }
     }

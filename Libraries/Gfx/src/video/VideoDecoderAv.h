@@ -55,6 +55,8 @@ namespace gfx::video
         const AVFrame* slotPicture(int slot) const;
         const H264Sps& lastSps() const { return m_lastSps; }
         std::uint32_t framesDecoded() const { return m_framesOut; }
+        // True when libavcodec decodes through VA-API.
+        bool hardware() const { return m_hardware; }
 
     private:
         // Receives what libavcodec has finished and places it.
@@ -78,5 +80,6 @@ namespace gfx::video
         std::unique_ptr<H264Pps[]> m_pps;
         H264Sps m_lastSps{};
         std::uint16_t m_width = 0, m_height = 0;
+        bool m_hardware = false;
     };
 }
