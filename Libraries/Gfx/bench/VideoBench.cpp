@@ -38,6 +38,16 @@ namespace
             const auto dir = std::filesystem::temp_directory_path() / ("norva-videobench-" + std::to_string(getpid()));
             std::filesystem::create_directories(dir);
             r.path = (dir / "s.264").string();
+            // The file goes when the process ends.
+            static const struct Remove
+            {
+                std::filesystem::path dir;
+                ~Remove()
+                {
+                    std::error_code ec;
+                    std::filesystem::remove_all(dir, ec);
+                }
+            } remove{dir};
             const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 "
                                     "-frames:v " + std::to_string(kFrames) +
                                     " -c:v libx264 -preset veryfast -pix_fmt yuv420p -f h264 '" + r.path + "'";

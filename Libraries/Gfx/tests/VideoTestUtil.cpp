@@ -12,16 +12,29 @@
 
 namespace videotest
 {
+    namespace
+    {
+        // The folder, removed with everything in it when the process ends.
+        struct Scratch
+        {
+            std::string path;
+            Scratch()
+                : path((std::filesystem::temp_directory_path() / ("norva-video-" + std::to_string(getpid()))).string())
+            {
+                std::filesystem::create_directories(path);
+            }
+            ~Scratch()
+            {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+            }
+        };
+    }
+
     const std::string& scratchDir()
     {
-        static const std::string dir = [] {
-            const std::string d = (std::filesystem::temp_directory_path() /
-                                   ("norva-video-" + std::to_string(getpid())))
-                                      .string();
-            std::filesystem::create_directories(d);
-            return d;
-        }();
-        return dir;
+        static const Scratch scratch;
+        return scratch.path;
     }
 
     bool run(const std::string& command)
