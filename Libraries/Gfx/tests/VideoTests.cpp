@@ -697,12 +697,18 @@ namespace
             return true;
         }
         void convert(int slot) override { shown.push_back(slots[slot].timestamp); }
-        // Pushes one-byte units at these timestamps, then shows at t.
-        void push(const std::vector<std::int64_t>& ts, std::uint8_t flags = 0)
+        // Pushes units at these timestamps (an IDR slice header where keyframe says so).
+        void push(const std::vector<std::int64_t>& ts, std::uint8_t flags = 0,
+                  const std::function<bool(std::size_t)>& keyframe = nullptr)
         {
             std::vector<VideoPacketEntry> entries;
-            for (std::int64_t t : ts) entries.push_back({1, 0, t});
-            Bytes bytes(ts.size(), 0x65);
+            Bytes bytes;
+            for (std::size_t i = 0; i < ts.size(); ++i)
+            {
+                const std::uint8_t type = keyframe && keyframe(i) ? 0x65 : 0x41;
+                bytes.insert(bytes.end(), {0, 0, 1, type});
+                entries.push_back({4, 0, ts[i]});
+            }
             VideoPacketView p;
             p.entries = entries.data();
             p.count = std::uint32_t(entries.size());
@@ -836,6 +842,28 @@ TEST(VideoSelection, LoopingWrapsIntoTheRetainedStream)
         ASSERT_FALSE(d.shown.empty());
         EXPECT_EQ(d.shown.back(), c.shown) << c.t;
     }
+}
+
+TEST(VideoSelection, LoopingSeeksBackToAKeyframe)
+{
+    FakeDecoder d(true);
+    std::vector<std::int64_t> ts;
+    for (int k = 0; k < 20; ++k) ts.push_back(std::int64_t(k) * 1000000);
+    d.push(ts, 0, [](std::size_t i) { return i % 10 == 0; });
+    EXPECT_TRUE(d.queue.hasKeyframe);
+    for (int k = 0; k < 20; ++k)
+    {
+        d.show(std::int64_t(k) * 1000000, kVideoPacketLoop);
+        ASSERT_EQ(d.shown.back(), std::int64_t(k) * 1000000);
+    }
+    // 21000000 wraps to 1999999: nothing near, nothing ahead, so the decoder restarts at unit 0
+    // and decodes up to the wrapped time.
+    const std::size_t decodedBefore = d.decoded.size();
+    d.show(21000000, kVideoPacketLoop);
+    EXPECT_EQ(d.decoded.size(), decodedBefore + 3);
+    EXPECT_EQ(d.shown.back(), 0);
+    d.show(21000000, kVideoPacketLoop);
+    EXPECT_EQ(d.shown.back(), 1000000);
 }
 
 TEST(VideoSelection, ResetEmptiesTheQueueUnlessRetained)
