@@ -1,0 +1,151 @@
+#include "Terrain/TerrainDraw.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
+#include "Renderer/DrawSubmission.h"
+#include "Renderer/ForwardPasses.h"
+#include "Renderer/Light.h"
+#include "Renderer/Renderer.h"
+#include "Terrain/Terrain.h"
+
+namespace GX
+{
+    glm::mat4 terrainSentinelMatrix()
+    {
+        glm::mat4 m(0.0f);
+        const float big = std::numeric_limits<float>::max();
+        m[0][0] = m[1][1] = m[2][2] = m[3][3] = big;
+        return m;
+    }
+
+    TerrainUniforms& TerrainUniforms::get()
+    {
+        static TerrainUniforms uniforms;
+        auto make = [](gfx::UniformHandle& handle, const std::string& name, gfx::UniformType::Enum type,
+                       std::uint16_t count) {
+            if (!gfx::isValid(handle))
+                handle = gfx::createUniform(name.c_str(), type, count);
+        };
+        for (int i = 0; i < 5; ++i)
+        {
+            make(uniforms.textures[i], "u_texture" + std::to_string(i), gfx::UniformType::Sampler, 1);
+            make(uniforms.normals[i], "u_texture" + std::to_string(i) + "Normal", gfx::UniformType::Sampler, 1);
+        }
+        for (int j = 0; j < 2; ++j)
+            make(uniforms.splats[j], "u_texture" + std::to_string(j) + "Splat", gfx::UniformType::Sampler, 1);
+        make(uniforms.textureCount, "u_textureCount", gfx::UniformType::Vec4, 1);
+        make(uniforms.textureSizes, "u_textureSizes", gfx::UniformType::Vec4, 5);
+        make(uniforms.albedoMap, "u_albedoMap", gfx::UniformType::Sampler, 1);
+        return uniforms;
+    }
+
+    void setRendererVec4(const char* name, const glm::vec4& value)
+    {
+        const gfx::UniformHandle handle = Renderer::getUniform(name);
+        if (gfx::isValid(handle))
+            gfx::setUniform(handle, &value[0]);
+    }
+
+    namespace
+    {
+        gfx::TextureHandle nullTextureHandle()
+        {
+            if (Renderer::nullTexture)
+                return Renderer::nullTexture->handle;
+            Texture* t = Texture::getNullTexture();
+            return t ? t->handle : gfx::TextureHandle{};
+        }
+
+        // The texture of the material's first 2D sampler that the variant declares and that has one.
+        gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant)
+        {
+            if (material && variant)
+                for (const Uniform& u : material->uniforms)
+                    if (u.type == Uniform::Sampler2D && u.sampler2DValue.texture &&
+                        Shader::Pass::findUniform(variant, u.name))
+                        return u.sampler2DValue.texture->handle;
+            return nullTextureHandle();
+        }
+    }
+
+    void submitTerrainDraw(const TerrainDrawCall& call, Material* material, const glm::mat4& model,
+                           const glm::mat3& normalMatrix,
+                           const std::function<void(Shader::PassProgram* variant)>& bind)
+    {
+        const bool overriding = call.overriding();
+        Shader* shader = material && material->loaded ? material->getShader() : nullptr;
+        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != call.renderPath))
+            return;
+        const std::string defines = material ? material->definesString : std::string();
+        const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
+
+        DrawSubmission::forEachPassDraw(
+            variants, overriding, false,
+            [] {
+                if (!Renderer::lights.empty())
+                    if (Light* mainLight = ForwardPasses::getMainLight())
+                        mainLight->setUniforms();
+            },
+            [&](Shader::PassProgram* variant) {
+                const std::uint64_t drawState = variant ? Shader::Pass::getRenderState(variant, call.state) : call.state;
+                gfx::setTransform(&model[0][0]);
+                gfx::setState(drawState);
+                if (call.callback && *call.callback)
+                    (*call.callback)();
+                if (!overriding && variant)
+                    material->submitUniforms(variant, call.camera);
+                else if (overriding)
+                {
+                    const gfx::UniformHandle albedo = Renderer::getUniform("u_albedoMap");
+                    if (gfx::isValid(albedo))
+                        gfx::setTexture(0, albedo, overrideAlbedo(material, variant));
+                }
+                if (bind)
+                    bind(variant);
+                const gfx::UniformHandle normal = Renderer::getUniform("u_normalMatrix");
+                if (gfx::isValid(normal))
+                    gfx::setUniform(normal, &normalMatrix[0][0]);
+                setRendererVec4("u_skinned", glm::vec4(0.0f));
+                setRendererVec4("u_hasLightMap", glm::vec4(0.0f));
+                gfx::ProgramHandle program = call.program;
+                if (!overriding)
+                    program.idx = variant ? variant->program : gfx::kInvalidHandle;
+                gfx::submit(gfx::ViewId(call.view), program, 0, GFX_DISCARD_ALL);
+            });
+    }
+
+    glm::vec2 brushToLocal(const Terrain& terrain, const glm::vec2& point)
+    {
+        const float half = float(terrain.getSize()) / 2.0f;
+        return glm::vec2(half - point.x, point.y - half);
+    }
+
+    bool insidePlacementBounds(const Terrain& terrain, float x, float z)
+    {
+        const float w = float(terrain.getWorldSize());
+        const float cell = w / float(std::max(terrain.getSize(), 1));
+        const float margin = (w - cell - 2.0f) / 2.0f;
+        return x >= -margin && x <= w / 2.0f && z >= -w / 2.0f && z <= margin;
+    }
+
+    float strokeTolerance(const std::vector<glm::vec2>& points, float radius)
+    {
+        float minU = std::numeric_limits<float>::max(), minV = minU;
+        float maxU = std::numeric_limits<float>::lowest(), maxV = maxU;
+        for (const glm::vec2& p : points)
+        {
+            minU = std::min(minU, p.x);
+            minV = std::min(minV, p.y);
+            maxU = std::max(maxU, p.x);
+            maxV = std::max(maxV, p.y);
+        }
+        const float span = std::min(maxU, maxV) - std::min(minU, minV);
+        if (!(span > 0.0f))
+            return 0.0f;
+        return std::clamp(radius, 0.0f, span);
+    }
+}

@@ -1,0 +1,67 @@
+// The terrain's scene-file kind and its height samples for the terrain collider.
+
+#include "Terrain/TerrainKinds.h"
+
+#include "Core/Debug.h"
+#include "Physics/TerrainHeights.h"
+#include "Serialization/ComponentKinds.h"
+#include "Serialization/SComponents.h"
+#include "Terrain/Terrain.h"
+
+namespace GX
+{
+    namespace
+    {
+        class TerrainHeights : public TerrainHeightService
+        {
+        public:
+            const float* getHeights(Component* terrain) override
+            {
+                auto* t = dynamic_cast<Terrain*>(terrain);
+                return t ? t->getHeights() : nullptr;
+            }
+            int getSize(Component* terrain) override
+            {
+                auto* t = dynamic_cast<Terrain*>(terrain);
+                return t && t->getHeights() ? t->getSize() : 0;
+            }
+            float getWorldSize(Component* terrain) override
+            {
+                auto* t = dynamic_cast<Terrain*>(terrain);
+                return t ? float(t->getWorldSize()) : 0.0f;
+            }
+        };
+
+        // Saving the scene writes the terrain's file too; a terrain whose last
+        // load failed keeps its file untouched.
+        void terrainToRecord(Terrain& terrain, STerrain& record)
+        {
+            record.filePath = terrain.getFilePath();
+            if (record.filePath.empty())
+                return;
+            if (!terrain.isSavable())
+            {
+                Debug::logError(Debug::savingError(record.filePath, "terrain") +
+                                "the file failed to load, it is left as it is");
+                return;
+            }
+            terrain.save(record.filePath);
+        }
+
+        std::function<void()> terrainFromRecord(const STerrain& record, Terrain& terrain, const ComponentLoadContext&)
+        {
+            terrain.load(record.filePath);
+            return {};
+        }
+    }
+
+    void registerTerrainKinds()
+    {
+        static TerrainHeights heights;
+        TerrainHeightService::set(&heights);
+        ComponentKind kind = ComponentKinds::define<Terrain, STerrain>(
+            "Terrain", ComponentKinds::TerrainOrder, &SGameObject::terrains, terrainToRecord, terrainFromRecord);
+        kind.clone = ComponentKinds::cloneByOnClone<Terrain>();
+        ComponentKinds::add(std::move(kind));
+    }
+}
