@@ -194,6 +194,7 @@ namespace GX
         const std::string full = assets + path;
         if (!Asset::checkName(assets, path))
             return;
+        zip_t* archive = nullptr;
         if (IO::isDirectory(assets))
         {
             if (!IO::fileExists(full))
@@ -204,7 +205,7 @@ namespace GX
         }
         else
         {
-            zip_t* archive = engine.getArchive(assets);
+            archive = engine.getArchive(assets);
             if (!archive || !zipFileExists(archive, path))
             {
                 Debug::logError(Debug::loadingError(full, "terrain") + "file does not exists");
@@ -217,7 +218,15 @@ namespace GX
         STerrainData record;
         try
         {
-            Asset::readRecord(assets, path, record, fileType);
+            if (archive)
+            {
+                std::optional<std::vector<unsigned char>> bytes = zipReadEntry(archive, path);
+                if (!bytes)
+                    throw std::invalid_argument(Serializer::readFailed);
+                BinarySerializer::fromBytes(*bytes, record, fileType);
+            }
+            else
+                Asset::readRecord(assets, path, record, fileType);
             if (record.size < 1 || record.size > maxSize || record.worldSize < 1)
                 throw std::invalid_argument(Serializer::readFailed);
         }
