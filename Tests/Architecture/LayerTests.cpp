@@ -100,6 +100,7 @@ TEST(Layers, TheTableListsTheLayersLowestFirst)
         {"Engine/Renderer/Renderer.h", "Renderer"},
         {"Engine/Assets/ModelImporter.cpp", "Import"},
         {"Engine/Physics/PhysicsWorld.h", "Subsystems"},
+        {"Engine/Terrain/Terrain.h", "Subsystems"},
         {"Engine/Application/EngineServices.cpp", "Application"},
         {"Player/main.cpp", "Programs"},
     };
@@ -109,7 +110,7 @@ TEST(Layers, TheTableListsTheLayersLowestFirst)
         ASSERT_GE(index, 0) << c.path;
         EXPECT_EQ(layers[std::size_t(index)].name, c.layer) << c.path;
     }
-    EXPECT_EQ(LayerCheck::layerOf(layers, "Engine/Terrain/Terrain.h"), -1);
+    EXPECT_EQ(LayerCheck::layerOf(layers, "Engine/Unlisted/Thing.h"), -1);
 }
 
 TEST(Layers, NoEngineFileIncludesAHigherLayer)
@@ -162,10 +163,10 @@ TEST_F(PlantedTree, AnIncludeOfAHigherLayerIsNamedWithItsFileAndLine)
 
 TEST_F(PlantedTree, AnEngineFileWithoutALayerFails)
 {
-    plant("Engine/Terrain/Terrain.h", "<vector>");
+    plant("Engine/Unlisted/Thing.h", "<vector>");
     const LayerCheck::Result result = LayerCheck::check(root.string());
     ASSERT_EQ(result.violations.size(), 1u) << joined(result.violations);
-    EXPECT_EQ(result.violations[0], "Engine/Terrain/Terrain.h: has no layer in the table of ARCHITECTURE.md");
+    EXPECT_EQ(result.violations[0], "Engine/Unlisted/Thing.h: has no layer in the table of ARCHITECTURE.md");
 }
 
 TEST_F(PlantedTree, ATreeWithoutATableFails)
