@@ -48,17 +48,9 @@ pass
         $output v_worldPos, v_normal, v_tangent, v_bitangent, v_texcoord0
         #include "common.sh"
 
-        uniform sampler2D _HeightTexture;
-        uniform vec4 waveScale;
-        uniform vec4 waveSpeed;
-
         void main()
         {
             vec4 world = mul(u_model[0], vec4(a_position, 1.0));
-            // A gentle swell from the height map, drifting with time.
-            vec2 drift = world.xz * waveScale.x + vec2(u_time.x, u_time.x * 0.7) * waveSpeed.x;
-            float swell = texture2DLod(_HeightTexture, drift * 0.25, 0.0).r - 0.5;
-            world.y += swell * 0.15;
             gl_Position = mul(u_viewProj, world);
             v_worldPos = world.xyz;
             mat3 normalMatrix = mat3(u_model[0]);

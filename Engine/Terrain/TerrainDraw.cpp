@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "Assets/Material.h"
 #include "Assets/Texture.h"
@@ -25,6 +26,14 @@ namespace GX
     TerrainUniforms& TerrainUniforms::get()
     {
         static TerrainUniforms uniforms;
+        // A restarted renderer layer forgets every uniform: make them again.
+        if (gfx::isValid(uniforms.textureCount))
+        {
+            gfx::UniformInfo info;
+            gfx::getUniformInfo(uniforms.textureCount, info);
+            if (std::string_view(info.name) != "u_textureCount")
+                uniforms = TerrainUniforms();
+        }
         auto make = [](gfx::UniformHandle& handle, const std::string& name, gfx::UniformType::Enum type,
                        std::uint16_t count) {
             if (!gfx::isValid(handle))

@@ -43,8 +43,9 @@ namespace GX
         gfx::UniformHandle textureSizes;
         gfx::UniformHandle albedoMap;
 
-        // Creates the uniforms that are still missing (creation returns the
-        // existing handle for a name).
+        // Creates the uniforms that are still missing, or all of them again
+        // after the renderer layer restarted (creation returns the existing
+        // handle for a name).
         static TerrainUniforms& get();
     };
 
