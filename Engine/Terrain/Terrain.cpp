@@ -503,16 +503,7 @@ namespace GX
         if (dirty)
         {
             rebuildVertices();
-            if (vertexCount > 0 && indexCount > 0)
-            {
-                if (!gfx::isValid(vertexBuffer))
-                    vertexBuffer = gfx::createDynamicVertexBuffer(vertexCount, Renderer::layouts.terrain);
-                if (!gfx::isValid(indexBuffer))
-                    indexBuffer = gfx::createDynamicIndexBuffer(indexCount, GFX_BUFFER_INDEX32);
-                gfx::update(vertexBuffer, 0, gfx::makeRef(vertices, vertexCount * sizeof(TerrainVertex)));
-                gfx::update(indexBuffer, 0, gfx::makeRef(indices, indexCount * sizeof(std::uint32_t)));
-                ++uploadCount;
-            }
+            uploadBuffers();
             dirty = false;
         }
         if (vertexCount == 0 || indexCount == 0)
@@ -532,6 +523,20 @@ namespace GX
             gfx::setIndexBuffer(indexBuffer);
             bindLayers(variant);
         });
+    }
+
+    void Terrain::uploadBuffers()
+    {
+        if (vertexCount == 0 || indexCount == 0)
+            return;
+        if (!gfx::isValid(vertexBuffer))
+            vertexBuffer = gfx::createDynamicVertexBuffer(vertexCount, Renderer::layouts.terrain);
+        if (!gfx::isValid(indexBuffer))
+            indexBuffer = gfx::createDynamicIndexBuffer(indexCount, GFX_BUFFER_INDEX32);
+        // By reference: the layer reads the terrain's own arrays.
+        gfx::update(vertexBuffer, 0, gfx::makeRef(vertices, vertexCount * sizeof(TerrainVertex)));
+        gfx::update(indexBuffer, 0, gfx::makeRef(indices, indexCount * sizeof(std::uint32_t)));
+        ++uploadCount;
     }
 
     void Terrain::bindLayers(Shader::PassProgram* variant)

@@ -83,6 +83,8 @@ namespace GX
         float getInterpolatedHeight(const glm::vec3& position) const;
         // Rebuilds vertices, indices and local bounds from the heights.
         void rebuildVertices();
+        // Hands the vertex and index arrays to the GPU buffers (made on first use).
+        void uploadBuffers();
         void updateTreeTransforms();
         // Puts every vegetation instance back on the surface.
         void updateGrassHeights();

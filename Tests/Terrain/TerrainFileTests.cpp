@@ -7,8 +7,13 @@
 
 #include <zip.h>
 
+#include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
+#include <BulletCollision/CollisionShapes/btCollisionShape.h>
+
+#include "Components/TerrainCollider.h"
 #include "Core/IO.h"
 #include "GpuTestSetup.h"
+#include "Physics/TerrainHeights.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SComponents.h"
@@ -277,4 +282,18 @@ TEST_F(TerrainFileTests, SceneKindSavesAndLoadsTheFile)
     clone->onRefresh();
     EXPECT_EQ(clone->getHeights()[5], 4.0f);
     delete clone;
+}
+
+TEST_F(TerrainFileTests, TheTerrainColliderReadsTheHeights)
+{
+    GX::registerTerrainKinds();
+    Terrain* terrain = makeTerrain(object);
+    terrain->setSize(16);
+    terrain->getHeights()[0] = 3.0f;
+    auto* collider = new GX::TerrainCollider();
+    object->addComponent(collider);
+    ASSERT_NE(collider->getCollisionShape(), nullptr);
+    EXPECT_EQ(collider->getCollisionShape()->getShapeType(), TERRAIN_SHAPE_PROXYTYPE);
+    object->removeComponent(collider);
+    GX::TerrainHeightService::set(nullptr);
 }
