@@ -451,14 +451,7 @@ namespace GX
     {
         if (!world)
             return localBounds;
-        const glm::mat4 matrix = getWorldMatrix();
-        if (matrix != cachedWorldMatrix)
-        {
-            worldBounds = localBounds;
-            worldBounds.transform(matrix);
-            cachedWorldMatrix = matrix;
-        }
-        return worldBounds;
+        return terrainWorldBounds(this, localBounds, worldBounds, cachedWorldMatrix);
     }
 
     bool Terrain::checkLayerMask(const std::bitset<32>& mask)
@@ -509,13 +502,7 @@ namespace GX
         if (vertexCount == 0 || indexCount == 0)
             return;
 
-        TerrainDrawCall call;
-        call.camera = camera;
-        call.view = view;
-        call.state = state;
-        call.program = program;
-        call.renderPath = renderPath;
-        call.callback = &callback;
+        const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
         const glm::mat4 model = getWorldMatrix();
         const glm::mat3 normalMatrix = call.overriding() ? glm::mat3(1.0f) : glm::mat3(model);
         submitTerrainDraw(call, material, model, normalMatrix, [this](Shader::PassProgram* variant) {

@@ -127,6 +127,20 @@ namespace GX
             });
     }
 
+    AxisAlignedBox terrainWorldBounds(const Terrain* terrain, const AxisAlignedBox& local, AxisAlignedBox& world,
+                                      glm::mat4& cached)
+    {
+        const glm::mat4 matrix = terrain ? terrain->getWorldMatrix() : glm::mat4(1.0f);
+        if (matrix != cached)
+        {
+            world = local;
+            if (world.isFinite())
+                world.transform(matrix);
+            cached = matrix;
+        }
+        return world;
+    }
+
     glm::vec2 brushToLocal(const Terrain& terrain, const glm::vec2& point)
     {
         const float half = float(terrain.getSize()) / 2.0f;

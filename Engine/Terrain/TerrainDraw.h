@@ -60,7 +60,19 @@ namespace GX
         const std::function<void()>* callback = nullptr;
 
         bool overriding() const { return gfx::isValid(program); }
+
+        static TerrainDrawCall of(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
+                                  RenderPath renderPath, const std::function<void()>& callback)
+        {
+            return {camera, view, state, program, renderPath, &callback};
+        }
     };
+
+    // The world box of terrain-space geometry: recomputed from `local` only
+    // when the terrain's world matrix differs from `cached` (null and infinite
+    // boxes keep their kind).
+    AxisAlignedBox terrainWorldBounds(const Terrain* terrain, const AxisAlignedBox& local, AxisAlignedBox& world,
+                                      glm::mat4& cached);
 
     // The draw protocol of the terrain and its vegetation for one material and
     // one piece of geometry: the material's passes (or the override program

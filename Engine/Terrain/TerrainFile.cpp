@@ -62,6 +62,32 @@ namespace GX
             }
             return entries;
         }
+
+        // The model part of a tree or detail-mesh layer's record.
+        template <typename Layer, typename Record>
+        void modelLayerToRecord(const Layer& layer, Record& record)
+        {
+            record.meshPath = layer.meshPath;
+            record.minScale = layer.minScale;
+            record.maxScale = layer.maxScale;
+            record.meshes = modelMeshRecords(layer.modelMeshes);
+        }
+
+        // The model of a layer from its record: imported again in the editor,
+        // the cached meshes in the running game.
+        template <typename Layer, typename Record>
+        void modelLayerFromRecord(Layer& layer, const Record& record)
+        {
+            if (!Engine::getSingleton()->isRuntime)
+                layer.setMeshPath(record.meshPath);
+            else
+            {
+                layer.meshPath = record.meshPath;
+                layer.modelMeshes = modelMeshesFromRecords(record.meshPath, record.meshes);
+                layer.updateBounds();
+                layer.renderPreview();
+            }
+        }
     }
 
     void Terrain::getTerrainData(STerrainData& record)
@@ -296,10 +322,7 @@ namespace GX
         STerrainTreeData record;
         if (!layer)
             return record;
-        record.meshPath = layer->meshPath;
-        record.minScale = layer->minScale;
-        record.maxScale = layer->maxScale;
-        record.meshes = modelMeshRecords(layer->modelMeshes);
+        modelLayerToRecord(*layer, record);
         for (TerrainTreeData::TreeMesh* tree : layer->trees)
         {
             STerrainTreeMeshData i;
@@ -314,15 +337,7 @@ namespace GX
     TerrainTreeData* Terrain::treeDataFromRecord(const STerrainTreeData& record)
     {
         auto* layer = new TerrainTreeData(this);
-        if (!Engine::getSingleton()->isRuntime)
-            layer->setMeshPath(record.meshPath);
-        else
-        {
-            layer->meshPath = record.meshPath;
-            layer->modelMeshes = modelMeshesFromRecords(record.meshPath, record.meshes);
-            layer->updateBounds();
-            layer->renderPreview();
-        }
+        modelLayerFromRecord(*layer, record);
         layer->setMinScale(record.minScale);
         layer->setMaxScale(record.maxScale);
         for (const STerrainTreeMeshData& i : record.instances)
@@ -342,10 +357,7 @@ namespace GX
         STerrainDetailMeshData record;
         if (!layer)
             return record;
-        record.meshPath = layer->meshPath;
-        record.minScale = layer->minScale;
-        record.maxScale = layer->maxScale;
-        record.meshes = modelMeshRecords(layer->modelMeshes);
+        modelLayerToRecord(*layer, record);
         for (TerrainDetailMeshData::Batch* batch : layer->batches)
         {
             if (!batch)
@@ -365,15 +377,7 @@ namespace GX
     TerrainDetailMeshData* Terrain::detailMeshDataFromRecord(const STerrainDetailMeshData& record)
     {
         auto* layer = new TerrainDetailMeshData(this);
-        if (!Engine::getSingleton()->isRuntime)
-            layer->setMeshPath(record.meshPath);
-        else
-        {
-            layer->meshPath = record.meshPath;
-            layer->modelMeshes = modelMeshesFromRecords(record.meshPath, record.meshes);
-            layer->updateBounds();
-            layer->renderPreview();
-        }
+        modelLayerFromRecord(*layer, record);
         layer->minScale = record.minScale;
         layer->maxScale = record.maxScale;
         for (const STerrainDetailMeshInfoData& i : record.instances)

@@ -233,15 +233,7 @@ namespace GX
     {
         if (!world)
             return localBounds;
-        const glm::mat4 matrix = layer && layer->terrain ? layer->terrain->getWorldMatrix() : glm::mat4(1.0f);
-        if (matrix != cachedWorldMatrix)
-        {
-            worldBounds = localBounds;
-            if (worldBounds.isFinite())
-                worldBounds.transform(matrix);
-            cachedWorldMatrix = matrix;
-        }
-        return worldBounds;
+        return terrainWorldBounds(layer ? layer->terrain : nullptr, localBounds, worldBounds, cachedWorldMatrix);
     }
 
     bool TerrainGrassData::Batch::checkLayerMask(const std::bitset<32>& mask)
@@ -265,13 +257,7 @@ namespace GX
         Terrain& terrain = *layer->terrain;
         if (!terrainBatchInRange(camera, getBounds(true), terrain.grassDrawDistance))
             return;
-        TerrainDrawCall call;
-        call.camera = camera;
-        call.view = view;
-        call.state = state;
-        call.program = program;
-        call.renderPath = renderPath;
-        call.callback = &callback;
+        const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
         const glm::mat4 model = terrain.getWorldMatrix();
         const glm::mat3 normalMatrix = call.overriding() ? glm::mat3(1.0f) : glm::mat3(model);
         submitTerrainDraw(call, layer->material, model, normalMatrix, [this](Shader::PassProgram*) {

@@ -317,13 +317,7 @@ namespace GX
         if (!layer || !layer->terrain || !layer->terrain->drawTrees || !layer->terrain->isVisible())
             return;
         Terrain& terrain = *layer->terrain;
-        TerrainDrawCall call;
-        call.camera = camera;
-        call.view = view;
-        call.state = state;
-        call.program = program;
-        call.renderPath = renderPath;
-        call.callback = &callback;
+        const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
 
         glm::vec3 eye(0.0f);
         if (!cameraPosition(camera, eye, nullptr))

@@ -3,8 +3,9 @@
 // of that edit on their own.
 #include <benchmark/benchmark.h>
 
-#include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
+
+#include "RecordingProgram.h"
 
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -13,15 +14,6 @@
 
 namespace
 {
-    gfx::ShaderHandle stage(gfx::ShaderStage kind)
-    {
-        gfx::ShaderBinary binary;
-        binary.stage = kind;
-        binary.source = "#version 450 core\nvoid main() {}\n";
-        const auto bytes = gfx::encodeShaderBinary(binary);
-        return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
-    }
-
     // One attached 1025-sample terrain drawn once, with an override program.
     struct Field
     {
@@ -38,7 +30,7 @@ namespace
                 started = gfx::init(init);
                 GX::Renderer::createVertexLayouts();
             }
-            program = gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
+            program = testsupport::recordingProgram();
             GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
             terrain = new GX::Terrain();
             object->addComponent(terrain);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gfx/Recording.h>
-#include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +22,7 @@
 #include "Core/GameObject.h"
 #include "Core/Random.h"
 #include "Renderer/Renderer.h"
+#include "RecordingProgram.h"
 #include "RendererTest.h"
 #include "ScratchProject.h"
 #include "Terrain/Terrain.h"
@@ -68,21 +68,8 @@ namespace terraintest
         {
             static gfx::ProgramHandle program;
             if (!gfx::isValid(program))
-            {
-                auto stage = [](gfx::ShaderStage kind) {
-                    gfx::ShaderBinary binary;
-                    binary.stage = kind;
-                    binary.source = "#version 450 core\nvoid main() {}\n";
-                    if (kind == gfx::ShaderStage::Fragment)
-                    {
-                        binary.uniforms.push_back({"u_textureCount", gfx::UniformKind::Vec4, 1, 0});
-                        binary.uniforms.push_back({"u_textureSizes", gfx::UniformKind::Vec4, 5, 0});
-                    }
-                    const auto bytes = gfx::encodeShaderBinary(binary);
-                    return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
-                };
-                program = gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
-            }
+                program = testsupport::recordingProgram({{"u_textureCount", gfx::UniformKind::Vec4, 1, 0},
+                                                         {"u_textureSizes", gfx::UniformKind::Vec4, 5, 0}});
             return program;
         }
 
