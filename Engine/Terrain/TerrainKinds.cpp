@@ -3,6 +3,8 @@
 #include "Terrain/TerrainKinds.h"
 
 #include "Core/Debug.h"
+#include "Core/GameObject.h"
+#include "Navigation/NavigationManager.h"
 #include "Physics/TerrainHeights.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SComponents.h"
@@ -29,6 +31,23 @@ namespace GX
             {
                 auto* t = dynamic_cast<Terrain*>(terrain);
                 return t ? float(t->getWorldSize()) : 0.0f;
+            }
+        };
+
+        // The navigation build's view of an object's enabled terrain: its
+        // world bounds and its mesh as of the last draw, in world space.
+        class TerrainNavigationGeometry : public NavigationGeometrySource
+        {
+        public:
+            void addObjectGeometry(GameObject* object, NavigationInput& input) override
+            {
+                auto* terrain = object ? dynamic_cast<Terrain*>(object->getComponent("Terrain")) : nullptr;
+                if (!terrain || !terrain->getEnabled() || !terrain->getVertices() || terrain->getVertexCount() == 0)
+                    return;
+                input.bounds.merge(terrain->getBounds(true));
+                const glm::mat4 world = terrain->getWorldMatrix();
+                input.append(terrain->getVertices(), sizeof(TerrainVertex), terrain->getVertexCount(),
+                             terrain->getIndices(), terrain->getIndexCount(), &world);
             }
         };
 
@@ -59,6 +78,9 @@ namespace GX
     {
         static TerrainHeights heights;
         TerrainHeightService::set(&heights);
+        static TerrainNavigationGeometry navigation;
+        NavigationManager::removeGeometrySource(&navigation);
+        NavigationManager::addGeometrySource(&navigation);
         ComponentKind kind = ComponentKinds::define<Terrain, STerrain>(
             "Terrain", ComponentKinds::TerrainOrder, &SGameObject::terrains, terrainToRecord, terrainFromRecord);
         kind.clone = ComponentKinds::cloneByOnClone<Terrain>();

@@ -13,6 +13,7 @@
 #include "Components/TerrainCollider.h"
 #include "Core/IO.h"
 #include "GpuTestSetup.h"
+#include "Navigation/NavigationManager.h"
 #include "Physics/TerrainHeights.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/ComponentKinds.h"
@@ -296,4 +297,18 @@ TEST_F(TerrainFileTests, TheTerrainColliderReadsTheHeights)
     EXPECT_EQ(collider->getCollisionShape()->getShapeType(), TERRAIN_SHAPE_PROXYTYPE);
     object->removeComponent(collider);
     GX::TerrainHeightService::set(nullptr);
+}
+
+TEST_F(TerrainFileTests, TheNavigationBuildReadsTheLastDrawnMesh)
+{
+    GX::registerTerrainKinds();
+    Terrain* terrain = makeTerrain(object);
+    object->setNavigationStatic(true);
+    object->getTransform()->setPosition(glm::vec3(0, 5, 0));
+    drawFrame(terrain);
+    const GX::NavigationInput input = GX::NavigationManager::gatherInput();
+    ASSERT_EQ(input.vertices.size(), 3u * 16384u);
+    EXPECT_EQ(input.triangles.size(), 96774u);
+    EXPECT_EQ(input.vertices[1], 5.0f);
+    EXPECT_TRUE(input.bounds.isFinite());
 }
