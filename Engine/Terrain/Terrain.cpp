@@ -219,7 +219,6 @@ namespace GX
             delete texture;
         splatTextures = std::move(fresh);
         rebuildAtCurrentSize();
-        markEdited();
     }
 
     void Terrain::setWorldSize(int w)
@@ -233,7 +232,6 @@ namespace GX
         dirty = true;
         size = std::min(size, w);
         rebuildAtCurrentSize();
-        markEdited();
     }
 
     Terrain::Sample Terrain::sampleAt(const glm::vec3& p) const
@@ -270,13 +268,7 @@ namespace GX
         const int row = clampedIndex(s.row, size);
         const int column = clampedIndex(s.column, size);
         heights[std::size_t(row) * std::size_t(size) + std::size_t(column)] = height;
-        markEdited();
-    }
-
-    void Terrain::markEdited()
-    {
         dirty = true;
-        savable = true;
     }
 
     float Terrain::getInterpolatedHeight(const glm::vec3& position) const

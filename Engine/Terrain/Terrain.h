@@ -88,9 +88,6 @@ namespace GX
         void updateTreeTransforms();
         // Puts every vegetation instance back on the surface.
         void updateGrassHeights();
-        // Marks the height field changed (mesh rebuilt at the next draw, the
-        // file writable again after a failed load).
-        void markEdited();
 
         TerrainGrassData* addGrass();
         void removeGrass(int index);
@@ -103,8 +100,9 @@ namespace GX
         void save(const std::string& path);
         // Reads and applies the file; on a failed read nothing changes.
         void load(const std::string& path);
-        // False after a failed read until a load succeeds or the terrain is edited.
-        bool isSavable() const { return savable; }
+        // False after a failed read until a load succeeds or the terrain's
+        // state (heights, splat maps, layers or settings) changes.
+        bool isSavable();
 
         STerrainGrassData grassDataToRecord(TerrainGrassData* layer);
         TerrainGrassData* grassDataFromRecord(const STerrainGrassData& record);
@@ -187,6 +185,9 @@ namespace GX
         std::vector<TerrainDetailMeshData*> detailMeshLayers;
         std::vector<TerrainGrassData*> grassLayers;
         bool savable = true;
+        // The state's hash when a read failed, to tell a later edit.
+        std::uint64_t failedLoadState = 0;
+        std::uint64_t stateHash();
 
         // Scene-ray copies of the mesh, refreshed after each rebuild.
         std::vector<glm::vec3> raycastPositions;

@@ -10,6 +10,7 @@
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Serializer.h"
@@ -260,16 +261,32 @@ namespace GX
         {
             Debug::logError(Debug::loadingError(full, "terrain") + Asset::describe(e));
             savable = false;
+            failedLoadState = stateHash();
             return;
         }
         catch (...)
         {
             Debug::logError(Debug::loadingError(full, "terrain") + "Unknown exception");
             savable = false;
+            failedLoadState = stateHash();
             return;
         }
         setTerrainData(std::move(record), path);
         savable = true;
+    }
+
+    std::uint64_t Terrain::stateHash()
+    {
+        STerrainData record;
+        getTerrainData(record);
+        return Hash::fnv1a(BinarySerializer::toBytes(record, fileType));
+    }
+
+    bool Terrain::isSavable()
+    {
+        if (!savable && stateHash() != failedLoadState)
+            savable = true;
+        return savable;
     }
 
     // ---- Layer records

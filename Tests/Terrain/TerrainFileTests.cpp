@@ -173,8 +173,22 @@ TEST_F(TerrainFileTests, MissingAndDamagedFilesChangeNothing)
     ASSERT_EQ(saved.terrains.size(), 1u);
     EXPECT_EQ(saved.terrains[0].filePath, "Terrains/New.terrain");
     EXPECT_EQ(bytesOf("Terrains/New.terrain"), bytes);
-    // Until the terrain is edited.
-    terrain->setHeight(glm::vec3(0), 1.0f);
+    kind->save(terrain, 1, saved);
+    EXPECT_EQ(bytesOf("Terrains/New.terrain"), bytes);
+    // Until the terrain is edited: heights, splat maps, layers or settings.
+    const std::vector<std::function<void()>> edits = {
+        [&] { terrain->setHeight(glm::vec3(0), 1.0f); },
+        [&] { terrain->getSplatTextures()[1]->pixels[0] = 3; },
+        [&] { terrain->getTextureLayers().push_back({}); },
+        [&] { terrain->grassDrawDistance = 10.0f; },
+    };
+    for (const auto& edit : edits)
+    {
+        terrain->load("Terrains/New.terrain");
+        ASSERT_FALSE(terrain->isSavable());
+        edit();
+        EXPECT_TRUE(terrain->isSavable());
+    }
     kind->save(terrain, 1, saved);
     EXPECT_NE(bytesOf("Terrains/New.terrain"), bytes);
 
