@@ -326,3 +326,62 @@ TEST_F(TerrainFileTests, TheNavigationBuildReadsTheLastDrawnMesh)
     EXPECT_EQ(input.vertices[1], 5.0f);
     EXPECT_TRUE(input.bounds.isFinite());
 }
+
+TEST_F(TerrainFileTests, ModelLayersImportInTheEditorAndReadTheLibraryInThePlayer)
+{
+    const std::string model = "/usr/share/assimp/models/OBJ/box.obj";
+    if (!std::filesystem::exists(model))
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    std::filesystem::create_directories(project->assetsFolder + "Models");
+    std::filesystem::copy_file(model, project->assetsFolder + "Models/box.obj");
+    GX::Engine& engine = *GX::Engine::getSingleton();
+
+    // The editor imports the model and places instances.
+    engine.isRuntime = false;
+    Terrain* terrain = makeTerrain(object);
+    auto* trees = new GX::TerrainTreeData(terrain);
+    terrain->getTreeLayers().push_back(trees);
+    trees->setMeshPath("Models/box.obj");
+    ASSERT_FALSE(trees->modelMeshes.empty());
+    ASSERT_TRUE(trees->addTree(glm::vec2(64, 64), 1.0f));
+    auto* details = new GX::TerrainDetailMeshData(terrain);
+    terrain->getDetailMeshLayers().push_back(details);
+    details->setMeshPath("Models/box.obj");
+    details->addMeshes({{60, 60}, {70, 70}}, 1.0f);
+    terrain->save("Terrains/M.terrain");
+    const GX::STerrainData saved = recordOf(terrain);
+    ASSERT_EQ(saved.trees.size(), 1u);
+    ASSERT_FALSE(saved.trees[0].meshes.empty());
+    const std::string meshName = saved.trees[0].meshes[0].mesh;
+    ASSERT_FALSE(meshName.empty());
+    EXPECT_TRUE(GX::IO::fileExists(project->libraryFolder + meshName));
+    engine.clear();
+    GX::Mesh::unloadAll();
+
+    // The player reads the cached meshes, importing again only a missing one.
+    engine.isRuntime = true;
+    for (bool removeCache : {false, true})
+    {
+        SCOPED_TRACE(removeCache ? "cache removed" : "cache present");
+        if (removeCache)
+        {
+            engine.clear();
+            GX::Mesh::unloadAll();
+            GX::IO::deleteFile(project->libraryFolder + meshName);
+        }
+        GX::GameObject* owner = nullptr;
+        Terrain* loaded = makeTerrain(owner);
+        loaded->load("Terrains/M.terrain");
+        ASSERT_EQ(loaded->getTreeLayers().size(), 1u);
+        ASSERT_FALSE(loaded->getTreeLayers()[0]->modelMeshes.empty());
+        GX::Mesh* mesh = loaded->getTreeLayers()[0]->modelMeshes[0].mesh;
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(mesh->getName(), meshName);
+        EXPECT_EQ(loaded->getTreeLayers()[0]->trees.size(), 1u);
+        ASSERT_EQ(loaded->getDetailMeshLayers().size(), 1u);
+        ASSERT_EQ(loaded->getDetailMeshLayers()[0]->batches.size(), 1u);
+        EXPECT_EQ(loaded->getDetailMeshLayers()[0]->batches[0]->instances.size(), 2u);
+        EXPECT_EQ(loaded->getDetailMeshLayers()[0]->batches[0]->meshBuffers.size(), 1u);
+        EXPECT_EQ(recordOf(loaded), saved);
+    }
+}
