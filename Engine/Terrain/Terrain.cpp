@@ -348,22 +348,30 @@ namespace GX
             }
         }
 
-        auto at = [&](int i, int j) -> const glm::vec3& { return vertices[std::size_t(i) * n + j].position; };
+        // dx runs along the row and dz along the column, so their cross
+        // product needs only the height differences and the spans.
+        const float fcell = float(cell);
         for (int i = 0; i < n; ++i)
         {
             const int up = std::min(i + 1, n - 1);
             const int down = std::max(i - 1, 0);
+            const float* row = heights + std::size_t(i) * n;
+            const float* rowUp = heights + std::size_t(up) * n;
+            const float* rowDown = heights + std::size_t(down) * n;
+            const float dzz = float(up - down) * fcell;
             for (int j = 0; j < n; ++j)
             {
-                const glm::vec3 dx = at(i, std::min(j + 1, n - 1)) - at(i, std::max(j - 1, 0));
-                const glm::vec3 dz = at(up, j) - at(down, j);
-                TerrainVertex& v = vertices[std::size_t(i) * n + j];
-                glm::vec3 normal = glm::cross(dx, dz);
+                const int right = std::min(j + 1, n - 1);
+                const int left = std::max(j - 1, 0);
+                const glm::vec3 dx(-float(right - left) * fcell, row[right] - row[left], 0.0f);
+                const float dzy = rowUp[j] - rowDown[j];
+                glm::vec3 normal(dx.y * dzz, -dx.x * dzz, dx.x * dzy);
                 const float nl = glm::dot(normal, normal);
                 normal = nl > 1e-8f ? normal / std::sqrt(nl) : glm::vec3(0.0f, 1.0f, 0.0f);
                 glm::vec3 tangent = dx - normal * glm::dot(dx, normal);
                 const float tl = glm::dot(tangent, tangent);
                 tangent = tl > 1e-8f ? tangent / std::sqrt(tl) : glm::vec3(-1.0f, 0.0f, 0.0f);
+                TerrainVertex& v = vertices[std::size_t(i) * n + j];
                 v.normal = normal;
                 v.tangent = tangent;
                 v.bitangent = glm::normalize(glm::cross(normal, tangent));

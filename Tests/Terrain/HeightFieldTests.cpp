@@ -248,3 +248,23 @@ TEST_F(HeightFieldTests, ACleanFrameUploadsNothing)
     EXPECT_EQ(terrain->getRaycastPositions().size(), 16384u);
     EXPECT_EQ(terrain->getRaycastIndices().size(), 96774u);
 }
+
+TEST_F(HeightFieldTests, NormalsAndTangentsFollowTheSlope)
+{
+    Terrain* terrain = makeTerrain(object);
+    // Rising by one cell per column: the ground climbs towards -x.
+    for (int r = 0; r < 128; ++r)
+        for (int c = 0; c < 128; ++c)
+            terrain->getHeights()[r * 128 + c] = float(c) * 2.0f;
+    drawFrame(terrain);
+    const float a = std::sqrt(0.5f);
+    for (int index : {64 * 128 + 64, 0, 128 * 128 - 1})
+    {
+        const GX::TerrainVertex& v = terrain->getVertices()[index];
+        EXPECT_NEAR(glm::distance(v.normal, glm::vec3(a, a, 0)), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR(glm::distance(v.tangent, glm::vec3(-a, a, 0)), 0.0f, 1e-5f) << index;
+        EXPECT_NEAR(glm::distance(v.bitangent, glm::vec3(0, 0, 1)), 0.0f, 1e-5f) << index;
+    }
+    // Texture coordinates sit at the sample centres.
+    EXPECT_EQ(terrain->getVertices()[1].texcoord0, glm::vec2(1.5f / 128.0f, 0.5f / 128.0f));
+}
