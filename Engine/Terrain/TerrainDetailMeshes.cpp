@@ -13,32 +13,6 @@
 
 namespace GX
 {
-    namespace
-    {
-        // The camera's world position; false without a camera component.
-        bool eyeOf(RenderCamera* renderCamera, glm::vec3& eye)
-        {
-            auto* camera = dynamic_cast<Camera*>(renderCamera);
-            if (!camera || !camera->getTransform())
-                return false;
-            eye = camera->getTransform()->getPosition();
-            return true;
-        }
-    }
-
-    // Whether a batch box is drawn for a camera within `distance`.
-    bool terrainBatchInRange(RenderCamera* camera, const AxisAlignedBox& box, float distance)
-    {
-        glm::vec3 eye(0.0f);
-        if (!eyeOf(camera, eye))
-            return true;
-        if (box.isNull())
-            return false;
-        if (box.isInfinite())
-            return true;
-        return box.intersectsSphere(eye, distance);
-    }
-
     TerrainDetailMeshData::TerrainDetailMeshData(Terrain* owner) : terrain(owner) {}
 
     TerrainDetailMeshData::~TerrainDetailMeshData()
@@ -167,10 +141,7 @@ namespace GX
 
     // ---- Batch
 
-    TerrainDetailMeshData::Batch::Batch(TerrainDetailMeshData* owner)
-        : layer(owner), cachedWorldMatrix(terrainSentinelMatrix())
-    {
-    }
+    TerrainDetailMeshData::Batch::Batch(TerrainDetailMeshData* owner) : layer(owner) {}
 
     TerrainDetailMeshData::Batch::~Batch()
     {
@@ -219,10 +190,8 @@ namespace GX
         std::vector<glm::mat3> rotations;
         for (const Instance& i : instances)
         {
-            glm::mat4 r = glm::rotate(glm::mat4(1.0f), glm::radians(i.rotation), glm::vec3(0.0f, 1.0f, 0.0f));
-            placements.push_back(glm::translate(glm::mat4(1.0f), glm::vec3(i.x, i.y, i.z)) * r *
-                                 glm::scale(glm::mat4(1.0f), glm::vec3(i.scale)));
-            rotations.push_back(glm::mat3(r));
+            placements.push_back(terrainPlacement(glm::vec3(i.x, i.y, i.z), i.rotation, i.scale));
+            rotations.push_back(glm::mat3(terrainPlacement(glm::vec3(0.0f), i.rotation, 1.0f)));
         }
 
         for (std::size_t e = 0; e < entries; ++e)
@@ -270,18 +239,6 @@ namespace GX
         }
     }
 
-    AxisAlignedBox TerrainDetailMeshData::Batch::getBounds(bool world)
-    {
-        if (!world)
-            return localBounds;
-        return terrainWorldBounds(layer ? layer->terrain : nullptr, localBounds, worldBounds, cachedWorldMatrix);
-    }
-
-    bool TerrainDetailMeshData::Batch::checkLayerMask(const std::bitset<32>& mask)
-    {
-        return layer && layer->terrain && layer->terrain->checkLayerMask(mask);
-    }
-
     bool TerrainDetailMeshData::Batch::getCastShadows()
     {
         return layer && layer->terrain && layer->terrain->detailMeshesCastShadows;
@@ -291,11 +248,10 @@ namespace GX
                                                 gfx::ProgramHandle program, RenderPath renderPath,
                                                 std::function<void()> callback)
     {
-        if (!layer || !layer->terrain || !layer->terrain->drawDetailMeshes || !layer->terrain->isVisible())
+        Terrain* drawing = drawingTerrain(camera, &Terrain::drawDetailMeshes, &Terrain::detailMeshesDrawDistance);
+        if (!drawing)
             return;
-        Terrain& terrain = *layer->terrain;
-        if (!terrainBatchInRange(camera, getBounds(true), terrain.detailMeshesDrawDistance))
-            return;
+        Terrain& terrain = *drawing;
         const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
         const glm::mat4 model = terrain.getWorldMatrix();
         const glm::mat3 normalMatrix = call.overriding() ? glm::mat3(1.0f) : glm::mat3(model);

@@ -5,8 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "Assets/Material.h"
 #include "Assets/Texture.h"
+#include "Components/Transform.h"
+#include "Renderer/Camera.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
@@ -139,6 +143,57 @@ namespace GX
             cached = matrix;
         }
         return world;
+    }
+
+    glm::mat4 terrainPlacement(const glm::vec3& position, float rotationDegrees, float scale)
+    {
+        glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
+        m = glm::rotate(m, glm::radians(rotationDegrees), glm::vec3(0.0f, 1.0f, 0.0f));
+        return glm::scale(m, glm::vec3(scale));
+    }
+
+    bool terrainCameraPosition(RenderCamera* renderCamera, glm::vec3& position, Transform** transform)
+    {
+        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        if (!camera || !camera->getTransform())
+            return false;
+        position = camera->getTransform()->getPosition();
+        if (transform)
+            *transform = camera->getTransform();
+        return true;
+    }
+
+    // ---- Vegetation batches
+
+    TerrainBatch::TerrainBatch() : cachedWorldMatrix(terrainSentinelMatrix()) {}
+
+    AxisAlignedBox TerrainBatch::getBounds(bool world)
+    {
+        if (!world)
+            return localBounds;
+        return terrainWorldBounds(owner(), localBounds, worldBounds, cachedWorldMatrix);
+    }
+
+    bool TerrainBatch::checkLayerMask(const std::bitset<32>& mask)
+    {
+        Terrain* terrain = owner();
+        return terrain && terrain->checkLayerMask(mask);
+    }
+
+    Terrain* TerrainBatch::drawingTerrain(RenderCamera* camera, bool Terrain::*drawFlag, float Terrain::*drawDistance)
+    {
+        Terrain* terrain = owner();
+        if (!terrain || !(terrain->*drawFlag) || !terrain->isVisible())
+            return nullptr;
+        glm::vec3 eye(0.0f);
+        if (!terrainCameraPosition(camera, eye))
+            return terrain;
+        const AxisAlignedBox box = getBounds(true);
+        if (box.isNull())
+            return nullptr;
+        if (box.isInfinite() || box.intersectsSphere(eye, terrain->*drawDistance))
+            return terrain;
+        return nullptr;
     }
 
     glm::vec2 brushToLocal(const Terrain& terrain, const glm::vec2& point)

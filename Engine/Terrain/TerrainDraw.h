@@ -16,6 +16,7 @@ namespace GX
     class Material;
     class RenderCamera;
     class Terrain;
+    class Transform;
 
     // The 64-byte vertex of the terrain, its grass and its baked detail meshes
     // (the renderer's terrain layout).
@@ -85,10 +86,12 @@ namespace GX
                            const glm::mat3& normalMatrix,
                            const std::function<void(Shader::PassProgram* variant)>& bind);
 
-    // Whether a vegetation batch with this world box is drawn for the camera:
-    // always without a camera, never for a null box, always for an infinite
-    // one, else when the box meets the sphere of `distance` around the camera.
-    bool terrainBatchInRange(RenderCamera* camera, const AxisAlignedBox& box, float distance);
+    // translation(position) x rotation about +y by `rotationDegrees` x uniform scale.
+    glm::mat4 terrainPlacement(const glm::vec3& position, float rotationDegrees, float scale);
+
+    // The world position of the camera component behind a render camera (and
+    // its transform when asked); false for no camera or another kind.
+    bool terrainCameraPosition(RenderCamera* camera, glm::vec3& position, Transform** transform = nullptr);
 
     // Sets a built-in vec4 uniform of the renderer by name (nothing when absent).
     void setRendererVec4(const char* name, const glm::vec4& value);

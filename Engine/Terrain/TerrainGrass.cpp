@@ -132,10 +132,7 @@ namespace GX
 
     // ---- Batch
 
-    TerrainGrassData::Batch::Batch(TerrainGrassData* owner)
-        : cachedWorldMatrix(terrainSentinelMatrix()), layer(owner)
-    {
-    }
+    TerrainGrassData::Batch::Batch(TerrainGrassData* owner) : layer(owner) {}
 
     TerrainGrassData::Batch::~Batch()
     {
@@ -229,18 +226,6 @@ namespace GX
         indexBuffer = gfx::createIndexBuffer(gfx::makeRef(indices, indexCount * sizeof(std::uint32_t)), GFX_BUFFER_INDEX32);
     }
 
-    AxisAlignedBox TerrainGrassData::Batch::getBounds(bool world)
-    {
-        if (!world)
-            return localBounds;
-        return terrainWorldBounds(layer ? layer->terrain : nullptr, localBounds, worldBounds, cachedWorldMatrix);
-    }
-
-    bool TerrainGrassData::Batch::checkLayerMask(const std::bitset<32>& mask)
-    {
-        return layer && layer->terrain && layer->terrain->checkLayerMask(mask);
-    }
-
     bool TerrainGrassData::Batch::getCastShadows()
     {
         return layer && layer->terrain && layer->terrain->grassCastShadows;
@@ -250,13 +235,12 @@ namespace GX
                                            gfx::ProgramHandle program, RenderPath renderPath,
                                            std::function<void()> callback)
     {
-        if (!layer || !layer->terrain || !layer->terrain->drawGrass || !layer->terrain->isVisible())
-            return;
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
-        Terrain& terrain = *layer->terrain;
-        if (!terrainBatchInRange(camera, getBounds(true), terrain.grassDrawDistance))
+        Terrain* drawing = drawingTerrain(camera, &Terrain::drawGrass, &Terrain::grassDrawDistance);
+        if (!drawing)
             return;
+        Terrain& terrain = *drawing;
         const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
         const glm::mat4 model = terrain.getWorldMatrix();
         const glm::mat3 normalMatrix = call.overriding() ? glm::mat3(1.0f) : glm::mat3(model);

@@ -35,30 +35,12 @@ namespace GX
             return ext;
         }
 
-        glm::mat4 placement(const glm::vec3& position, float rotationDegrees, float scale)
-        {
-            glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
-            m = glm::rotate(m, glm::radians(rotationDegrees), glm::vec3(0.0f, 1.0f, 0.0f));
-            return glm::scale(m, glm::vec3(scale));
-        }
-
         AxisAlignedBox transformed(const AxisAlignedBox& box, const glm::mat4& m)
         {
             AxisAlignedBox out = box;
             if (out.isFinite())
                 out.transform(m);
             return out;
-        }
-
-        bool cameraPosition(RenderCamera* renderCamera, glm::vec3& position, Transform** transform)
-        {
-            auto* camera = dynamic_cast<Camera*>(renderCamera);
-            if (!camera || !camera->getTransform())
-                return false;
-            position = camera->getTransform()->getPosition();
-            if (transform)
-                *transform = camera->getTransform();
-            return true;
         }
     }
 
@@ -292,7 +274,7 @@ namespace GX
     void TerrainTreeData::TreeMesh::updateTransform()
     {
         const glm::mat4 terrainMatrix = layer && layer->terrain ? layer->terrain->getWorldMatrix() : glm::mat4(1.0f);
-        worldMatrix = terrainMatrix * placement(position, rotation, scale);
+        worldMatrix = terrainMatrix * terrainPlacement(position, rotation, scale);
         worldBounds = transformed(layer ? layer->bounds : AxisAlignedBox(), worldMatrix);
     }
 
@@ -320,7 +302,7 @@ namespace GX
         const TerrainDrawCall call = TerrainDrawCall::of(camera, view, state, program, renderPath, callback);
 
         glm::vec3 eye(0.0f);
-        if (!cameraPosition(camera, eye, nullptr))
+        if (!terrainCameraPosition(camera, eye))
         {
             drawModel(call);
             return;
@@ -368,7 +350,7 @@ namespace GX
     {
         Transform* cameraTransform = nullptr;
         glm::vec3 eye(0.0f);
-        if (!cameraPosition(camera, eye, &cameraTransform))
+        if (!terrainCameraPosition(camera, eye, &cameraTransform))
             return;
         const gfx::Caps* caps = gfx::getCaps();
         std::vector<glm::vec2> uvs;

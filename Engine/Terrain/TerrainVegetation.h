@@ -39,6 +39,28 @@ namespace GX
                                    int sizePixels, bool topView, gfx::ProgramHandle program,
                                    gfx::TextureHandle& preview);
 
+    // A vegetation batch baked in its terrain's space, culled by its box and
+    // its kind's draw distance, drawn on the terrain's layer.
+    class TerrainBatch : public Renderable
+    {
+    public:
+        TerrainBatch();
+
+        AxisAlignedBox getBounds(bool world) override;
+        bool isTransparent() override { return false; }
+        bool checkLayerMask(const std::bitset<32>& mask) override;
+
+        AxisAlignedBox localBounds;
+        AxisAlignedBox worldBounds;
+        glm::mat4 cachedWorldMatrix;
+
+    protected:
+        virtual Terrain* owner() const = 0;
+        // The terrain when the batch is drawn for this camera (the terrain
+        // visible, its draw flag of this kind set, the box in range), else null.
+        Terrain* drawingTerrain(RenderCamera* camera, bool Terrain::*drawFlag, float Terrain::*drawDistance);
+    };
+
     // Copies of one model or prefab placed on a terrain, each its own renderable:
     // the full model near the camera, a camera-facing impostor further away.
     class TerrainTreeData
@@ -130,17 +152,14 @@ namespace GX
             gfx::IndexBufferHandle indexBuffer;
         };
 
-        class Batch : public Renderable
+        class Batch : public TerrainBatch
         {
         public:
             explicit Batch(TerrainDetailMeshData* layer);
             ~Batch() override;
 
-            AxisAlignedBox getBounds(bool world) override;
-            bool isTransparent() override { return false; }
             void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                           RenderPath renderPath, std::function<void()> callback) override;
-            bool checkLayerMask(const std::bitset<32>& mask) override;
             bool getCastShadows() override;
 
             // Bakes every instance's copy of every sub-mesh into fresh buffers.
@@ -149,11 +168,11 @@ namespace GX
             void clearBatches();
 
             TerrainDetailMeshData* layer = nullptr;
-            AxisAlignedBox localBounds;
-            AxisAlignedBox worldBounds;
-            glm::mat4 cachedWorldMatrix;
             std::vector<Instance> instances;
             std::vector<std::vector<Buffer>> meshBuffers;
+
+        protected:
+            Terrain* owner() const override { return layer ? layer->terrain : nullptr; }
         };
 
         explicit TerrainDetailMeshData(Terrain* terrain);
@@ -197,17 +216,14 @@ namespace GX
             float rotation = 0;
         };
 
-        class Batch : public Renderable
+        class Batch : public TerrainBatch
         {
         public:
             explicit Batch(TerrainGrassData* layer);
             ~Batch() override;
 
-            AxisAlignedBox getBounds(bool world) override;
-            bool isTransparent() override { return false; }
             void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                           RenderPath renderPath, std::function<void()> callback) override;
-            bool checkLayerMask(const std::bitset<32>& mask) override;
             bool getCastShadows() override;
 
             // Builds the quads of a batch whose geometry was released.
@@ -221,11 +237,11 @@ namespace GX
             std::uint32_t indexCount = 0;
             gfx::VertexBufferHandle vertexBuffer;
             gfx::IndexBufferHandle indexBuffer;
-            AxisAlignedBox localBounds;
-            AxisAlignedBox worldBounds;
-            glm::mat4 cachedWorldMatrix;
             TerrainGrassData* layer = nullptr;
             std::vector<Instance> instances;
+
+        protected:
+            Terrain* owner() const override { return layer ? layer->terrain : nullptr; }
 
         private:
             void releaseGeometry();
