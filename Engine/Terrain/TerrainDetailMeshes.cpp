@@ -97,25 +97,8 @@ namespace GX
                 continue;
             const float rotation = float(Random::next()) / float(Random::maxValue) * 180.0f;
             const float scale = Random::range(minScale, maxScale);
-            if (batches.empty() || !batches.back() ||
-                batches.back()->instances.size() >= std::size_t(maxInstancesPerBatch))
-                batches.push_back(new Batch(this));
-            Batch* target = batches.back();
-            bool crowded = false;
-            for (Batch* batch : batches)
-            {
-                if (!batch)
-                    continue;
-                for (const Instance& i : batch->instances)
-                    if (std::fabs(local.x - i.x) < spacing && std::fabs(local.y - i.z) < spacing)
-                    {
-                        crowded = true;
-                        break;
-                    }
-                if (crowded)
-                    break;
-            }
-            if (crowded)
+            Batch* target = openBatch(batches, this, std::size_t(maxInstancesPerBatch));
+            if (crowdedAt(batches, local.x, local.y, spacing))
                 continue;
             target->instances.push_back({local.x, y, local.y, scale, rotation});
             if (std::find(touched.begin(), touched.end(), target) == touched.end())

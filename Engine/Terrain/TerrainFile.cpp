@@ -399,10 +399,8 @@ namespace GX
         layer->maxScale = record.maxScale;
         for (const STerrainDetailMeshInfoData& i : record.instances)
         {
-            if (layer->batches.empty() ||
-                layer->batches.back()->instances.size() >= std::size_t(layer->maxInstancesPerBatch))
-                layer->batches.push_back(new TerrainDetailMeshData::Batch(layer));
-            TerrainDetailMeshData::Batch* batch = layer->batches.back();
+            TerrainDetailMeshData::Batch* batch =
+                openBatch(layer->batches, layer, std::size_t(layer->maxInstancesPerBatch));
             const glm::vec3 p = i.position.getValue();
             batch->instances.push_back({p.x, p.y, p.z, i.scale, i.rotation});
         }

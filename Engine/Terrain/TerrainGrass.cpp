@@ -29,10 +29,7 @@ namespace GX
 
     TerrainGrassData::Batch* TerrainGrassData::targetBatch()
     {
-        if (batches.empty() || !batches.back() ||
-            batches.back()->instances.size() >= std::size_t(maxInstancesPerBatch))
-            batches.push_back(new Batch(this));
-        return batches.back();
+        return openBatch(batches, this, std::size_t(maxInstancesPerBatch));
     }
 
     bool TerrainGrassData::addGrass(const std::vector<glm::vec2>& points, float density)
@@ -49,21 +46,7 @@ namespace GX
             if (!insidePlacementBounds(*terrain, local.x, local.y))
                 continue;
             Batch* target = targetBatch();
-            bool crowded = false;
-            for (Batch* batch : batches)
-            {
-                if (!batch)
-                    continue;
-                for (const Instance& i : batch->instances)
-                    if (std::fabs(local.x - i.x) < spacing && std::fabs(local.y - i.z) < spacing)
-                    {
-                        crowded = true;
-                        break;
-                    }
-                if (crowded)
-                    break;
-            }
-            if (crowded)
+            if (crowdedAt(batches, local.x, local.y, spacing))
                 continue;
             Instance g;
             g.x = local.x;

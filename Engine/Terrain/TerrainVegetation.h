@@ -276,6 +276,28 @@ namespace GX
         Batch* targetBatch();
     };
 
+    // The last batch, or a new one appended when there is none or the last is
+    // absent or full.
+    template <typename Batch, typename Layer>
+    Batch* openBatch(std::vector<Batch*>& batches, Layer* layer, std::size_t capacity)
+    {
+        if (batches.empty() || !batches.back() || batches.back()->instances.size() >= capacity)
+            batches.push_back(new Batch(layer));
+        return batches.back();
+    }
+
+    // Whether an instance of any batch lies closer than `spacing` to (x, z) on both axes.
+    template <typename Batch>
+    bool crowdedAt(const std::vector<Batch*>& batches, float x, float z, float spacing)
+    {
+        for (const Batch* batch : batches)
+            if (batch)
+                for (const auto& i : batch->instances)
+                    if (std::fabs(x - i.x) < spacing && std::fabs(z - i.z) < spacing)
+                        return true;
+        return false;
+    }
+
     // Removes, for each brush point, at most one instance per batch lying
     // within the stroke's tolerance of it; a batch left empty is deleted at the
     // end of that point. Returns the surviving batches that lost an instance.
