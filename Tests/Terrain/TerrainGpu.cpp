@@ -27,6 +27,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "ScratchProject.h"
 #include "Terrain/Terrain.h"
@@ -303,4 +304,56 @@ TEST_F(TerrainGpu, ModelLayersGivePreviewsAndBatches)
                           3u * details->modelMeshes[e].mesh->subMeshes[s]->vertices.size());
     }
     GX::Engine::getSingleton()->isRuntime = true;
+}
+
+TEST_F(TerrainGpu, WaterShaderDrawsASurface)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Material* water = GX::Material::create(project->assetsFolder, "water.material");
+    water->setShader(GX::Shader::load(engine->builtinResourcesPath, "Shaders/StandardWater.shader"));
+    water->load();
+
+    // A 20 x 20 quad facing up, in the renderer's mesh vertices.
+    GX::Mesh* mesh = GX::Mesh::create("memory/", "water.mesh");
+    auto* sub = new GX::SubMesh();
+    for (int i = 0; i < 4; ++i)
+    {
+        GX::MeshVertex v;
+        v.position = glm::vec3(i & 1 ? 10.0f : -10.0f, 0.0f, i & 2 ? 10.0f : -10.0f);
+        v.normal = glm::vec3(0, 1, 0);
+        v.tangent = glm::vec3(1, 0, 0);
+        v.bitangent = glm::vec3(0, 0, 1);
+        v.texcoord0 = glm::vec2(i & 1 ? 1.0f : 0.0f, i & 2 ? 1.0f : 0.0f);
+        sub->vertices.push_back(v);
+    }
+    sub->indices = {0, 2, 1, 1, 2, 3, 0, 1, 2, 1, 3, 2};
+    mesh->addSubMesh(sub);
+    mesh->load();
+    GX::GameObject* surface = engine->createGameObject();
+    auto* renderer = new GX::MeshRenderer();
+    surface->addComponent(renderer);
+    renderer->setMesh(mesh, false);
+    renderer->addSharedMaterial(water);
+
+    GX::GameObject* sun = engine->createGameObject();
+    auto* light = new GX::Light();
+    sun->addComponent(light);
+    light->setType(2);
+    sun->getTransform()->setRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0.3f, -1, 0.2f)), glm::vec3(0, 0, 1)));
+    GX::GameObject* eye = engine->createGameObject();
+    camera = new GX::Camera();
+    eye->addComponent(camera);
+    eye->getTransform()->setPosition(glm::vec3(0, 6, -8));
+    eye->getTransform()->setRotation(glm::quatLookAtLH(glm::normalize(glm::vec3(0, -6, 8)), glm::vec3(0, 1, 0)));
+    camera->clearColor = glm::vec4(0, 0, 0, 1);
+    camera->clearFlags = GX::ClearFlags::SolidColor;
+    std::string error;
+    ASSERT_TRUE(NorvaGpuTest::readBackBuffer(pixels, kWidth, kHeight, GX::IO::getExecutableDir() + "Water.png", error))
+        << error;
+
+    // Drawn (not the black clear colour), not the fallback magenta.
+    const glm::vec3 centre = colorAt(glm::vec3(0, 0, 0));
+    SCOPED_TRACE(std::to_string(centre.x) + " " + std::to_string(centre.y) + " " + std::to_string(centre.z));
+    EXPECT_GT(centre.x + centre.y + centre.z, 15.0f);
+    EXPECT_FALSE(centre.x > 150.0f && centre.z > 150.0f && centre.y < 60.0f);
 }
