@@ -1,6 +1,7 @@
 #include "Terrain/Terrain.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
