@@ -63,28 +63,6 @@ namespace GX
             gfx::setUniform(handle, &value[0]);
     }
 
-    namespace
-    {
-        gfx::TextureHandle nullTextureHandle()
-        {
-            if (Renderer::nullTexture)
-                return Renderer::nullTexture->handle;
-            Texture* t = Texture::getNullTexture();
-            return t ? t->handle : gfx::TextureHandle{};
-        }
-
-        // The texture of the material's first 2D sampler that the variant declares and that has one.
-        gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant)
-        {
-            if (material && variant)
-                for (const Uniform& u : material->uniforms)
-                    if (u.type == Uniform::Sampler2D && u.sampler2DValue.texture &&
-                        Shader::Pass::findUniform(variant, u.name))
-                        return u.sampler2DValue.texture->handle;
-            return nullTextureHandle();
-        }
-    }
-
     void submitTerrainDraw(const TerrainDrawCall& call, Material* material, const glm::mat4& model,
                            const glm::mat3& normalMatrix,
                            const std::function<void(Shader::PassProgram* variant)>& bind)
@@ -112,11 +90,7 @@ namespace GX
                 if (!overriding && variant)
                     material->submitUniforms(variant, call.camera);
                 else if (overriding)
-                {
-                    const gfx::UniformHandle albedo = Renderer::getUniform("u_albedoMap");
-                    if (gfx::isValid(albedo))
-                        gfx::setTexture(0, albedo, overrideAlbedo(material, variant));
-                }
+                    DrawSubmission::bindOverrideAlbedo(material, variant);
                 if (bind)
                     bind(variant);
                 const gfx::UniformHandle normal = Renderer::getUniform("u_normalMatrix");

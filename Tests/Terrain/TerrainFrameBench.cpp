@@ -5,7 +5,7 @@
 
 #include <gfx/gfx.h>
 
-#include "RecordingProgram.h"
+#include "EmptyProgram.h"
 
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -30,7 +30,7 @@ namespace
                 started = gfx::init(init);
                 GX::Renderer::createVertexLayouts();
             }
-            program = testsupport::recordingProgram();
+            program = testsupport::createEmptyProgram();
             GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
             terrain = new GX::Terrain();
             object->addComponent(terrain);

@@ -348,7 +348,7 @@ TEST_F(TerrainGpu, WaterShaderDrawsASurface)
     camera->clearColor = glm::vec4(0, 0, 0, 1);
     camera->clearFlags = GX::ClearFlags::SolidColor;
     std::string error;
-    ASSERT_TRUE(NorvaGpuTest::readBackBuffer(pixels, kWidth, kHeight, GX::IO::getExecutableDir() + "Water.png", error))
+    ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels, GX::IO::getExecutableDir() + "Water.png", error))
         << error;
 
     // Drawn (not the black clear colour), not the fallback magenta.

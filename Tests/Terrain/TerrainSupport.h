@@ -22,7 +22,7 @@
 #include "Core/GameObject.h"
 #include "Core/Random.h"
 #include "Renderer/Renderer.h"
-#include "RecordingProgram.h"
+#include "EmptyProgram.h"
 #include "RendererTest.h"
 #include "ScratchProject.h"
 #include "Terrain/Terrain.h"
@@ -68,8 +68,8 @@ namespace terraintest
         {
             static gfx::ProgramHandle program;
             if (!gfx::isValid(program))
-                program = testsupport::recordingProgram({{"u_textureCount", gfx::UniformKind::Vec4, 1, 0},
-                                                         {"u_textureSizes", gfx::UniformKind::Vec4, 5, 0}});
+                program = testsupport::createEmptyProgram({{"u_textureCount", gfx::UniformKind::Vec4, 1, 0},
+                                                           {"u_textureSizes", gfx::UniformKind::Vec4, 5, 0}});
             return program;
         }
 
