@@ -51,22 +51,24 @@ namespace GX
         rebakeAll();
     }
 
-    void TerrainDetailMeshData::setMinScale(float value)
+    void TerrainDetailMeshData::rescale()
     {
-        minScale = value;
         for (Batch* batch : batches)
             for (Instance& i : batch->instances)
                 i.scale = Random::range(minScale, maxScale);
         rebakeAll();
     }
 
+    void TerrainDetailMeshData::setMinScale(float value)
+    {
+        minScale = value;
+        rescale();
+    }
+
     void TerrainDetailMeshData::setMaxScale(float value)
     {
         maxScale = value;
-        for (Batch* batch : batches)
-            for (Instance& i : batch->instances)
-                i.scale = Random::range(minScale, maxScale);
-        rebakeAll();
+        rescale();
     }
 
     void TerrainDetailMeshData::updateBounds() { bounds = terrainModelBounds(modelMeshes); }

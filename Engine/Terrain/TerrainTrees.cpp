@@ -187,9 +187,8 @@ namespace GX
         renderPreview();
     }
 
-    void TerrainTreeData::setMinScale(float value)
+    void TerrainTreeData::rescale()
     {
-        minScale = value;
         for (TreeMesh* tree : trees)
         {
             tree->scale = Random::range(minScale, maxScale);
@@ -197,14 +196,16 @@ namespace GX
         }
     }
 
+    void TerrainTreeData::setMinScale(float value)
+    {
+        minScale = value;
+        rescale();
+    }
+
     void TerrainTreeData::setMaxScale(float value)
     {
         maxScale = value;
-        for (TreeMesh* tree : trees)
-        {
-            tree->scale = Random::range(minScale, maxScale);
-            tree->updateTransform();
-        }
+        rescale();
     }
 
     void TerrainTreeData::updateBounds() { bounds = terrainModelBounds(modelMeshes); }

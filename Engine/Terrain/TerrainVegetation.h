@@ -126,6 +126,10 @@ namespace GX
         gfx::TextureHandle previewTexture;
         std::vector<TreeMesh*> trees;
         AxisAlignedBox bounds;
+
+    private:
+        // A new random scale for every tree.
+        void rescale();
     };
 
     // Many small copies of one model baked on the CPU in batches of at most 128.
@@ -203,6 +207,10 @@ namespace GX
         gfx::TextureHandle previewTexture;
         std::vector<Batch*> batches;
         AxisAlignedBox bounds;
+
+    private:
+        // A new random scale for every instance, then every batch baked again.
+        void rescale();
     };
 
     // Upright textured quads with one material, in batches of at most 2048.

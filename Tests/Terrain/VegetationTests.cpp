@@ -80,6 +80,15 @@ TEST_F(VegetationTests, TreePlacementRules)
     ASSERT_TRUE(a->addTree(glm::vec2(30, 30), 1.0f));
     EXPECT_FLOAT_EQ(a->trees.back()->rotation, 180.0f);
     EXPECT_FLOAT_EQ(a->trees.back()->scale, 1.25f);
+
+    // New bounds give every tree a new scale, and its transform follows.
+    a->setMinScale(2.0f);
+    a->setMaxScale(2.0f);
+    for (auto* tree : a->trees)
+    {
+        EXPECT_EQ(tree->scale, 2.0f);
+        EXPECT_FLOAT_EQ(tree->getBounds(true).getMaximum().y - tree->getBounds(true).getMinimum().y, 20.0f);
+    }
 }
 
 TEST_F(VegetationTests, TreesSwitchToImpostorsByDistance)
@@ -150,6 +159,12 @@ TEST_F(VegetationTests, DetailMeshBatchesFillRemoveAndBake)
     EXPECT_EQ(layer->batches[0]->meshBuffers[0][0].vertexCount, 128u * 8u);
     EXPECT_EQ(layer->batches[0]->meshBuffers[0][0].indexCount, 128u * 12u);
     EXPECT_TRUE(layer->batches[0]->getBounds(false).isFinite());
+
+    // New scale bounds rescale and re-bake every instance.
+    layer->setMinScale(0.5f);
+    layer->setMaxScale(0.5f);
+    EXPECT_EQ(layer->batches[1]->instances[0].scale, 0.5f);
+    EXPECT_FLOAT_EQ(layer->batches[1]->getBounds(false).getMaximum().y, 5.0f);
 
     // Spacing: the same points again place nothing.
     layer->addMeshes(grid(10), 1.0f);
