@@ -151,9 +151,15 @@ TEST_F(HeightFieldTests, SizeChangesKeepLayersAndRemoveInstances)
     EXPECT_EQ(terrain->getSplatTextures()[0]->width, 300);
 
     terrain->setSize(128);
+    GX::TerrainGrassData* kept = terrain->getGrassLayers()[0];
+    kept->material = terrain->getMaterial();
+    ASSERT_TRUE(kept->addGrass({{60, 60}}, 1.0f));
     terrain->setWorldSize(100);
     EXPECT_EQ(terrain->getSize(), 100);
     EXPECT_EQ(terrain->getWorldSize(), 100);
+    ASSERT_EQ(terrain->getGrassLayers().size(), 1u);
+    EXPECT_TRUE(terrain->getGrassLayers()[0]->batches.empty());
+    EXPECT_EQ(terrain->getTreeLayers().size(), 1u);
 
     // Out of range: ignored with an error, nothing changes.
     log.clear();
