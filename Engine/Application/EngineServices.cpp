@@ -14,6 +14,7 @@
 #include "Scripting/APIManager.h"
 #include "Scripting/ScriptingHost.h"
 #include "Serialization/Scene.h"
+#include "UI/UIKinds.h"
 
 namespace GX
 {
@@ -142,6 +143,7 @@ namespace GX
             RuntimeServices::set(&services());
             registerAudioKinds();
             registerParticleKinds();
+            registerUIKinds();
             installScriptingHost();
         }
     }

@@ -550,6 +550,37 @@ namespace GX
             invoke(object, mono_object_get_class(object), name, arguments, signature);
     }
 
+    void APIManager::executeStatic(const std::string& description, void** arguments)
+    {
+        if (!runtimeReady || !libraryOpen || !engineImage)
+            return;
+        // Lookups by description are kept per engine image.
+        static MonoImage* cachedImage = nullptr;
+        static std::map<std::string, MonoMethod*> methods;
+        if (cachedImage != engineImage)
+        {
+            methods.clear();
+            cachedImage = engineImage;
+        }
+        auto found = methods.find(description);
+        if (found == methods.end())
+        {
+            MonoMethod* method = nullptr;
+            if (MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), false))
+            {
+                method = mono_method_desc_search_in_image(desc, engineImage);
+                mono_method_desc_free(desc);
+            }
+            found = methods.emplace(description, method).first;
+        }
+        if (!found->second)
+            return;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(found->second, nullptr, arguments, &exception);
+        if (exception)
+            reportException(exception);
+    }
+
     void APIManager::invoke(MonoObject* object, MonoClass* objectClass, const std::string& name, void** arguments,
                             const std::string& signature)
     {
