@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -96,6 +97,7 @@ namespace UITest
         {
             engine.clear();
             GX::Font::unloadAll();
+            GX::Asset::unloadAll();
             ImGui::DestroyContext(context);
             GX::Services::setScripting(nullptr);
             GX::InputManager::reset();
@@ -150,11 +152,13 @@ namespace UITest
             ImGui::SetNextWindowSize(ImVec2(w, h), ImGuiCond_Always);
             ImGui::Begin("BackbufferOutput", nullptr,
                          ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings |
+                             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground |
                              ImGuiWindowFlags_NoMouseInputs);
             lastDrawList = ImGui::GetWindowDrawList();
+            const int firstVertex = lastDrawList->VtxBuffer.Size;
+            const int firstCommand = lastDrawList->CmdBuffer.Size - 1;
             GX::Renderer::renderCanvases(engine.getGameObjects(), glm::vec2(0.0f));
-            snapshot();
+            snapshot(firstVertex, firstCommand);
             ImGui::End();
             ImGui::PopStyleVar(2);
             ImGui::EndFrame();
@@ -162,14 +166,14 @@ namespace UITest
                 GX::InputManager::updateEndFrame();
         }
 
-        // The window's vertices and commands as drawn in the last frame.
+        // The vertices and commands the canvases added in the last frame.
         std::vector<ImDrawVert> vertices;
         std::vector<ImDrawCmd> commands;
         ImDrawList* lastDrawList = nullptr;
-        void snapshot()
+        void snapshot(int firstVertex, int firstCommand)
         {
-            vertices.assign(lastDrawList->VtxBuffer.begin(), lastDrawList->VtxBuffer.end());
-            commands.assign(lastDrawList->CmdBuffer.begin(), lastDrawList->CmdBuffer.end());
+            vertices.assign(lastDrawList->VtxBuffer.begin() + firstVertex, lastDrawList->VtxBuffer.end());
+            commands.assign(lastDrawList->CmdBuffer.begin() + std::max(firstCommand, 0), lastDrawList->CmdBuffer.end());
         }
     };
 
