@@ -122,11 +122,14 @@ namespace GX
     Font::GlyphSet* Font::getFontAtSize(float size, const AtlasCallback& callback)
     {
         size = std::min(size, maxSize);
-        if (!(size >= 1.0f) || !Asset::fileExists(location, name))
+        if (!(size >= 1.0f))
             return nullptr;
+        // A built set needs its file no more: the file is looked for only to build one.
         for (auto& set : sets)
             if (set->size == size)
                 return set.get();
+        if (!Asset::fileExists(location, name))
+            return nullptr;
         std::unique_ptr<GlyphSet> set = build(size, callback);
         if (!set)
             return nullptr;
