@@ -17,6 +17,7 @@
 namespace GX
 {
     Font* Font::defaultFont = nullptr;
+    int Font::atlasLimit = 0;
 
     Font::Font() = default;
 
@@ -167,7 +168,9 @@ namespace GX
         // Nothing is written outside the atlas: its side stays within the
         // renderer's limit and glyphs past its last row are skipped.
         const gfx::Caps* caps = gfx::getCaps();
-        const int limit = caps && caps->limits.maxTextureSize > 0 ? int(caps->limits.maxTextureSize) : 16384;
+        int limit = caps && caps->limits.maxTextureSize > 0 ? int(caps->limits.maxTextureSize) : 16384;
+        if (atlasLimit > 0)
+            limit = std::min(limit, atlasLimit);
         const int side = atlasSide(set->mappedCharacters, line, limit);
         std::vector<std::uint8_t> coverage(std::size_t(side) * std::size_t(side), 0);
 

@@ -84,6 +84,9 @@ namespace GX
         void clearCache();
         const std::vector<std::unique_ptr<GlyphSet>>& getGlyphSets() const { return sets; }
 
+        // The largest atlas side; 0 takes the renderer's maximum texture size.
+        static int atlasLimit;
+
         // The atlas texture's name for a font name and size.
         static std::string atlasName(const std::string& fontName, float size);
         // The smallest power of two not below (int)(ceil(sqrt(count)) * (lineHeight + 1)), at most `limit`.

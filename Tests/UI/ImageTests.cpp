@@ -49,7 +49,10 @@ namespace
         EXPECT_EQ(list->VtxBuffer[before].uv.y, 1.0f);
         EXPECT_EQ(list->VtxBuffer[before + 2].uv.x, 1.0f);
         EXPECT_EQ(list->VtxBuffer[before + 2].uv.y, 0.0f);
-        EXPECT_EQ(list->CmdBuffer.back().TextureId, ImGui_ImplGfx_TextureId(t->handle));
+        bool drawn = false;
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            drawn = drawn || (cmd.TextureId == ImGui_ImplGfx_TextureId(t->handle) && cmd.ElemCount == 6);
+        EXPECT_TRUE(drawn);
     }
 
     struct SliceCase
@@ -84,8 +87,17 @@ namespace
         // The first quad is the top-left corner from (0, 1).
         EXPECT_FLOAT_EQ(list->VtxBuffer[before].uv.y, 1.0f);
         EXPECT_FLOAT_EQ(list->VtxBuffer[before].pos.x, 0.0f);
-        // One draw command for all nine quads.
-        EXPECT_EQ(list->CmdBuffer.back().ElemCount, 54u);
+        // One draw command of the texture for all nine quads.
+        int commands = 0;
+        unsigned elements = 0;
+        for (const ImDrawCmd& cmd : list->CmdBuffer)
+            if (cmd.TextureId == ImGui_ImplGfx_TextureId(t->handle) && cmd.ElemCount > 0)
+            {
+                ++commands;
+                elements += cmd.ElemCount;
+            }
+        EXPECT_EQ(commands, 1);
+        EXPECT_EQ(elements, 54u);
     }
 
     INSTANTIATE_TEST_SUITE_P(Scales, SliceTest,

@@ -77,6 +77,28 @@ namespace
         EXPECT_EQ(font->getFontAtSize(128.0f), big);
     }
 
+    TEST_F(TextTest, GlyphsPastTheLastRowOfALimitedAtlasAreSkippedAndLoggedOnce)
+    {
+        GX::Font::atlasLimit = 512;
+        GX::Font* font = GX::Font::getDefaultFont();
+        ASSERT_NE(font, nullptr);
+        const GX::Font::GlyphSet* set = font->getFontAtSize(32.0f);
+        GX::Font::atlasLimit = 0;
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->atlas->width, 512);
+        EXPECT_GT(set->glyphs.size(), 0u);
+        EXPECT_LT(set->glyphs.size(), 5918u);
+        for (const auto& [code, g] : set->glyphs)
+            ASSERT_TRUE(g.x1 <= 512.0f && g.y1 <= 512.0f) << code;
+        int warnings = 0;
+        for (const auto& line : log)
+            if (line.text.find("do not fit the atlas") != std::string::npos)
+                ++warnings;
+        EXPECT_EQ(warnings, 1);
+        // The ASCII glyphs come first and fit.
+        EXPECT_NE(set->find('A'), nullptr);
+    }
+
     TEST_F(TextTest, AtlasSideIsTheNextPowerOfTwoWithinTheLimit)
     {
         EXPECT_EQ(GX::Font::atlasSide(5918, 50, 16384), 4096);

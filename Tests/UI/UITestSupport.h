@@ -97,6 +97,7 @@ namespace UITest
         {
             engine.clear();
             GX::Font::unloadAll();
+            GX::Font::atlasLimit = 0;
             GX::Asset::unloadAll();
             ImGui::DestroyContext(context);
             GX::Services::setScripting(nullptr);
