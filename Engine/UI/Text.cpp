@@ -156,6 +156,37 @@ namespace GX
             }
         }
 
+        // The drawing position of a laid-out text: x along the line, y on its baseline.
+        struct Pen
+        {
+            Pen(const Layout& layout, const UIRect& rect, const TextStyle& style)
+                : layout(layout), rect(rect), style(style), ks(layout.k * layout.s),
+                  lineStep((style.lineSpacing + layout.set->tallest) * ks),
+                  top(rect.top + verticalOffset(layout, rect, style)), y(layout.lines.front().y),
+                  left(rect.left + horizontalOffset(layout, 0, rect, style))
+            {
+            }
+
+            void nextLine()
+            {
+                x = 0.0f;
+                y += lineStep;
+                ++line;
+                left = rect.left + horizontalOffset(layout, line, rect, style);
+            }
+
+            const Layout& layout;
+            const UIRect& rect;
+            const TextStyle& style;
+            const float ks;
+            const float lineStep;
+            const float top;
+            std::size_t line = 0;
+            float x = 0.0f;
+            float y;
+            float left;
+        };
+
         thread_local Layout scratch;
     }
 
@@ -165,19 +196,13 @@ namespace GX
     {
         auto* copy = new Text();
         copyElementTo(*copy);
+        static_cast<TextSettings&>(*copy) = *this;
         copy->text = text;
         copy->codePoints = codePoints;
-        copy->fontSize = fontSize;
-        copy->fontResolution = fontResolution;
-        copy->lineSpacing = lineSpacing;
-        copy->wordWrap = wordWrap;
-        copy->font = font;
-        copy->textHorizontal = textHorizontal;
-        copy->textVertical = textVertical;
         return copy;
     }
 
-    TextStyle Text::getStyle() const
+    TextStyle TextSettings::getStyle(float scale) const
     {
         TextStyle style;
         style.font = font;
@@ -187,42 +212,42 @@ namespace GX
         style.wordWrap = wordWrap;
         style.horizontal = textHorizontal;
         style.vertical = textVertical;
-        style.scale = getCanvasScale();
+        style.scale = scale;
         return style;
     }
 
-    void Text::onRender(ImDrawList* drawList) { drawText(drawList, getRect(), codePoints, getStyle(), color); }
-
-    void Text::setText(const std::string& value)
-    {
-        text = value;
-        codePoints = Utf8::toUtf32(value);
-    }
-
-    bool Text::applyResolution(Font* font, int resolution, int& stored)
+    void TextSettings::setFontSize(int resolution)
     {
         if (resolution < 1 || resolution > 128)
-            return false;
+            return;
         Font* used = font ? font : Font::getDefaultFont();
         if (!used)
-            return false;
-        stored = resolution;
+            return;
+        fontResolution = resolution;
         used->clearCache();
-        return true;
     }
 
-    void Text::setFontSize(int resolution) { applyResolution(font, resolution, fontResolution); }
-
-    void Text::setDisplaySize(float value)
+    void TextSettings::setDisplaySize(float value)
     {
         if (std::isfinite(value) && value >= 0.0f)
             fontSize = value;
     }
 
-    void Text::setLineSpacing(float value)
+    void TextSettings::setLineSpacing(float value)
     {
         if (std::isfinite(value))
             lineSpacing = value;
+    }
+
+    void Text::onRender(ImDrawList* drawList)
+    {
+        drawText(drawList, getRect(), codePoints, getStyle(getCanvasScale()), color);
+    }
+
+    void Text::setText(const std::string& value)
+    {
+        text = value;
+        codePoints = Utf8::toUtf32(value);
     }
 
     std::vector<glm::vec2> Text::measureLines(const UIRect& rect, const std::u32string& text, const TextStyle& style)
@@ -253,33 +278,23 @@ namespace GX
             const bool push = drawList->_CmdHeader.TextureId != id;
             if (push)
                 drawList->PushTextureID(id);
-            const float ks = layout.k * layout.s;
-            const float lineStep = (style.lineSpacing + layout.set->tallest) * ks;
             const float invSide = 1.0f / float(atlas->width);
-            const float top = rect.top + verticalOffset(layout, rect, style);
-            std::size_t line = 0;
-            float x = 0.0f, y = layout.lines.front().y;
-            float left = rect.left + horizontalOffset(layout, line, rect, style);
-            const auto nextLine = [&] {
-                x = 0.0f;
-                y += lineStep;
-                ++line;
-                left = rect.left + horizontalOffset(layout, line, rect, style);
-            };
+            Pen pen(layout, rect, style);
+            const float ks = pen.ks;
             for (std::size_t index = 0; index < text.size(); ++index)
             {
                 const std::uint8_t flag = layout.flags[index];
                 if (flag == BreakInstead)
                 {
-                    nextLine();
+                    pen.nextLine();
                     continue;
                 }
                 if (flag == BreakBefore)
-                    nextLine();
+                    pen.nextLine();
                 const char32_t c = text[index];
                 if (c == U' ')
                 {
-                    x += layout.advance(layout.space);
+                    pen.x += layout.advance(layout.space);
                     continue;
                 }
                 const Font::Glyph* g = layout.set->find(int(c));
@@ -287,13 +302,13 @@ namespace GX
                     continue;
                 if (g->width > 0.0f && g->height > 0.0f)
                 {
-                    const ImVec2 a(left + x, top + y - ks * g->topBearing);
+                    const ImVec2 a(pen.left + pen.x, pen.top + pen.y - ks * g->topBearing);
                     const ImVec2 b(a.x + ks * g->width, a.y + ks * g->height);
                     drawList->PrimReserve(6, 4);
                     drawList->PrimRectUV(a, b, ImVec2(g->x0 * invSide, g->y0 * invSide),
                                          ImVec2(g->x1 * invSide, g->y1 * invSide), packed);
                 }
-                x += ks * g->advance;
+                pen.x += ks * g->advance;
             }
             if (push)
                 drawList->PopTextureID();
@@ -311,19 +326,9 @@ namespace GX
         if (!prepare(layout, rect, text, style))
             return points;
         points.reserve(text.size() + 1);
-        const float ks = layout.k * layout.s;
-        const float lineStep = (style.lineSpacing + layout.set->tallest) * ks;
-        const float top = rect.top + verticalOffset(layout, rect, style);
-        std::size_t line = 0;
-        float x = 0.0f, y = layout.lines.front().y;
-        float left = rect.left + horizontalOffset(layout, line, rect, style);
-        const auto nextLine = [&] {
-            x = 0.0f;
-            y += lineStep;
-            ++line;
-            left = rect.left + horizontalOffset(layout, line, rect, style);
-        };
-        glm::vec2 end(left, top + y);
+        Pen pen(layout, rect, style);
+        const float ks = pen.ks;
+        glm::vec2 end(pen.left, pen.top + pen.y);
         for (std::size_t index = 0; index < text.size(); ++index)
         {
             const char32_t c = text[index];
@@ -331,17 +336,17 @@ namespace GX
             if (!g)
                 continue;
             if (layout.flags[index] == BreakBefore)
-                nextLine();
-            const glm::vec2 point(left + x, top + y - ks * g->topBearing);
+                pen.nextLine();
+            const glm::vec2 point(pen.left + pen.x, pen.top + pen.y - ks * g->topBearing);
             points.push_back(point);
             end = glm::vec2(point.x + ks * g->width, point.y);
             if (c != U'\n')
-                x += ks * g->advance;
+                pen.x += ks * g->advance;
             if (layout.flags[index] == BreakInstead)
             {
-                nextLine();
+                pen.nextLine();
                 if (c == U'\n')
-                    end = glm::vec2(left + x, top + y - ks * g->topBearing);
+                    end = glm::vec2(pen.left + pen.x, pen.top + pen.y - ks * g->topBearing);
             }
         }
         points.push_back(end);

@@ -26,23 +26,11 @@ namespace GX
         float scale = 1.0f;
     };
 
-    // A string drawn with a font's glyph atlas in the element's rectangle.
-    class Text : public UIElement
+    // The font and layout settings of a text and a text input, with guarded setters.
+    class TextSettings
     {
     public:
-        Text();
-
-        std::string getComponentType() const override { return "Text"; }
-        // Copies the element's fields, both forms of the text and the text settings.
-        Component* onClone() override;
-        // Draws the text in the element's rectangle at the canvas scale.
-        void onRender(ImDrawList* drawList) override;
-
-        // Stores UTF-8 text and its code points (bad sequences become U+FFFD).
-        void setText(const std::string& value);
-        std::string getText() const { return text; }
-        const std::u32string& getCodePoints() const { return codePoints; }
-        // The glyph resolution, 1 to 128 (others ignored); needs the text's or
+        // The glyph resolution, 1 to 128 (others ignored); needs the own or
         // the default font, whose glyph sets it clears.
         void setFontSize(int resolution);
         int getFontResolution() const { return fontResolution; }
@@ -59,7 +47,35 @@ namespace GX
         TextHorizontalAlignment getTextHorizontalAlignment() const { return textHorizontal; }
         void setTextVerticalAlignment(TextVerticalAlignment value) { textVertical = value; }
         TextVerticalAlignment getTextVerticalAlignment() const { return textVertical; }
-        TextStyle getStyle() const;
+        // The settings as a layout style at the scale.
+        TextStyle getStyle(float scale) const;
+
+    protected:
+        float fontSize = 14.0f;
+        int fontResolution = 32;
+        float lineSpacing = 0.0f;
+        WordWrap wordWrap = WordWrap::Word;
+        Font* font = nullptr;
+        TextHorizontalAlignment textHorizontal = TextHorizontalAlignment::Left;
+        TextVerticalAlignment textVertical = TextVerticalAlignment::Middle;
+    };
+
+    // A string drawn with a font's glyph atlas in the element's rectangle.
+    class Text : public UIElement, public TextSettings
+    {
+    public:
+        Text();
+
+        std::string getComponentType() const override { return "Text"; }
+        // Copies the element's fields, both forms of the text and the text settings.
+        Component* onClone() override;
+        // Draws the text in the element's rectangle at the canvas scale.
+        void onRender(ImDrawList* drawList) override;
+
+        // Stores UTF-8 text and its code points (bad sequences become U+FFFD).
+        void setText(const std::string& value);
+        std::string getText() const { return text; }
+        const std::u32string& getCodePoints() const { return codePoints; }
 
         // Lays the text out twice (measure, then draw) and draws each glyph
         // as a quad of the atlas, clipped to the rectangle.
@@ -72,18 +88,9 @@ namespace GX
         // The measured lines (width, height) of a text, for tests and callers that align.
         static std::vector<glm::vec2> measureLines(const UIRect& rect, const std::u32string& text,
                                                    const TextStyle& style);
-        // Applies a glyph resolution the way setFontSize does, for `font` or the default font.
-        static bool applyResolution(Font* font, int resolution, int& stored);
 
     private:
         std::string text;
         std::u32string codePoints;
-        float fontSize = 14.0f;
-        int fontResolution = 32;
-        float lineSpacing = 0.0f;
-        WordWrap wordWrap = WordWrap::Word;
-        Font* font = nullptr;
-        TextHorizontalAlignment textHorizontal = TextHorizontalAlignment::Left;
-        TextVerticalAlignment textVertical = TextVerticalAlignment::Middle;
     };
 }

@@ -43,14 +43,8 @@ namespace GX
         copy->placeholder = placeholder;
         copy->placeholderCodePoints = placeholderCodePoints;
         copy->multiline = multiline;
-        copy->font = font;
-        copy->fontResolution = fontResolution;
-        copy->fontSize = fontSize;
-        copy->lineSpacing = lineSpacing;
+        static_cast<TextSettings&>(*copy) = *this;
         copy->padding = padding;
-        copy->wordWrap = wordWrap;
-        copy->textHorizontal = textHorizontal;
-        copy->textVertical = textVertical;
         return copy;
     }
 
@@ -69,40 +63,12 @@ namespace GX
 
     void TextInput::setCaretIndex(int value) { caretIndex = std::clamp(value, 0, int(codePoints.size())); }
 
-    void TextInput::setFontSize(int resolution) { Text::applyResolution(font, resolution, fontResolution); }
-
-    void TextInput::setDisplaySize(float value)
-    {
-        if (std::isfinite(value) && value >= 0.0f)
-            fontSize = value;
-    }
-
-    void TextInput::setLineSpacing(float value)
-    {
-        if (std::isfinite(value))
-            lineSpacing = value;
-    }
-
     void TextInput::setPadding(glm::vec4 value)
     {
         for (int i = 0; i < 4; ++i)
             if (!std::isfinite(value[i]))
                 return;
         padding = value;
-    }
-
-    TextStyle TextInput::getStyle(float scale) const
-    {
-        TextStyle style;
-        style.font = font;
-        style.fontSize = fontSize;
-        style.fontResolution = float(fontResolution);
-        style.lineSpacing = lineSpacing;
-        style.wordWrap = wordWrap;
-        style.horizontal = textHorizontal;
-        style.vertical = textVertical;
-        style.scale = scale;
-        return style;
     }
 
     UIRect TextInput::innerRect(const UIRect& rect, float s) const

@@ -11,7 +11,7 @@ namespace GX
     // caret, keyboard editing with key repeat and caret placement by mouse.
     // It is focused from a press over it until a press elsewhere or, on a
     // single line, Return.
-    class TextInput : public UIElement
+    class TextInput : public UIElement, public TextSettings
     {
     public:
         static constexpr int scancodeReturn = 40;
@@ -77,25 +77,9 @@ namespace GX
         glm::vec4 getTextColor() const { return textColor; }
         void setPlaceholderColor(glm::vec4 value) { placeholderColor = value; }
         glm::vec4 getPlaceholderColor() const { return placeholderColor; }
-        // Resolution 1 to 128, applied as Text::setFontSize does.
-        void setFontSize(int resolution);
-        int getFontResolution() const { return fontResolution; }
-        void setDisplaySize(float value);
-        float getDisplaySize() const { return fontSize; }
-        void setLineSpacing(float value);
-        float getLineSpacing() const { return lineSpacing; }
         // Left, top, right, bottom in reference units (finite values only).
         void setPadding(glm::vec4 value);
         glm::vec4 getPadding() const { return padding; }
-        void setWordWrap(WordWrap value) { wordWrap = value; }
-        WordWrap getWordWrap() const { return wordWrap; }
-        void setTextHorizontalAlignment(TextHorizontalAlignment value) { textHorizontal = value; }
-        TextHorizontalAlignment getTextHorizontalAlignment() const { return textHorizontal; }
-        void setTextVerticalAlignment(TextVerticalAlignment value) { textVertical = value; }
-        TextVerticalAlignment getTextVerticalAlignment() const { return textVertical; }
-        void setFont(Font* value) { font = value; }
-        Font* getFont() const { return font; }
-        TextStyle getStyle(float scale) const;
         // The background's texture and colour for the current state and focus.
         std::pair<Texture*, glm::vec4> backgroundLook() const;
 
@@ -109,14 +93,7 @@ namespace GX
         std::string text;
         std::string placeholder;
         bool multiline = false;
-        int fontResolution = 32;
-        float fontSize = 14.0f;
-        float lineSpacing = 0.0f;
         glm::vec4 padding = glm::vec4(5.0f);
-        WordWrap wordWrap = WordWrap::Word;
-        TextHorizontalAlignment textHorizontal = TextHorizontalAlignment::Left;
-        TextVerticalAlignment textVertical = TextVerticalAlignment::Middle;
-        Font* font = nullptr;
         bool interactable = true;
         std::u32string codePoints;
         std::u32string placeholderCodePoints;

@@ -24,6 +24,20 @@ namespace GX
                 list.erase(it);
         }
 
+        // One axis of the layout: the new coordinate for a parent size change
+        // d with parent anchor a0 and own anchor a; stretching grows `size`.
+        // Alignments 0 to 3 are left or top, centre or middle, right or bottom, stretch.
+        float alongAxis(int alignment, float p, float d, float a0, float a, float& size)
+        {
+            switch (alignment)
+            {
+            case 0: return p - d * a0;
+            case 1: return p - d * a0 * 0.5f + (1.0f - a0) * d * 0.5f;
+            case 2: return p + (1.0f - a0) * d;
+            default: size += d; return p + (a - a0) * d;
+            }
+        }
+
         void dropHitCache(Canvas* canvas)
         {
             if (canvas)
@@ -223,36 +237,13 @@ namespace GX
         if (parentSize == last)
             return;
         const glm::vec2 delta = parentSize - last;
+        // Each axis is its own position update, horizontal first.
         glm::vec3 position = transform->getPosition();
-        float x = position.x;
-        switch (horizontalAlignment)
-        {
-        case HorizontalAlignment::Left: x -= delta.x * parentAnchor.x; break;
-        case HorizontalAlignment::Center:
-            x = x - delta.x * parentAnchor.x * 0.5f + (1.0f - parentAnchor.x) * delta.x * 0.5f;
-            break;
-        case HorizontalAlignment::Right: x += (1.0f - parentAnchor.x) * delta.x; break;
-        case HorizontalAlignment::Stretch:
-            x += (anchor.x - parentAnchor.x) * delta.x;
-            size.x += delta.x;
-            break;
-        }
-        transform->setPosition(glm::vec3(x, position.y, 0.0f), true);
+        position.x = alongAxis(int(horizontalAlignment), position.x, delta.x, parentAnchor.x, anchor.x, size.x);
+        transform->setPosition(glm::vec3(position.x, position.y, 0.0f), true);
         position = transform->getPosition();
-        float y = position.y;
-        switch (verticalAlignment)
-        {
-        case VerticalAlignment::Top: y -= delta.y * parentAnchor.y; break;
-        case VerticalAlignment::Middle:
-            y = y - delta.y * parentAnchor.y * 0.5f + (1.0f - parentAnchor.y) * delta.y * 0.5f;
-            break;
-        case VerticalAlignment::Bottom: y += (1.0f - parentAnchor.y) * delta.y; break;
-        case VerticalAlignment::Stretch:
-            y += (anchor.y - parentAnchor.y) * delta.y;
-            size.y += delta.y;
-            break;
-        }
-        transform->setPosition(glm::vec3(position.x, y, 0.0f), true);
+        position.y = alongAxis(int(verticalAlignment), position.y, delta.y, parentAnchor.y, anchor.y, size.y);
+        transform->setPosition(glm::vec3(position.x, position.y, 0.0f), true);
         last = parentSize;
         dropHitCache(canvas);
     }

@@ -61,22 +61,58 @@ namespace GX
             element.setAnchor(record.anchor.getValue());
         }
 
-        void looksToRecord(const StateLooks& looks, std::string& normal, std::string& hover, std::string& active,
-                           std::string& disabled)
+        // The state looks of a button or text input record.
+        template <typename R>
+        void looksToRecord(const StateLooks& looks, R& record)
         {
-            normal = textureName(looks.textures[StateLooks::Normal]);
-            hover = textureName(looks.textures[StateLooks::Hover]);
-            active = textureName(looks.textures[StateLooks::Active]);
-            disabled = textureName(looks.textures[StateLooks::Disabled]);
+            record.normalTextureName = textureName(looks.textures[StateLooks::Normal]);
+            record.hoverTextureName = textureName(looks.textures[StateLooks::Hover]);
+            record.activeTextureName = textureName(looks.textures[StateLooks::Active]);
+            record.disabledTextureName = textureName(looks.textures[StateLooks::Disabled]);
+            record.hoverColor = looks.hoverColor;
+            record.activeColor = looks.activeColor;
+            record.disabledColor = looks.disabledColor;
+            record.imageType = std::int32_t(looks.imageType);
         }
 
-        void looksFromRecord(const ComponentLoadContext& context, StateLooks& looks, const std::string& normal,
-                             const std::string& hover, const std::string& active, const std::string& disabled)
+        template <typename R>
+        void looksFromRecord(const ComponentLoadContext& context, const R& record, StateLooks& looks)
         {
-            looks.textures[StateLooks::Normal] = loadUITexture(context, normal);
-            looks.textures[StateLooks::Hover] = loadUITexture(context, hover);
-            looks.textures[StateLooks::Active] = loadUITexture(context, active);
-            looks.textures[StateLooks::Disabled] = loadUITexture(context, disabled);
+            looks.textures[StateLooks::Normal] = loadUITexture(context, record.normalTextureName);
+            looks.textures[StateLooks::Hover] = loadUITexture(context, record.hoverTextureName);
+            looks.textures[StateLooks::Active] = loadUITexture(context, record.activeTextureName);
+            looks.textures[StateLooks::Disabled] = loadUITexture(context, record.disabledTextureName);
+            looks.hoverColor = record.hoverColor.getValue();
+            looks.activeColor = record.activeColor.getValue();
+            looks.disabledColor = record.disabledColor.getValue();
+            looks.imageType = imageTypeFromInt(record.imageType);
+        }
+
+        // The text settings of a text or text input record.
+        template <typename R>
+        void settingsToRecord(const TextSettings& settings, R& record)
+        {
+            if (Font* font = settings.getFont())
+                record.fontName = font->getName();
+            record.fontSize = settings.getDisplaySize();
+            record.fontResolution = settings.getFontResolution();
+            record.lineSpacing = settings.getLineSpacing();
+            record.textHorizontalAlignment = std::int32_t(settings.getTextHorizontalAlignment());
+            record.textVerticalAlignment = std::int32_t(settings.getTextVerticalAlignment());
+            record.wordWrap = std::int32_t(settings.getWordWrap());
+        }
+
+        // All but the font and the resolution, which each kind applies in its own order.
+        template <typename R>
+        void layoutFromRecord(const R& record, TextSettings& settings)
+        {
+            settings.setDisplaySize(record.fontSize);
+            settings.setLineSpacing(record.lineSpacing);
+            settings.setTextHorizontalAlignment(
+                enumFrom(record.textHorizontalAlignment, 2, settings.getTextHorizontalAlignment()));
+            settings.setTextVerticalAlignment(
+                enumFrom(record.textVerticalAlignment, 2, settings.getTextVerticalAlignment()));
+            settings.setWordWrap(enumFrom(record.wordWrap, 2, settings.getWordWrap()));
         }
 
         void canvasToRecord(Canvas& canvas, SCanvas& record)
@@ -113,15 +149,8 @@ namespace GX
         void textToRecord(Text& text, SText& record)
         {
             elementToRecord(text, record);
-            if (Font* font = text.getFont())
-                record.fontName = font->getName();
-            record.fontSize = text.getDisplaySize();
-            record.fontResolution = text.getFontResolution();
-            record.lineSpacing = text.getLineSpacing();
+            settingsToRecord(text, record);
             record.text = text.getText();
-            record.textHorizontalAlignment = std::int32_t(text.getTextHorizontalAlignment());
-            record.textVerticalAlignment = std::int32_t(text.getTextVerticalAlignment());
-            record.wordWrap = std::int32_t(text.getWordWrap());
         }
 
         std::function<void()> textFromRecord(const SText& record, Text& text, const ComponentLoadContext& context)
@@ -129,11 +158,7 @@ namespace GX
             elementFromRecord(record, text);
             if (!record.fontName.empty())
                 text.setFont(Font::load(context.assetsFolder, record.fontName));
-            text.setDisplaySize(record.fontSize);
-            text.setLineSpacing(record.lineSpacing);
-            text.setTextHorizontalAlignment(enumFrom(record.textHorizontalAlignment, 2, text.getTextHorizontalAlignment()));
-            text.setTextVerticalAlignment(enumFrom(record.textVerticalAlignment, 2, text.getTextVerticalAlignment()));
-            text.setWordWrap(enumFrom(record.wordWrap, 2, text.getWordWrap()));
+            layoutFromRecord(record, text);
             text.setFontSize(record.fontResolution);
             text.setText(record.text);
             return {};
@@ -142,27 +167,15 @@ namespace GX
         void buttonToRecord(Button& button, SButton& record)
         {
             elementToRecord(button, record);
-            const StateLooks& looks = button.getLooks();
-            looksToRecord(looks, record.normalTextureName, record.hoverTextureName, record.activeTextureName,
-                          record.disabledTextureName);
-            record.hoverColor = looks.hoverColor;
-            record.activeColor = looks.activeColor;
-            record.disabledColor = looks.disabledColor;
+            looksToRecord(button.getLooks(), record);
             record.interactable = button.getInteractable();
-            record.imageType = std::int32_t(looks.imageType);
         }
 
         std::function<void()> buttonFromRecord(const SButton& record, Button& button,
                                                const ComponentLoadContext& context)
         {
             elementFromRecord(record, button);
-            StateLooks& looks = button.getLooks();
-            looksFromRecord(context, looks, record.normalTextureName, record.hoverTextureName,
-                            record.activeTextureName, record.disabledTextureName);
-            looks.hoverColor = record.hoverColor.getValue();
-            looks.activeColor = record.activeColor.getValue();
-            looks.disabledColor = record.disabledColor.getValue();
-            looks.imageType = imageTypeFromInt(record.imageType);
+            looksFromRecord(context, record, button.getLooks());
             button.setInteractable(record.interactable);
             return {};
         }
@@ -178,27 +191,14 @@ namespace GX
         void inputToRecord(TextInput& input, STextInput& record)
         {
             elementToRecord(input, record);
-            if (Font* font = input.getFont())
-                record.fontName = font->getName();
-            StateLooks& looks = input.getLooks();
-            looksToRecord(looks, record.normalTextureName, record.hoverTextureName, record.activeTextureName,
-                          record.disabledTextureName);
-            record.hoverColor = looks.hoverColor;
-            record.activeColor = looks.activeColor;
-            record.disabledColor = looks.disabledColor;
+            settingsToRecord(input, record);
+            looksToRecord(input.getLooks(), record);
             record.textColor = input.getTextColor();
             record.placeholderColor = input.getPlaceholderColor();
-            record.imageType = std::int32_t(looks.imageType);
             record.text = input.getText();
             record.placeholder = input.getPlaceholder();
             record.multiline = input.getMultiline();
-            record.fontSize = input.getDisplaySize();
-            record.fontResolution = input.getFontResolution();
-            record.lineSpacing = input.getLineSpacing();
             record.padding = input.getPadding();
-            record.textHorizontalAlignment = std::int32_t(input.getTextHorizontalAlignment());
-            record.textVerticalAlignment = std::int32_t(input.getTextVerticalAlignment());
-            record.wordWrap = std::int32_t(input.getWordWrap());
             record.interactable = input.getInteractable();
         }
 
@@ -206,25 +206,14 @@ namespace GX
                                               const ComponentLoadContext& context)
         {
             elementFromRecord(record, input);
-            StateLooks& looks = input.getLooks();
-            looksFromRecord(context, looks, record.normalTextureName, record.hoverTextureName,
-                            record.activeTextureName, record.disabledTextureName);
-            looks.hoverColor = record.hoverColor.getValue();
-            looks.activeColor = record.activeColor.getValue();
-            looks.disabledColor = record.disabledColor.getValue();
-            looks.imageType = imageTypeFromInt(record.imageType);
+            looksFromRecord(context, record, input.getLooks());
             input.setTextColor(record.textColor.getValue());
             input.setPlaceholderColor(record.placeholderColor.getValue());
             input.setText(record.text);
             input.setPlaceholder(record.placeholder);
             input.setMultiline(record.multiline);
-            input.setDisplaySize(record.fontSize);
-            input.setLineSpacing(record.lineSpacing);
+            layoutFromRecord(record, input);
             input.setPadding(record.padding.getValue());
-            input.setTextHorizontalAlignment(
-                enumFrom(record.textHorizontalAlignment, 2, input.getTextHorizontalAlignment()));
-            input.setTextVerticalAlignment(enumFrom(record.textVerticalAlignment, 2, input.getTextVerticalAlignment()));
-            input.setWordWrap(enumFrom(record.wordWrap, 2, input.getWordWrap()));
             input.setInteractable(record.interactable);
             // The resolution clears the glyph sets of the font in use now, before the input's own font is set.
             input.setFontSize(record.fontResolution);
