@@ -124,7 +124,7 @@ namespace GX
         const Font::GlyphSet* set = used->getFontAtSize(float(fontResolution));
         const float tallest = set ? set->tallest : 0.0f;
         const float height = (lineSpacing + tallest) * (fontSize / float(fontResolution)) * s;
-        const bool visible = int(2.0f * Time::timeSinceGameStart) % 2 == 1 || heldKey != -1;
+        const bool visible = int(2.0f * Time::timeSinceGameStartScaled) % 2 == 1 || heldKey != -1;
         const glm::vec2 p = caretPositions[std::size_t(caretIndex)];
         drawList->PushClipRect(ImVec2(inner.left - 1.0f, inner.top), ImVec2(inner.right + 1.0f, inner.bottom), true);
         drawList->AddLine(ImVec2(p.x, p.y - 2.0f), ImVec2(p.x, p.y + height - 2.0f),

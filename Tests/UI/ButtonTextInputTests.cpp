@@ -254,7 +254,7 @@ namespace
         auto* input = element<GX::TextInput>();
         input->setPlaceholder("Name");
         focus();
-        GX::Time::timeSinceGameStart = 0.75f;
+        GX::Time::timeSinceGameStartScaled = 0.75f;
         frame(1920.0f, 1080.0f);
         const ImU32 placeholder = ImGui::ColorConvertFloat4ToU32(ImVec4(0.4f, 0.4f, 0.4f, 0.7f));
         int placeholderQuads = 0;
