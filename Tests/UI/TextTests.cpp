@@ -237,4 +237,62 @@ namespace
         EXPECT_EQ(copy->getCodePoints(), text->getCodePoints());
         EXPECT_EQ(copy->getText(), text->getText());
     }
+
+    TEST_F(TextTest, MiddleAndBottomPlaceTheLinesByTheTallestGlyph)
+    {
+        const GX::Font::GlyphSet* set = GX::Font::getDefaultFont()->getFontAtSize(32.0f);
+        const GX::Font::Glyph& h = set->glyphs.at('H');
+        // A newline raises its line to the height of "i".
+        const float h0 = std::max(h.height, set->glyphs.at('i').height);
+        struct Case
+        {
+            GX::TextVerticalAlignment alignment;
+            float offset;
+        };
+        // Two lines of "H" in a 200 pixel high rectangle, line spacing 4.
+        const Case cases[] = {
+            {GX::TextVerticalAlignment::Top, 0.0f},
+            {GX::TextVerticalAlignment::Middle, 100.0f - (2.0f * set->tallest + 4.0f - h0 / 4.0f) / 2.0f},
+            {GX::TextVerticalAlignment::Bottom, 200.0f - ((4.0f + set->tallest) * 2.0f - h0 / 4.0f)},
+        };
+        for (const Case& c : cases)
+        {
+            GX::TextStyle s = style();
+            s.vertical = c.alignment;
+            s.lineSpacing = 4.0f;
+            const int before = list->VtxBuffer.Size;
+            GX::Text::drawText(list, GX::UIRect{0, 0, 300, 200}, U"H\nH", s, glm::vec4(1));
+            const auto quads = quadsSince(before);
+            ASSERT_EQ(quads.size(), 2u);
+            EXPECT_FLOAT_EQ(quads[0].y, c.offset + h0 - h.topBearing);
+            EXPECT_FLOAT_EQ(quads[1].y, c.offset + h0 + 4.0f + set->tallest - h.topBearing);
+        }
+    }
+
+    TEST_F(TextTest, FontsForgetTheirSetsOnUnloadAndTheDefaultIsLookedUpAgain)
+    {
+        GX::Font* font = GX::Font::getDefaultFont();
+        ASSERT_NE(font, nullptr);
+        ASSERT_NE(font->getFontAtSize(16.0f), nullptr);
+        const std::string atlas = GX::Font::atlasName(font->getName(), 16.0f);
+        EXPECT_NE(GX::Asset::getLoadedAsset(font->getLocation(), atlas), nullptr);
+        // A texture sweep leaves the atlas to its font.
+        GX::Texture::unloadAll();
+        EXPECT_NE(GX::Asset::getLoadedAsset(font->getLocation(), atlas), nullptr);
+        font->unload();
+        EXPECT_FALSE(font->loaded);
+        EXPECT_TRUE(font->getGlyphSets().empty());
+        EXPECT_EQ(GX::Asset::getLoadedAsset(font->getLocation(), atlas), nullptr);
+        // The unloaded default is replaced by a fresh load.
+        GX::Font* again = GX::Font::getDefaultFont();
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->loaded);
+        GX::Font::unloadAll();
+        EXPECT_EQ(GX::Asset::getLoadedAsset(engine.builtinResourcesPath, "Fonts/default.ttf"), nullptr);
+        engine.builtinResourcesPath = "/nonexistent-norva-folder/";
+        EXPECT_EQ(GX::Font::getDefaultFont(), nullptr);
+        auto* text = add<GX::Text>(object());
+        text->setFontSize(24);
+        EXPECT_EQ(text->getFontResolution(), 32);
+    }
 }

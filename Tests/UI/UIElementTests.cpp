@@ -1,6 +1,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Random.h"
 #include "UI/Image.h"
 #include "UITestSupport.h"
 
@@ -305,5 +306,53 @@ namespace
         a->getInteraction().clipRects = {clip};
         frame(1920.0f, 1080.0f);
         EXPECT_EQ(a->getInteraction().clipRects.size(), 1u);
+    }
+
+    TEST_F(UIElementTest, SizeCorrectionEntersTheScaleButNotTheStoredSize)
+    {
+        makeCanvas();
+        canvas->setScreenMatchSide(0.0f);
+        frame(961.0f, 560.0f, true, glm::vec2(-1.0f, -20.0f));
+        EXPECT_FLOAT_EQ(canvas->scale, 0.5f);
+        // Matching the width: the reference width, and the window height over the scale.
+        EXPECT_FLOAT_EQ(canvas->getCurrentSize().x, 1920.0f);
+        EXPECT_FLOAT_EQ(canvas->getCurrentSize().y, 1120.0f);
+        canvas->setMode(GX::Canvas::Mode::MatchScreenSize);
+        frame(800.0f, 600.0f);
+        EXPECT_FLOAT_EQ(canvas->scale, 0.5f);
+        EXPECT_EQ(canvas->getCurrentSize(), glm::vec2(800.0f, 600.0f));
+    }
+
+    // The renderer finds the top element once per frame; the outcome is the
+    // one of each element testing every candidate itself.
+    TEST_F(UIElementTest, TheSharedHitTestAgreesWithTheFullOneOnRandomLayouts)
+    {
+        GX::Random::seed(31);
+        makeCanvas();
+        std::vector<GX::Image*> images;
+        for (int i = 0; i < 40; ++i)
+        {
+            // A z of -(i % 4) gives runs of four equal keys.
+            const float x = GX::Random::range(0.0f, 300.0f), y = GX::Random::range(0.0f, 300.0f);
+            auto* e = image(canvasObject, x, y, glm::vec2(GX::Random::range(60.0f, 200.0f)), -float(i % 4));
+            e->setRaycastTarget(GX::Random::next() % 3 != 0);
+            images.push_back(e);
+        }
+        for (int probe = 0; probe < 60; ++probe)
+        {
+            mouse(GX::Random::range(0.0f, 400.0f), GX::Random::range(0.0f, 400.0f));
+            frame(1920.0f, 1080.0f, false);
+            std::vector<bool> shared;
+            for (GX::Image* e : images)
+                shared.push_back(e->getInteraction().hovered);
+            for (GX::UIElement* e : canvas->elements)
+            {
+                e->getInteraction().hovered = false;
+                e->onUpdate(0.0f);
+            }
+            for (std::size_t i = 0; i < images.size(); ++i)
+                ASSERT_EQ(images[i]->getInteraction().hovered, shared[i]) << "probe " << probe << " element " << i;
+            GX::InputManager::updateEndFrame();
+        }
     }
 }

@@ -141,7 +141,7 @@ namespace UITest
 
         // One game-window frame of w x h pixels: every canvas drawn; the
         // one-frame input states cleared afterwards.
-        void frame(float w = 960.0f, float h = 540.0f, bool endInput = true)
+        void frame(float w = 960.0f, float h = 540.0f, bool endInput = true, glm::vec2 correction = glm::vec2(0.0f))
         {
             ImGuiIO& io = ImGui::GetIO();
             io.DisplaySize = ImVec2(w, h);
@@ -158,7 +158,7 @@ namespace UITest
             lastDrawList = ImGui::GetWindowDrawList();
             const int firstVertex = lastDrawList->VtxBuffer.Size;
             const int firstCommand = lastDrawList->CmdBuffer.Size - 1;
-            GX::Renderer::renderCanvases(engine.getGameObjects(), glm::vec2(0.0f));
+            GX::Renderer::renderCanvases(engine.getGameObjects(), correction);
             snapshot(firstVertex, firstCommand);
             ImGui::End();
             ImGui::PopStyleVar(2);
