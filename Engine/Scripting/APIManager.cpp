@@ -172,6 +172,13 @@ namespace GX
             return nullptr;
         }
 
+        // The static methods found by description while the library is open.
+        std::map<std::string, MonoMethod*>& staticMethods()
+        {
+            static std::map<std::string, MonoMethod*> methods;
+            return methods;
+        }
+
         MonoMethod* findMethod(MonoClass* managedClass, const std::string& name, const std::string& signature)
         {
             std::vector<FoundMethod>& found = methodCache()[managedClass];
@@ -438,6 +445,7 @@ namespace GX
         if (domain)
             mono_thread_attach(domain);
         scriptClasses.clear();
+        staticMethods().clear();
         destroyManagedObjects();
         if (gameAssembly)
             mono_assembly_close(gameAssembly);
@@ -554,14 +562,7 @@ namespace GX
     {
         if (!runtimeReady || !libraryOpen || !engineImage)
             return;
-        // Lookups by description are kept per engine image.
-        static MonoImage* cachedImage = nullptr;
-        static std::map<std::string, MonoMethod*> methods;
-        if (cachedImage != engineImage)
-        {
-            methods.clear();
-            cachedImage = engineImage;
-        }
+        std::map<std::string, MonoMethod*>& methods = staticMethods();
         auto found = methods.find(description);
         if (found == methods.end())
         {

@@ -82,9 +82,17 @@ namespace
         GX::Font::atlasLimit = 512;
         GX::Font* font = GX::Font::getDefaultFont();
         ASSERT_NE(font, nullptr);
-        const GX::Font::GlyphSet* set = font->getFontAtSize(32.0f);
+        std::size_t bytes = 0;
+        GX::Texture* handed = nullptr;
+        const GX::Font::GlyphSet* set = font->getFontAtSize(32.0f, [&](const std::uint8_t*, std::size_t count,
+                                                                       GX::Texture* atlas) {
+            bytes = count;
+            handed = atlas;
+        });
         GX::Font::atlasLimit = 0;
         ASSERT_NE(set, nullptr);
+        EXPECT_EQ(bytes, 512u * 512u * 4u);
+        EXPECT_EQ(handed, set->atlas);
         EXPECT_EQ(set->atlas->width, 512);
         EXPECT_GT(set->glyphs.size(), 0u);
         EXPECT_LT(set->glyphs.size(), 5918u);
