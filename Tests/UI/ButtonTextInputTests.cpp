@@ -173,6 +173,9 @@ namespace
         GX::InputManager::keys[SDL_SCANCODE_LSHIFT] = false;
         type(SDL_SCANCODE_D);
         type(SDL_SCANCODE_COMMA);
+        // Key codes above a byte (keypad, function keys) type nothing either.
+        type(SDL_SCANCODE_KP_1);
+        type(SDL_SCANCODE_F1);
         type(SDL_SCANCODE_SPACE);
         type(SDL_SCANCODE_2);
         EXPECT_EQ(input->getText(), "aB1cD 2");
