@@ -77,12 +77,17 @@ namespace GX
                 canvas.hitCache.objectIndices = &indices;
                 // Elements may leave the canvas from their handlers: walk the sorted copy.
                 order.assign(canvas.elements.begin(), canvas.elements.end());
-                for (UIElement* element : order)
+                for (std::size_t i = 0; i < order.size(); ++i)
                 {
-                    if (std::find(canvas.elements.begin(), canvas.elements.end(), element) == canvas.elements.end())
+                    UIElement* element = order[i];
+                    // The list is the sorted copy until a handler changes it.
+                    const bool inPlace = i < canvas.elements.size() && canvas.elements[i] == element;
+                    if (!inPlace &&
+                        std::find(canvas.elements.begin(), canvas.elements.end(), element) == canvas.elements.end())
                         continue;
                     if (!element->isActiveElement() || !element->getCanvas())
                         continue;
+                    canvas.hitCache.currentPosition = i;
                     drawElement(canvas, *element, drawList);
                 }
                 canvas.hitCache.drawing = false;

@@ -65,6 +65,8 @@ namespace GX
             UIElement* top = nullptr;
             int topKey = 0;
             std::size_t topPosition = 0;
+            // Where the renderer expects the element it is updating in `elements`.
+            std::size_t currentPosition = 0;
         };
         HitCache hitCache;
 

@@ -314,13 +314,15 @@ namespace GX
                 cache.valid = true;
             }
             top = cache.top;
-            if (isHitCandidate(this))
-                selfUnder = strictlyInside(clippedRect(this), mouse);
-            else if ((selfUnder = strictlyInside(clippedRect(this), mouse)))
+            selfUnder = strictlyInside(clippedRect(this), mouse);
+            // An element that hides nothing still competes for its own hover.
+            if (selfUnder && !isHitCandidate(this))
             {
                 const int key = keyOf(this, cache);
-                const auto own = std::find(canvas->elements.begin(), canvas->elements.end(), this);
-                const std::size_t position = std::size_t(own - canvas->elements.begin());
+                std::size_t position = cache.currentPosition;
+                if (position >= canvas->elements.size() || canvas->elements[position] != this)
+                    position = std::size_t(std::find(canvas->elements.begin(), canvas->elements.end(), this) -
+                                           canvas->elements.begin());
                 if (key > cache.topKey || (cache.top && key == cache.topKey && position < cache.topPosition))
                     top = this;
             }
