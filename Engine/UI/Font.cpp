@@ -58,9 +58,11 @@ namespace GX
             return nullptr;
         if (!font)
         {
+            // Registered unloaded, so that the cache owns it and a later load takes it.
             font = new Font();
             font->location = location;
             font->name = name;
+            Asset::setLoadedAsset(location, name, font);
         }
         if (!Asset::fileExists(location, name))
         {

@@ -148,6 +148,9 @@ namespace
         EXPECT_FALSE(font->loaded);
         EXPECT_TRUE(logged("[" + location + "Fonts/missing.ttf] Error loading font: file does not exists",
                            GX::Debug::Warning));
+        // The unread font stays in the cache, which owns it; the next load takes it.
+        EXPECT_EQ(GX::Asset::getLoadedAsset(location, "Fonts/missing.ttf"), font);
+        EXPECT_EQ(GX::Font::load(location, "Fonts/missing.ttf"), font);
         GX::TextStyle s = style();
         s.font = font;
         const int before = list->VtxBuffer.Size;
