@@ -23,3 +23,5 @@ endif()
 
 # Dear ImGui 1.86 from Debian, with its SDL2 platform backend inside libimgui.
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+# Glyph rasterising for the game UI's fonts.
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)

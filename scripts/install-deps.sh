@@ -10,7 +10,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
   xvfb xauth libx11-dev
   # UI
-  libimgui-dev fonts-roboto-unhinted
+  libimgui-dev fonts-roboto-unhinted fonts-dejavu-core
   # shaders
   glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
   # engine libraries

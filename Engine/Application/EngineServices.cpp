@@ -15,6 +15,7 @@
 #include "Scripting/ScriptingHost.h"
 #include "Serialization/Scene.h"
 #include "Terrain/TerrainKinds.h"
+#include "UI/UIKinds.h"
 
 namespace GX
 {
@@ -144,6 +145,7 @@ namespace GX
             registerAudioKinds();
             registerParticleKinds();
             registerTerrainKinds();
+            registerUIKinds();
             installScriptingHost();
         }
     }

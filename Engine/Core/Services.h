@@ -76,6 +76,14 @@ namespace GX
                              MonoArguments* arguments)
         {
         }
+        // Calls a static method of the engine's C# library found by its
+        // description ("UIElement:CallOnMouseDown(UIElement,int,Vector2)")
+        // with the object, the int when `withInt` is set, and a Vector2 (x, y);
+        // a method not found is skipped, exceptions are logged.
+        virtual void callStaticMethod(const std::string& description, MonoObject* object, bool withInt,
+                                      int intArgument, float x, float y)
+        {
+        }
         // The C# class name of a script component (type "MonoScript").
         virtual std::string getScriptClassName(const Component* script) { return std::string(); }
     };

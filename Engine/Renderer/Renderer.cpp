@@ -51,6 +51,8 @@ namespace GX
     std::vector<Light*> Renderer::lights;
     RenderableList Renderer::renderables;
     std::vector<Canvas*> Renderer::canvases;
+    std::vector<UIElement*> Renderer::uiElements;
+    CanvasDrawer* Renderer::canvasDrawer = nullptr;
     std::vector<BillboardRecord> Renderer::billboards;
     RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
@@ -786,6 +788,12 @@ namespace GX
         }
     }
 
+    void Renderer::renderCanvases(const std::vector<GameObject*>& objects, glm::vec2 sizeCorrection)
+    {
+        if (canvasDrawer && !canvases.empty())
+            canvasDrawer->renderCanvases(objects, sizeCorrection);
+    }
+
     void Renderer::drawGameWindow()
     {
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
@@ -803,7 +811,7 @@ namespace GX
         if (gfx::isValid(backBuffer.color))
             ImGui::Image(ImGui_ImplGfx_TextureId(backBuffer.color), ImVec2(float(width), float(height)), ImVec2(0, 1),
                          ImVec2(1, 0), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
-        // The UI canvases draw here once the game UI exists.
+        renderCanvases(Engine::getSingleton()->getGameObjects(), glm::vec2(0.0f));
         ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));
         RuntimeServices::get().callFunction("OnGUI", "");
         ImGui::End();

@@ -27,6 +27,7 @@ namespace GX
     class GameObject;
     class Light;
     class Canvas;
+    class UIElement;
     class ProjectSettings;
     class Renderable;
     class Shader;
@@ -50,6 +51,15 @@ namespace GX
         // Renders the camera into its block of views starting at viewBase.
         virtual void renderFrame(int viewBase) = 0;
         virtual void createHdrTargets() {}
+    };
+
+    // What the renderer needs of the game UI: every canvas drawn into the
+    // current Dear ImGui window. The UI installs it when a canvas attaches.
+    class CanvasDrawer
+    {
+    public:
+        virtual ~CanvasDrawer() = default;
+        virtual void renderCanvases(const std::vector<GameObject*>& objects, glm::vec2 sizeCorrection) = 0;
     };
 
     struct FrameStats
@@ -251,6 +261,8 @@ namespace GX
         static std::vector<Light*> lights;
         static RenderableList renderables;
         static std::vector<Canvas*> canvases;
+        static std::vector<UIElement*> uiElements;
+        static CanvasDrawer* canvasDrawer;
         static std::vector<BillboardRecord> billboards;
         static RenderStatistics stats;
         static ProjectSettings* projectSettings;
@@ -349,6 +361,9 @@ namespace GX
         static std::string addPostRenderCallback(std::function<void()> function);
         static void removePostRenderCallback(const std::string& id);
         static void clearBillboards();
+        // Draws every canvas into the current Dear ImGui window; objects in
+        // hierarchy order, the correction added to the window size for the scale.
+        static void renderCanvases(const std::vector<GameObject*>& objects, glm::vec2 sizeCorrection);
 
         // ---- Registration
         static void addRenderable(Renderable* renderable);

@@ -172,6 +172,13 @@ namespace GX
             return nullptr;
         }
 
+        // The static methods found by description while the library is open.
+        std::map<std::string, MonoMethod*>& staticMethods()
+        {
+            static std::map<std::string, MonoMethod*> methods;
+            return methods;
+        }
+
         MonoMethod* findMethod(MonoClass* managedClass, const std::string& name, const std::string& signature)
         {
             std::vector<FoundMethod>& found = methodCache()[managedClass];
@@ -438,6 +445,7 @@ namespace GX
         if (domain)
             mono_thread_attach(domain);
         scriptClasses.clear();
+        staticMethods().clear();
         destroyManagedObjects();
         if (gameAssembly)
             mono_assembly_close(gameAssembly);
@@ -548,6 +556,30 @@ namespace GX
     {
         if (object)
             invoke(object, mono_object_get_class(object), name, arguments, signature);
+    }
+
+    void APIManager::executeStatic(const std::string& description, void** arguments)
+    {
+        if (!runtimeReady || !libraryOpen || !engineImage)
+            return;
+        std::map<std::string, MonoMethod*>& methods = staticMethods();
+        auto found = methods.find(description);
+        if (found == methods.end())
+        {
+            MonoMethod* method = nullptr;
+            if (MonoMethodDesc* desc = mono_method_desc_new(description.c_str(), false))
+            {
+                method = mono_method_desc_search_in_image(desc, engineImage);
+                mono_method_desc_free(desc);
+            }
+            found = methods.emplace(description, method).first;
+        }
+        if (!found->second)
+            return;
+        MonoObject* exception = nullptr;
+        mono_runtime_invoke(found->second, nullptr, arguments, &exception);
+        if (exception)
+            reportException(exception);
     }
 
     void APIManager::invoke(MonoObject* object, MonoClass* objectClass, const std::string& name, void** arguments,

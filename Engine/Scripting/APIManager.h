@@ -100,6 +100,10 @@ namespace GX
         // exception is reported and swallowed.
         static void execute(MonoObject* object, const std::string& name, void** arguments,
                             const std::string& signature);
+        // Calls the static method of the engine library found by its
+        // description ("UIElement:CallOnMouseEnter(UIElement,Vector2)");
+        // a method not found is skipped, a managed exception reported.
+        static void executeStatic(const std::string& description, void** arguments);
         // Enabled scripts of the object and its active descendants, depth first.
         static void callObjectFunction(GameObject* object, const std::string& name, void** arguments,
                                        const std::string& signature);

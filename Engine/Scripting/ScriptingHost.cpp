@@ -99,6 +99,16 @@ namespace GX
                 APIManager::callFunctionOfClass(object, method, className, arguments, signature);
             }
 
+            void callStaticMethod(const std::string& description, MonoObject* object, bool withInt, int intArgument,
+                                  float x, float y) override
+            {
+                // Value types cross by pointer; the Vector2 is two floats.
+                float vector2[2] = {x, y};
+                void* arguments[3] = {object, withInt ? static_cast<void*>(&intArgument) : static_cast<void*>(vector2),
+                                      vector2};
+                APIManager::executeStatic(description, arguments);
+            }
+
             std::string getScriptClassName(const Component* script) override
             {
                 auto* monoScript = dynamic_cast<const MonoScript*>(script);

@@ -9,6 +9,7 @@
 #include "Core/Services.h"
 #include "Core/Window.h"
 #include "ScriptingTestSupport.h"
+#include "UI/Image.h"
 
 using namespace ScriptingTest;
 
@@ -242,4 +243,23 @@ TEST_F(ScriptCalls, StartSetsTheStartedFlagAndTwinsPointBackAtTheirNatives)
     EXPECT_EQ(GX::APIManager::getNativePointer(s->getManagedObject(), GX::APIManager::fields.componentThisPtr), s);
     EXPECT_EQ(GX::APIManager::getNativePointer(object->getManagedObject(), GX::APIManager::fields.gameObjectThisPtr),
               object);
+}
+
+TEST_F(ScriptCalls, UIEventsReachTheElementsHandlersThroughTheStaticMethods)
+{
+    GX::GameObject* object = makeObject("p", {"UIWatcher"});
+    auto* image = new GX::Image();
+    object->addComponent(image);
+    ASSERT_NE(image->getManagedObject(), nullptr);
+    void* arguments[1] = {image->getManagedObject()};
+    GX::APIManager::execute(script(object)->getManagedObject(), "Watch", arguments, "UIElement");
+    LogCapture log;
+    GX::ScriptingService& scripting = GX::Services::scripting();
+    scripting.callStaticMethod(GX::UIElement::enterEvent, image->getManagedObject(), false, 0, 3.0f, 4.0f);
+    scripting.callStaticMethod(GX::UIElement::downEvent, image->getManagedObject(), true, 1, 5.0f, 6.0f);
+    // No handler for exit; a description that names nothing is skipped.
+    scripting.callStaticMethod(GX::UIElement::exitEvent, image->getManagedObject(), false, 0, 0.0f, 0.0f);
+    scripting.callStaticMethod("UIElement:CallOnNothing(UIElement,Vector2)", image->getManagedObject(), false, 0,
+                               0.0f, 0.0f);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"enter 3 4 same", "down 1 5 6"}));
 }

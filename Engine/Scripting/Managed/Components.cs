@@ -39,7 +39,7 @@ namespace NorvaEngine
     public partial class FreeJoint : Component {}
     public partial class HingeJoint : Component {}
 
-    // Base of the game UI components; the engine reports pointer events through the CallOn* methods.
+    // Base of the game UI components; the engine reports pointer events through the static CallOn* methods.
     public partial class UIElement : Component
     {
         public delegate void PointerHandler(UIElement element, Vector2 position);
@@ -50,11 +50,11 @@ namespace NorvaEngine
         public event ButtonHandler onMouseDown;
         public event ButtonHandler onMouseUp;
 
-        internal void CallOnMouseEnter(UIElement element, Vector2 position) { if (onMouseEnter != null) onMouseEnter(element, position); }
-        internal void CallOnMouseExit(UIElement element, Vector2 position) { if (onMouseExit != null) onMouseExit(element, position); }
-        internal void CallOnMouseMove(UIElement element, Vector2 position) { if (onMouseMove != null) onMouseMove(element, position); }
-        internal void CallOnMouseDown(UIElement element, int button, Vector2 position) { if (onMouseDown != null) onMouseDown(element, button, position); }
-        internal void CallOnMouseUp(UIElement element, int button, Vector2 position) { if (onMouseUp != null) onMouseUp(element, button, position); }
+        internal static void CallOnMouseEnter(UIElement element, Vector2 position) { if (element != null && element.onMouseEnter != null) element.onMouseEnter(element, position); }
+        internal static void CallOnMouseExit(UIElement element, Vector2 position) { if (element != null && element.onMouseExit != null) element.onMouseExit(element, position); }
+        internal static void CallOnMouseMove(UIElement element, Vector2 position) { if (element != null && element.onMouseMove != null) element.onMouseMove(element, position); }
+        internal static void CallOnMouseDown(UIElement element, int button, Vector2 position) { if (element != null && element.onMouseDown != null) element.onMouseDown(element, button, position); }
+        internal static void CallOnMouseUp(UIElement element, int button, Vector2 position) { if (element != null && element.onMouseUp != null) element.onMouseUp(element, button, position); }
     }
     public partial class Canvas : UIElement {}
     public partial class Text : UIElement {}

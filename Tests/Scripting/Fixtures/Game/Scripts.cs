@@ -103,3 +103,13 @@ public class EmptyUpdate : MonoBehaviour
 {
     void Update() {}
 }
+
+// Reports the mouse events of the UI element it is given.
+public class UIWatcher : MonoBehaviour
+{
+    void Watch(UIElement element)
+    {
+        element.onMouseEnter += (e, p) => Debug.Log("enter " + p.x + " " + p.y + (e == element ? " same" : " other"));
+        element.onMouseDown += (e, b, p) => Debug.Log("down " + b + " " + p.x + " " + p.y);
+    }
+}

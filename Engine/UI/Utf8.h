@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace GX
+{
+    namespace Utf8
+    {
+        // The code points of UTF-8 text; each invalid sequence becomes U+FFFD.
+        std::u32string toUtf32(const std::string& text);
+        // The number of characters (as toUtf32 counts them).
+        std::size_t length(const std::string& text);
+        // The byte offset of character `index`, or the text's size past its end.
+        std::size_t byteOffset(const std::string& text, std::size_t index);
+        // The byte length of the character starting at `offset` (0 at the end).
+        std::size_t sequenceLength(const std::string& text, std::size_t offset);
+    }
+}
