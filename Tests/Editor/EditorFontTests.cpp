@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Core/Debug.h"
-#include "UI/MainWindowFont.h"
+#include "Shell/MainWindow.h"
 
 namespace
 {

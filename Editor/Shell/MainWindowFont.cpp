@@ -1,4 +1,4 @@
-#include "UI/MainWindowFont.h"
+#include "Shell/MainWindow.h"
 
 #include <imgui.h>
 

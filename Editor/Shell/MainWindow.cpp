@@ -1,0 +1,49 @@
+#include "Shell/MainWindow.h"
+
+#include <utility>
+
+#include "Assets/Texture.h"
+#include "Core/IO.h"
+
+namespace GX
+{
+    std::vector<std::function<void()>> MainWindow::deferredActions;
+    std::string MainWindow::editorIconRoot;
+
+    void MainWindow::addDeferredAction(std::function<void()> action)
+    {
+        deferredActions.push_back(std::move(action));
+    }
+
+    void MainWindow::runDeferredActions()
+    {
+        if (deferredActions.empty())
+            return;
+        std::vector<std::function<void()>> running;
+        running.swap(deferredActions);
+        for (std::function<void()>& action : running)
+            if (action)
+                action();
+    }
+
+    void MainWindow::clearDeferredActions()
+    {
+        deferredActions.clear();
+    }
+
+    std::size_t MainWindow::deferredActionCount()
+    {
+        return deferredActions.size();
+    }
+
+    Texture* MainWindow::loadEditorIcon(const std::string& relativePath)
+    {
+        if (relativePath.empty())
+            return nullptr;
+        const std::string root = editorIconRoot.empty() ? IO::getExecutableDir() : editorIconRoot;
+        const std::string folder = root + "Editor/Icons/";
+        if (!IO::fileExists(folder + relativePath))
+            return nullptr;
+        return Texture::load(folder, relativePath, false, Texture::CompressionNone, true, false);
+    }
+}

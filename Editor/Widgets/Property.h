@@ -1,0 +1,308 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "Assets/MaterialUniform.h"
+#include "Widgets/TreeNode.h"
+
+namespace GX
+{
+    class Asset;
+    class GameObject;
+    class PropertyEditor;
+    class Texture;
+
+    // A row of an inspector's property grid: label in the first column, an
+    // editing widget in the second. Rows report changes through their
+    // callbacks (row first, then the value); they never write the edited object.
+    class Property : public TreeNode
+    {
+    public:
+        // A framed, expanded, non-renamable group row of the inspector's tree.
+        Property(PropertyEditor* owner, std::string label);
+
+        PropertyEditor* editor = nullptr;
+        std::function<void(Property*)> onDelete;
+
+        void setOnDelete(std::function<void(Property*)> callback);
+
+    protected:
+        // Makes the row a two-column widget row.
+        void makeWidgetRow();
+        // "##" followed by a new UUID text.
+        static std::string hiddenLabel();
+    };
+
+    class PropAsset : public Property
+    {
+    public:
+        PropAsset(PropertyEditor* owner, std::string label, Asset* value);
+        void update(bool open) override;
+        // Shows the asset's file name and its kind's icon; null shows "[None]".
+        void setAsset(Asset* value);
+        void setOnClick(std::function<void(Property*)> callback);
+
+        Asset* asset = nullptr;
+        std::string widgetId;
+        std::string label;
+        Texture* kindIcon = nullptr;
+        Texture* slotIcon = nullptr;
+        std::function<void(Property*)> onClick;
+    };
+
+    class PropBool : public Property
+    {
+    public:
+        PropBool(PropertyEditor* owner, std::string label, bool initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, bool)> callback);
+
+        bool value = false;
+        std::string widgetId;
+        std::function<void(Property*, bool)> onChange;
+    };
+
+    class PropBool3 : public Property
+    {
+    public:
+        PropBool3(PropertyEditor* owner, std::string label, std::string x, std::string y, std::string z,
+                  const bool* initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, bool*)> callback);
+
+        bool values[3] = {false, false, false};
+        std::string widgetIds[3];
+        std::string labelX = "X";
+        std::string labelY = "Y";
+        std::string labelZ = "Z";
+        std::function<void(Property*, bool*)> onChange;
+    };
+
+    class PropButton : public Property
+    {
+    public:
+        PropButton(PropertyEditor* owner, std::string label, std::string buttonLabel);
+        void update(bool open) override;
+        void setOnClick(std::function<void(Property*)> callback);
+
+        std::string text;
+        Texture* image = nullptr;
+        std::function<void(Property*)> onClick;
+    };
+
+    class PropButton2 : public Property
+    {
+    public:
+        PropButton2(PropertyEditor* owner, std::string label, std::string first, std::string second);
+        void update(bool open) override;
+
+        std::string text;
+        std::string text2;
+        std::function<void(Property*, int)> onClick;
+        Texture* image = nullptr;
+        Texture* image2 = nullptr;
+    };
+
+    class PropColorPicker : public Property
+    {
+    public:
+        PropColorPicker(PropertyEditor* owner, std::string label, Color initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, Color)> callback);
+
+        Color value;
+        std::string widgetId;
+        std::function<void(Property*, Color)> onChange;
+    };
+
+    class PropComboBox : public Property
+    {
+    public:
+        // One segment of a nested item path; the combo box owns them.
+        struct NestedItem
+        {
+            std::string name;
+            NestedItem* parent = nullptr;
+            std::vector<NestedItem*> children;
+        };
+
+        PropComboBox(PropertyEditor* owner, std::string label, std::vector<std::string> list);
+        ~PropComboBox() override;
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, int)> callback);
+        void setOnChangeText(std::function<void(Property*, std::string)> callback);
+        // currentIndex = the first item equal to the text; unchanged when none is.
+        void setCurrentItem(const std::string& text);
+        // Rebuilds the nested items from the item paths ("/" or "\\" separated); deletes them when not nested.
+        void rebuildNestedList();
+        // Draws one nested entry (a sub-menu for a node with children); counter counts the entries passed.
+        void drawItem(NestedItem* item, const std::string& preview, int& counter);
+        // The item's segments joined by "/".
+        static std::string fullPath(const NestedItem* item);
+
+        std::vector<std::string> items;
+        std::vector<bool> itemChecks;
+        int currentIndex = 0;
+        std::string widgetId;
+        std::string currentText;
+        bool nested = false;
+        std::vector<NestedItem*> nestedItems;
+        std::function<void(Property*, std::string)> onChangeText;
+        std::function<void(Property*, int)> onChange;
+
+    private:
+        void deleteNestedItems();
+        std::string previewText() const;
+    };
+
+    class PropCustom : public Property
+    {
+    public:
+        PropCustom(PropertyEditor* owner, std::string label);
+        void update(bool open) override;
+        void setOnDraw(std::function<void(Property*)> callback);
+
+        std::string widgetId;
+        std::function<void(Property*)> onDraw;
+    };
+
+    class PropEditorHost : public Property
+    {
+    public:
+        // Hosts (and owns) an inspector; the row shows an open arrow when one is given.
+        PropEditorHost(PropertyEditor* owner, std::string label, PropertyEditor* hosted);
+        ~PropEditorHost() override;
+        void update(bool open) override;
+
+        PropertyEditor* hostedEditor = nullptr;
+    };
+
+    class PropFloat : public Property
+    {
+    public:
+        PropFloat(PropertyEditor* owner, std::string label, float initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, float)> callback);
+
+        float value = 0.0f;
+        float minValue = 0.0f;
+        float maxValue = 0.0f;
+        std::string widgetId;
+        bool useDrag = true;
+        std::function<void(Property*, float)> onChange;
+    };
+
+    class PropGameObject : public Property
+    {
+    public:
+        PropGameObject(PropertyEditor* owner, std::string label, GameObject* object);
+        void update(bool open) override;
+
+        GameObject* gameObject = nullptr;
+        std::string widgetId;
+        Texture* buttonIcon = nullptr;
+    };
+
+    class PropInfo : public Property
+    {
+    public:
+        PropInfo(PropertyEditor* owner, std::string label, std::string info);
+        void update(bool open) override;
+
+        std::string widgetId;
+        std::string text;
+        Texture* infoIcon = nullptr;
+    };
+
+    class PropInt : public Property
+    {
+    public:
+        PropInt(PropertyEditor* owner, std::string label, int initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, int)> callback);
+
+        int value = 0;
+        int minValue = 0;
+        int maxValue = 0;
+        std::string widgetId;
+        bool useDrag = true;
+        bool useSlider = true;
+        std::function<void(Property*, int)> onChange;
+    };
+
+    class PropSampler : public Property
+    {
+    public:
+        PropSampler(PropertyEditor* owner, std::string label, Texture* initial);
+        void update(bool open) override;
+        void setOnClick(std::function<void(Property*)> callback);
+
+        std::function<void(Property*)> onClick;
+        Texture* texture = nullptr;
+    };
+
+    class PropString : public Property
+    {
+    public:
+        PropString(PropertyEditor* owner, std::string label, std::string initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, std::string)> callback);
+
+        std::string value;
+        std::string widgetId;
+        bool readOnly = false;
+        bool multiline = false;
+        std::function<void(Property*, std::string)> onChange;
+    };
+
+    class PropVector2 : public Property
+    {
+    public:
+        PropVector2(PropertyEditor* owner, std::string label, glm::vec2 initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, glm::vec2)> callback);
+
+        bool useDrag = true;
+        bool isInteger = false;
+        glm::vec2 value = glm::vec2(0.0f);
+        int intValue[2] = {0, 0};
+        std::function<void(Property*, glm::vec2)> onChange;
+    };
+
+    class PropVector3 : public Property
+    {
+    public:
+        PropVector3(PropertyEditor* owner, std::string label, glm::vec3 initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, glm::vec3)> callback);
+        // Width of one axis field for the available width.
+        static float axisFieldWidth(float available);
+
+        bool useDrag = true;
+        glm::vec3 value = glm::vec3(0.0f);
+        bool axisStyle = false;
+        std::string suffixX;
+        std::string suffixY;
+        std::string suffixZ;
+        std::function<void(Property*, glm::vec3)> onChange;
+
+        // Normal, hovered and active colour of the X, Y and Z buttons.
+        static const glm::vec4 axisColors[3];
+    };
+
+    class PropVector4 : public Property
+    {
+    public:
+        PropVector4(PropertyEditor* owner, std::string label, glm::vec4 initial);
+        void update(bool open) override;
+        void setOnChange(std::function<void(Property*, glm::vec4)> callback);
+
+        bool useDrag = true;
+        glm::vec4 value = glm::vec4(0.0f);
+        std::function<void(Property*, glm::vec4)> onChange;
+    };
+}

@@ -1,0 +1,230 @@
+#include "Widgets/TreeNode.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <gfx/imgui_impl_gfx.h>
+
+#include "Assets/Texture.h"
+#include "Core/Charset.h"
+#include "Core/Hash.h"
+#include "Shell/MainWindow.h"
+#include "Widgets/TreeView.h"
+
+namespace GX
+{
+    namespace
+    {
+        constexpr int kAllowItemOverlap = ImGuiTreeNodeFlags_AllowItemOverlap;
+        static_assert(kAllowItemOverlap == 4, "tree-node overlap flag");
+    }
+
+    TreeNode::TreeNode(TreeView* owner) : tree(owner), id(newId()), life(std::make_shared<TreeNode*>(this)) {}
+
+    TreeNode::~TreeNode()
+    {
+        life.reset();
+        TreeView::forgetDestroyedNode(this);
+        for (TreeNode* child : children)
+            delete child;
+        children.clear();
+    }
+
+    std::string TreeNode::newId()
+    {
+        return generateUUID();
+    }
+
+    void TreeNode::addChild(TreeNode* child)
+    {
+        if (!child)
+            return;
+        children.push_back(child);
+        child->parent = this;
+    }
+
+    std::string TreeNode::getPath()
+    {
+        return TreeView::getNodePath(this);
+    }
+
+    bool TreeNode::isInTree() const
+    {
+        if (!tree)
+            return false;
+        const TreeNode* node = this;
+        while (node->parent)
+            node = node->parent;
+        return node == tree->root;
+    }
+
+    TreeNode* TreeNode::resolve(const Handle& handle)
+    {
+        const std::shared_ptr<TreeNode*> alive = handle.lock();
+        if (!alive || !*alive || !(*alive)->isInTree())
+            return nullptr;
+        return *alive;
+    }
+
+    void TreeNode::collectExpandedChildren(std::vector<TreeNode*>& list)
+    {
+        for (TreeNode* child : children)
+        {
+            list.push_back(child);
+            if (child->expanded)
+                child->collectExpandedChildren(list);
+        }
+    }
+
+    bool TreeNode::isSupportedFormat(const std::string& dragFormat, TreeView* sourceTree)
+    {
+        if (supportedFormats.empty())
+            return false;
+        if (supportedFormats[0] == "*." && sourceTree == tree)
+            return true;
+        if (supportedFormats[0] == "::Asset" && sourceTree && sourceTree->name == "Assets")
+            return true;
+        for (const std::string& entry : supportedFormats)
+            if (entry == dragFormat)
+                return true;
+        return false;
+    }
+
+    void TreeNode::setEditMode(bool edit, bool cancel)
+    {
+        if (!editable)
+            return;
+        editMode = edit;
+        if (edit)
+        {
+            savedTreeNodeFlags = treeNodeFlags;
+            savedFullWidth = fullWidth;
+            editBuffer = name;
+            treeNodeFlags = kAllowItemOverlap;
+            fullWidth = false;
+            return;
+        }
+        treeNodeFlags = savedTreeNodeFlags;
+        fullWidth = savedFullWidth;
+        const std::string previousName = name;
+        if (!cancel && editBuffer != name)
+            name = editBuffer;
+        if (!onRename)
+            return;
+        MainWindow::addDeferredAction([node = handle(), previousName]() {
+            TreeNode* self = resolve(node);
+            if (!self || !self->onRename)
+                return;
+            const std::string converted =
+                Charset::convert(previousName.c_str(), Charset::CP_UTF8_, Charset::activeCodePage());
+            if (!self->onRename(self, converted))
+                self->name = previousName;
+        });
+    }
+
+    bool TreeNode::beginPopup(const std::string& popupId)
+    {
+        if (showButton && popupOnButton)
+            return ImGui::BeginPopup(popupId.c_str());
+        return ImGui::BeginPopupContextItem(popupId.c_str(), popupMouseButton);
+    }
+
+    void TreeNode::update(bool /*open*/)
+    {
+        const std::string popupId = alias + "_popup";
+        if (showButton)
+        {
+            ImGui::SameLine();
+            const ImVec2 textSize = ImGui::CalcTextSize(buttonText.c_str(), nullptr, true);
+            const float width = textSize.x + ImGui::GetStyle().FramePadding.x * 2.0f;
+            if (ImGui::Button(buttonText.c_str(), ImVec2(width, 18.0f)))
+            {
+                if (popupOnButton && !popupItems.empty())
+                    ImGui::OpenPopup(popupId.c_str());
+                else if (onButtonClick)
+                    onButtonClick(this);
+            }
+        }
+
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8.0f, 4.0f));
+        if (!popupItems.empty())
+        {
+            if (beginPopup(popupId))
+            {
+                if (popupCallbackOrder == 0 && onPopup)
+                    onPopup(this);
+                int index = 0;
+                for (const std::string& item : popupItems)
+                {
+                    if (item == "-")
+                    {
+                        ImGui::Separator();
+                        continue;
+                    }
+                    if (index < int(popupIcons.size()) && popupIcons[std::size_t(index)])
+                    {
+                        ImGui::Image(ImGui_ImplGfx_TextureId(popupIcons[std::size_t(index)]->handle), ImVec2(16, 16),
+                                     ImVec2(0, 1), ImVec2(1, 0), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+                        ImGui::SameLine();
+                    }
+                    ImGui::PushID(index);
+                    if (ImGui::Selectable(item.c_str(), index == selectedPopupItem) && onPopupItem)
+                        onPopupItem(this, index);
+                    ImGui::PopID();
+                    ++index;
+                }
+                if (popupCallbackOrder == 1 && onPopup)
+                    onPopup(this);
+                ImGui::EndPopup();
+            }
+        }
+        else if (onPopup)
+        {
+            if (beginPopup(popupId))
+            {
+                onPopup(this);
+                ImGui::EndPopup();
+            }
+        }
+        ImGui::PopStyleVar();
+
+        if (editMode)
+        {
+            ImGui::SameLine();
+            ImGui::SetKeyboardFocusHere();
+            ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(3.0f, 1.0f));
+            ImGui::SetNextItemWidth(-FLT_MIN);
+            const std::string label = "##" + alias + "_edit";
+            ImGui::InputText(label.c_str(), &editBuffer);
+            const bool fieldHovered = ImGui::IsItemHovered();
+            ImGui::PopStyleVar();
+            if (ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+                setEditMode(false, true);
+            else if (ImGui::IsKeyDown(ImGui::GetKeyIndex(ImGuiKey_Enter)))
+                setEditMode(false, false);
+            else if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !fieldHovered)
+                setEditMode(false, false);
+        }
+    }
+
+    void TreeNode::setButtonText(std::string text) { buttonText = std::move(text); }
+    void TreeNode::setOnButtonClick(std::function<void(TreeNode*)> callback) { onButtonClick = std::move(callback); }
+    void TreeNode::setSupportedFormats(std::vector<std::string> formats) { supportedFormats = std::move(formats); }
+    void TreeNode::setOnDrop(std::function<void(TreeNode*, TreeNode*)> callback) { onDrop = std::move(callback); }
+    void TreeNode::setOnRename(std::function<bool(TreeNode*, std::string)> callback) { onRename = std::move(callback); }
+    void TreeNode::setOnPopup(std::function<void(TreeNode*)> callback) { onPopup = std::move(callback); }
+    void TreeNode::setOnCheck(std::function<void(TreeNode*, bool)> callback) { onCheck = std::move(callback); }
+
+    void TreeNode::setPopupMenu(std::vector<std::string> items, std::function<void(TreeNode*, int)> callback)
+    {
+        popupItems = std::move(items);
+        onPopupItem = std::move(callback);
+    }
+
+    void TreeNode::setShowButton(bool show)
+    {
+        showButton = show;
+        popupMouseButton = popupOnButton ? 0 : 1;
+    }
+}
