@@ -43,6 +43,7 @@ namespace EditorTreeTest
         }
 
         void frame() { ui.frame(draw()); }
+        void frames(int count) { ui.frames(count, draw()); }
 
         // The row's rectangle in the last frame (invalid when it was not drawn).
         Rect row(const GX::TreeNode* node) const
