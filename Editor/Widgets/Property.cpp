@@ -40,21 +40,6 @@ namespace GX
             return ImGui::IsItemDeactivatedAfterEdit();
         }
 
-        // A format that shows the value, then the suffix as written.
-        std::string suffixFormat(const char* base, const std::string& suffix)
-        {
-            if (suffix.empty())
-                return base;
-            std::string escaped;
-            for (char c : suffix)
-            {
-                escaped += c;
-                if (c == '%')
-                    escaped += '%';
-            }
-            return std::string(base) + " " + escaped;
-        }
-
         // The row's button across the column: image and text when there is an icon, else plain.
         bool columnButton(const std::string& text, Texture* icon, const std::string& id)
         {
@@ -688,6 +673,20 @@ namespace GX
         return std::max(0.0f, available > 160.0f ? available / 3.0f - 19.5f : available / 3.0f - 12.0f);
     }
 
+    std::string PropVector3::axisFormat(const std::string& suffix)
+    {
+        if (suffix.empty())
+            return "%.7g";
+        std::string format = "%.7g ";
+        for (char c : suffix)
+        {
+            format += c;
+            if (c == '%')
+                format += '%';
+        }
+        return format;
+    }
+
     void PropVector3::update(bool open)
     {
         TreeNode::update(open);
@@ -729,7 +728,7 @@ namespace GX
             ImGui::PopStyleColor(3);
 
             const std::string label = std::string("##") + kLetters[axis] + id;
-            const std::string format = suffixFormat("%.7g", *suffixes[axis]);
+            const std::string format = axisFormat(*suffixes[axis]);
             ImGui::SetNextItemWidth(fieldWidth);
             if (useDrag)
                 ImGui::DragFloat(label.c_str(), &value[axis], 0.05f, 0.0f, 0.0f, format.c_str());

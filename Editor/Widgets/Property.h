@@ -281,6 +281,8 @@ namespace GX
         void setOnChange(std::function<void(Property*, glm::vec3)> callback);
         // Width of one axis field for the available width.
         static float axisFieldWidth(float available);
+        // The axis fields' display format: "%.7g", then a space and the suffix shown as written.
+        static std::string axisFormat(const std::string& suffix);
 
         bool useDrag = true;
         glm::vec3 value = glm::vec3(0.0f);

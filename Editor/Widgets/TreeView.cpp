@@ -329,7 +329,14 @@ namespace GX
         if (twoColumns)
         {
             if (tableBegun)
+            {
+                // The row's tree scope ends inside its table; its children continue in one of their own.
+                if (open)
+                    ImGui::TreePop();
                 ImGui::EndTable();
+                if (open)
+                    ImGui::TreePush(node->alias.c_str());
+            }
             rect[3] = std::max(rect[3], ImGui::GetItemRectMax().y);
             const ImRect full(ImVec2(rect[0], rect[1]), ImVec2(rect[2], rect[3]));
             ImGui::ItemAdd(full, window->GetID(node->id.c_str()));
