@@ -216,6 +216,7 @@ namespace GX
         TreeNode::update(open);
         const float width = ImGui::GetContentRegionAvail().x * 0.5f - 4.0f;
         const std::string* texts[2] = {&text, &text2};
+        ImGui::PushID(alias.c_str());
         Texture* images[2] = {image, image2};
         for (int i = 0; i < 2; ++i)
         {
@@ -233,6 +234,7 @@ namespace GX
             if (pressed && onClick)
                 onClick(this, i);
         }
+        ImGui::PopID();
     }
 
     // ---- PropColorPicker
@@ -300,16 +302,8 @@ namespace GX
             return;
         for (const std::string& item : items)
         {
-            std::vector<std::string> segments(1);
-            for (char c : item)
-            {
-                if (c == '/' || c == '\\')
-                    segments.emplace_back();
-                else
-                    segments.back() += c;
-            }
             NestedItem* current = nullptr;
-            for (const std::string& segment : segments)
+            for (const std::string& segment : TreeView::splitPath(item))
             {
                 std::vector<NestedItem*>& level = current ? current->children : nestedItems;
                 const auto it = std::find_if(level.begin(), level.end(),
@@ -536,7 +530,8 @@ namespace GX
         ImGui::EndGroup();
         const ImVec2 min = ImGui::GetItemRectMin();
         const ImVec2 max(ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x, ImGui::GetItemRectMax().y);
-        ImGui::GetForegroundDrawList()->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), 4.0f, 0, 1.0f);
+        // On the window's own list, so the frame is clipped with the panel it belongs to.
+        ImGui::GetWindowDrawList()->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_Border), 4.0f, 0, 1.0f);
     }
 
     // ---- PropInt

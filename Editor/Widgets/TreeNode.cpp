@@ -138,7 +138,11 @@ namespace GX
             ImGui::SameLine();
             const ImVec2 textSize = ImGui::CalcTextSize(buttonText.c_str(), nullptr, true);
             const float width = textSize.x + ImGui::GetStyle().FramePadding.x * 2.0f;
-            if (ImGui::Button(buttonText.c_str(), ImVec2(width, 18.0f)))
+            // Scoped by the node, so equal button texts on sibling rows stay apart.
+            ImGui::PushID(alias.c_str());
+            const bool pressed = ImGui::Button(buttonText.c_str(), ImVec2(width, 18.0f));
+            ImGui::PopID();
+            if (pressed)
             {
                 if (popupOnButton && !popupItems.empty())
                     ImGui::OpenPopup(popupId.c_str());

@@ -43,6 +43,20 @@ namespace GX
             return false;
         }
 
+        // Calls f with every node below `node` (not `node` itself), in no particular order.
+        template <typename F>
+        void forEachDescendant(TreeNode* node, F f)
+        {
+            std::vector<TreeNode*> pending(node->children.begin(), node->children.end());
+            while (!pending.empty())
+            {
+                TreeNode* current = pending.back();
+                pending.pop_back();
+                f(current);
+                pending.insert(pending.end(), current->children.begin(), current->children.end());
+            }
+        }
+
         bool isInside(const TreeNode* node, const TreeNode* ancestor)
         {
             for (const TreeNode* p = node; p; p = p->parent)
@@ -611,16 +625,18 @@ namespace GX
         }
         pendingDropSource = pendingDropTarget = nullptr;
         if (ImGui::IsMouseReleased(ImGuiMouseButton_Left) && dragging)
-        {
-            dragging = false;
-            if (selectionSwapped)
-            {
-                selectionSwapped = false;
-                selectedNodes = savedSelection;
-                savedSelection.clear();
-                syncSelectionSet();
-            }
-        }
+            endDrag();
+    }
+
+    void TreeView::endDrag()
+    {
+        dragging = false;
+        if (!selectionSwapped)
+            return;
+        selectionSwapped = false;
+        selectedNodes = savedSelection;
+        savedSelection.clear();
+        syncSelectionSet();
     }
 
     void TreeView::handleEmptyClick(bool rowWasPressed)
@@ -641,15 +657,8 @@ namespace GX
 
     void TreeView::forgetSubtree(TreeNode* node)
     {
-        std::unordered_set<TreeNode*> doomed;
-        std::vector<TreeNode*> pending = {node};
-        while (!pending.empty())
-        {
-            TreeNode* current = pending.back();
-            pending.pop_back();
-            doomed.insert(current);
-            pending.insert(pending.end(), current->children.begin(), current->children.end());
-        }
+        std::unordered_set<TreeNode*> doomed = {node};
+        forEachDescendant(node, [&](TreeNode* current) { doomed.insert(current); });
         auto drop = [&](std::vector<TreeNode*>& list) {
             list.erase(std::remove_if(list.begin(), list.end(), [&](TreeNode* n) { return doomed.count(n) != 0; }),
                        list.end());
@@ -666,14 +675,7 @@ namespace GX
         if (dragSource && doomed.count(dragSource))
         {
             dragSource = nullptr;
-            dragging = false;
-            if (selectionSwapped)
-            {
-                selectionSwapped = false;
-                selectedNodes = savedSelection;
-                savedSelection.clear();
-                syncSelectionSet();
-            }
+            endDrag();
         }
     }
 
@@ -703,14 +705,7 @@ namespace GX
 
     void TreeView::collapseAll()
     {
-        std::vector<TreeNode*> pending(root->children.begin(), root->children.end());
-        while (!pending.empty())
-        {
-            TreeNode* node = pending.back();
-            pending.pop_back();
-            node->expanded = false;
-            pending.insert(pending.end(), node->children.begin(), node->children.end());
-        }
+        forEachDescendant(root, [](TreeNode* node) { node->expanded = false; });
         scrollToNode = nullptr;
     }
 
@@ -864,10 +859,8 @@ namespace GX
         return path;
     }
 
-    TreeNode* TreeView::findNodeByPath(const std::string& path, TreeNode* start)
+    std::vector<std::string> TreeView::splitPath(const std::string& path)
     {
-        if (path.empty() || !start)
-            return nullptr;
         std::vector<std::string> segments(1);
         for (char c : path)
         {
@@ -876,8 +869,15 @@ namespace GX
             else
                 segments.back() += c;
         }
+        return segments;
+    }
+
+    TreeNode* TreeView::findNodeByPath(const std::string& path, TreeNode* start)
+    {
+        if (path.empty() || !start)
+            return nullptr;
         TreeNode* current = start;
-        for (const std::string& segment : segments)
+        for (const std::string& segment : splitPath(path))
         {
             const std::vector<TreeNode*>* children = &current->children;
             if (current->typeName == "PropEditorHost")
@@ -942,16 +942,8 @@ namespace GX
 
     void TreeView::setChildrenChecked(TreeNode* node, bool value)
     {
-        if (!node)
-            return;
-        std::vector<TreeNode*> pending(node->children.begin(), node->children.end());
-        while (!pending.empty())
-        {
-            TreeNode* current = pending.back();
-            pending.pop_back();
-            current->checked = value;
-            pending.insert(pending.end(), current->children.begin(), current->children.end());
-        }
+        if (node)
+            forEachDescendant(node, [value](TreeNode* current) { current->checked = value; });
     }
 
     void TreeView::setParentsChecked(TreeNode* node, bool value)

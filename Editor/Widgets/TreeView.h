@@ -102,6 +102,8 @@ namespace GX
         void findNodeRecursive(const std::string& key, TreeNode* node, TreeNode** result, bool byName, bool recursive);
         // Names from the top-level node down, joined by "/", continuing through hosting rows.
         static std::string getNodePath(TreeNode* node);
+        // The segments between "/" and "\\" separators (adjacent separators give empty ones).
+        static std::vector<std::string> splitPath(const std::string& path);
         // Descends one level per "/" or "\\" segment by exact name; null when a segment matches nothing.
         static TreeNode* findNodeByPath(const std::string& path, TreeNode* start);
         // The Shift range from a to b in the visible order.
@@ -135,6 +137,8 @@ namespace GX
         void forgetSubtree(TreeNode* node);
         void runReorder(std::vector<TreeNode::Handle> selection, TreeNode::Handle target, bool atTop);
         void flushSkipped();
+        // Ends this tree's drag; a swapped selection comes back.
+        void endDrag();
 
         std::unordered_set<TreeNode*> selectedSet;
         std::unordered_set<TreeNode*> filteredSet;

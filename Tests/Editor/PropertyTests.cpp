@@ -162,6 +162,11 @@ TEST(EditorPropertyRows, AxisFieldsShareTheWidthAndShowTheSuffix)
             });
         });
         last = ui.itemRect("z");
+        // Before the Z field: two axes of button, 2 pixels, field and 8 pixels, then the Z button and 2 pixels.
+        const float button = width > 160.0f ? 12.0f : 4.0f;
+        const float field = std::floor(GX::PropVector3::axisFieldWidth(width));
+        const float childX = ImGui::FindWindowByName("Test")->Pos.x + ImGui::GetStyle().WindowPadding.x;
+        EXPECT_FLOAT_EQ(last.minX - childX, 2.0f * (button + 2.0f + field + 8.0f) + button + 2.0f) << width;
         // Dear ImGui draws items at whole-pixel widths.
         EXPECT_FLOAT_EQ(last.width(), std::floor(GX::PropVector3::axisFieldWidth(width))) << width;
         EXPECT_LE(last.maxX - ImGui::FindWindowByName("Test")->Pos.x, width + 8.0f + 1.0f);

@@ -11,6 +11,7 @@
 
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Renderer/Renderer.h"
 #include "Shell/MainWindow.h"
 
 namespace NorvaEditorTest
@@ -19,19 +20,12 @@ namespace NorvaEditorTest
     {
         constexpr gfx::ViewId kUiView = 0;
 
-        struct ScreenshotCallback : gfx::CallbackI
+        // The renderer's diagnostics (trace and fatal lines to the log), keeping the screenshot in memory.
+        struct ScreenshotCallback : GX::NorvaGfxDiagnosticCallback
         {
             Image image;
             int shots = 0;
 
-            void fatal(const char*, std::uint16_t, gfx::Fatal::Enum, const char*) override {}
-            void traceVargs(const char*, std::uint16_t, const char*, va_list) override {}
-            void profilerBegin(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-            void profilerBeginLiteral(const char*, std::uint32_t, const char*, std::uint16_t) override {}
-            void profilerEnd() override {}
-            std::uint32_t cacheReadSize(std::uint64_t) override { return 0; }
-            bool cacheRead(std::uint64_t, void*, std::uint32_t) override { return false; }
-            void cacheWrite(std::uint64_t, const void*, std::uint32_t) override {}
             void screenShot(const char*, std::uint32_t w, std::uint32_t h, std::uint32_t pitch, gfx::TextureFormat::Enum,
                             const void* data, std::uint32_t, bool yflip) override
             {
@@ -53,9 +47,6 @@ namespace NorvaEditorTest
                 }
                 ++shots;
             }
-            void captureBegin(std::uint32_t, std::uint32_t, std::uint32_t, gfx::TextureFormat::Enum, bool) override {}
-            void captureEnd() override {}
-            void captureFrame(const void*, std::uint32_t) override {}
         };
 
         void resetEngineState()
@@ -257,28 +248,20 @@ namespace NorvaEditorTest
         }
     }
 
-    void UiHarness::pressButton(int button)
+    void UiHarness::queueButton(int button, bool down)
     {
         SDL_Event event{};
-        event.type = SDL_MOUSEBUTTONDOWN;
+        event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
         event.button.button = sdlButton(button);
-        event.button.state = SDL_PRESSED;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.button.clicks = 1;
         event.button.x = int(mouse.x);
         event.button.y = int(mouse.y);
         queue(event);
     }
 
-    void UiHarness::releaseButton(int button)
-    {
-        SDL_Event event{};
-        event.type = SDL_MOUSEBUTTONUP;
-        event.button.button = sdlButton(button);
-        event.button.state = SDL_RELEASED;
-        event.button.x = int(mouse.x);
-        event.button.y = int(mouse.y);
-        queue(event);
-    }
+    void UiHarness::pressButton(int button) { queueButton(button, true); }
+    void UiHarness::releaseButton(int button) { queueButton(button, false); }
 
     void UiHarness::wheel(int x, int y)
     {
@@ -289,23 +272,17 @@ namespace NorvaEditorTest
         queue(event);
     }
 
-    void UiHarness::keyDown(int scanCode)
+    void UiHarness::queueKey(int scanCode, bool down)
     {
         SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.state = SDL_PRESSED;
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.keysym.scancode = SDL_Scancode(scanCode);
         queue(event);
     }
 
-    void UiHarness::keyUp(int scanCode)
-    {
-        SDL_Event event{};
-        event.type = SDL_KEYUP;
-        event.key.state = SDL_RELEASED;
-        event.key.keysym.scancode = SDL_Scancode(scanCode);
-        queue(event);
-    }
+    void UiHarness::keyDown(int scanCode) { queueKey(scanCode, true); }
+    void UiHarness::keyUp(int scanCode) { queueKey(scanCode, false); }
 
     void UiHarness::text(const std::string& utf8)
     {

@@ -123,6 +123,8 @@ namespace NorvaEditorTest
 
     private:
         void queue(const SDL_Event& event);
+        void queueButton(int button, bool down);
+        void queueKey(int scanCode, bool down);
         void applyToImGui(const SDL_Event& event);
 
         struct Gpu;
