@@ -102,14 +102,21 @@ namespace GX
         }
     }
 
-    TreeView::TreeView()
+    TreeView::TreeView() : life(std::make_shared<TreeView*>(this))
     {
         root = new TreeNode(this);
         root->alias = TreeNode::newId();
     }
 
+    TreeView* TreeView::resolve(const Handle& handle)
+    {
+        const std::shared_ptr<TreeView*> alive = handle.lock();
+        return alive ? *alive : nullptr;
+    }
+
     TreeView::~TreeView()
     {
+        life.reset();
         TreeNode* doomed = root;
         root = nullptr;
         delete doomed;
@@ -442,7 +449,10 @@ namespace GX
 
     void TreeView::queueSelection(const std::vector<TreeNode*>& nodes)
     {
-        MainWindow::addDeferredAction([this, aliases = aliasesOf(nodes)]() { selectNodes(aliases, true); });
+        MainWindow::addDeferredAction([tree = handle(), aliases = aliasesOf(nodes)]() {
+            if (TreeView* self = resolve(tree))
+                self->selectNodes(aliases, true);
+        });
     }
 
     void TreeView::handleDragSource(TreeNode* node)
@@ -488,8 +498,10 @@ namespace GX
             {
                 reorderDropPending = true;
                 capture();
-                MainWindow::addDeferredAction(
-                    [this, selection, target = node->handle()]() { runReorder(selection, target, true); });
+                MainWindow::addDeferredAction([tree = handle(), selection, target = node->handle()]() {
+                    if (TreeView* self = resolve(tree))
+                        self->runReorder(selection, target, true);
+                });
             }
         }
         else if (mouse.y > rect[3] - 1.0f && mouse.y < rect[3] + 4.0f)
@@ -500,8 +512,10 @@ namespace GX
             {
                 reorderDropPending = true;
                 capture();
-                MainWindow::addDeferredAction(
-                    [this, selection, target = node->handle()]() { runReorder(selection, target, false); });
+                MainWindow::addDeferredAction([tree = handle(), selection, target = node->handle()]() {
+                    if (TreeView* self = resolve(tree))
+                        self->runReorder(selection, target, false);
+                });
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -120,6 +121,12 @@ namespace GX
         void sortNodes(std::vector<TreeNode*>& nodes);
         void setOnReorder(std::function<void(TreeNode*, int)> callback);
 
+        // A weak reference that deferred actions hold instead of the tree.
+        using Handle = std::weak_ptr<TreeView*>;
+        Handle handle() const { return life; }
+        // The tree behind the handle while it exists, else null.
+        static TreeView* resolve(const Handle& handle);
+
         // Whether the node is in the selection (constant time).
         bool isSelected(TreeNode* node) const;
         // Forgets a node being destroyed: ends a drag that carries it and clears lastClickedNode.
@@ -140,6 +147,7 @@ namespace GX
         // Ends this tree's drag; a swapped selection comes back.
         void endDrag();
 
+        std::shared_ptr<TreeView*> life;
         std::unordered_set<TreeNode*> selectedSet;
         std::unordered_set<TreeNode*> filteredSet;
         float skippedHeight = 0.0f;

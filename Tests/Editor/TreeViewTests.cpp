@@ -396,3 +396,53 @@ TEST(EditorTreeView, CheckBoxesSpreadThroughTheSubtreeAndUpToTheAncestors)
     EXPECT_TRUE(leaf->checked);
     EXPECT_EQ(checks, std::vector<std::string>{"Mid+"});
 }
+
+TEST(EditorTreeView, QueuedSelectionsOfATreeDeletedMeanwhileDoNothing)
+{
+    NorvaEditorTest::UiHarness ui;
+    auto* tree = new GX::TreeView();
+    auto* node = new GX::TreeNode(tree);
+    node->name = node->alias = "Row";
+    tree->root->addChild(node);
+    int reports = 0;
+    tree->onSelectionChanged = [&](std::vector<std::string>) { ++reports; };
+    auto draw = [&] { ui.window([&] { if (tree) tree->update(); }); };
+    ui.frame(draw);
+    ImVec2 at;
+    for (const GX::TreeView::VisibleRow& row : tree->visibleRows)
+        at = ImVec2(row.rect[0] + 40.0f, (row.rect[1] + row.rect[3]) * 0.5f);
+    ui.moveMouse(at);
+    ui.frame(draw);
+    ui.pressButton(0);
+    ui.frame(draw);
+    // An inspector rebuilt in an earlier deferred action of the same frame deletes its tree.
+    GX::MainWindow::addDeferredAction([&] {
+        delete tree;
+        tree = nullptr;
+    });
+    ui.releaseButton(0);
+    ui.frame(draw);
+    EXPECT_EQ(tree, nullptr);
+    EXPECT_EQ(reports, 0);
+}
+
+TEST(EditorTreeView, RowButtonsWithTheSameTextOnSiblingRowsArePressedApart)
+{
+    TreeFixture f;
+    std::vector<std::string> pressed;
+    std::vector<GX::TreeNode*> nodes;
+    for (const char* name : {"First", "Other"})
+    {
+        GX::TreeNode* node = f.add(name);
+        node->treeNodeFlags = ImGuiTreeNodeFlags_AllowItemOverlap;
+        node->alwaysExpandable = true;  // a closed row: no tree scope of its own around the button
+        node->setShowButton(true);
+        node->setOnButtonClick([&](GX::TreeNode* n) { pressed.push_back(n->name); });
+        nodes.push_back(node);
+    }
+    f.frame();
+    const Rect second = f.row(nodes[1]);
+    const float buttonX = second.minX + 14.0f + 10.0f + ImGui::CalcTextSize("Other").x + 8.0f + 8.0f;
+    f.ui.click(ImVec2(buttonX, second.center().y), f.draw());
+    EXPECT_EQ(pressed, std::vector<std::string>{"Other"});
+}
