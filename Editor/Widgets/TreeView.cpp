@@ -174,47 +174,8 @@ namespace GX
             ImGui::Dummy(ImVec2(0.0f, 2.0f));
 
         ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(5.0f, 2.0f));
-        struct Frame
-        {
-            TreeNode* node;
-            std::size_t next;
-            bool pop;
-        };
-        std::vector<Frame> stack;
-        stack.push_back({root, 0, false});
-        while (!stack.empty())
-        {
-            Frame& top = stack.back();
-            if (top.next >= top.node->children.size())
-            {
-                const bool pop = top.pop;
-                stack.pop_back();
-                if (pop)
-                {
-                    flushSkipped();
-                    ImGui::TreePop();
-                }
-                continue;
-            }
-            TreeNode* node = top.node->children[top.next++];
-            if (!node->visible)
-                continue;
-            if (!filter.empty() && !filteredSet.count(node))
-            {
-                stack.push_back({node, 0, false});
-                continue;
-            }
-            if (node->customDraw)
-            {
-                flushSkipped();
-                node->update(false);
-                continue;
-            }
-            bool open = false;
-            drawRow(node, open);
-            if (open)
-                stack.push_back({node, 0, true});
-        }
+        for (std::size_t i = 0; i < root->children.size(); ++i)
+            updateRecursive(root->children[i], rowPressed);
         flushSkipped();
         ImGui::PopStyleVar();
 
@@ -233,7 +194,55 @@ namespace GX
         }
     }
 
-    void TreeView::drawRow(TreeNode* node, bool& open)
+    void TreeView::updateRecursive(TreeNode* top, bool& pressed)
+    {
+        // A work list of open rows (no recursion): each frame walks one node's children.
+        struct Frame
+        {
+            TreeNode* node;
+            std::size_t next;
+            bool pop;
+        };
+        std::vector<Frame> stack;
+        auto visit = [&](TreeNode* node) {
+            if (!node->visible)
+                return;
+            if (!filter.empty() && !filteredSet.count(node))
+            {
+                stack.push_back({node, 0, false});
+                return;
+            }
+            if (node->customDraw)
+            {
+                flushSkipped();
+                node->update(false);
+                return;
+            }
+            bool open = false;
+            drawRow(node, open, pressed);
+            if (open)
+                stack.push_back({node, 0, true});
+        };
+        visit(top);
+        while (!stack.empty())
+        {
+            Frame& frame = stack.back();
+            if (frame.next >= frame.node->children.size())
+            {
+                const bool pop = frame.pop;
+                stack.pop_back();
+                if (pop)
+                {
+                    flushSkipped();
+                    ImGui::TreePop();
+                }
+                continue;
+            }
+            visit(frame.node->children[frame.next++]);
+        }
+    }
+
+    void TreeView::drawRow(TreeNode* node, bool& open, bool& pressed)
     {
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         const ImGuiStyle& style = ImGui::GetStyle();
@@ -381,7 +390,7 @@ namespace GX
         if (ImGui::IsMouseReleased(ImGuiMouseButton_Right) && counts(ImGuiMouseButton_Right) && !isSelected(node))
             selectNodes({node->alias}, true);
         if (ImGui::IsMouseDown(ImGuiMouseButton_Left) && rowHovered && !dropTargetHovered && !dragging)
-            rowPressed = true;
+            pressed = true;
         bool doubleClicked = false;
         if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left) && counts(ImGuiMouseButton_Left))
         {

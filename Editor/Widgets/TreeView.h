@@ -133,7 +133,9 @@ namespace GX
         static void forgetDestroyedNode(TreeNode* node);
 
     private:
-        void drawRow(TreeNode* node, bool& open);
+        // Draws a top-level node and its open subtree.
+        void updateRecursive(TreeNode* top, bool& pressed);
+        void drawRow(TreeNode* node, bool& open, bool& pressed);
         void handleDragSource(TreeNode* node);
         void handleReorderBands(TreeNode* node, const float rect[4]);
         void handleDropTarget(TreeNode* node, const float rect[4]);
