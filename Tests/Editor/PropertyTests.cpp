@@ -359,3 +359,68 @@ TEST(EditorPropertyEditor, ACollapsedHostRowDrawsNothingOfItsInspector)
     in.frame();
     EXPECT_TRUE(inner->treeView->visibleRows.empty());
 }
+
+TEST(EditorPropertyRows, ChecksAndButtonsReportAtOnceWithTheRowFirst)
+{
+    Inspector in;
+    std::vector<std::string> reports;
+    auto* check = new GX::PropBool(&in.editor, "Enabled", false);
+    check->setOnChange([&](GX::Property* p, bool v) { reports.push_back(p->name + (v ? " on" : " off")); });
+    auto* button = new GX::PropButton(&in.editor, "Action", "Bake");
+    button->setOnClick([&](GX::Property* p) { reports.push_back(p->name + " clicked"); });
+    auto* pair = new GX::PropButton2(&in.editor, "Pair", "Left", "Right");
+    pair->onClick = [&](GX::Property* p, int which) { reports.push_back(p->name + " " + std::to_string(which)); };
+    const bool initial[3] = {false, true, false};
+    auto* axes = new GX::PropBool3(&in.editor, "Freeze", "X", "Y", "Z", initial);
+    axes->setOnChange([&](GX::Property* p, bool* v) {
+        reports.push_back(p->name + " " + std::to_string(v[0]) + std::to_string(v[1]) + std::to_string(v[2]));
+    });
+    for (GX::Property* row : std::initializer_list<GX::Property*>{check, button, pair, axes})
+        in.editor.addProperty(row);
+    in.frame();
+
+    // The check box and the first button start the value column; the second button sits in its right half.
+    in.ui.click(in.value(check, 12.0f), in.draw());
+    EXPECT_EQ(reports, std::vector<std::string>{"Enabled on"});
+    in.ui.click(in.value(button), in.draw());
+    const Rect pairLabel = in.label(pair);
+    const float column = 800.0f - 8.0f - pairLabel.maxX;
+    in.ui.click(ImVec2(pairLabel.maxX + column * 0.75f, pairLabel.center().y), in.draw());
+    // The text "X", then the first box.
+    const Rect axesLabel = in.label(axes);
+    const float boxX = axesLabel.maxX + 10.0f + ImGui::CalcTextSize("X").x + 8.0f + 10.0f;
+    in.ui.click(ImVec2(boxX, axesLabel.center().y), in.draw());
+    EXPECT_EQ(reports, (std::vector<std::string>{"Enabled on", "Action clicked", "Pair 1", "Freeze 110"}));
+}
+
+TEST(EditorPropertyRows, AStringReportsACopyOfItsTextWhenEditingEnds)
+{
+    Inspector in;
+    auto* row = new GX::PropString(&in.editor, "Name", "Old");
+    std::vector<std::string> changes;
+    row->setOnChange([&](GX::Property*, std::string text) { changes.push_back(text); });
+    in.editor.addProperty(row);
+    in.frame();
+    in.typeInto(row, "100% %s");
+    EXPECT_EQ(changes, std::vector<std::string>{"100% %s"});
+    EXPECT_EQ(row->value, "100% %s");
+}
+
+TEST(EditorPropertyRows, IntegerStepButtonsChangeTheValueByOne)
+{
+    Inspector in;
+    auto* row = new GX::PropInt(&in.editor, "Steps", 5);
+    row->useDrag = false;
+    std::vector<int> changes;
+    row->setOnChange([&](GX::Property*, int v) { changes.push_back(v); });
+    in.editor.addProperty(row);
+    in.frame();
+    // The "+" button is the last square of the field at the column's right end.
+    const Rect label = in.label(row);
+    const float right = 800.0f - ImGui::GetStyle().WindowPadding.x - ImGui::GetStyle().CellPadding.x;
+    const float square = ImGui::GetFontSize() + 2.0f * 2.0f;
+    in.ui.click(ImVec2(right - square * 0.5f - 1.0f, label.center().y), in.draw());
+    in.frame();
+    EXPECT_EQ(row->value, 6);
+    EXPECT_EQ(changes, std::vector<int>{6});
+}
