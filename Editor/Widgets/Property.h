@@ -28,6 +28,7 @@ namespace GX
         PropertyEditor* editor = nullptr;
         std::function<void(Property*)> onDelete;
 
+        // Replaces the callback.
         void setOnDelete(std::function<void(Property*)> callback);
 
     protected:
@@ -40,10 +41,13 @@ namespace GX
     class PropAsset : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropAsset(PropertyEditor* owner, std::string label, Asset* value);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
         // Shows the asset's file name and its kind's icon; null shows "[None]".
         void setAsset(Asset* value);
+        // Replaces the callback.
         void setOnClick(std::function<void(Property*)> callback);
 
         Asset* asset = nullptr;
@@ -57,8 +61,11 @@ namespace GX
     class PropBool : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropBool(PropertyEditor* owner, std::string label, bool initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, bool)> callback);
 
         bool value = false;
@@ -69,9 +76,12 @@ namespace GX
     class PropBool3 : public Property
     {
     public:
+        // Three labelled check boxes; their values from `initial` (all false when null).
         PropBool3(PropertyEditor* owner, std::string label, std::string x, std::string y, std::string z,
                   const bool* initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, bool*)> callback);
 
         bool values[3] = {false, false, false};
@@ -85,8 +95,11 @@ namespace GX
     class PropButton : public Property
     {
     public:
+        // A two-column row with a button across the value column showing buttonLabel.
         PropButton(PropertyEditor* owner, std::string label, std::string buttonLabel);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnClick(std::function<void(Property*)> callback);
 
         std::string text;
@@ -97,7 +110,9 @@ namespace GX
     class PropButton2 : public Property
     {
     public:
+        // A two-column row with two buttons side by side.
         PropButton2(PropertyEditor* owner, std::string label, std::string first, std::string second);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
 
         std::string text;
@@ -110,8 +125,11 @@ namespace GX
     class PropColorPicker : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropColorPicker(PropertyEditor* owner, std::string label, Color initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, Color)> callback);
 
         Color value;
@@ -130,10 +148,15 @@ namespace GX
             std::vector<NestedItem*> children;
         };
 
+        // A two-column row choosing among the items (paths when nested).
         PropComboBox(PropertyEditor* owner, std::string label, std::vector<std::string> list);
+        // Also deletes what the row owns.
         ~PropComboBox() override;
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, int)> callback);
+        // Replaces the callback.
         void setOnChangeText(std::function<void(Property*, std::string)> callback);
         // currentIndex = the first item equal to the text; unchanged when none is.
         void setCurrentItem(const std::string& text);
@@ -162,8 +185,11 @@ namespace GX
     class PropCustom : public Property
     {
     public:
+        // A row drawn only by its onDraw callback.
         PropCustom(PropertyEditor* owner, std::string label);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnDraw(std::function<void(Property*)> callback);
 
         std::string widgetId;
@@ -175,7 +201,9 @@ namespace GX
     public:
         // Hosts (and owns) an inspector; the row shows an open arrow when one is given.
         PropEditorHost(PropertyEditor* owner, std::string label, PropertyEditor* hosted);
+        // Also deletes what the row owns.
         ~PropEditorHost() override;
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
 
         PropertyEditor* hostedEditor = nullptr;
@@ -184,8 +212,11 @@ namespace GX
     class PropFloat : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropFloat(PropertyEditor* owner, std::string label, float initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, float)> callback);
 
         float value = 0.0f;
@@ -199,7 +230,9 @@ namespace GX
     class PropGameObject : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropGameObject(PropertyEditor* owner, std::string label, GameObject* object);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
 
         GameObject* gameObject = nullptr;
@@ -210,7 +243,9 @@ namespace GX
     class PropInfo : public Property
     {
     public:
+        // A framed notice showing the text, drawn alone.
         PropInfo(PropertyEditor* owner, std::string label, std::string info);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
 
         std::string widgetId;
@@ -221,8 +256,11 @@ namespace GX
     class PropInt : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropInt(PropertyEditor* owner, std::string label, int initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, int)> callback);
 
         int value = 0;
@@ -237,8 +275,11 @@ namespace GX
     class PropSampler : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropSampler(PropertyEditor* owner, std::string label, Texture* initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnClick(std::function<void(Property*)> callback);
 
         std::function<void(Property*)> onClick;
@@ -248,8 +289,11 @@ namespace GX
     class PropString : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropString(PropertyEditor* owner, std::string label, std::string initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, std::string)> callback);
 
         std::string value;
@@ -262,8 +306,11 @@ namespace GX
     class PropVector2 : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropVector2(PropertyEditor* owner, std::string label, glm::vec2 initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, glm::vec2)> callback);
 
         bool useDrag = true;
@@ -276,8 +323,11 @@ namespace GX
     class PropVector3 : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropVector3(PropertyEditor* owner, std::string label, glm::vec3 initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, glm::vec3)> callback);
         // Width of one axis field for the available width.
         static float axisFieldWidth(float available);
@@ -299,8 +349,11 @@ namespace GX
     class PropVector4 : public Property
     {
     public:
+        // A two-column widget row of the inspector with its initial value.
         PropVector4(PropertyEditor* owner, std::string label, glm::vec4 initial);
+        // The row button, popup and rename part, then the widget in the value column.
         void update(bool open) override;
+        // Replaces the callback.
         void setOnChange(std::function<void(Property*, glm::vec4)> callback);
 
         bool useDrag = true;

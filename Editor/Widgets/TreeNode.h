@@ -94,6 +94,7 @@ namespace GX
         // A new random version-4 UUID text.
         static std::string newId();
 
+        // Each replaces one member.
         void setButtonText(std::string text);
         void setOnButtonClick(std::function<void(TreeNode*)> callback);
         void setSupportedFormats(std::vector<std::string> formats);

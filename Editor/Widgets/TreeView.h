@@ -119,6 +119,7 @@ namespace GX
         bool compareNodes(TreeNode* x, TreeNode* y);
         // Sorts nodes by compareNodes (each node's sort key computed once).
         void sortNodes(std::vector<TreeNode*>& nodes);
+        // Replaces onReorder.
         void setOnReorder(std::function<void(TreeNode*, int)> callback);
 
         // A weak reference that deferred actions hold instead of the tree.
