@@ -446,3 +446,26 @@ TEST(EditorTreeView, RowButtonsWithTheSameTextOnSiblingRowsArePressedApart)
     f.ui.click(ImVec2(buttonX, second.center().y), f.draw());
     EXPECT_EQ(pressed, std::vector<std::string>{"Other"});
 }
+
+TEST(EditorTreeView, AReleaseJustAboveTheFirstRowMovesTheNodesToTheTop)
+{
+    TreeFixture f;
+    f.tree.reorderEnabled = true;
+    GX::TreeNode* a = f.add("A");
+    GX::TreeNode* b = f.add("B");
+    GX::TreeNode* inner = f.add("Inner", b);
+    b->expanded = true;
+    inner->draggable = true;
+    std::vector<std::string> drops;
+    f.tree.onDrop = [&](GX::TreeNode* dragged, GX::TreeNode* target) {
+        drops.push_back(dragged->name + ">" + (target == f.tree.root ? "root" : target->name));
+    };
+    f.frame();
+    const Rect first = f.row(a);
+    f.ui.drag(f.label(inner), ImVec2(first.minX + 40.0f, first.minY - 4.0f), 8, f.draw());
+    f.frames(2);
+    EXPECT_EQ(f.tree.root->children, (std::vector<GX::TreeNode*>{inner, a, b}));
+    EXPECT_EQ(inner->parent, f.tree.root);
+    EXPECT_TRUE(b->children.empty());
+    EXPECT_EQ(drops, std::vector<std::string>{"Inner>root"});
+}
