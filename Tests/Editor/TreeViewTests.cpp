@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <set>
 
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
 #include "Shell/MainWindow.h"
 #include "TreeTestSupport.h"
 #include "Widgets/Property.h"
@@ -468,4 +470,42 @@ TEST(EditorTreeView, AReleaseJustAboveTheFirstRowMovesTheNodesToTheTop)
     EXPECT_EQ(inner->parent, f.tree.root);
     EXPECT_TRUE(b->children.empty());
     EXPECT_EQ(drops, std::vector<std::string>{"Inner>root"});
+}
+
+TEST(EditorTreeView, HierarchySelectionsFollowTheSceneOrderAndAssetsTheirNames)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    std::vector<GX::GameObject*> objects;
+    for (int i = 0; i < 3; ++i)
+        objects.push_back(engine->createGameObject());
+    TreeFixture f;
+    f.tree.name = "Hierarchy";
+    // Drawn in the reverse of the scene order.
+    std::vector<GX::TreeNode*> nodes;
+    for (int i = 2; i >= 0; --i)
+        nodes.push_back(f.add(objects[std::size_t(i)]->getUniqueName()));
+    f.frame();
+    f.click(nodes[0]);
+    f.ui.holdCtrl(true);
+    f.click(nodes[2]);
+    f.click(nodes[1]);
+    f.ui.holdCtrl(false);
+    f.frame();
+    const std::vector<std::string> sceneOrder = {objects[0]->getUniqueName(), objects[1]->getUniqueName(),
+                                                 objects[2]->getUniqueName()};
+    EXPECT_EQ(f.selections.back(), sceneOrder);
+    EXPECT_TRUE(f.tree.compareNodes(nodes[2], nodes[0]));
+    EXPECT_FALSE(f.tree.compareNodes(nodes[0], nodes[2]));
+    engine->clear();
+
+    GX::TreeView assets;
+    assets.name = "Assets";
+    GX::TreeNode b(&assets), a(&assets);
+    b.name = "b.png";
+    a.name = "a.png";
+    std::vector<GX::TreeNode*> list = {&b, &a};
+    assets.sortNodes(list);
+    EXPECT_EQ(list, (std::vector<GX::TreeNode*>{&a, &b}));
+    GX::TreeView other;
+    EXPECT_FALSE(other.compareNodes(&a, &b));
 }
