@@ -617,7 +617,7 @@ namespace GX
     // ---- PropVector2
 
     PropVector2::PropVector2(PropertyEditor* owner, std::string label, glm::vec2 initial)
-        : Property(owner, std::move(label)), value(initial)
+        : Property(owner, std::move(label)), value(initial), syncedValue(initial)
     {
         makeWidgetRow();
         intValue[0] = int(initial.x);
@@ -630,6 +630,12 @@ namespace GX
     {
         TreeNode::update(open);
         const std::string label = "##" + id;
+        if (isInteger && value != syncedValue)
+        {
+            intValue[0] = int(value.x);
+            intValue[1] = int(value.y);
+            syncedValue = value;
+        }
         ImGui::SetNextItemWidth(-FLT_MIN);
         if (isInteger)
         {
@@ -645,7 +651,7 @@ namespace GX
         if (!editEnded())
             return;
         if (isInteger)
-            value = glm::vec2(float(intValue[0]), float(intValue[1]));
+            syncedValue = value = glm::vec2(float(intValue[0]), float(intValue[1]));
         if (onChange)
             onChange(this, value);
     }

@@ -318,6 +318,10 @@ namespace GX
         glm::vec2 value = glm::vec2(0.0f);
         int intValue[2] = {0, 0};
         std::function<void(Property*, glm::vec2)> onChange;
+
+    private:
+        // The value last copied into intValue: a new value from the owner is shown truncated.
+        glm::vec2 syncedValue = glm::vec2(0.0f);
     };
 
     class PropVector3 : public Property

@@ -424,3 +424,27 @@ TEST(EditorPropertyRows, IntegerStepButtonsChangeTheValueByOne)
     EXPECT_EQ(row->value, 6);
     EXPECT_EQ(changes, std::vector<int>{6});
 }
+
+TEST(EditorPropertyRows, AnIntegerPairShowsTheValueItsOwnerWritesAndReportsFloats)
+{
+    Inspector in;
+    auto* row = new GX::PropVector2(&in.editor, "Tiles", glm::vec2(2.7f, 3.0f));
+    row->isInteger = true;
+    std::vector<glm::vec2> changes;
+    row->setOnChange([&](GX::Property*, glm::vec2 v) { changes.push_back(v); });
+    in.editor.addProperty(row);
+    in.frame();
+    EXPECT_EQ(row->intValue[0], 2);
+    row->value = glm::vec2(8.9f, -4.2f);  // an undo writes the restored value
+    in.frame();
+    EXPECT_EQ(row->intValue[0], 8);
+    EXPECT_EQ(row->intValue[1], -4);
+    const ImVec2 at = in.value(row, 30.0f);
+    // Speed 1 per pixel: 20 pixels to the right.
+    in.ui.drag(at, ImVec2(at.x + 20.0f, at.y), 4, in.draw());
+    in.frame();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_FLOAT_EQ(changes[0].x, 28.0f);
+    EXPECT_FLOAT_EQ(changes[0].y, -4.0f);
+    EXPECT_EQ(row->intValue[0], 28) << "the reported value stays shown";
+}
