@@ -34,13 +34,7 @@ namespace
         }
         void frame() { ui.frame(draw()); }
 
-        Rect label(const GX::TreeNode* row) const
-        {
-            for (const GX::TreeView::VisibleRow& r : editor.treeView->visibleRows)
-                if (r.node == row)
-                    return Rect{r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
-            return {};
-        }
+        Rect label(const GX::TreeNode* row) const { return UiHarness::rowRect(*editor.treeView, row); }
         // A point in the row's value column.
         ImVec2 value(const GX::TreeNode* row, float offset = 60.0f) const
         {

@@ -45,21 +45,8 @@ namespace EditorTreeTest
         void frame() { ui.frame(draw()); }
         void frames(int count) { ui.frames(count, draw()); }
 
-        // The row's rectangle in the last frame (invalid when it was not drawn).
-        Rect row(const GX::TreeNode* node) const
-        {
-            for (const GX::TreeView::VisibleRow& r : tree.visibleRows)
-                if (r.node == node)
-                    return Rect{r.rect[0], r.rect[1], r.rect[2], r.rect[3]};
-            return {};
-        }
-
-        // A point on the row's label, right of the open arrow.
-        ImVec2 label(const GX::TreeNode* node) const
-        {
-            const Rect r = row(node);
-            return ImVec2(r.minX + 40.0f, r.center().y);
-        }
+        Rect row(const GX::TreeNode* node) const { return UiHarness::rowRect(tree, node); }
+        ImVec2 label(const GX::TreeNode* node) const { return UiHarness::rowLabel(tree, node); }
 
         std::vector<std::string> drawnNames() const
         {

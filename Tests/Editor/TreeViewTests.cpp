@@ -410,10 +410,7 @@ TEST(EditorTreeView, QueuedSelectionsOfATreeDeletedMeanwhileDoNothing)
     tree->onSelectionChanged = [&](std::vector<std::string>) { ++reports; };
     auto draw = [&] { ui.window([&] { if (tree) tree->update(); }); };
     ui.frame(draw);
-    ImVec2 at;
-    for (const GX::TreeView::VisibleRow& row : tree->visibleRows)
-        at = ImVec2(row.rect[0] + 40.0f, (row.rect[1] + row.rect[3]) * 0.5f);
-    ui.moveMouse(at);
+    ui.moveMouse(NorvaEditorTest::UiHarness::rowLabel(*tree, node));
     ui.frame(draw);
     ui.pressButton(0);
     ui.frame(draw);

@@ -13,6 +13,7 @@
 #include "Core/Time.h"
 #include "Renderer/Renderer.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/TreeView.h"
 
 namespace NorvaEditorTest
 {
@@ -381,6 +382,21 @@ namespace NorvaEditorTest
         rectsById[lastItemId()] = rect;
         if (name)
             rectsByName[name] = rect;
+    }
+
+    Rect UiHarness::rowRect(const GX::TreeView& tree, const GX::TreeNode* node)
+    {
+        for (const GX::TreeView::VisibleRow& row : tree.visibleRows)
+            if (row.node == node)
+                return Rect{row.rect[0], row.rect[1], row.rect[2], row.rect[3]};
+        return {};
+    }
+
+    ImVec2 UiHarness::rowLabel(const GX::TreeView& tree, const GX::TreeNode* node)
+    {
+        const Rect rect = rowRect(tree, node);
+        // The arrow takes the font size plus the row's frame padding (5) on both sides.
+        return ImVec2(rect.minX + ImGui::GetFontSize() + 10.0f + 16.0f, rect.center().y);
     }
 
     Rect UiHarness::itemRect(ImGuiID id) const

@@ -12,11 +12,15 @@
 //   5. GX::InputManager::updateEndFrame.
 // Input helpers queue events for the next frame; the gesture helpers
 // (click, doubleClick, drag, pressKey, type) run the frames they need with
-// the drawing they are given. Rectangles: `capture` records the last item
-// drawn under its ImGui id (or a name); tree rows come from the tree view's
-// visibleRows. The GPU mode draws the frames through the gfx renderer
-// backend (EGL on llvmpipe, or the X server of xvfb-run) and returns a
-// screenshot.
+// the drawing they are given: Dear ImGui 1.86 has no input queue, so a press
+// and its release need frames of their own, and a drag moves past ImGui's
+// drag threshold from its first step when the steps are 4 pixels or more.
+// Rectangles: `capture` records the last item drawn under its ImGui id (or a
+// name); tree rows come from the tree view's visibleRows (rowRect, rowLabel).
+// The GPU mode draws the frames through the gfx renderer backend (EGL on
+// llvmpipe, or the X server of xvfb-run) and returns a screenshot. The
+// engine's input state, time delta and deferred queue are reset when a
+// harness is made and when it goes.
 //
 //   NorvaEditorTest::UiHarness ui;               // 800 x 600
 //   ui.frame([&] { ui.window([&] { tree.update(); }); });
@@ -32,6 +36,12 @@
 #include <imgui.h>
 
 union SDL_Event;
+
+namespace GX
+{
+    class TreeNode;
+    class TreeView;
+}
 
 namespace NorvaEditorTest
 {
@@ -110,6 +120,10 @@ namespace NorvaEditorTest
         Rect itemRect(const std::string& name) const;
         // The id of the last item drawn (call inside the drawing).
         static ImGuiID lastItemId();
+        // The row's rectangle in the tree's last frame (invalid when it was not drawn).
+        static Rect rowRect(const GX::TreeView& tree, const GX::TreeNode* node);
+        // A point on the row's label, right of the open arrow.
+        static ImVec2 rowLabel(const GX::TreeView& tree, const GX::TreeNode* node);
 
         // ---- GPU mode
         // Starts the renderer layer headless (or on a hidden window under X) with the Dear ImGui renderer backend; false with the reason.
