@@ -93,7 +93,8 @@ namespace GX
 
     void TreeNode::setEditMode(bool edit, bool cancel)
     {
-        if (!editable)
+        // Only a change of state counts: saved row flags are taken once and restored once.
+        if (!editable || edit == editMode)
             return;
         editMode = edit;
         if (edit)

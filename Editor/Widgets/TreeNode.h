@@ -84,7 +84,7 @@ namespace GX
         void addChild(TreeNode* child);
         // The node's path in its tree (TreeView::getNodePath).
         std::string getPath();
-        // Starts (edit) or ends the in-place rename; ending queues the deferred onRename call.
+        // Starts (edit) or ends the in-place rename; ending queues the deferred onRename call. No change of state, no effect.
         void setEditMode(bool edit, bool cancel);
         // Whether a node of `dragFormat` dragged from `sourceTree` may be dropped here.
         bool isSupportedFormat(const std::string& dragFormat, TreeView* sourceTree);

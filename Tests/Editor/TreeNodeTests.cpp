@@ -12,6 +12,7 @@
 #include <gfx/imgui_impl_gfx.h>
 
 #include "Assets/Texture.h"
+#include "Shell/MainWindow.h"
 #include "TreeTestSupport.h"
 
 using EditorTreeTest::TreeFixture;
@@ -202,4 +203,24 @@ TEST(EditorTreeNode, DropAcceptanceFollowsTheSupportedFormats)
         target.setSupportedFormats(c.formats);
         EXPECT_EQ(target.isSupportedFormat(c.format, c.source), c.accepted) << c.format;
     }
+}
+
+TEST(EditorTreeNode, EndingARenameThatNeverStartedKeepsTheRowAsItIs)
+{
+    GX::TreeView tree;
+    GX::TreeNode node(&tree);
+    node.treeNodeFlags = 6;
+    int renames = 0;
+    node.setOnRename([&](GX::TreeNode*, std::string) { return ++renames > 0; });
+    node.setEditMode(false, true);
+    EXPECT_EQ(node.treeNodeFlags, 6);
+    EXPECT_TRUE(node.fullWidth);
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), 0u) << "no field closed";
+    node.setEditMode(true, false);
+    node.setEditMode(true, false);
+    node.setEditMode(false, true);
+    EXPECT_EQ(node.treeNodeFlags, 6) << "a second start does not overwrite the saved flags";
+    EXPECT_TRUE(node.fullWidth);
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), 1u);
+    GX::MainWindow::clearDeferredActions();
 }
