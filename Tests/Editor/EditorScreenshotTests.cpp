@@ -10,10 +10,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include <filesystem>
+#include <unistd.h>
+
+#include <FreeImage.h>
 #include <gfx/gfx.h>
 
 #include "Assets/Texture.h"
+#include "Core/Engine.h"
 #include "EditorUiHarness.h"
+#include "Shell/MainWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
@@ -27,6 +33,30 @@ namespace
     {
         return std::fabs(a.x - b.x) <= tolerance && std::fabs(a.y - b.y) <= tolerance &&
                std::fabs(a.z - b.z) <= tolerance && std::fabs(a.w - b.w) <= tolerance;
+    }
+
+    // A 16 x 16 PNG whose picture is red in its upper half and blue in its lower half.
+    bool writeIconPng(const std::string& path)
+    {
+        FIBITMAP* image = FreeImage_Allocate(16, 16, 32);
+        if (!image)
+            return false;
+        for (unsigned y = 0; y < 16; ++y)  // FreeImage's scan line 0 is the bottom row
+        {
+            BYTE* line = FreeImage_GetScanLine(image, int(y));
+            for (unsigned x = 0; x < 16; ++x)
+            {
+                BYTE* p = line + x * 4;
+                const bool lower = y < 8;
+                p[FI_RGBA_RED] = lower ? 0 : 255;
+                p[FI_RGBA_GREEN] = 0;
+                p[FI_RGBA_BLUE] = lower ? 255 : 0;
+                p[FI_RGBA_ALPHA] = 255;
+            }
+        }
+        const bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
+        FreeImage_Unload(image);
+        return saved;
     }
 
     // 16 x 16 RGBA rows bottom-up: the picture's lower half blue, its upper half red.
@@ -58,12 +88,29 @@ TEST(EditorScreenshot, IconsAreUprightAndAxisButtonsShowTheirColours)
     icon.handle = makeIcon();
     ASSERT_TRUE(gfx::isValid(icon.handle));
 
+    // An editor icon from its PNG file, through the main window's loader.
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("norva-editor-shot-" + std::to_string(::getpid()));
+    fs::create_directories(folder / "Editor/Icons/Hierarchy");
+    fs::create_directories(folder / "Library");
+    FreeImage_Initialise(FALSE);
+    ASSERT_TRUE(writeIconPng((folder / "Editor/Icons/Hierarchy/light.png").string()));
+    GX::MainWindow::editorIconRoot = folder.string() + "/";
+    GX::Engine::getSingleton()->libraryPath = (folder / "Library").string() + "/";
+    GX::Texture* loaded = GX::MainWindow::loadEditorIcon("Hierarchy/light.png");
+    ASSERT_NE(loaded, nullptr);
+
     GX::TreeView tree;
     auto* node = new GX::TreeNode(&tree);
     node->name = "Directional light";
     node->alias = node->name;
     node->icon = &icon;
     tree.root->addChild(node);
+    auto* fileNode = new GX::TreeNode(&tree);
+    fileNode->name = "Point light";
+    fileNode->alias = fileNode->name;
+    fileNode->icon = loaded;
+    tree.root->addChild(fileNode);
 
     GX::PropertyEditor editor;
     auto* position = new GX::PropVector3(&editor, "Position", glm::vec3(1.5f, 2.0f, -3.0f));
@@ -88,14 +135,16 @@ TEST(EditorScreenshot, IconsAreUprightAndAxisButtonsShowTheirColours)
     ASSERT_EQ(shot.width, 640u);
     ASSERT_EQ(shot.height, 400u);
 
-    ASSERT_EQ(tree.visibleRows.size(), 1u);
-    const float* row = tree.visibleRows[0].rect;
-    // The icon sits left of the label: 16 pixels, then the item spacing.
-    const int iconX = int(row[0]) - 8 - 8;
-    const int iconTop = int(row[1]);
-    const ImVec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
-    EXPECT_TRUE(near(shot.at(iconX, iconTop + 3), red)) << "the picture's upper half at the top";
-    EXPECT_TRUE(near(shot.at(iconX, iconTop + 12), blue));
+    ASSERT_EQ(tree.visibleRows.size(), 2u);
+    for (const GX::TreeView::VisibleRow& visible : tree.visibleRows)
+    {
+        // The icon sits left of the label: 16 pixels, then the item spacing.
+        const int iconX = int(visible.rect[0]) - 8 - 8;
+        const int iconTop = int(visible.rect[1]);
+        const ImVec4 red(1, 0, 0, 1), blue(0, 0, 1, 1);
+        EXPECT_TRUE(near(shot.at(iconX, iconTop + 3), red)) << visible.node->name << ": the upper half on top";
+        EXPECT_TRUE(near(shot.at(iconX, iconTop + 12), blue)) << visible.node->name;
+    }
 
     ASSERT_FALSE(editor.treeView->visibleRows.empty());
     const float* grid = editor.treeView->visibleRows[0].rect;
@@ -125,4 +174,9 @@ TEST(EditorScreenshot, IconsAreUprightAndAxisButtonsShowTheirColours)
     }
     gfx::destroy(icon.handle);
     icon.handle = gfx::TextureHandle{};
+    GX::Texture::unloadAll();
+    FreeImage_DeInitialise();
+    GX::MainWindow::editorIconRoot.clear();
+    GX::Engine::getSingleton()->libraryPath.clear();
+    fs::remove_all(folder);
 }
