@@ -174,7 +174,7 @@ TEST(EditorScreenshot, IconsAreUprightAndAxisButtonsShowTheirColours)
     }
     gfx::destroy(icon.handle);
     icon.handle = gfx::TextureHandle{};
-    GX::Texture::unloadAll();
+    GX::Asset::unloadAll();  // editor icons are persistent
     FreeImage_DeInitialise();
     GX::MainWindow::editorIconRoot.clear();
     GX::Engine::getSingleton()->libraryPath.clear();
