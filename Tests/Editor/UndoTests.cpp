@@ -192,3 +192,30 @@ TEST_F(UndoHistory, ClearDiscardsTheRedoBranchAndResets)
     EXPECT_EQ(Undo::position, -1);
     EXPECT_TRUE(Undo::records.empty());
 }
+
+TEST_F(UndoHistory, OneChangeOfThreeObjectsUndoesEachToItsOwnOldValue)
+{
+    float values[3] = {1.0f, 2.0f, 3.0f};
+    UndoData* record = Undo::addUndo("Change mass");
+    record->floatData.resize(2);
+    for (float& v : values)
+    {
+        record->floatData[0][&v] = v;
+        record->floatData[1][&v] = 10.0f;
+        v = 10.0f;
+    }
+    auto apply = [](UndoData* r, int map) {
+        for (auto& [object, value] : r->floatData[std::size_t(map)])
+            *static_cast<float*>(object) = value;
+    };
+    record->undoAction = [apply](UndoData* r) { apply(r, 0); };
+    record->redoAction = [apply](UndoData* r) { apply(r, 1); };
+    ASSERT_EQ(Undo::records.size(), 1u);
+    EXPECT_EQ(record->floatData[0].size(), 3u);
+    Undo::undo();
+    EXPECT_EQ(values[0], 1.0f);
+    EXPECT_EQ(values[1], 2.0f);
+    EXPECT_EQ(values[2], 3.0f);
+    Undo::redo();
+    EXPECT_EQ(values[1], 10.0f);
+}
