@@ -495,37 +495,29 @@ namespace GX
         const ImVec2 mouse = ImGui::GetMousePos();
         if (mouse.x < rect[0] || mouse.x > rect[2])
             return;
-        std::vector<TreeNode::Handle> selection;
-        auto capture = [&]() {
+        // On release the reorder is queued with the selection as it is now.
+        auto queueOnRelease = [&](bool atTop) {
+            if (!ImGui::IsMouseReleased(ImGuiMouseButton_Left))
+                return;
+            reorderDropPending = true;
+            std::vector<TreeNode::Handle> selection;
             for (TreeNode* selected : selectedNodes)
                 selection.push_back(selected->handle());
+            MainWindow::addDeferredAction([tree = handle(), selection, target = node->handle(), atTop]() {
+                if (TreeView* self = resolve(tree))
+                    self->runReorder(selection, target, atTop);
+            });
         };
         if (!root->children.empty() && root->children.front() == node && mouse.y < rect[1] && mouse.y > rect[1] - 10.0f)
         {
             insertLineNode = node;
-            if (ImGui::IsMouseReleased(ImGuiMouseButton_Left))
-            {
-                reorderDropPending = true;
-                capture();
-                MainWindow::addDeferredAction([tree = handle(), selection, target = node->handle()]() {
-                    if (TreeView* self = resolve(tree))
-                        self->runReorder(selection, target, true);
-                });
-            }
+            queueOnRelease(true);
         }
         else if (mouse.y > rect[3] - 1.0f && mouse.y < rect[3] + 4.0f)
         {
             ImGui::GetWindowDrawList()->AddLine(ImVec2(rect[0], rect[3] + 1.0f), ImVec2(rect[2], rect[3] + 1.0f),
                                                 kInsertLineColor);
-            if (ImGui::IsMouseReleased(ImGuiMouseButton_Left))
-            {
-                reorderDropPending = true;
-                capture();
-                MainWindow::addDeferredAction([tree = handle(), selection, target = node->handle()]() {
-                    if (TreeView* self = resolve(tree))
-                        self->runReorder(selection, target, false);
-                });
-            }
+            queueOnRelease(false);
         }
     }
 
