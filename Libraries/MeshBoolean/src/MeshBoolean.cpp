@@ -1,0 +1,314 @@
+// The only file that sees CGAL: exact-construction kernel, surface mesh and
+// corefinement. Everything else uses the plain types of MeshBoolean.h.
+
+#include "meshbool/MeshBoolean.h"
+
+#include <cmath>
+#include <exception>
+#include <unordered_set>
+#include <utility>
+
+#include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Polygon_mesh_processing/corefinement.h>
+#include <CGAL/Polygon_mesh_processing/measure.h>
+#include <CGAL/Polygon_mesh_processing/self_intersections.h>
+#include <CGAL/Surface_mesh.h>
+
+namespace meshbool
+{
+    namespace
+    {
+        using Kernel = CGAL::Exact_predicates_exact_constructions_kernel;
+        using Point = Kernel::Point_3;
+        using Mesh = CGAL::Surface_mesh<Point>;
+        using Face = Mesh::Face_index;
+        using Vertex = Mesh::Vertex_index;
+        using TagMap = Mesh::Property_map<Face, std::uint64_t>;
+        namespace PMP = CGAL::Polygon_mesh_processing;
+
+        const char* const tagName = "f:meshbool_tag";
+
+        TagMap tagsOf(Mesh& mesh)
+        {
+            return mesh.add_property_map<Face, std::uint64_t>(tagName, 0).first;
+        }
+
+        TagMap tagsOf(const Mesh& mesh)
+        {
+            return const_cast<Mesh&>(mesh).add_property_map<Face, std::uint64_t>(tagName, 0).first;
+        }
+
+        // Hands the tag of a split face to its pieces and the tag of a copied
+        // face to its copy. Copied by value into the algorithm: state lives
+        // behind a pointer.
+        struct TagVisitor : PMP::Corefinement::Default_visitor<Mesh>
+        {
+            struct State
+            {
+                std::uint64_t splitTag = 0;
+            };
+            State* state = nullptr;
+
+            void before_subface_creations(Face split, Mesh& mesh) { state->splitTag = tagsOf(mesh)[split]; }
+            void after_subface_created(Face created, Mesh& mesh) { tagsOf(mesh)[created] = state->splitTag; }
+            void after_face_copy(Face source, const Mesh& from, Face copy, Mesh& to)
+            {
+                tagsOf(to)[copy] = tagsOf(from)[source];
+            }
+        };
+
+        bool finite(double v) { return std::isfinite(v); }
+    }
+
+    const char* toString(Status status)
+    {
+        switch (status)
+        {
+        case Status::NoError: return "no error";
+        case Status::NonFinitePosition: return "non-finite position";
+        case Status::InvalidTriangles: return "invalid triangle list";
+        case Status::IndexOutOfRange: return "index out of range";
+        case Status::DegenerateFace: return "degenerate face";
+        case Status::NotManifold: return "not manifold";
+        case Status::NotClosed: return "not closed";
+        case Status::NotPositiveVolume: return "zero or negative volume";
+        case Status::SelfIntersecting: return "self-intersecting";
+        case Status::BooleanFailed: return "boolean result not manifold";
+        case Status::InternalError: return "internal error";
+        }
+        return "unknown status";
+    }
+
+    struct Solid::Impl
+    {
+        Mesh mesh;
+    };
+
+    Solid::Solid() : impl(std::make_unique<Impl>()) {}
+    Solid::~Solid() = default;
+    Solid::Solid(Solid&& other) noexcept : impl(std::move(other.impl)) {}
+    Solid& Solid::operator=(Solid&& other) noexcept
+    {
+        impl = std::move(other.impl);
+        return *this;
+    }
+    Solid::Solid(const Solid& other) : impl(std::make_unique<Impl>(*other.impl)) {}
+    Solid& Solid::operator=(const Solid& other)
+    {
+        if (this != &other)
+            impl = std::make_unique<Impl>(*other.impl);
+        return *this;
+    }
+
+    Solid Solid::fromMesh(const TriangleMesh& input, Status& status)
+    {
+        Solid solid;
+        const std::size_t vertexCount = input.positions.size() / 3;
+        if (input.positions.size() % 3 != 0 || input.indices.size() % 3 != 0 ||
+            input.tags.size() != input.indices.size() / 3)
+        {
+            status = Status::InvalidTriangles;
+            return solid;
+        }
+        for (double v : input.positions)
+        {
+            if (!finite(v))
+            {
+                status = Status::NonFinitePosition;
+                return solid;
+            }
+        }
+        for (std::uint32_t index : input.indices)
+        {
+            if (index >= vertexCount)
+            {
+                status = Status::IndexOutOfRange;
+                return solid;
+            }
+        }
+
+        try
+        {
+            Mesh& mesh = solid.impl->mesh;
+            mesh.reserve(Mesh::size_type(vertexCount), Mesh::size_type(input.indices.size()),
+                         Mesh::size_type(input.tags.size()));
+            TagMap tags = tagsOf(mesh);
+            // Only vertices that a triangle uses become part of the surface.
+            std::vector<Vertex> vertices(vertexCount, Mesh::null_vertex());
+            auto vertexOf = [&](std::uint32_t index) {
+                if (vertices[index] == Mesh::null_vertex())
+                {
+                    const double* p = &input.positions[std::size_t(index) * 3];
+                    vertices[index] = mesh.add_vertex(Point(p[0], p[1], p[2]));
+                }
+                return vertices[index];
+            };
+            for (std::size_t t = 0; t < input.tags.size(); ++t)
+            {
+                const std::uint32_t* corner = &input.indices[t * 3];
+                if (corner[0] == corner[1] || corner[1] == corner[2] || corner[0] == corner[2])
+                {
+                    status = Status::DegenerateFace;
+                    return Solid();
+                }
+                const Face face = mesh.add_face(vertexOf(corner[0]), vertexOf(corner[1]), vertexOf(corner[2]));
+                if (face == Mesh::null_face())
+                {
+                    status = Status::NotManifold;
+                    return Solid();
+                }
+                tags[face] = input.tags[t];
+            }
+            if (!CGAL::is_closed(mesh))
+            {
+                status = Status::NotClosed;
+                return Solid();
+            }
+            // Every halfedge is met once around its target unless two fans of
+            // triangles share a vertex.
+            std::size_t around = 0;
+            for (Vertex v : mesh.vertices())
+                around += mesh.degree(v);
+            if (around != mesh.number_of_halfedges())
+            {
+                status = Status::NotManifold;
+                return Solid();
+            }
+            if (mesh.number_of_faces() == 0 || !(PMP::volume(mesh) > 0))
+            {
+                status = Status::NotPositiveVolume;
+                return Solid();
+            }
+            if (PMP::does_self_intersect(mesh))
+            {
+                status = Status::SelfIntersecting;
+                return Solid();
+            }
+        }
+        catch (const std::exception&)
+        {
+            status = Status::InternalError;
+            return Solid();
+        }
+        status = Status::NoError;
+        return solid;
+    }
+
+    bool Solid::isEmpty() const { return impl->mesh.number_of_faces() == 0; }
+
+    std::size_t Solid::triangleCount() const { return impl->mesh.number_of_faces(); }
+
+    double Solid::volume() const
+    {
+        if (isEmpty())
+            return 0.0;
+        return CGAL::to_double(PMP::volume(impl->mesh));
+    }
+
+    namespace
+    {
+        enum class Operation
+        {
+            Union,
+            Difference
+        };
+
+        Status apply(Mesh& target, Mesh& other, Operation operation)
+        {
+            TagVisitor::State state;
+            TagVisitor visitor;
+            visitor.state = &state;
+            tagsOf(target);
+            tagsOf(other);
+            // The result is built in a copy, so a failure leaves the target as it was.
+            Mesh result = target;
+            try
+            {
+                bool done = false;
+                if (operation == Operation::Union)
+                    done = PMP::corefine_and_compute_union(result, other, result,
+                                                           CGAL::parameters::visitor(visitor));
+                else
+                    done = PMP::corefine_and_compute_difference(result, other, result,
+                                                                CGAL::parameters::visitor(visitor));
+                if (!done)
+                    return Status::BooleanFailed;
+            }
+            catch (const std::exception&)
+            {
+                return Status::InternalError;
+            }
+            result.collect_garbage();
+            target = std::move(result);
+            return Status::NoError;
+        }
+    }
+
+    Status Solid::unite(Solid other)
+    {
+        if (other.isEmpty())
+            return Status::NoError;
+        if (isEmpty())
+        {
+            impl = std::move(other.impl);
+            return Status::NoError;
+        }
+        return apply(impl->mesh, other.impl->mesh, Operation::Union);
+    }
+
+    Status Solid::subtract(Solid other)
+    {
+        if (isEmpty() || other.isEmpty())
+            return Status::NoError;
+        return apply(impl->mesh, other.impl->mesh, Operation::Difference);
+    }
+
+    TriangleSoup Solid::triangles() const
+    {
+        TriangleSoup soup;
+        const Mesh& mesh = impl->mesh;
+        TagMap tags = tagsOf(mesh);
+        soup.corners.reserve(mesh.number_of_faces() * 9);
+        soup.tags.reserve(mesh.number_of_faces());
+        for (Face face : mesh.faces())
+        {
+            for (Vertex v : CGAL::vertices_around_face(mesh.halfedge(face), mesh))
+            {
+                const Point& p = mesh.point(v);
+                soup.corners.push_back(CGAL::to_double(p.x()));
+                soup.corners.push_back(CGAL::to_double(p.y()));
+                soup.corners.push_back(CGAL::to_double(p.z()));
+            }
+            soup.tags.push_back(tags[face]);
+        }
+        return soup;
+    }
+
+    std::size_t referenceFold(const std::vector<TriangleMesh>& meshes, const std::vector<bool>& subtract)
+    {
+        Mesh result;
+        for (std::size_t i = 0; i < meshes.size(); ++i)
+        {
+            const TriangleMesh& input = meshes[i];
+            Mesh mesh;
+            std::vector<Vertex> vertices;
+            for (std::size_t v = 0; v + 2 < input.positions.size(); v += 3)
+                vertices.push_back(mesh.add_vertex(Point(input.positions[v], input.positions[v + 1], input.positions[v + 2])));
+            for (std::size_t t = 0; t + 2 < input.indices.size(); t += 3)
+                mesh.add_face(vertices[input.indices[t]], vertices[input.indices[t + 1]], vertices[input.indices[t + 2]]);
+            const bool cut = i < subtract.size() && subtract[i];
+            if (result.number_of_faces() == 0)
+            {
+                if (!cut)
+                    result = std::move(mesh);
+                continue;
+            }
+            if (cut)
+                PMP::corefine_and_compute_difference(result, mesh, result);
+            else
+                PMP::corefine_and_compute_union(result, mesh, result);
+        }
+        return result.number_of_faces();
+    }
+}
+
