@@ -21,6 +21,7 @@
 #include "Core/IO.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
+#include "Renderer/LightmapAtlas.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
@@ -357,56 +358,14 @@ namespace GX
 
     void BatchedGeometry::unwrapLightmapAtlas(Batch& batch)
     {
-        std::unique_ptr<atlas::Atlas> unwrapper;
-        try
+        std::vector<std::uint32_t> xrefs;
+        std::string error;
+        switch (GX::unwrapLightmapAtlas(batch.vertices, batch.indices, xrefs, error))
         {
-            unwrapper = std::make_unique<atlas::Atlas>();
+        case LightmapAtlasResult::Unwrapped: break;
+        case LightmapAtlasResult::Refused: throw std::runtime_error("Cannot unwrap static lightmap atlas: " + error);
+        case LightmapAtlasResult::NoSurface: throw std::runtime_error("Static lightmap atlas has no usable surface");
         }
-        catch (const std::bad_alloc&)
-        {
-            throw std::runtime_error("Cannot allocate static lightmap atlas");
-        }
-
-        atlas::MeshDecl decl;
-        decl.positions = batch.vertices.empty() ? nullptr : &batch.vertices[0].position.x;
-        decl.positionStride = sizeof(MeshVertex);
-        decl.normals = batch.vertices.empty() ? nullptr : &batch.vertices[0].normal.x;
-        decl.normalStride = sizeof(MeshVertex);
-        decl.uvs = batch.vertices.empty() ? nullptr : &batch.vertices[0].texcoord0.x;
-        decl.uvStride = sizeof(MeshVertex);
-        decl.vertexCount = std::uint32_t(batch.vertices.size());
-        decl.indices = batch.indices.empty() ? nullptr : batch.indices.data();
-        decl.indexCount = std::uint32_t(batch.indices.size());
-        decl.epsilon = FLT_EPSILON;
-        const atlas::AddMeshError added = unwrapper->addMesh(decl);
-        if (added != atlas::AddMeshError::Success)
-            throw std::runtime_error(std::string("Cannot unwrap static lightmap atlas: ") + atlas::toString(added));
-
-        atlas::PackOptions pack;
-        pack.padding = 4;
-        pack.bilinear = true;
-        pack.rotateCharts = true;
-        pack.rotateChartsToAxis = true;
-        pack.blockAlign = false;
-        pack.bruteForce = false;
-        const atlas::GenerateResult result = unwrapper->generate(atlas::ChartOptions{}, pack);
-        if (result != atlas::GenerateResult::Success || unwrapper->meshes().empty() || unwrapper->width() == 0 ||
-            unwrapper->height() == 0)
-            throw std::runtime_error("Static lightmap atlas has no usable surface");
-
-        const atlas::Mesh& output = unwrapper->meshes()[0];
-        const float width = float(unwrapper->width());
-        const float height = float(unwrapper->height());
-        std::vector<MeshVertex> vertices;
-        vertices.reserve(output.vertices.size());
-        for (const atlas::Vertex& v : output.vertices)
-        {
-            MeshVertex vertex = batch.vertices[v.xref];
-            vertex.texcoord1 = glm::vec2(v.uv[0] / width, v.uv[1] / height);
-            vertices.push_back(vertex);
-        }
-        batch.vertices = std::move(vertices);
-        batch.indices = output.indices;
         batch.hasLightmapUvs = true;
     }
 
