@@ -30,6 +30,10 @@ namespace GX
         // A tag names the brush (its reserved ID), the face and the fan
         // triangle of the face that an output triangle lies in.
         constexpr std::uint32_t maxFaces = 1u << 24;
+        // Volumes at or below this (cubic world units) count as none: the
+        // transform keeps a zero scale as 0.0001, so a brush scaled to nothing
+        // still encloses about 1e-12.
+        constexpr double minBrushVolume = 1e-9;
 
         std::uint64_t makeTag(std::int32_t id, std::uint32_t face, std::uint32_t fan)
         {
@@ -262,7 +266,7 @@ namespace GX
             return false;
         }
         const double volume = solid.volume();
-        if (solid.isEmpty() || !std::isfinite(volume) || !(volume > 0.0))
+        if (solid.isEmpty() || !std::isfinite(volume) || !(volume > minBrushVolume))
         {
             error = "zero-volume or inverted brush";
             return false;
