@@ -9,8 +9,8 @@
 #include <utility>
 
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
-#include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/self_intersections.h>
 #include <CGAL/Surface_mesh.h>
 
@@ -58,6 +58,42 @@ namespace meshbool
         };
 
         bool finite(double v) { return std::isfinite(v); }
+
+        // The input's own doubles as points of the inexact-construction kernel:
+        // the self-intersection test needs exact predicates only, not exact points.
+        using FastKernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+        struct InputPointMap
+        {
+            using key_type = Vertex;
+            using value_type = FastKernel::Point_3;
+            using reference = value_type;
+            using category = boost::readable_property_map_tag;
+
+            const std::vector<FastKernel::Point_3>* points = nullptr;
+
+            friend value_type get(const InputPointMap& map, Vertex v) { return (*map.points)[std::size_t(v)]; }
+        };
+
+        // Six times the signed volume of the triangles, in doubles, taken about
+        // their first corner to keep the products small.
+        double volumeOf(const std::vector<double>& p, const std::vector<std::uint32_t>& indices)
+        {
+            if (indices.empty())
+                return 0.0;
+            const double* o = &p[std::size_t(indices[0]) * 3];
+            double sum = 0.0;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+            {
+                const double* a = &p[std::size_t(indices[t]) * 3];
+                const double* b = &p[std::size_t(indices[t + 1]) * 3];
+                const double* c = &p[std::size_t(indices[t + 2]) * 3];
+                const double ax = a[0] - o[0], ay = a[1] - o[1], az = a[2] - o[2];
+                const double bx = b[0] - o[0], by = b[1] - o[1], bz = b[2] - o[2];
+                const double cx = c[0] - o[0], cy = c[1] - o[1], cz = c[2] - o[2];
+                sum += ax * (by * cz - bz * cy) - ay * (bx * cz - bz * cx) + az * (bx * cy - by * cx);
+            }
+            return sum / 6.0;
+        }
     }
 
     const char* toString(Status status)
@@ -82,6 +118,9 @@ namespace meshbool
     struct Solid::Impl
     {
         Mesh mesh;
+        // The enclosed volume while known (set by fromMesh, dropped by the operations).
+        double volume = 0.0;
+        bool volumeKnown = true;
     };
 
     Solid::Solid() : impl(std::make_unique<Impl>()) {}
@@ -174,16 +213,28 @@ namespace meshbool
                 status = Status::NotManifold;
                 return Solid();
             }
-            if (mesh.number_of_faces() == 0 || !(PMP::volume(mesh) > 0))
+            const double volume = volumeOf(input.positions, input.indices);
+            if (mesh.number_of_faces() == 0 || !std::isfinite(volume) || !(volume > 0.0))
             {
                 status = Status::NotPositiveVolume;
                 return Solid();
             }
-            if (PMP::does_self_intersect(mesh))
+            std::vector<FastKernel::Point_3> points(mesh.number_of_vertices());
+            for (std::size_t i = 0; i < vertexCount; ++i)
+                if (vertices[i] != Mesh::null_vertex())
+                {
+                    const double* p = &input.positions[i * 3];
+                    points[std::size_t(vertices[i])] = FastKernel::Point_3(p[0], p[1], p[2]);
+                }
+            InputPointMap map;
+            map.points = &points;
+            if (PMP::does_self_intersect(mesh, CGAL::parameters::vertex_point_map(map).geom_traits(FastKernel())))
             {
                 status = Status::SelfIntersecting;
                 return Solid();
             }
+            solid.impl->volume = volume;
+            solid.impl->volumeKnown = true;
         }
         catch (const std::exception&)
         {
@@ -202,7 +253,16 @@ namespace meshbool
     {
         if (isEmpty())
             return 0.0;
-        return CGAL::to_double(PMP::volume(impl->mesh));
+        if (!impl->volumeKnown)
+        {
+            const TriangleSoup soup = triangles();
+            std::vector<std::uint32_t> indices(soup.corners.size() / 3);
+            for (std::size_t i = 0; i < indices.size(); ++i)
+                indices[i] = std::uint32_t(i);
+            impl->volume = volumeOf(soup.corners, indices);
+            impl->volumeKnown = true;
+        }
+        return impl->volume;
     }
 
     namespace
@@ -213,6 +273,9 @@ namespace meshbool
             Difference
         };
 
+        // Corefines both meshes and puts the result in `target`. When the
+        // result would not be a closed manifold the target is only corefined:
+        // the same surface, split along the intersection.
         Status apply(Mesh& target, Mesh& other, Operation operation)
         {
             TagVisitor::State state;
@@ -220,27 +283,33 @@ namespace meshbool
             visitor.state = &state;
             tagsOf(target);
             tagsOf(other);
-            // The result is built in a copy, so a failure leaves the target as it was.
-            Mesh result = target;
-            try
-            {
-                bool done = false;
-                if (operation == Operation::Union)
-                    done = PMP::corefine_and_compute_union(result, other, result,
-                                                           CGAL::parameters::visitor(visitor));
-                else
-                    done = PMP::corefine_and_compute_difference(result, other, result,
-                                                                CGAL::parameters::visitor(visitor));
-                if (!done)
-                    return Status::BooleanFailed;
-            }
-            catch (const std::exception&)
-            {
-                return Status::InternalError;
-            }
-            result.collect_garbage();
-            target = std::move(result);
-            return Status::NoError;
+            bool done = false;
+            if (operation == Operation::Union)
+                done = PMP::corefine_and_compute_union(target, other, target, CGAL::parameters::visitor(visitor));
+            else
+                done = PMP::corefine_and_compute_difference(target, other, target, CGAL::parameters::visitor(visitor));
+            target.collect_garbage();
+            return done ? Status::NoError : Status::BooleanFailed;
+        }
+    }
+
+    Status Solid::operate(Solid& other, bool subtract)
+    {
+        // The exact points are shared by handle: keeping the previous surface
+        // for a failure costs one copy of the mesh's arrays.
+        Mesh before = impl->mesh;
+        try
+        {
+            const Status status = apply(impl->mesh, other.impl->mesh, subtract ? Operation::Difference : Operation::Union);
+            if (status != Status::NoError)
+                impl->mesh = std::move(before);
+            impl->volumeKnown = false;
+            return status;
+        }
+        catch (const std::exception&)
+        {
+            impl->mesh = std::move(before);
+            return Status::InternalError;
         }
     }
 
@@ -253,14 +322,14 @@ namespace meshbool
             impl = std::move(other.impl);
             return Status::NoError;
         }
-        return apply(impl->mesh, other.impl->mesh, Operation::Union);
+        return operate(other, false);
     }
 
     Status Solid::subtract(Solid other)
     {
         if (isEmpty() || other.isEmpty())
             return Status::NoError;
-        return apply(impl->mesh, other.impl->mesh, Operation::Difference);
+        return operate(other, true);
     }
 
     TriangleSoup Solid::triangles() const

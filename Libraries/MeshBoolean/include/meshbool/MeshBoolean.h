@@ -89,6 +89,8 @@ namespace meshbool
         TriangleSoup triangles() const;
 
     private:
+        Status operate(Solid& other, bool subtract);
+
         struct Impl;
         std::unique_ptr<Impl> impl;
     };
