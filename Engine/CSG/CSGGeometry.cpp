@@ -6,14 +6,12 @@
 #include "Assets/Shader.h"
 #include "Assets/Texture.h"
 #include "Core/Engine.h"
-#include "Core/IO.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
+#include "Renderer/Lightmaps.h"
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Renderer.h"
-#include "Renderer/RendererAssets.h"
-#include "Serialization/Scene.h"
 
 namespace GX
 {
@@ -23,12 +21,7 @@ namespace GX
 
     CSGGeometry::SubMesh::~SubMesh()
     {
-        if (gfx::isValid(vertexBuffer))
-            gfx::destroy(vertexBuffer);
-        if (gfx::isValid(indexBuffer))
-            gfx::destroy(indexBuffer);
-        vertexBuffer = gfx::VertexBufferHandle{};
-        indexBuffer = gfx::IndexBufferHandle{};
+        DrawSubmission::destroyStaticBuffers(vertexBuffer, indexBuffer);
         vertices.clear();
         indices.clear();
         brushHashes.clear();
@@ -65,30 +58,16 @@ namespace GX
 
     void CSGGeometry::SubMesh::createBuffers()
     {
-        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
-            vertexBuffer = gfx::createVertexBuffer(
-                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
-        if (!gfx::isValid(indexBuffer) && !indices.empty())
-            indexBuffer = gfx::createIndexBuffer(
-                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+        DrawSubmission::createStaticBuffers(vertices, indices, vertexBuffer, indexBuffer);
         Renderer::addRenderable(this);
     }
 
-    void CSGGeometry::SubMesh::unloadLightmap()
-    {
-        if (lightmap)
-            lightmap->unload();
-        lightmap = nullptr;
-    }
+    void CSGGeometry::SubMesh::unloadLightmap() { releaseLightmap(lightmap); }
 
     void CSGGeometry::SubMesh::loadLightmap()
     {
         unloadLightmap();
-        const std::string& scene = Scene::loadedScene;
-        const std::string path = IO::getFilePath(scene) + IO::getFileNameWithoutExtension(scene) + "/Lightmaps/" + name;
-        Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, path);
-        if (texture && texture->loaded)
-            lightmap = texture;
+        lightmap = loadSceneLightmap(name);
     }
 
     void CSGGeometry::SubMesh::onRender(RenderCamera* camera, int view, std::uint64_t state,
@@ -98,13 +77,8 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
         const bool overriding = gfx::isValid(program);
-        Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-        std::string defines = material ? material->definesString : std::string();
-        if (!shader)
-        {
-            shader = Renderer::defaultShader;
-            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
-        }
+        std::string defines;
+        Shader* shader = DrawSubmission::shaderFor(material, defines);
         if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
             return;
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <exception>
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "Assets/Material.h"
 #include "Assets/Shader.h"
@@ -18,7 +18,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
-#include "Renderer/LightmapAtlas.h"
+#include "Renderer/Lightmaps.h"
 #include "Renderer/Renderer.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Serializer.h"
@@ -563,14 +563,17 @@ namespace GX
 
     void CSGManager::removeOrphans()
     {
-        std::unordered_set<std::uint64_t> live;
+        // The live objects by unique-name hash, with their model components
+        // (compared by address only: a geometry's model may be gone).
+        std::unordered_map<std::uint64_t, const Component*> live;
         for (GameObject* object : Engine::getSingleton()->getGameObjects())
             if (object)
-                live.insert(std::uint64_t(object->getUniqueNameHash()));
+                live.emplace(std::uint64_t(object->getUniqueNameHash()), object->getComponent("CSGModel"));
         std::vector<CSGGeometry*> kept;
         for (CSGGeometry* geometry : geometries)
         {
-            if (!live.count(geometry->modelObjectHash))
+            const auto owner = live.find(geometry->modelObjectHash);
+            if (owner == live.end() || owner->second != geometry->model)
             {
                 geometry->deleteSubMeshes();
                 geometry->destroyCollision();

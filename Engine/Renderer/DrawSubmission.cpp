@@ -19,6 +19,38 @@ namespace GX::DrawSubmission
         }
     }
 
+    Shader* shaderFor(Material* material, std::string& defines)
+    {
+        if (material && material->loaded && material->getShader())
+        {
+            defines = material->definesString;
+            return material->getShader();
+        }
+        defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
+        return Renderer::defaultShader;
+    }
+
+    void createStaticBuffers(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                             gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer)
+    {
+        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
+            vertexBuffer = gfx::createVertexBuffer(
+                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
+        if (!gfx::isValid(indexBuffer) && !indices.empty())
+            indexBuffer = gfx::createIndexBuffer(
+                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+    }
+
+    void destroyStaticBuffers(gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer)
+    {
+        if (gfx::isValid(vertexBuffer))
+            gfx::destroy(vertexBuffer);
+        if (gfx::isValid(indexBuffer))
+            gfx::destroy(indexBuffer);
+        vertexBuffer = gfx::VertexBufferHandle{};
+        indexBuffer = gfx::IndexBufferHandle{};
+    }
+
     Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
     {
         if (!pass)

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gfx/gfx.h>
 
+#include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 
 namespace GX
@@ -17,6 +19,17 @@ namespace GX
 // The parts of a mesh draw that single meshes and static batches share.
 namespace GX::DrawSubmission
 {
+    // The material's shader and define string when it is loaded and has one,
+    // else the renderer's default shader with the default material's defines.
+    Shader* shaderFor(Material* material, std::string& defines);
+
+    // Static renderer buffers from copies of the lists, each only when not made
+    // yet and its list is not empty; the handles are destroyed and reset by
+    // destroyStaticBuffers.
+    void createStaticBuffers(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                             gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer);
+    void destroyStaticBuffers(gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer);
+
     // The compiled variant of a shader pass for a define string, or null.
     Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines);
 

@@ -21,7 +21,7 @@
 #include "Core/IO.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
-#include "Renderer/LightmapAtlas.h"
+#include "Renderer/Lightmaps.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
@@ -134,12 +134,7 @@ namespace GX
 
     BatchedGeometry::Batch::~Batch()
     {
-        if (gfx::isValid(vertexBuffer))
-            gfx::destroy(vertexBuffer);
-        if (gfx::isValid(indexBuffer))
-            gfx::destroy(indexBuffer);
-        vertexBuffer = gfx::VertexBufferHandle{};
-        indexBuffer = gfx::IndexBufferHandle{};
+        DrawSubmission::destroyStaticBuffers(vertexBuffer, indexBuffer);
         unloadLightmap();
         bounds = AxisAlignedBox();
         Renderer::removeRenderable(this);
@@ -152,33 +147,17 @@ namespace GX
 
     void BatchedGeometry::Batch::createBuffers()
     {
-        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
-            vertexBuffer = gfx::createVertexBuffer(
-                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
-        if (!gfx::isValid(indexBuffer) && !indices.empty())
-            indexBuffer = gfx::createIndexBuffer(
-                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+        DrawSubmission::createStaticBuffers(vertices, indices, vertexBuffer, indexBuffer);
         Renderer::addRenderable(this);
     }
 
-    void BatchedGeometry::Batch::unloadLightmap()
-    {
-        if (lightmap)
-            lightmap->unload();
-        lightmap = nullptr;
-    }
+    void BatchedGeometry::Batch::unloadLightmap() { releaseLightmap(lightmap); }
 
     void BatchedGeometry::Batch::loadLightmap()
     {
         unloadLightmap();
-        if (!lightmapStatic)
-            return;
-        const std::string& scene = Scene::loadedScene;
-        const std::string name =
-            IO::getFilePath(scene) + IO::getFileNameWithoutExtension(scene) + "/Lightmaps/" + lightmapName;
-        Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
-        if (texture && texture->loaded)
-            lightmap = texture;
+        if (lightmapStatic)
+            lightmap = loadSceneLightmap(lightmapName);
     }
 
     void BatchedGeometry::Batch::onRender(RenderCamera* camera, int view, std::uint64_t state,
@@ -188,13 +167,8 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
         const bool overriding = gfx::isValid(program);
-        Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-        std::string defines = material ? material->definesString : std::string();
-        if (!shader)
-        {
-            shader = Renderer::defaultShader;
-            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
-        }
+        std::string defines;
+        Shader* shader = DrawSubmission::shaderFor(material, defines);
         if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
             return;
 

@@ -1,5 +1,6 @@
 #include "CSGSupport.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -65,14 +66,17 @@ TEST_F(CSGCacheTests, SaveThenLoadGivesTheSameGeometry)
     CSGGeometry* g = manager.findGeometry(m);
     ASSERT_NE(g, nullptr);
     ASSERT_GE(g->subMeshes.size(), 2u);
-    // Every colour byte value survives.
-    for (int b = 0; b < 256; ++b)
-    {
-        GX::MeshVertex& v = g->subMeshes[0]->vertices[std::size_t(b) % g->subMeshes[0]->vertices.size()];
-        v.color[b % 4] = std::uint8_t(b);
-        if (b % 4 == 3)
-            g->subMeshes[0]->vertices[std::size_t(b)].color[0] = std::uint8_t(255 - b);
-    }
+    // Every colour byte value survives: channel c of the k-th vertex of the
+    // geometry holds (4k + c) mod 256.
+    std::size_t k = 0;
+    for (CSGGeometry::SubMesh* s : g->subMeshes)
+        for (GX::MeshVertex& v : s->vertices)
+        {
+            for (int c = 0; c < 4; ++c)
+                v.color[c] = std::uint8_t((4 * k + std::size_t(c)) % 256);
+            ++k;
+        }
+    ASSERT_GE(k, 64u);
     struct Copy
     {
         std::vector<GX::MeshVertex> vertices;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <FreeImage.h>
 #include <SDL.h>
 #include <glm/gtc/quaternion.hpp>
 
@@ -77,20 +76,10 @@ namespace
 
         void captureFrame()
         {
-            ASSERT_TRUE(gfx::isValid(Renderer::backBuffer.color));
-            pixels.assign(std::size_t(kWidth) * kHeight * 4, 0);
-            for (int frame = 0; frame < 3; ++frame)
-                Renderer::renderFrame();
-            const std::uint32_t ready = gfx::readTexture(Renderer::backBuffer.color, pixels.data());
-            ASSERT_NE(ready, 0u);
-            for (int frame = 0; frame < 3 && Renderer::stats.frameNumber < ready; ++frame)
-                Renderer::renderFrame();
-            ASSERT_GE(Renderer::stats.frameNumber, ready);
-            FIBITMAP* image = FreeImage_ConvertFromRawBits(pixels.data(), kWidth, kHeight, kWidth * 4, 32,
-                                                           FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK,
-                                                           false);
-            FreeImage_Save(FIF_PNG, image, (GX::IO::getExecutableDir() + "CSGRoom.png").c_str(), PNG_DEFAULT);
-            FreeImage_Unload(image);
+            std::string error;
+            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels, GX::IO::getExecutableDir() + "CSGRoom.png",
+                                                        error))
+                << error;
         }
 
         // Red, green, blue of one pixel (the back buffer is upside down).

@@ -249,6 +249,16 @@ TEST_F(CSGRebuildTests, ModelsWithoutBrushesOrObjectsLoseTheirGeometry)
     ASSERT_EQ(manager.geometries.size(), 1u);
     EXPECT_EQ(manager.geometries[0]->model, kept);
 
+    // A model component taken off its object leaves its geometry behind too.
+    GX::CSGModel* removed = model("Removed");
+    brush(removed, "Brush");
+    manager.rebuild(removed, false);
+    ASSERT_NE(manager.findGeometry(removed), nullptr);
+    removed->getGameObject()->removeComponent(removed);
+    manager.rebuild(kept, false);
+    EXPECT_EQ(manager.findGeometry(removed), nullptr);
+    EXPECT_EQ(manager.geometries.size(), 1u);
+
     // rebuildForComponents rebuilds the model of a brush and a model once each.
     CSGBrush* later = brush(kept, "Later", 0, glm::vec3(1, 0, 0));
     manager.rebuildForComponents({later, kept, later, nullptr});

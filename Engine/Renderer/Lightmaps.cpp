@@ -1,4 +1,4 @@
-#include "Renderer/LightmapAtlas.h"
+#include "Renderer/Lightmaps.h"
 
 #include <cfloat>
 #include <memory>
@@ -6,8 +6,28 @@
 
 #include <atlas/Atlas.h>
 
+#include "Assets/Texture.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Serialization/Scene.h"
+
 namespace GX
 {
+    Texture* loadSceneLightmap(const std::string& name)
+    {
+        const std::string& scene = Scene::loadedScene;
+        const std::string path = IO::getFilePath(scene) + IO::getFileNameWithoutExtension(scene) + "/Lightmaps/" + name;
+        Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, path);
+        return texture && texture->loaded ? texture : nullptr;
+    }
+
+    void releaseLightmap(Texture*& lightmap)
+    {
+        if (lightmap)
+            lightmap->unload();
+        lightmap = nullptr;
+    }
+
     LightmapAtlasResult unwrapLightmapAtlas(std::vector<MeshVertex>& vertices, std::vector<std::uint32_t>& indices,
                              std::vector<std::uint32_t>& xrefs, std::string& error)
     {

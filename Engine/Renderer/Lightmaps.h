@@ -8,6 +8,15 @@
 
 namespace GX
 {
+    class Texture;
+
+    // The open scene's lightmap `name` ("<scene folder><scene name>/Lightmaps/"
+    // + name, from the assets folder), or null when it does not load.
+    Texture* loadSceneLightmap(const std::string& name);
+
+    // Unloads a lightmap (when there is one) and clears the pointer.
+    void releaseLightmap(Texture*& lightmap);
+
     // Lightmap UVs for world-space triangles: charts with the atlas library's
     // default options, packed with 4 texels of padding, bilinear borders and
     // rotation. On success the vertices become the atlas's output vertices
