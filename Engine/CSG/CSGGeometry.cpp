@@ -77,12 +77,9 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
         const bool overriding = gfx::isValid(program);
-        std::string defines;
-        Shader* shader = DrawSubmission::shaderFor(material, defines);
-        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
+        std::vector<Shader::PassProgram*> variants;
+        if (!DrawSubmission::variantsFor(material, overriding, renderPath, variants))
             return;
-
-        const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
         const glm::mat4 identity(1.0f);
         const glm::mat3 normalMatrix(identity);
         const bool useLightmap =
@@ -96,13 +93,7 @@ namespace GX
                         mainLight->setUniforms();
             },
             [&](Shader::PassProgram* variant) {
-                std::uint64_t drawState = state;
-                if (variant)
-                {
-                    drawState = Shader::Pass::getRenderState(variant, state);
-                    if (overriding && program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
-                        drawState &= ~GFX_STATE_CULL_MASK;
-                }
+                const std::uint64_t drawState = DrawSubmission::passState(variant, state, program);
                 gfx::setTransform(&identity[0][0]);
                 PassUniforms::setMat4("u_invModel", identity);
                 const gfx::UniformHandle normalUniform = Renderer::getUniform("u_normalMatrix");

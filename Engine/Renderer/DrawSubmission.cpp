@@ -30,6 +30,17 @@ namespace GX::DrawSubmission
         return Renderer::defaultShader;
     }
 
+    bool variantsFor(Material* material, bool overriding, RenderPath renderPath,
+                     std::vector<Shader::PassProgram*>& variants)
+    {
+        std::string defines;
+        Shader* shader = shaderFor(material, defines);
+        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
+            return false;
+        variants = passVariants(shader, defines, overriding);
+        return true;
+    }
+
     void createStaticBuffers(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
                              gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer)
     {
@@ -76,6 +87,16 @@ namespace GX::DrawSubmission
         if (variants.empty() && overriding)
             variants.push_back(nullptr);
         return variants;
+    }
+
+    std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
+    {
+        if (!variant)
+            return state;
+        std::uint64_t drawState = Shader::Pass::getRenderState(variant, state);
+        if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
+            drawState &= ~GFX_STATE_CULL_MASK;
+        return drawState;
     }
 
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,

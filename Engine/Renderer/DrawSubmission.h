@@ -9,6 +9,7 @@
 
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
+#include "Renderer/RendererEnums.h"
 
 namespace GX
 {
@@ -22,6 +23,12 @@ namespace GX::DrawSubmission
     // The material's shader and define string when it is loaded and has one,
     // else the renderer's default shader with the default material's defines.
     Shader* shaderFor(Material* material, std::string& defines);
+
+    // The variants a material's geometry draws with (passVariants of shaderFor);
+    // false when nothing is drawn: no override program and a shader that is
+    // missing, not loaded or of another render path.
+    bool variantsFor(Material* material, bool overriding, RenderPath renderPath,
+                     std::vector<Shader::PassProgram*>& variants);
 
     // Static renderer buffers from copies of the lists, each only when not made
     // yet and its list is not empty; the handles are destroyed and reset by
@@ -37,6 +44,11 @@ namespace GX::DrawSubmission
     // the define string's variant). Overriding draws once with the override
     // program: only the first pass's variant, or a single null without a shader.
     std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding);
+
+    // The state of one draw: the variant's pass state derived from `state`
+    // (`state` itself without a variant); the shadow caster keeps no culling
+    // that `state` does not ask for.
+    std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program);
 
     // Binds a valid lightmap to stage 8 (u_hasLightMap says whether there is one), runs the
     // callback, then submits to the view with program when overriding, else with the variant's.

@@ -167,12 +167,9 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
         const bool overriding = gfx::isValid(program);
-        std::string defines;
-        Shader* shader = DrawSubmission::shaderFor(material, defines);
-        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
+        std::vector<Shader::PassProgram*> variants;
+        if (!DrawSubmission::variantsFor(material, overriding, renderPath, variants))
             return;
-
-        const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
 
         const bool decals = material && material->hasUniform("ENABLE_MESH_DECALS") &&
                             material->getUniformBool("ENABLE_MESH_DECALS");
@@ -188,13 +185,7 @@ namespace GX
                             break;
             },
             [&](Shader::PassProgram* variant) {
-                std::uint64_t drawState = state;
-                if (variant)
-                {
-                    drawState = Shader::Pass::getRenderState(variant, state);
-                    if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
-                        drawState &= ~GFX_STATE_CULL_MASK;
-                }
+                std::uint64_t drawState = DrawSubmission::passState(variant, state, program);
                 if (decals)
                 {
                     drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
