@@ -161,3 +161,53 @@ TEST_F(CSGBrushTests, BoundsFollowTheObjectAndClonesStartDetached)
     EXPECT_EQ(modelClone->getComponentType(), "CSGModel");
     delete modelClone;
 }
+
+TEST_F(CSGBrushTests, SceneFilesKeepEveryBrushSetting)
+{
+    GX::CSGModel* m = model();
+    GX::Material* stone = GX::Material::create(engine.assetsPath, "Stone.material");
+    stone->load();
+    stone->save();
+    CSGBrush* b = brush(m, "Pillar", 0, glm::vec3(1, 2, 3));
+    b->segments = 7;
+    b->setBrushType(3);
+    b->operation = 1;
+    b->castShadows = false;
+    b->vertices[0].y = 1.5f;
+    CSGBrush::Face& face = b->faces[8];
+    face.uvScale = glm::vec2(2, 3);
+    face.uvOffset = glm::vec2(0.25f, -1);
+    face.uvRotation = 45.0f;
+    face.smoothNormals = false;
+    face.material = stone;
+    face.uvs[1] = glm::vec2(0.125f, 0.5f);
+    const std::vector<glm::vec3> vertices = b->vertices;
+    b->setEnabled(false);
+    ASSERT_TRUE(GX::Scene::save(engine.assetsPath, "Scenes/Room.scene"));
+
+    GX::Scene::load(engine.assetsPath, "Scenes/Room.scene");
+    CSGBrush* loaded = nullptr;
+    for (GX::GameObject* o : engine.getGameObjects())
+        if (o->getName() == "Pillar")
+            loaded = o->getComponent<CSGBrush>("CSGBrush");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->getEnabled());
+    EXPECT_EQ(loaded->brushType, 3);
+    EXPECT_EQ(loaded->operation, 1);
+    EXPECT_FALSE(loaded->castShadows);
+    EXPECT_EQ(loaded->segments, 7);
+    EXPECT_EQ(loaded->vertices, vertices);
+    ASSERT_EQ(loaded->faces.size(), 21u);
+    const CSGBrush::Face& back = loaded->faces[8];
+    EXPECT_EQ(back.uvScale, glm::vec2(2, 3));
+    EXPECT_EQ(back.uvOffset, glm::vec2(0.25f, -1));
+    EXPECT_EQ(back.uvRotation, 45.0f);
+    EXPECT_FALSE(back.smoothNormals);
+    ASSERT_NE(back.material, nullptr);
+    EXPECT_EQ(back.material->getName(), "Stone.material");
+    EXPECT_EQ(back.uvs[1], glm::vec2(0.125f, 0.5f));
+    EXPECT_EQ(loaded->faces[0].material, nullptr);
+    EXPECT_NEAR(loaded->worldBounds.getMaximum().y, 3.5f, 1e-5f);
+    EXPECT_NE(loaded->getGameObject()->getTransform()->getParent(), nullptr);
+    EXPECT_NE(GX::CSGManager::findModelOfObject(loaded->getGameObject()), nullptr);
+}
