@@ -3,6 +3,7 @@
 
 #include "meshbool/MeshBoolean.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <unordered_set>
@@ -73,6 +74,43 @@ namespace meshbool
 
             friend value_type get(const InputPointMap& map, Vertex v) { return (*map.points)[std::size_t(v)]; }
         };
+
+        // Whether every vertex lies on or behind the plane of every triangle,
+        // within a millionth of the mesh's extent (the rounding of float input
+        // bends flat quads by about that much): the surface of a convex solid,
+        // which cannot cross itself when it is also one closed sphere-like sheet.
+        bool isConvex(const std::vector<double>& p, const std::vector<std::uint32_t>& indices,
+                      const std::vector<std::uint32_t>& used)
+        {
+            double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+            for (std::uint32_t i : used)
+                for (int k = 0; k < 3; ++k)
+                {
+                    low[k] = std::min(low[k], p[std::size_t(i) * 3 + std::size_t(k)]);
+                    high[k] = std::max(high[k], p[std::size_t(i) * 3 + std::size_t(k)]);
+                }
+            const double extent = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2], 0.0});
+            const double margin = 1e-6 * extent;
+            for (std::size_t t = 0; t + 2 < indices.size(); t += 3)
+            {
+                const double* a = &p[std::size_t(indices[t]) * 3];
+                const double* b = &p[std::size_t(indices[t + 1]) * 3];
+                const double* c = &p[std::size_t(indices[t + 2]) * 3];
+                const double ux = b[0] - a[0], uy = b[1] - a[1], uz = b[2] - a[2];
+                const double vx = c[0] - a[0], vy = c[1] - a[1], vz = c[2] - a[2];
+                const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+                const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+                if (!(length > 0.0))
+                    return false;
+                for (std::uint32_t i : used)
+                {
+                    const double* q = &p[std::size_t(i) * 3];
+                    if ((nx * (q[0] - a[0]) + ny * (q[1] - a[1]) + nz * (q[2] - a[2])) > margin * length)
+                        return false;
+                }
+            }
+            return true;
+        }
 
         // Six times the signed volume of the triangles, in doubles, taken about
         // their first corner to keep the products small.
@@ -219,8 +257,18 @@ namespace meshbool
                 status = Status::NotPositiveVolume;
                 return Solid();
             }
-            std::vector<FastKernel::Point_3> points(mesh.number_of_vertices());
+            // One sheet (Euler characteristic 2) bounding a convex solid needs no
+            // pairwise test; anything else gets the full one.
+            std::vector<std::uint32_t> used;
+            used.reserve(mesh.number_of_vertices());
             for (std::size_t i = 0; i < vertexCount; ++i)
+                if (vertices[i] != Mesh::null_vertex())
+                    used.push_back(std::uint32_t(i));
+            const long long euler = (long long)(mesh.number_of_vertices()) - (long long)(mesh.number_of_edges()) +
+                                    (long long)(mesh.number_of_faces());
+            const bool convex = euler == 2 && isConvex(input.positions, input.indices, used);
+            std::vector<FastKernel::Point_3> points(convex ? 0 : mesh.number_of_vertices());
+            for (std::size_t i = 0; i < vertexCount && !convex; ++i)
                 if (vertices[i] != Mesh::null_vertex())
                 {
                     const double* p = &input.positions[i * 3];
@@ -228,7 +276,8 @@ namespace meshbool
                 }
             InputPointMap map;
             map.points = &points;
-            if (PMP::does_self_intersect(mesh, CGAL::parameters::vertex_point_map(map).geom_traits(FastKernel())))
+            if (!convex &&
+                PMP::does_self_intersect(mesh, CGAL::parameters::vertex_point_map(map).geom_traits(FastKernel())))
             {
                 status = Status::SelfIntersecting;
                 return Solid();
@@ -295,20 +344,15 @@ namespace meshbool
 
     Status Solid::operate(Solid& other, bool subtract)
     {
-        // The exact points are shared by handle: keeping the previous surface
-        // for a failure costs one copy of the mesh's arrays.
-        Mesh before = impl->mesh;
+        impl->volumeKnown = false;
         try
         {
-            const Status status = apply(impl->mesh, other.impl->mesh, subtract ? Operation::Difference : Operation::Union);
-            if (status != Status::NoError)
-                impl->mesh = std::move(before);
-            impl->volumeKnown = false;
-            return status;
+            return apply(impl->mesh, other.impl->mesh, subtract ? Operation::Difference : Operation::Union);
         }
         catch (const std::exception&)
         {
-            impl->mesh = std::move(before);
+            // The surface may be half rebuilt: nothing of it can be trusted.
+            impl->mesh.clear();
             return Status::InternalError;
         }
     }

@@ -143,6 +143,49 @@ TEST(MeshBoolean, BadInputIsRefusedWithItsStatus)
     EXPECT_EQ(int(Status::NotPositiveVolume), 7);
 }
 
+TEST(MeshBoolean, NonConvexSheetsGetTheFullCrossingTest)
+{
+    // A box with a notch cut in from the top is one sheet but not convex: it is
+    // accepted after the pairwise test; the same with the notch pushed through
+    // the far wall crosses itself.
+    Solid block = solidOf(box(0, 0, 0, 3, 2, 1));
+    ASSERT_EQ(block.subtract(solidOf(box(1, 1, -1, 2, 3, 2, 100))), Status::NoError);
+    const meshbool::TriangleSoup notch = block.triangles();
+    TriangleMesh mesh;
+    for (std::size_t t = 0; t < notch.size(); ++t)
+    {
+        for (int k = 0; k < 9; ++k)
+            mesh.positions.push_back(notch.corners[t * 9 + std::size_t(k)]);
+        mesh.tags.push_back(t);
+    }
+    // Shared corners become shared vertices again.
+    std::vector<std::uint32_t> remap;
+    std::vector<double> unique;
+    for (std::size_t v = 0; v < mesh.positions.size() / 3; ++v)
+    {
+        std::uint32_t found = std::uint32_t(unique.size() / 3);
+        for (std::size_t u = 0; u < unique.size() / 3; ++u)
+            if (unique[u * 3] == mesh.positions[v * 3] && unique[u * 3 + 1] == mesh.positions[v * 3 + 1] &&
+                unique[u * 3 + 2] == mesh.positions[v * 3 + 2])
+                found = std::uint32_t(u);
+        if (found == unique.size() / 3)
+            unique.insert(unique.end(), mesh.positions.begin() + long(v * 3), mesh.positions.begin() + long(v * 3 + 3));
+        mesh.indices.push_back(found);
+    }
+    mesh.positions = unique;
+    Status status;
+    Solid again = Solid::fromMesh(mesh, status);
+    EXPECT_EQ(status, Status::NoError);
+    EXPECT_NEAR(again.volume(), 5.0, 1e-9);
+
+    // Fold the notch's floor (y = 1) down through the bottom face (y = 0).
+    for (std::size_t v = 0; v < mesh.positions.size() / 3; ++v)
+        if (mesh.positions[v * 3 + 1] == 1.0)
+            mesh.positions[v * 3 + 1] = -0.5;
+    Solid folded = Solid::fromMesh(mesh, status);
+    EXPECT_EQ(status, Status::SelfIntersecting);
+}
+
 TEST(MeshBoolean, EmptySolidsUniteToTheOtherAndSubtractNothing)
 {
     Solid empty;

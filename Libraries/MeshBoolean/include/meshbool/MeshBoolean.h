@@ -79,9 +79,12 @@ namespace meshbool
         // Enclosed volume (0 for the empty solid).
         double volume() const;
 
-        // This solid becomes its union with `other`. On failure it keeps its shape.
+        // This solid becomes its union with `other`, in place. When the result
+        // would not be a closed manifold (BooleanFailed) it keeps its shape,
+        // only split along the intersection; after InternalError (the geometry
+        // code threw midway) it is empty.
         Status unite(Solid other);
-        // This solid becomes itself minus `other`. On failure it keeps its shape.
+        // This solid becomes itself minus `other`; failures as for unite.
         Status subtract(Solid other);
 
         // The surface as triangles with doubles, each with its input tag, in the
