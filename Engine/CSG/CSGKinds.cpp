@@ -1,5 +1,6 @@
 // Scene-file kinds of the brush and the model, the manager as the scene's CSG
-// service, and the CSG sources of the scene raycast and the model export.
+// service, and the CSG sources of the scene raycast, the model export and the
+// navigation-mesh build.
 
 #include <algorithm>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "CSG/CSGManager.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Navigation/NavigationManager.h"
 #include "Renderer/Raycast.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SCSGBrush.h"
@@ -72,6 +74,22 @@ namespace GX
             }
 
             void clear() override { CSGManager::getSingleton().clear(); }
+        };
+
+        // Every sub-mesh of every geometry, already in world space, as walkable input.
+        class CSGNavigationSource : public NavigationGeometrySource
+        {
+        public:
+            void addSceneGeometry(NavigationInput& input) override
+            {
+                for (CSGGeometry* geometry : CSGManager::getSingleton().geometries)
+                    for (CSGGeometry::SubMesh* subMesh : geometry->subMeshes)
+                    {
+                        input.bounds.merge(subMesh->getBounds(true));
+                        input.append(subMesh->vertices.data(), sizeof(MeshVertex), subMesh->vertices.size(),
+                                     subMesh->indices.data(), subMesh->indices.size(), nullptr);
+                    }
+            }
         };
 
         void registerKinds()
@@ -144,6 +162,8 @@ namespace GX
         registerKinds();
         static CSGSceneService service;
         SceneServices::setCSG(&service);
+        static CSGNavigationSource navigation;
+        NavigationManager::addGeometrySource(&navigation);
         Raycast::csgSubMeshes = [] {
             std::vector<RaycastCsgSubMesh*> subMeshes;
             for (CSGGeometry* geometry : CSGManager::getSingleton().geometries)

@@ -141,7 +141,7 @@ namespace GX
     };
 
     // Registers the "CSGBrush" and "CSGModel" kinds, installs the manager as
-    // the scene's CSG service and as the source of the scene raycast's and the
-    // model export's CSG geometry. Once per process.
+    // the scene's CSG service and as the source of the CSG geometry of the scene
+    // raycast, the model export and the navigation-mesh build. Once per process.
     void installCSG();
 }

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <set>
 
+#include "Assets/ModelExporter.h"
 #include "Core/Hash.h"
+#include "Navigation/NavigationManager.h"
+#include "Renderer/Raycast.h"
 
 using csgtest::CSGTest;
 using GX::CSGBrush;
@@ -371,4 +374,33 @@ TEST_F(CSGRebuildTests, FullRebuildUnwrapsLightmapUVsAndLoadsLightmaps)
         brushes.insert(s->brushHashes.begin(), s->brushHashes.end());
     }
     EXPECT_EQ(brushes.size(), 2u);  // outer walls and the hollow's inner walls
+}
+
+TEST_F(CSGRebuildTests, RaycastNavigationAndExportReadTheSubMeshes)
+{
+    GX::CSGModel* m = model();
+    CSGBrush* floor = brush(m, "Floor", 0, glm::vec3(0, -0.5f, 0), glm::vec3(4, 0.5f, 4));
+    manager.rebuild(m, false);
+    CSGGeometry* g = manager.findGeometry(m);
+    ASSERT_NE(g, nullptr);
+
+    // The navigation build gets every sub-mesh triangle in world space.
+    const GX::NavigationInput input = GX::NavigationManager::gatherInput();
+    EXPECT_EQ(input.triangles.size(), 36u);
+    EXPECT_NEAR(input.bounds.getMaximum().x, 4.0f, 1e-5f);
+    EXPECT_NEAR(input.bounds.getMinimum().y, -1.0f, 1e-5f);
+
+    // The scene raycast hits the floor's top and names the brush's object.
+    GX::SceneRaycastOptions options;
+    options.includeCsg = true;
+    const auto hits = engine.raycast(options, glm::vec3(1, 5, 1), glm::vec3(0, -1, 0), 0xffffffffu);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_NE(hits[0].csgSubMesh, nullptr);
+    EXPECT_EQ(std::uint64_t(hits[0].csgOwnerId), std::uint64_t(floor->getGameObject()->getUniqueNameHash()));
+
+    std::vector<GX::CSGExportMesh> meshes;
+    ASSERT_TRUE(GX::csgExportHooks().meshesOf(m->getGameObject(), meshes));
+    ASSERT_EQ(meshes.size(), g->subMeshes.size());
+    EXPECT_EQ(meshes[0].indexCount, 36u);
+    EXPECT_FALSE(GX::csgExportHooks().meshesOf(floor->getGameObject(), meshes));
 }
