@@ -5,6 +5,7 @@
 #include <deque>
 #include <exception>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 #include "Assets/Material.h"

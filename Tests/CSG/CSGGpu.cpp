@@ -77,9 +77,8 @@ namespace
         void captureFrame()
         {
             std::string error;
-            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels, GX::IO::getExecutableDir() + "CSGRoom.png",
-                                                        error))
-                << error;
+            const std::string png = GX::IO::getExecutableDir() + "CSGRoom.png";
+            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels, png, error)) << error;
         }
 
         // Red, green, blue of one pixel (the back buffer is upside down).
