@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Shader.h"
 #include "Assets/Texture.h"
@@ -18,7 +19,6 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
-#include "Core/IO.h"
 #include "Renderer/Lightmaps.h"
 #include "Renderer/Renderer.h"
 #include "Serialization/BinarySerializer.h"
@@ -615,21 +615,10 @@ namespace GX
         clear();
         try
         {
-            if (IO::isDirectory(location))
-            {
-                if (!IO::fileExists(location + name))
-                    return false;
-            }
-            else
-            {
-                zip_t* archive = Engine::getSingleton()->getArchive(location);
-                if (!archive || !zipFileExists(archive, name))
-                    return false;
-            }
-            std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(location, name);
-            if (!bytes)
-                throw std::invalid_argument(Serializer::readFailed);
-            BinarySerializer::fromBytes(*bytes, *this, dataType);
+            // A missing file or archive entry is no error: the model is rebuilt.
+            if (!Asset::fileExists(location, name))
+                return false;
+            Asset::readRecord(location, name, *this, dataType);
             for (const SCSGSubMesh& subMesh : subMeshes)
             {
                 const std::size_t count = subMesh.vertices.size();
