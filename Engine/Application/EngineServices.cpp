@@ -6,6 +6,7 @@
 #include "Assets/AssetServices.h"
 #include "Audio/AudioKinds.h"
 #include "Audio/SoundManager.h"
+#include "CSG/CSGManager.h"
 #include "Navigation/NavigationManager.h"
 #include "Particles/ParticleKinds.h"
 #include "Physics/PhysicsManager.h"
@@ -141,6 +142,7 @@ namespace GX
             installAnimation();
             installPhysics();
             installNavigation();
+            installCSG();
             RuntimeServices::set(&services());
             registerAudioKinds();
             registerParticleKinds();

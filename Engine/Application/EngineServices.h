@@ -59,7 +59,7 @@ namespace GX
         // The process-wide engine services.
         EngineServices& services();
         // Installs the animation component's parts, the physics kinds and
-        // layer-collision service, the audio and video kinds, the engine
+        // layer-collision service, the CSG kinds and manager, the audio and video kinds, the engine
         // services as the window's run-time services, and the scripting host
         // behind the core's and the scene's seams.
         void installServices();

@@ -19,6 +19,49 @@ namespace GX::DrawSubmission
         }
     }
 
+    Shader* shaderFor(Material* material, std::string& defines)
+    {
+        if (material && material->loaded && material->getShader())
+        {
+            defines = material->definesString;
+            return material->getShader();
+        }
+        defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
+        return Renderer::defaultShader;
+    }
+
+    bool variantsFor(Material* material, bool overriding, RenderPath renderPath,
+                     std::vector<Shader::PassProgram*>& variants)
+    {
+        std::string defines;
+        Shader* shader = shaderFor(material, defines);
+        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
+            return false;
+        variants = passVariants(shader, defines, overriding);
+        return true;
+    }
+
+    void createStaticBuffers(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                             gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer)
+    {
+        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
+            vertexBuffer = gfx::createVertexBuffer(
+                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
+        if (!gfx::isValid(indexBuffer) && !indices.empty())
+            indexBuffer = gfx::createIndexBuffer(
+                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+    }
+
+    void destroyStaticBuffers(gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer)
+    {
+        if (gfx::isValid(vertexBuffer))
+            gfx::destroy(vertexBuffer);
+        if (gfx::isValid(indexBuffer))
+            gfx::destroy(indexBuffer);
+        vertexBuffer = gfx::VertexBufferHandle{};
+        indexBuffer = gfx::IndexBufferHandle{};
+    }
+
     Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines)
     {
         if (!pass)
@@ -44,6 +87,16 @@ namespace GX::DrawSubmission
         if (variants.empty() && overriding)
             variants.push_back(nullptr);
         return variants;
+    }
+
+    std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
+    {
+        if (!variant)
+            return state;
+        std::uint64_t drawState = Shader::Pass::getRenderState(variant, state);
+        if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
+            drawState &= ~GFX_STATE_CULL_MASK;
+        return drawState;
     }
 
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gfx/gfx.h>
 
+#include "Assets/Mesh.h"
 #include "Assets/Shader.h"
+#include "Renderer/RendererEnums.h"
 
 namespace GX
 {
@@ -17,6 +20,23 @@ namespace GX
 // The parts of a mesh draw that single meshes and static batches share.
 namespace GX::DrawSubmission
 {
+    // The material's shader and define string when it is loaded and has one,
+    // else the renderer's default shader with the default material's defines.
+    Shader* shaderFor(Material* material, std::string& defines);
+
+    // The variants a material's geometry draws with (passVariants of shaderFor);
+    // false when nothing is drawn: no override program and a shader that is
+    // missing, not loaded or of another render path.
+    bool variantsFor(Material* material, bool overriding, RenderPath renderPath,
+                     std::vector<Shader::PassProgram*>& variants);
+
+    // Static renderer buffers from copies of the lists, each only when not made
+    // yet and its list is not empty; the handles are destroyed and reset by
+    // destroyStaticBuffers.
+    void createStaticBuffers(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
+                             gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer);
+    void destroyStaticBuffers(gfx::VertexBufferHandle& vertexBuffer, gfx::IndexBufferHandle& indexBuffer);
+
     // The compiled variant of a shader pass for a define string, or null.
     Shader::PassProgram* findVariant(Shader::Pass* pass, const std::string& defines);
 
@@ -24,6 +44,11 @@ namespace GX::DrawSubmission
     // the define string's variant). Overriding draws once with the override
     // program: only the first pass's variant, or a single null without a shader.
     std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding);
+
+    // The state of one draw: the variant's pass state derived from `state`
+    // (`state` itself without a variant); the shadow caster keeps no culling
+    // that `state` does not ask for.
+    std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program);
 
     // Binds a valid lightmap to stage 8 (u_hasLightMap says whether there is one), runs the
     // callback, then submits to the view with program when overriding, else with the variant's.

@@ -21,6 +21,7 @@
 #include "Core/IO.h"
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
+#include "Renderer/Lightmaps.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
@@ -133,12 +134,7 @@ namespace GX
 
     BatchedGeometry::Batch::~Batch()
     {
-        if (gfx::isValid(vertexBuffer))
-            gfx::destroy(vertexBuffer);
-        if (gfx::isValid(indexBuffer))
-            gfx::destroy(indexBuffer);
-        vertexBuffer = gfx::VertexBufferHandle{};
-        indexBuffer = gfx::IndexBufferHandle{};
+        DrawSubmission::destroyStaticBuffers(vertexBuffer, indexBuffer);
         unloadLightmap();
         bounds = AxisAlignedBox();
         Renderer::removeRenderable(this);
@@ -151,33 +147,17 @@ namespace GX
 
     void BatchedGeometry::Batch::createBuffers()
     {
-        if (!gfx::isValid(vertexBuffer) && !vertices.empty())
-            vertexBuffer = gfx::createVertexBuffer(
-                gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(MeshVertex))), meshVertexLayout());
-        if (!gfx::isValid(indexBuffer) && !indices.empty())
-            indexBuffer = gfx::createIndexBuffer(
-                gfx::copy(indices.data(), std::uint32_t(indices.size() * sizeof(std::uint32_t))), GFX_BUFFER_INDEX32);
+        DrawSubmission::createStaticBuffers(vertices, indices, vertexBuffer, indexBuffer);
         Renderer::addRenderable(this);
     }
 
-    void BatchedGeometry::Batch::unloadLightmap()
-    {
-        if (lightmap)
-            lightmap->unload();
-        lightmap = nullptr;
-    }
+    void BatchedGeometry::Batch::unloadLightmap() { releaseLightmap(lightmap); }
 
     void BatchedGeometry::Batch::loadLightmap()
     {
         unloadLightmap();
-        if (!lightmapStatic)
-            return;
-        const std::string& scene = Scene::loadedScene;
-        const std::string name =
-            IO::getFilePath(scene) + IO::getFileNameWithoutExtension(scene) + "/Lightmaps/" + lightmapName;
-        Texture* texture = Texture::loadLightmap(Engine::getSingleton()->assetsPath, name);
-        if (texture && texture->loaded)
-            lightmap = texture;
+        if (lightmapStatic)
+            lightmap = loadSceneLightmap(lightmapName);
     }
 
     void BatchedGeometry::Batch::onRender(RenderCamera* camera, int view, std::uint64_t state,
@@ -187,17 +167,9 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) || !gfx::isValid(indexBuffer))
             return;
         const bool overriding = gfx::isValid(program);
-        Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-        std::string defines = material ? material->definesString : std::string();
-        if (!shader)
-        {
-            shader = Renderer::defaultShader;
-            defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
-        }
-        if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
+        std::vector<Shader::PassProgram*> variants;
+        if (!DrawSubmission::variantsFor(material, overriding, renderPath, variants))
             return;
-
-        const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
 
         const bool decals = material && material->hasUniform("ENABLE_MESH_DECALS") &&
                             material->getUniformBool("ENABLE_MESH_DECALS");
@@ -213,13 +185,7 @@ namespace GX
                             break;
             },
             [&](Shader::PassProgram* variant) {
-                std::uint64_t drawState = state;
-                if (variant)
-                {
-                    drawState = Shader::Pass::getRenderState(variant, state);
-                    if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
-                        drawState &= ~GFX_STATE_CULL_MASK;
-                }
+                std::uint64_t drawState = DrawSubmission::passState(variant, state, program);
                 if (decals)
                 {
                     drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
@@ -357,56 +323,14 @@ namespace GX
 
     void BatchedGeometry::unwrapLightmapAtlas(Batch& batch)
     {
-        std::unique_ptr<atlas::Atlas> unwrapper;
-        try
+        std::vector<std::uint32_t> xrefs;
+        std::string error;
+        switch (GX::unwrapLightmapAtlas(batch.vertices, batch.indices, xrefs, error))
         {
-            unwrapper = std::make_unique<atlas::Atlas>();
+        case LightmapAtlasResult::Unwrapped: break;
+        case LightmapAtlasResult::Refused: throw std::runtime_error("Cannot unwrap static lightmap atlas: " + error);
+        case LightmapAtlasResult::NoSurface: throw std::runtime_error("Static lightmap atlas has no usable surface");
         }
-        catch (const std::bad_alloc&)
-        {
-            throw std::runtime_error("Cannot allocate static lightmap atlas");
-        }
-
-        atlas::MeshDecl decl;
-        decl.positions = batch.vertices.empty() ? nullptr : &batch.vertices[0].position.x;
-        decl.positionStride = sizeof(MeshVertex);
-        decl.normals = batch.vertices.empty() ? nullptr : &batch.vertices[0].normal.x;
-        decl.normalStride = sizeof(MeshVertex);
-        decl.uvs = batch.vertices.empty() ? nullptr : &batch.vertices[0].texcoord0.x;
-        decl.uvStride = sizeof(MeshVertex);
-        decl.vertexCount = std::uint32_t(batch.vertices.size());
-        decl.indices = batch.indices.empty() ? nullptr : batch.indices.data();
-        decl.indexCount = std::uint32_t(batch.indices.size());
-        decl.epsilon = FLT_EPSILON;
-        const atlas::AddMeshError added = unwrapper->addMesh(decl);
-        if (added != atlas::AddMeshError::Success)
-            throw std::runtime_error(std::string("Cannot unwrap static lightmap atlas: ") + atlas::toString(added));
-
-        atlas::PackOptions pack;
-        pack.padding = 4;
-        pack.bilinear = true;
-        pack.rotateCharts = true;
-        pack.rotateChartsToAxis = true;
-        pack.blockAlign = false;
-        pack.bruteForce = false;
-        const atlas::GenerateResult result = unwrapper->generate(atlas::ChartOptions{}, pack);
-        if (result != atlas::GenerateResult::Success || unwrapper->meshes().empty() || unwrapper->width() == 0 ||
-            unwrapper->height() == 0)
-            throw std::runtime_error("Static lightmap atlas has no usable surface");
-
-        const atlas::Mesh& output = unwrapper->meshes()[0];
-        const float width = float(unwrapper->width());
-        const float height = float(unwrapper->height());
-        std::vector<MeshVertex> vertices;
-        vertices.reserve(output.vertices.size());
-        for (const atlas::Vertex& v : output.vertices)
-        {
-            MeshVertex vertex = batch.vertices[v.xref];
-            vertex.texcoord1 = glm::vec2(v.uv[0] / width, v.uv[1] / height);
-            vertices.push_back(vertex);
-        }
-        batch.vertices = std::move(vertices);
-        batch.indices = output.indices;
         batch.hasLightmapUvs = true;
     }
 
