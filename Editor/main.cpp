@@ -1,13 +1,30 @@
-#include <cstdio>
-
 #include "Application/EngineServices.h"
 #include "Core/Debug.h"
-#include "Core/IO.h"
+#include "Core/Engine.h"
+#include "Shell/EditorStart.h"
+#include "Shell/ProjectSelector.h"
 
+// The Editor's entry: the project selector, then (once a project is chosen)
+// the main window. With "/d" as argument 1 the log goes to the terminal's
+// standard error as well; otherwise the standard streams go to /dev/null.
+// Returns 1 when the selector's window could not start, else 0.
 int main(int argc, char** argv)
 {
-    GX::Debug::startLogFile(GX::IO::getExecutableDir() + "editor.log");
+    if (GX::EditorStart::wantsConsole(argc, argv))
+        GX::Debug::mirrorToStandardError = true;
+    else
+        GX::EditorStart::hideConsole();
+
     GX::Application::installServices();
-    std::printf("Norva Engine Editor %s: not available yet.\n", GX::IO::getExecutableVersion().c_str());
+    // Neither window is destroyed before the process ends: each run's shutdown
+    // has already released the engine.
+    auto* selector = new GX::ProjectSelector();
+    const bool noProject = selector->start();
+    if (noProject)
+        return GX::EditorStart::exitCode(selector->windowStarted);
+
+    // The main window starts here once it exists; until then the Editor ends
+    // after the project was opened.
+    GX::Debug::log("Project opened: " + GX::Engine::getSingleton()->rootPath, GX::Debug::Info, true);
     return 0;
 }

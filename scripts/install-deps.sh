@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git
   # window, input, GL
   libsdl2-dev libepoxy-dev libegl-dev libgl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri mesa-utils
-  xvfb xauth libx11-dev
+  xvfb xauth libx11-dev libxft-dev libxrandr-dev xdg-utils
   # UI
   libimgui-dev fonts-roboto-unhinted fonts-dejavu-core
   # shaders

@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "platform/Encoding.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/System.h"
 
@@ -52,4 +53,60 @@ TEST(Encoding, Utf8IsIdentityAndOem866Converts)
     EXPECT_EQ(platform::toWide(text, platform::kCodePageUtf8).size(), 15u);
     // "Ош" in code page 866 is 0x8e 0xe8.
     EXPECT_EQ(platform::convert("\x8e\xe8", platform::kCodePageOem866, platform::kCodePageUtf8), "Ош");
+}
+
+TEST(MessageBox, AnswerHookSeesTheRequestAndChoosesTheButton)
+{
+    platform::MessageBoxRequest seen;
+    platform::setMessageBoxAnswerHook([&](const platform::MessageBoxRequest& request) {
+        seen = request;
+        return platform::MessageBoxResult::No;
+    });
+    platform::MessageBoxRequest request{"Save", "Save changes?", platform::MessageBoxButtons::YesNoCancel,
+                                        platform::MessageBoxIcon::Question, nullptr};
+    EXPECT_EQ(platform::askMessageBox(request), platform::MessageBoxResult::No);
+    EXPECT_EQ(seen.title, "Save");
+    EXPECT_EQ(seen.text, "Save changes?");
+    EXPECT_EQ(seen.buttons, platform::MessageBoxButtons::YesNoCancel);
+    EXPECT_EQ(seen.icon, platform::MessageBoxIcon::Question);
+    platform::setMessageBoxAnswerHook(nullptr);
+}
+
+TEST(MessageBox, WithoutHookUnderTestsAnswersAtOnce)
+{
+    // Under tests nothing blocks: a choice is cancelled, an OK box acknowledged.
+    ASSERT_TRUE(std::getenv("NORVA_TESTING") || std::getenv("CI"));
+    std::string seen;
+    platform::setMessageBoxHandler([&](platform::MessageBoxKind kind, const std::string& title, const std::string& text) {
+        seen = std::to_string(int(kind)) + "|" + title + "|" + text;
+    });
+    EXPECT_EQ(platform::askMessageBox({"Q", "Yes or no?", platform::MessageBoxButtons::YesNoCancel,
+                                       platform::MessageBoxIcon::Question, nullptr}),
+              platform::MessageBoxResult::Cancel);
+    EXPECT_EQ(seen, "2|Q|Yes or no?");
+    EXPECT_EQ(platform::askMessageBox({"Error", "Broken", platform::MessageBoxButtons::Ok,
+                                       platform::MessageBoxIcon::Error, nullptr}),
+              platform::MessageBoxResult::Ok);
+    EXPECT_EQ(seen, "0|Error|Broken");
+    platform::setMessageBoxHandler(nullptr);
+}
+
+TEST(FileDialog, HandlerAnswersAndWithoutOneTheDialogIsCancelled)
+{
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Folder;
+    EXPECT_FALSE(platform::showFileDialog(request).chosen);
+    platform::setFileDialogHandler([](const platform::FileDialogRequest& r) {
+        platform::FileDialogResult result;
+        result.chosen = r.kind == platform::FileDialogKind::Folder;
+        result.path = "/work/My Game/";
+        return result;
+    });
+    const platform::FileDialogResult result = platform::showFileDialog(request);
+    EXPECT_TRUE(result.chosen);
+    EXPECT_EQ(result.path, "/work/My Game/");
+    EXPECT_EQ(result.displayName, "My Game");
+    platform::setFileDialogHandler(nullptr);
+    EXPECT_EQ(platform::displayNameOf("/a/b.scene"), "b.scene");
+    EXPECT_EQ(platform::displayNameOf("/"), "/");
 }
