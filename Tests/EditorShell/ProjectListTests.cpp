@@ -46,6 +46,9 @@ namespace
         {
             platform::setMessageBoxAnswerHook(nullptr);
             platform::setFileDialogHandler(nullptr);
+            GX::Debug::errorListener = {};
+            GX::Debug::warningListener = {};
+            GX::Debug::infoListener = {};
             unsetenv("APPDATA");
             fs::remove_all(base);
         }

@@ -62,7 +62,7 @@ TEST(StartupScreenLog, AnUnchangedEarlierLogKeepsTheStatusLine)
     EXPECT_TRUE(changed);
     EXPECT_EQ(lines, (Lines{"Starting project selector..."}));
     // Once changed, even a stamp equal to the old one is read.
-    StartupScreen::readLogTail("new\n", 12, old, old, changed, lines);
+    StartupScreen::readLogTail("new\n", 4, old, old, changed, lines);
     EXPECT_EQ(lines, (Lines{"new"}));
     // A file that cannot be read keeps the lines.
     StartupScreen::readLogTail("other\n", 6, StartupScreen::FileStamp{}, old, changed, lines);
@@ -83,7 +83,7 @@ TEST(StartupScreenLog, LoadingLineCountsDotsAndSeconds)
 {
     EXPECT_EQ(StartupScreen::loadingText(0, 0), "Loading.   0 s");
     EXPECT_EQ(StartupScreen::loadingText(400, 0), "Loading..   0 s");
-    EXPECT_EQ(StartupScreen::loadingText(12800 + 400, 400), "Loading..   12 s");
+    EXPECT_EQ(StartupScreen::loadingText(12800 + 800, 800), "Loading..   12 s");
     EXPECT_EQ(StartupScreen::loadingText(1200, 0), "Loading.   1 s");
 }
 
