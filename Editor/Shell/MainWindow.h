@@ -21,7 +21,7 @@ namespace GX
         // U+E001 (advance 18) into the built atlas. Needs a Dear ImGui context.
         static ImFont* loadEditorFont(float size);
 
-        // The font file: executable folder + "Fonts/Roboto-Regular.ttf" unless set.
+        // The font file: executable folder + "Editor/Fonts/Roboto-Regular.ttf" unless set.
         static std::string editorFontPath;
 
         // The icon glyphs' patterns: 16 rows of 16 characters, '#' opaque, '.' clear.

@@ -54,7 +54,7 @@ namespace GX
     {
         ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         const std::string path =
-            editorFontPath.empty() ? IO::getExecutableDir() + "Fonts/Roboto-Regular.ttf" : editorFontPath;
+            editorFontPath.empty() ? IO::getExecutableDir() + "Editor/Fonts/Roboto-Regular.ttf" : editorFontPath;
         ImFont* font = nullptr;
         if (IO::fileExists(path))
         {

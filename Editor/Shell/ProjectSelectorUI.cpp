@@ -55,7 +55,6 @@ namespace GX
         if (windowStarted)
         {
             versionText = "version " + IO::getExecutableVersion();
-            MainWindow::editorFontPath = IO::getExecutableDir() + "Editor/Fonts/Roboto-Regular.ttf";
             regularFont = MainWindow::loadEditorFont(15.0f);
             largeFont = MainWindow::loadEditorFont(25.0f);
             loadProjectList();

@@ -29,7 +29,7 @@ namespace
 
 TEST_F(EditorFont, RobotoHasLatinAndCyrillicAndTheIconsInTheUploadedAtlas)
 {
-    GX::MainWindow::editorFontPath = std::string(NORVA_TEST_BIN_DIR) + "/Fonts/Roboto-Regular.ttf";
+    GX::MainWindow::editorFontPath = std::string(NORVA_TEST_BIN_DIR) + "/Editor/Fonts/Roboto-Regular.ttf";
     std::vector<std::string> warnings;
     GX::Debug::warningListener = [&](std::string message) { warnings.push_back(message); };
     ImFont* font = GX::MainWindow::loadEditorFont(15.0f);
