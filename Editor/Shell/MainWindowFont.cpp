@@ -78,6 +78,8 @@ namespace GX
             rects[glyph] = atlas->AddCustomRectFontGlyph(font, ImWchar(firstIconGlyph + glyph), 16, 16, 18.0f);
         atlas->Build();
         writeIconGlyphs(atlas, rects);
+        // The renderer uploads the rebuilt atlas before the next frame.
+        atlas->SetTexID(nullptr);
         return font;
     }
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <future>
 
+#include <png.h>
+
 #include <platform/Encoding.h>
 #include <platform/SplashWindow.h>
 #include <platform/System.h>
@@ -26,6 +28,25 @@ namespace GX
         bool isSeparator(std::string_view line)
         {
             return line.find_first_not_of("- \t") == std::string_view::npos;
+        }
+
+        // The program icon's RGBA pixels, empty when it cannot be read or is not 256 x 256.
+        std::vector<std::uint8_t> readIcon(const std::string& path)
+        {
+            png_image png{};
+            png.version = PNG_IMAGE_VERSION;
+            std::vector<std::uint8_t> pixels;
+            if (!png_image_begin_read_from_file(&png, path.c_str()))
+                return pixels;
+            png.format = PNG_FORMAT_RGBA;
+            if (png.width == 256 && png.height == 256)
+            {
+                pixels.resize(PNG_IMAGE_SIZE(png));
+                if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr))
+                    pixels.clear();
+            }
+            png_image_free(&png);
+            return pixels;
         }
 
         // Valid UTF-8 is kept; anything else is read as the active code page.
@@ -177,6 +198,8 @@ namespace GX
         const int w = splash.width();
         const int h = splash.height();
         splash.fill(0, 0, w, h, backgroundColour);
+        if (!icon.empty())
+            splash.drawImage((w - 256) / 2, 24, 256, 256, icon.data(), backgroundColour);
         splash.drawText(titleFont, "Norva Engine", 24, 285, w - 24, 330, brightColour, Align::Centre, false);
         splash.drawText(textFont, versionText, 24, 330, w - 24, 352, accentColour, Align::Centre, false);
         splash.drawText(textFont, loadingText(platform::tickCount(), startTick), 24, 366, w - 24, 390, accentColour,
@@ -201,6 +224,7 @@ namespace GX
             windowX = splash.x();
             windowY = splash.y();
         }
+        icon = readIcon(IO::getExecutableDir() + "Editor/Icon256.png");
         const std::string fontFile = IO::getExecutableDir() + "Editor/Fonts/Roboto-Regular.ttf";
         const int titleFont = created ? splash.loadFont("Roboto", 36.0, 600, fontFile) : -1;
         const int textFont = created ? splash.loadFont("Roboto", 16.0, 400, fontFile) : -1;

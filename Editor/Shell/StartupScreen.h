@@ -85,5 +85,6 @@ namespace GX
         // Written by `close` to wake the screen thread at once.
         int wakeFd = -1;
         std::string versionText;
+        std::vector<std::uint8_t> icon;
     };
 }

@@ -118,7 +118,9 @@ void ImGui_ImplGfx_SetViewId(gfx::ViewId view)
 
 void ImGui_ImplGfx_NewFrame()
 {
-    if (s_backend && !ImGui::GetIO().Fonts->IsBuilt())
+    // A font added after the texture was made rebuilds the atlas and clears its texture id.
+    ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+    if (s_backend && (!fonts->IsBuilt() || fonts->TexID == nullptr))
         createFont();
 }
 
