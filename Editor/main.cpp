@@ -1,7 +1,14 @@
+#include <imgui.h>
+
+#include <gfx/gfx.h>
+#include <gfx/imgui_impl_gfx.h>
+#include <platform/FileDialog.h>
+
 #include "Application/EngineServices.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Shell/EditorStart.h"
+#include "Shell/FileDialog.h"
 #include "Shell/ProjectSelector.h"
 
 // The Editor's entry: the project selector, then (once a project is chosen)
@@ -16,6 +23,13 @@ int main(int argc, char** argv)
         GX::EditorStart::hideConsole();
 
     GX::Application::installServices();
+    // File and folder dialogs are the Editor's own, drawn over its window.
+    GX::FileDialog::presentFrame = [](ImDrawData* drawData) {
+        if (drawData && drawData->Valid)
+            ImGui_ImplGfx_RenderDrawData(drawData);
+        gfx::frame(false);
+    };
+    platform::setFileDialogHandler(&GX::FileDialog::runModal);
     // Neither window is destroyed before the process ends: each run's shutdown
     // has already released the engine.
     auto* selector = new GX::ProjectSelector();

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <imgui_internal.h>
+
+#include "EditorUiHarness.h"
+#include "Shell/FileDialog.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    class Dialog : public ::testing::Test
+    {
+    protected:
+        fs::path base = fs::temp_directory_path() / ("norva-dialog-" + std::to_string(getpid()));
+        NorvaEditorTest::UiHarness ui{800, 600};
+
+        void SetUp() override
+        {
+            fs::remove_all(base);
+            for (const char* folder : {"b-folder", "a-folder", "a-folder/inner", ".hidden"})
+                fs::create_directories(base / folder);
+            for (const char* file : {"z.scene", "m.scene", "notes.txt", "a-folder/x.scene"})
+                std::ofstream(base / file) << "x";
+        }
+        void TearDown() override { fs::remove_all(base); }
+
+        platform::FileDialogRequest request(platform::FileDialogKind kind)
+        {
+            platform::FileDialogRequest r;
+            r.kind = kind;
+            r.startFolder = base.string();
+            r.fileTypes = {{"Scenes", "*.scene"}, {"All files", "*"}};
+            return r;
+        }
+
+        static std::vector<std::string> names(const GX::FileDialog& dialog)
+        {
+            std::vector<std::string> result;
+            for (const auto& e : dialog.entries)
+                result.push_back(e.folder ? e.name + "/" : e.name);
+            return result;
+        }
+    };
+}
+
+TEST_F(Dialog, ListsFoldersFirstThenFilesOfTheType)
+{
+    GX::FileDialog open(request(platform::FileDialogKind::Open));
+    EXPECT_EQ(open.folder, base.string() + "/");
+    EXPECT_EQ(names(open), (std::vector<std::string>{"a-folder/", "b-folder/", "m.scene", "z.scene"}));
+    open.typeIndex = 1;
+    open.enterFolder(open.folder);
+    EXPECT_EQ(names(open), (std::vector<std::string>{"a-folder/", "b-folder/", "m.scene", "notes.txt", "z.scene"}));
+    GX::FileDialog folder(request(platform::FileDialogKind::Folder));
+    EXPECT_EQ(names(folder), (std::vector<std::string>{"a-folder/", "b-folder/"}));
+}
+
+TEST_F(Dialog, DoubleClickEntersAFolderAndOkPicksTheSelectedFolder)
+{
+    GX::FileDialog dialog(request(platform::FileDialogKind::Folder));
+    bool done = false;
+    auto draw = [&] { done = dialog.drawFrame(); };
+    ui.frame(draw);
+    // The first entry's row: the top of the entries' child window plus its padding.
+    float rowY = -1.0f;
+    for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
+        if (std::string(window->Name).find("##entries") != std::string::npos)
+            rowY = window->Pos.y + window->WindowPadding.y + ImGui::GetTextLineHeight() * 0.5f;
+    ASSERT_GT(rowY, 0.0f);
+    ui.doubleClick(ImVec2(200.0f, rowY), draw);
+    EXPECT_EQ(dialog.folder, base.string() + "/a-folder/");
+    EXPECT_EQ(names(dialog), (std::vector<std::string>{"inner/"}));
+    ui.click(ImVec2(200.0f, rowY), draw);
+    EXPECT_EQ(dialog.selected, 0);
+    EXPECT_TRUE(dialog.accept());
+    EXPECT_EQ(dialog.result().path, base.string() + "/a-folder/inner");
+    EXPECT_EQ(dialog.result().displayName, "inner");
+    EXPECT_FALSE(done);
+}
+
+TEST_F(Dialog, SaveTakesOnlyPlainNamesAndOpenOnlyExistingFiles)
+{
+    GX::FileDialog save(request(platform::FileDialogKind::Save));
+    for (const char* name : {"", "../escape.scene", "..", "a-folder"})
+    {
+        save.typedName = name;
+        EXPECT_FALSE(save.accept()) << name;
+    }
+    save.typedName = "new.scene";
+    ASSERT_TRUE(save.accept());
+    EXPECT_EQ(save.result().path, base.string() + "/new.scene");
+    EXPECT_EQ(save.result().displayName, "new.scene");
+
+    GX::FileDialog open(request(platform::FileDialogKind::Open));
+    open.typedName = "missing.scene";
+    EXPECT_FALSE(open.accept());
+    open.typedName = "m.scene";
+    EXPECT_TRUE(open.accept());
+}
+
+TEST_F(Dialog, CancelFinishesWithoutChoiceAndModalWithoutPresenterCancels)
+{
+    GX::FileDialog dialog(request(platform::FileDialogKind::Folder));
+    bool done = false;
+    NorvaEditorTest::Rect cancel;
+    auto draw = [&] {
+        done = dialog.drawFrame();
+    };
+    ui.frame(draw);
+    // "Cancel" is the last button, 100 px left of the window's right edge.
+    ui.click(ImVec2(400.0f + 320.0f - 60.0f, 300.0f + 210.0f - 16.0f), draw);
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(dialog.result().chosen);
+    GX::FileDialog::presentFrame = nullptr;
+    EXPECT_FALSE(GX::FileDialog::runModal(request(platform::FileDialogKind::Folder)).chosen);
+}
