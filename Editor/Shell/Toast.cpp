@@ -6,17 +6,16 @@
 #include <gfx/imgui_impl_gfx.h>
 
 #include "Assets/Texture.h"
-#include "Core/IO.h"
 #include "Core/Time.h"
+#include "Shell/MainWindow.h"
 
 namespace GX
 {
     std::vector<Toast::Record> Toast::toasts;
     std::vector<Texture*> Toast::icons;
 
-    const char* const Toast::iconPaths[6] = {
-        "Editor/Icons/Toolbar/save.png",   "Editor/Icons/Assets/texture.png",   "Editor/Icons/Toolbar/compile.png",
-        "Editor/Icons/Other/warning.png",  "Editor/Icons/Other/clipboard.png", "Editor/Icons/Toolbar/camera.png"};
+    const char* const Toast::iconPaths[6] = {"Toolbar/save.png",   "Assets/texture.png",   "Toolbar/compile.png",
+                                             "Other/warning.png",  "Other/clipboard.png", "Toolbar/camera.png"};
 
     namespace
     {
@@ -26,9 +25,8 @@ namespace GX
     void Toast::init()
     {
         toasts.push_back({placeholder, 1.0f, true, 0});
-        const std::string folder = IO::getExecutableDir();
         for (const char* path : iconPaths)
-            icons.push_back(Texture::load(folder, path, false, Texture::CompressionNone, true, true));
+            icons.push_back(MainWindow::loadEditorIcon(path));
     }
 
     void Toast::showMessage(const std::string& text, int icon)

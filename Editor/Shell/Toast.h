@@ -42,7 +42,7 @@ namespace GX
         static void reset();
 
         static const std::vector<Record>& records();
-        // The icon files, relative to the executable's folder, by number - 1.
+        // The icon files under "Editor/Icons/" (MainWindow::loadEditorIcon), by number - 1.
         static const char* const iconPaths[6];
 
     private:
