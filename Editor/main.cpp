@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <imgui.h>
 
 #include <gfx/gfx.h>
@@ -15,6 +17,7 @@
 // the main window. With "/d" as argument 1 the log goes to the terminal's
 // standard error as well; otherwise the standard streams go to /dev/null.
 // Returns 1 when the selector's window could not start, else 0.
+// NORVA_EDITOR_QUIT_FRAMES=n closes the selector after n frames (unattended runs).
 int main(int argc, char** argv)
 {
     if (GX::EditorStart::wantsConsole(argc, argv))
@@ -33,6 +36,8 @@ int main(int argc, char** argv)
     // Neither window is destroyed before the process ends: each run's shutdown
     // has already released the engine.
     auto* selector = new GX::ProjectSelector();
+    if (const char* frames = std::getenv("NORVA_EDITOR_QUIT_FRAMES"))
+        selector->quitAfterFrames = std::atoi(frames);
     const bool noProject = selector->start();
     if (noProject)
         return GX::EditorStart::exitCode(selector->windowStarted);

@@ -66,6 +66,9 @@ namespace GX
         // One (name, path) pair per recent project, as the list shows them.
         std::vector<std::pair<std::string, std::string>> displayList;
 
+        // Unattended runs: after this many frames (0: never) the selector closes as
+        // its close button would.
+        int quitAfterFrames = 0;
         // False when the window of the last `start` could not be created.
         bool windowStarted = true;
         // Screen and frame state of the current start.

@@ -82,7 +82,14 @@ namespace GX
 
     void ProjectSelector::afterFrame()
     {
-        if (++frameCount != 2 || !startupScreen || !startupScreen->windowCreated)
+        ++frameCount;
+        if (quitAfterFrames > 0 && frameCount >= quitAfterFrames)
+        {
+            Debug::log("Project selector: closing after " + std::to_string(frameCount) + " frames", Debug::Info, true);
+            closedByUser = true;
+            running = false;
+        }
+        if (frameCount != 2 || !startupScreen || !startupScreen->windowCreated)
             return;
         if (startupScreen->maximiseWhenShown)
             SDL_MaximizeWindow(sdlWindow);
@@ -91,6 +98,7 @@ namespace GX
         startupScreen->close();
         delete startupScreen;
         startupScreen = nullptr;
+        Debug::log("Project selector: shown", Debug::Info, true);
     }
 
     void ProjectSelector::onUI()
