@@ -100,9 +100,12 @@ TEST_F(ShellScreens, SelectorPagesPlaceTheirPartsAndColours)
     // "Exit" at (width - 80, height - 26).
     EXPECT_TRUE(near(list.at(800 - 80 + 3, 465 - 26 + 3), button));
 
-    selector.page = 1;
-    ui.frames(2, draw);
+    // A click on "NEW" at (width - 120, 28): the frame of the press already shows the form.
+    ui.moveMouse(ImVec2(800 - 110, 35));
+    ui.frame(draw);
+    ui.pressButton();
     const Image form = ui.screenshot(draw);
+    EXPECT_EQ(selector.page, 1);
     dump(form, "selector-new");
     // The name field at (half - 100, 140), 200 wide; "Back" at (half - 100, 225), 80 x 20.
     EXPECT_TRUE(near(form.at(400 - 100 + 100, 140 + 2), frame));
