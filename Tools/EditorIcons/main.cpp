@@ -1,5 +1,5 @@
 // Makes the Editor's images: theme icons recoloured for the dark interface,
-// and the program icon and logo, which are drawn.
+// plain drawn shapes where no theme icon fits, and the drawn program icon and logo.
 #include <png.h>
 
 #include <cmath>
@@ -110,20 +110,163 @@ namespace
         return image;
     }
 
-    struct ThemeIcon
+    // Draws one of the plain shapes ("@" names of the table) at 16 x 16, in `rgb`.
+    bool drawShape(const std::string& shape, std::uint32_t rgb, Image& image)
+    {
+        image.width = image.height = 16;
+        image.rgba.assign(16 * 16 * 4, 0);
+        auto inside = [&](float x, float y) {
+            const float cx = x - 8.0f, cy = y - 8.0f;
+            const float r = std::sqrt(cx * cx + cy * cy);
+            if (shape == "circle")
+                return r <= 6.5f;
+            if (shape == "circle-outline")
+                return r <= 6.5f && r >= 5.0f;
+            if (shape == "ring")
+                return r <= 6.5f && r >= 3.5f;
+            if (shape == "square")
+                return std::fabs(cx) <= 5.5f && std::fabs(cy) <= 5.5f;
+            if (shape == "box-outline")
+                return std::fabs(cx) <= 6.0f && std::fabs(cy) <= 6.0f && (std::fabs(cx) >= 4.5f || std::fabs(cy) >= 4.5f);
+            if (shape == "plane")
+                return std::fabs(cx) <= 7.0f && std::fabs(cy) <= 2.0f;
+            if (shape == "triangle")
+                return y >= 2.0f && y <= 14.0f && std::fabs(cx) <= (y - 2.0f) * 0.55f;
+            if (shape == "cross")
+                return (std::fabs(cx) <= 1.0f && std::fabs(cy) <= 7.0f) || (std::fabs(cy) <= 1.0f && std::fabs(cx) <= 7.0f);
+            const float along = std::fmax(0.0f, std::fabs(cy) - 3.5f);
+            const float d = std::sqrt(cx * cx + along * along);
+            if (shape == "capsule")
+                return d <= 3.5f;
+            if (shape == "capsule-outline")
+                return d <= 3.5f && d >= 2.0f;
+            return false;
+        };
+        bool any = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+            {
+                int covered = 0;
+                for (int sy = 0; sy < 4; ++sy)
+                    for (int sx = 0; sx < 4; ++sx)
+                        covered += inside(float(x) + (float(sx) + 0.5f) / 4.0f, float(y) + (float(sy) + 0.5f) / 4.0f);
+                std::uint8_t* p = &image.rgba[std::size_t(y * 16 + x) * 4];
+                p[0] = std::uint8_t(rgb >> 16);
+                p[1] = std::uint8_t(rgb >> 8);
+                p[2] = std::uint8_t(rgb);
+                p[3] = std::uint8_t(covered * 255 / 16);
+                any = any || covered > 0;
+            }
+        return any;
+    }
+
+    // The theme's 16-pixel symbolic icon of that name, in whichever context folder holds it.
+    bool readThemeIcon(const std::string& sizeFolder, const std::string& name, Image& image)
+    {
+        std::error_code error;
+        for (const auto& context : std::filesystem::directory_iterator(sizeFolder, error))
+            if (readPng((context.path() / (name + "-symbolic.symbolic.png")).string(), image))
+                return true;
+        return false;
+    }
+
+    struct EditorIcon
     {
         const char* output;  // under Icons/
-        const char* theme;   // under <theme>/16x16/, without ".symbolic.png"
+        const char* source;  // a theme icon name, or "@" and a drawn shape
         std::uint32_t colour;
     };
 
-    const ThemeIcon themeIcons[] = {
-        {"Toolbar/save.png", "actions/document-save-symbolic", 0xE4EBF4},
-        {"Assets/texture.png", "mimetypes/image-x-generic-symbolic", 0xE4EBF4},
-        {"Toolbar/compile.png", "actions/system-run-symbolic", 0xE4EBF4},
-        {"Other/warning.png", "status/dialog-warning-symbolic", 0xEBB141},
-        {"Other/clipboard.png", "actions/edit-paste-symbolic", 0xE4EBF4},
-        {"Toolbar/camera.png", "devices/camera-photo-symbolic", 0xE4EBF4},
+    // Every icon the Editor's windows name.
+    const EditorIcon editorIcons[] = {
+        {"Assets/cs.png", "text-x-generic", 0xE4EBF4},
+        {"Assets/material.png", "@circle", 0xE4EBF4},
+        {"Assets/texture.png", "image-x-generic", 0xE4EBF4},
+        {"Hierarchy/button.png", "@capsule", 0xE4EBF4},
+        {"Hierarchy/camera.png", "camera-photo", 0xE4EBF4},
+        {"Hierarchy/canvas.png", "view-fullscreen", 0xE4EBF4},
+        {"Hierarchy/decal_renderer.png", "insert-image", 0xE4EBF4},
+        {"Hierarchy/empty.png", "@box-outline", 0xE4EBF4},
+        {"Hierarchy/image.png", "image-x-generic", 0xE4EBF4},
+        {"Hierarchy/mask.png", "selection-mode", 0xE4EBF4},
+        {"Hierarchy/mesh_renderer.png", "@square", 0xE4EBF4},
+        {"Hierarchy/text.png", "insert-text", 0xE4EBF4},
+        {"Hierarchy/text_input.png", "input-keyboard", 0xE4EBF4},
+        {"Inspector/animation.png", "view-continuous", 0xE4EBF4},
+        {"Inspector/audio_listener.png", "audio-volume-high", 0xE4EBF4},
+        {"Inspector/audio_source.png", "audio-speakers", 0xE4EBF4},
+        {"Inspector/box_collider.png", "@box-outline", 0xE4EBF4},
+        {"Inspector/capsule_collider.png", "@capsule-outline", 0xE4EBF4},
+        {"Inspector/clouds.png", "weather-overcast", 0xE4EBF4},
+        {"Inspector/fixed_joint.png", "view-pin", 0xE4EBF4},
+        {"Inspector/free_joint.png", "emblem-shared", 0xE4EBF4},
+        {"Inspector/hinge_joint.png", "object-rotate-right", 0xE4EBF4},
+        {"Inspector/mesh_collider.png", "view-grid", 0xE4EBF4},
+        {"Inspector/navmesh_agent.png", "mark-location", 0xE4EBF4},
+        {"Inspector/navmesh_obstacle.png", "@square", 0xE4EBF4},
+        {"Inspector/particle_system.png", "display-brightness", 0xE4EBF4},
+        {"Inspector/rigidbody.png", "@circle", 0xE4EBF4},
+        {"Inspector/scripts.png", "text-x-generic", 0xE4EBF4},
+        {"Inspector/sphere_collider.png", "@circle-outline", 0xE4EBF4},
+        {"Inspector/spline.png", "network-wired", 0xE4EBF4},
+        {"Inspector/terrain.png", "@triangle", 0xE4EBF4},
+        {"Inspector/terrain_collider.png", "@triangle", 0xE4EBF4},
+        {"Inspector/vehicle.png", "@capsule", 0xE4EBF4},
+        {"Inspector/video_player.png", "video-x-generic", 0xE4EBF4},
+        {"Inspector/water.png", "@ring", 0xE4EBF4},
+        {"Menu/about.png", "help-about", 0xE4EBF4},
+        {"Menu/align_with_view.png", "zoom-fit-best", 0xE4EBF4},
+        {"Menu/build_project.png", "applications-engineering", 0xE4EBF4},
+        {"Menu/capsule.png", "@capsule", 0xE4EBF4},
+        {"Menu/cone.png", "@triangle", 0xE4EBF4},
+        {"Menu/console.png", "utilities-terminal", 0xE4EBF4},
+        {"Menu/copy_render_image.png", "edit-copy", 0xE4EBF4},
+        {"Menu/cube.png", "@square", 0xE4EBF4},
+        {"Menu/cylinder.png", "@capsule", 0xE4EBF4},
+        {"Menu/delete_object.png", "edit-delete", 0xE4EBF4},
+        {"Menu/dir_light.png", "display-brightness", 0xE4EBF4},
+        {"Menu/duplicate_object.png", "edit-copy", 0xE4EBF4},
+        {"Menu/exit.png", "application-exit", 0xE4EBF4},
+        {"Menu/export.png", "send-to", 0xE4EBF4},
+        {"Menu/hierarchy.png", "view-list", 0xE4EBF4},
+        {"Menu/import.png", "folder-download", 0xE4EBF4},
+        {"Menu/inspector.png", "document-properties", 0xE4EBF4},
+        {"Menu/plane.png", "@plane", 0xE4EBF4},
+        {"Menu/point_light.png", "@circle", 0xE4EBF4},
+        {"Menu/project_settings.png", "preferences-system", 0xE4EBF4},
+        {"Menu/pyramid.png", "@triangle", 0xE4EBF4},
+        {"Menu/ragdoll.png", "@circle", 0xE4EBF4},
+        {"Menu/scene.png", "video-display", 0xE4EBF4},
+        {"Menu/sphere.png", "@circle", 0xE4EBF4},
+        {"Menu/spot_light.png", "@triangle", 0xE4EBF4},
+        {"Menu/teapot.png", "@circle", 0xE4EBF4},
+        {"Menu/torus.png", "@ring", 0xE4EBF4},
+        {"Menu/ui_editor.png", "view-dual", 0xE4EBF4},
+        {"Other/clipboard.png", "edit-paste", 0xE4EBF4},
+        {"Other/warning.png", "dialog-warning", 0xEBB141},
+        {"Toolbar/add.png", "list-add", 0xE4EBF4},
+        {"Toolbar/arrow_down.png", "go-down", 0xE4EBF4},
+        {"Toolbar/camera.png", "camera-photo", 0xE4EBF4},
+        {"Toolbar/center.png", "find-location", 0xE4EBF4},
+        {"Toolbar/compile.png", "system-run", 0xE4EBF4},
+        {"Toolbar/grid.png", "view-grid", 0xE4EBF4},
+        {"Toolbar/local.png", "@box-outline", 0xE4EBF4},
+        {"Toolbar/magnet.png", "@capsule-outline", 0xE4EBF4},
+        {"Toolbar/move.png", "@cross", 0xE4EBF4},
+        {"Toolbar/navmesh.png", "view-grid", 0xE4EBF4},
+        {"Toolbar/new.png", "document-new", 0xE4EBF4},
+        {"Toolbar/open.png", "document-open", 0xE4EBF4},
+        {"Toolbar/pivot.png", "mark-location", 0xE4EBF4},
+        {"Toolbar/play.png", "media-playback-start", 0xE4EBF4},
+        {"Toolbar/redo.png", "edit-redo", 0xE4EBF4},
+        {"Toolbar/rotate.png", "object-rotate-right", 0xE4EBF4},
+        {"Toolbar/save.png", "document-save", 0xE4EBF4},
+        {"Toolbar/scale.png", "zoom-original", 0xE4EBF4},
+        {"Toolbar/select.png", "edit-select", 0xE4EBF4},
+        {"Toolbar/stop.png", "media-playback-stop", 0xE4EBF4},
+        {"Toolbar/undo.png", "edit-undo", 0xE4EBF4},
+        {"Toolbar/view.png", "camera-web", 0xE4EBF4},
+        {"Toolbar/world.png", "@ring", 0xE4EBF4},
     };
 }
 
@@ -138,16 +281,20 @@ int main(int argc, char** argv)
     const std::string theme = std::string(argv[1]) + "/16x16/";
     const std::string out = argv[2];
     int failures = 0;
-    for (const ThemeIcon& icon : themeIcons)
+    for (const EditorIcon& icon : editorIcons)
     {
         Image image;
-        if (!readPng(theme + icon.theme + ".symbolic.png", image))
+        const std::string source = icon.source;
+        const bool made = source[0] == '@' ? drawShape(source.substr(1), icon.colour, image)
+                                           : readThemeIcon(theme, source, image);
+        if (!made)
         {
-            std::fprintf(stderr, "missing theme icon: %s\n", icon.theme);
+            std::fprintf(stderr, "no image for %s (%s)\n", icon.output, icon.source);
             ++failures;
             continue;
         }
-        recolour(image, icon.colour);
+        if (source[0] != '@')
+            recolour(image, icon.colour);
         if (!writePng(out + "Icons/" + icon.output, image))
             ++failures;
     }
