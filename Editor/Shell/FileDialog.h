@@ -8,6 +8,7 @@
 
 struct ImDrawData;
 struct ImGuiContext;
+struct ImGuiIO;
 
 namespace GX
 {
@@ -41,6 +42,8 @@ namespace GX
         // One frame of a modal window in `context`: pumps SDL's events into it, draws,
         // presents; false once the window's close was asked (quit event or Escape).
         static bool modalFrame(ImGuiContext* context, const std::function<void()>& draw);
+        // Dear ImGui's navigation keys read by SDL scan code (the io's KeyMap).
+        static void mapKeys(ImGuiIO& io);
         // Draws a finished Dear ImGui frame on the window and shows it.
         static std::function<void(ImDrawData*)> presentFrame;
 
