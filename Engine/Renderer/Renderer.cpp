@@ -2,6 +2,7 @@
 #include "Renderer/RendererSceneService.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
 #include "Renderer/Environment.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
 #include "Assets/Cubemap.h"
@@ -82,6 +84,7 @@ namespace GX
     NorvaGfxDiagnosticCallback Renderer::diagnosticCallback;
     bool Renderer::libraryStarted = false;
     std::map<std::string, gfx::UniformHandle> Renderer::uniforms;
+    gfx::UniformHandle Renderer::uniformTable[std::size_t(BuiltinUniform::Count)];
 
     namespace
     {
@@ -438,6 +441,8 @@ namespace GX
 
     gfx::UniformHandle Renderer::getUniform(const std::string& name)
     {
+        // A caller by name may be about to change a value the pass keeps set.
+        PassUniforms::beginPassEpoch();
         auto it = uniforms.find(name);
         return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
     }
@@ -572,6 +577,8 @@ namespace GX
             else if (name == "u_normalMatrix")
                 logLine("Creating additional Light and Camera uniforms");
             uniforms[name] = gfx::createUniform(list[i].name, list[i].type, list[i].count);
+            if (i < std::size(uniformTable))
+                uniformTable[i] = uniforms[name];
         }
         logLine("Uniforms created");
 
@@ -728,6 +735,8 @@ namespace GX
             libraryStarted = false;
         }
         uniforms.clear();
+        for (gfx::UniformHandle& handle : uniformTable)
+            handle = {};
         occlusionBuffer.reset();
         projectSettings = nullptr;
         window = nullptr;
@@ -836,6 +845,7 @@ namespace GX
         }
 
         stats.frame = FrameStats{};
+        PassUniforms::beginPassEpoch();
         clearBillboards();
         Camera::updateDynamicResolution();
 
