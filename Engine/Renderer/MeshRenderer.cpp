@@ -40,13 +40,16 @@ namespace GX
 
         bool decalsEnabled(Material* material)
         {
-            return material && material->hasUniform("ENABLE_MESH_DECALS") && material->getUniformBool("ENABLE_MESH_DECALS");
+            static const std::string name = "ENABLE_MESH_DECALS";
+            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
+            return uniform && uniform->boolValue;
         }
 
         float decalEdgeWidth(Material* material)
         {
-            return material && material->hasUniform("DECAL_EDGE_WIDTH") ? material->getUniformFloat("DECAL_EDGE_WIDTH")
-                                                                      : 0.0f;
+            static const std::string name = "DECAL_EDGE_WIDTH";
+            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
+            return uniform ? uniform->floatValue : 0.0f;
         }
 
         void setVec4(BuiltinUniform id, const glm::vec4& value)
@@ -512,7 +515,7 @@ namespace GX
             return;
         auto* camera = dynamic_cast<Camera*>(renderCamera);
         const glm::mat4 model = transform->getTransformMatrix();
-        const glm::mat4 inverseModel = glm::inverse(model);
+        const glm::mat4 inverseModel = transform->getTransformMatrixInverse();
         const glm::mat3 normalMatrix = glm::mat3(model);
         if (!gameObject->getOcclusionStatic())
             occlusionResults.clear();

@@ -237,9 +237,10 @@ namespace
 
 // Real time: the frame waits for llvmpipe, whose threads the CPU column does not count.
 // With cubes (count, batching) the time is the engine's CPU per frame: the whole
-// frame less the layer's replay of it.
+// frame less the layer's replay of it (a fixed count of frames: llvmpipe's share
+// of each frame is far longer than the measured part).
 BENCHMARK(SceneFrame)->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 BENCHMARK(SceneFrame)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})
-    ->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+    ->Unit(benchmark::kMillisecond)->Iterations(12)->UseManualTime();
 BENCHMARK_CAPTURE(StartToFirstFrame, cold, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToFirstFrame, warm, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
