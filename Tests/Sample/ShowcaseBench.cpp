@@ -165,8 +165,10 @@ namespace
         fs::create_directories(folder + "bin");
         for (const char* program : {"Player", "shadercRelease"})
             fs::copy_file(binDir() + "/" + program, folder + "bin/" + program, fs::copy_options::overwrite_existing);
-        if (!fs::exists(folder + "bin/BuiltinResources"))
-            fs::create_directory_symlink(fs::canonical(binDir() + "/BuiltinResources"), folder + "bin/BuiltinResources");
+        // The built-in resources and the managed runtime the Player starts beside it.
+        for (const char* shared : {"BuiltinResources", "Mono", "NorvaEngine.dll"})
+            if (fs::exists(binDir() + "/" + shared) && !fs::exists(folder + "bin/" + shared))
+                fs::create_symlink(fs::canonical(binDir() + "/" + shared), folder + "bin/" + shared);
         return folder;
     }
 
