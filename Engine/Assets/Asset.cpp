@@ -215,6 +215,11 @@ namespace GX
     void Asset::readRecord(const std::string& location, const std::string& name, Archive& record,
                            const std::string& typeName)
     {
+        // A file on disk is read in place from its mapping; an archive entry is copied out.
+        const std::string path = location + name;
+        if ((IO::isDirectory(location) || IO::fileExists(path)) &&
+            IO::withMappedFile(path, [&](std::string_view bytes) { BinarySerializer::fromBytes(bytes, record, typeName); }))
+            return;
         std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(location, name);
         if (!bytes)
             throw std::invalid_argument(Serializer::readFailed);

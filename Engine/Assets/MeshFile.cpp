@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <stdexcept>
 #include <vector>
@@ -68,6 +69,17 @@ namespace GX
             return v;
         }
 
+        // The same from the record's bytes in place (little-endian words, any alignment).
+        MeshVertex decodeVertexBytes(const unsigned char* bytes, bool swap)
+        {
+            std::uint32_t w[vertexWords];
+            std::memcpy(w, bytes, vertexBytes);
+            if (swap)
+                for (std::uint32_t& word : w)
+                    word = __builtin_bswap32(word);
+            return decodeVertex(w);
+        }
+
         // Reads an SSubMesh record straight into a sub-mesh. A record cut
         // short leaves the sub-mesh with what was read, the element being
         // read included, as the record itself would hold it.
@@ -116,9 +128,16 @@ namespace GX
                     return;
                 }
 
-                // Every record is in the input: read them in chunks of raw words.
+                // Every record is in the input: decoded in place from bytes in memory,
+                // else read in chunks of raw words.
                 const auto total = static_cast<std::size_t>(count);
                 out.reserve(total);
+                if (const unsigned char* bytes = serializer->takeBytes(total * vertexBytes))
+                {
+                    for (std::size_t i = 0; i < total; ++i)
+                        out.push_back(decodeVertexBytes(bytes + i * vertexBytes, serializer->swapBytes));
+                    return;
+                }
                 std::vector<std::uint32_t> words(std::min(total, vertexChunk) * vertexWords);
                 for (std::size_t first = 0; first < total; first += vertexChunk)
                 {
@@ -312,7 +331,8 @@ namespace GX
             }
         }
         std::string error;
-        if (!BinarySerializer::saveFile(path, record, "Mesh", &error))
+        // A cache rebuilt from its model when lost: written whole and renamed, not synced.
+        if (!BinarySerializer::saveFile(path, record, "Mesh", &error, IO::Durability::Cache))
             throw std::invalid_argument(Serializer::writeFailed);
     }
 }

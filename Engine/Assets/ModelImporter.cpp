@@ -149,7 +149,9 @@ namespace GX
     {
         if (!scene || !scene->mRootNode)
             return;
-        const aiNode* root = scene->mRootNode;
+        aiNode* root = scene->mRootNode;
+        if (root->mNumMeshes > 0)
+            visit(root, rootNodeIndex);
         std::deque<aiNode*> work(root->mChildren, root->mChildren + root->mNumChildren);
         int index = 0;
         while (!work.empty())
@@ -202,12 +204,20 @@ namespace GX
         MeshRendererHooks& hooks = meshRendererHooks();
         std::vector<Component*> renderers;
         std::deque<std::pair<aiNode*, GameObject*>> work;
-        const aiNode* rootNode = model.scene->mRootNode;
+        aiNode* rootNode = model.scene->mRootNode;
         for (unsigned i = 0; rootNode && i < rootNode->mNumChildren; ++i)
             work.emplace_back(rootNode->mChildren[i], root);
         int index = 0;
         try
         {
+            // Meshes on the root node (PLY, MD2, ... keep theirs there) go onto the root object.
+            if (rootNode && rootNode->mNumMeshes > 0)
+            {
+                Mesh* mesh = processMesh(model.scene, rootNode, location, name, rootNodeIndex);
+                if (mesh && hooks.attach)
+                    if (Component* renderer = hooks.attach(root, mesh, root))
+                        renderers.push_back(renderer);
+            }
             while (!work.empty())
             {
                 auto [node, parent] = work.front();

@@ -73,7 +73,12 @@ namespace GX
     // The mesh cache of a node, relative to the library folder.
     std::string meshCacheName(const std::string& modelName, int nodeIndex);
 
-    // Visits the nodes below the root in walk order with their index.
+    // The node index of the root node's own meshes: kept apart from the walk's
+    // indices (0 is the root's first child), so no other cache name moves.
+    constexpr int rootNodeIndex = -1;
+
+    // Visits the root node when it carries meshes (index rootNodeIndex), then
+    // the nodes below the root in walk order with their index.
     void walkModelNodes(const aiScene* scene, const std::function<void(aiNode* node, int index)>& visit);
 
     ImportedModel importModel(std::string location, std::string name);

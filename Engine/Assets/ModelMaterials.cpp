@@ -1,5 +1,6 @@
 #include "Assets/ModelMaterials.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -29,6 +30,32 @@ namespace GX
         }
 
         Texture* loadedOrNull(Texture* texture) { return texture && texture->loaded ? texture : nullptr; }
+
+        bool sameIgnoringCase(const std::string& a, const std::string& b)
+        {
+            if (a.size() != b.size())
+                return false;
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                    return false;
+            return true;
+        }
+
+        // The files of path's folder whose names equal its file name without regard to case.
+        std::vector<std::string> filesMatchingIgnoringCase(const std::string& path)
+        {
+            namespace fs = std::filesystem;
+            std::vector<std::string> found;
+            std::error_code ec;
+            const fs::path wanted(path);
+            const std::string name = wanted.filename().string();
+            if (name.empty())
+                return found;
+            for (fs::directory_iterator it(wanted.parent_path(), ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file(ec) && sameIgnoringCase(it->path().filename().string(), name))
+                    found.push_back(it->path().string());
+            return found;
+        }
 
         Texture* loadTexture(const std::string& location, const std::string& name)
         {
@@ -166,6 +193,23 @@ namespace GX
                 return texture;
             if (Texture* texture = loadTextureInside(location, location + p))
                 return texture;
+            // Models made on case-blind systems name "IMAGE1.JPG" for "IMAGE1.jpg": one file
+            // of that name in another case is it; several are ambiguous.
+            for (const std::string& tried : {location + modelFolder + p, location + p})
+            {
+                const std::vector<std::string> matches = filesMatchingIgnoringCase(tried);
+                if (matches.size() == 1)
+                {
+                    if (Texture* texture = loadTextureInside(location, matches[0]))
+                        return texture;
+                }
+                else if (matches.size() > 1)
+                {
+                    Debug::log("Ambiguous texture for material " + cleanedName + "; assign it manually.",
+                               Debug::Warning, true);
+                    return nullptr;
+                }
+            }
         }
 
         const std::string searched = p.empty() ? cleanedName : IO::getFileName(p);

@@ -764,19 +764,31 @@ namespace GX
                     return;
 
         const std::string shaderPath = location + name;
-        std::string varying, vertex, fragment;
+        // Each pass uses the latest texts given so far; all stages compile side by side.
+        std::vector<ShaderCompiler::StageRequest> requests;
+        {
+            const std::string* varying = nullptr;
+            const std::string* vertex = nullptr;
+            const std::string* fragment = nullptr;
+            static const std::string none;
+            for (const Pass* pass : passes)
+            {
+                if (!pass->varyingText.empty())
+                    varying = &pass->varyingText;
+                if (!pass->vertexText.empty())
+                    vertex = &pass->vertexText;
+                if (!pass->fragmentText.empty())
+                    fragment = &pass->fragmentText;
+                requests.push_back({'v', shaderPath, vertex ? vertex : &none, defines, varying ? varying : &none});
+                requests.push_back({'f', shaderPath, fragment ? fragment : &none, defines, varying ? varying : &none});
+            }
+        }
+        std::vector<std::vector<std::uint8_t>> stages = ShaderCompiler::compileStages(requests);
         for (std::size_t i = 0; i < passes.size(); ++i)
         {
             Pass* pass = passes[i];
-            if (!pass->varyingText.empty())
-                varying = pass->varyingText;
-            if (!pass->vertexText.empty())
-                vertex = pass->vertexText;
-            if (!pass->fragmentText.empty())
-                fragment = pass->fragmentText;
-
-            std::vector<std::uint8_t> vs = ShaderCompiler::compileStage('v', shaderPath, vertex, defines, varying);
-            std::vector<std::uint8_t> fs = ShaderCompiler::compileStage('f', shaderPath, fragment, defines, varying);
+            std::vector<std::uint8_t> vs = std::move(stages[2 * i]);
+            std::vector<std::uint8_t> fs = std::move(stages[2 * i + 1]);
             if (vs.empty() || fs.empty())
             {
                 Debug::log("[" + name + "] Error parsing shader: syntax error (Pass " + std::to_string(i) + ")",

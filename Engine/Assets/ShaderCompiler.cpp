@@ -1,5 +1,9 @@
 #include "Assets/ShaderCompiler.h"
 
+#include <thread>
+
+#include <atomic>
+
 #include "Core/Charset.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
@@ -699,5 +703,63 @@ namespace GX
         std::error_code ec;
         fs::remove_all(temp, ec);
         return result;
+    }
+
+    std::vector<std::vector<std::uint8_t>> ShaderCompiler::compileStages(const std::vector<StageRequest>& requests)
+    {
+        // A stage asked for twice is compiled once.
+        std::vector<std::size_t> firstOf(requests.size());
+        std::vector<std::size_t> distinct;
+        for (std::size_t i = 0; i < requests.size(); ++i)
+        {
+            const StageRequest& r = requests[i];
+            firstOf[i] = i;
+            for (std::size_t k : distinct)
+            {
+                const StageRequest& o = requests[k];
+                if (o.stage == r.stage && o.shaderPath == r.shaderPath && *o.source == *r.source &&
+                    o.defines == r.defines && *o.varying == *r.varying)
+                {
+                    firstOf[i] = k;
+                    break;
+                }
+            }
+            if (firstOf[i] == i)
+                distinct.push_back(i);
+        }
+        std::vector<std::vector<std::uint8_t>> results(requests.size());
+        const auto compileOne = [&](std::size_t d) {
+            const StageRequest& r = requests[distinct[d]];
+            results[distinct[d]] = compileStage(r.stage, r.shaderPath, *r.source, r.defines, *r.varying);
+        };
+        const auto shareCopies = [&] {
+            for (std::size_t i = 0; i < requests.size(); ++i)
+                if (firstOf[i] != i)
+                    results[i] = results[firstOf[i]];
+        };
+        bool archiveOpen = false;
+        if (Engine* engine = Engine::getSingleton())
+            for (const auto& [path, archive] : engine->archives)
+                archiveOpen = archiveOpen || archive;
+        const std::size_t workers =
+            archiveOpen ? 1 : std::min<std::size_t>(distinct.size(), std::max(1u, std::thread::hardware_concurrency()));
+        if (workers <= 1)
+        {
+            for (std::size_t d = 0; d < distinct.size(); ++d)
+                compileOne(d);
+            shareCopies();
+            return results;
+        }
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> threads;
+        for (std::size_t w = 0; w < workers; ++w)
+            threads.emplace_back([&] {
+                for (std::size_t d = next++; d < distinct.size(); d = next++)
+                    compileOne(d);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        shareCopies();
+        return results;
     }
 }

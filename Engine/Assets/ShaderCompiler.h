@@ -29,6 +29,21 @@ namespace GX
         static std::vector<std::uint8_t> compileStage(char stage, const std::string& shaderPath, const std::string& source,
                                                       const std::string& defines, const std::string& varying);
 
+        // One stage to compile: as compileStage's arguments.
+        struct StageRequest
+        {
+            char stage;
+            std::string shaderPath;
+            const std::string* source;
+            std::string defines;
+            const std::string* varying;
+        };
+        // compileStage for each request, the tool runs side by side (one per
+        // core at most; each run has its own folder). With a resource archive
+        // open the stages are compiled one after another (archive reads are
+        // not shared between threads). Results in the order of the requests.
+        static std::vector<std::vector<std::uint8_t>> compileStages(const std::vector<StageRequest>& requests);
+
         // The running program's folder, ending in "/"; empty when unknown.
         static std::string executableFolder();
         // Makes a fresh private folder under the system's temporary folder;

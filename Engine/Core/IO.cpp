@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -202,6 +203,41 @@ namespace GX
         return bytes;
     }
 
+    bool IO::withMappedFile(const std::string& path, const std::function<void(std::string_view)>& use)
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(path, ec))
+            return false;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        struct stat st{};
+        if (::fstat(fd, &st) != 0 || st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxDataFileSize)
+        {
+            ::close(fd);
+            return false;
+        }
+        const auto size = static_cast<std::size_t>(st.st_size);
+        if (size == 0)
+        {
+            ::close(fd);
+            use(std::string_view());
+            return true;
+        }
+        void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        ::close(fd);
+        if (mapped == MAP_FAILED)
+            return false;
+        struct Unmap
+        {
+            void* at;
+            std::size_t size;
+            ~Unmap() { ::munmap(at, size); }
+        } unmap{mapped, size};
+        use(std::string_view(static_cast<const char*>(mapped), size));
+        return true;
+    }
+
     std::optional<std::vector<unsigned char>> IO::readDataFile(const std::string& folder, const std::string& name)
     {
         if (isDirectory(folder) || fileExists(folder + name))
@@ -378,8 +414,10 @@ namespace GX
         }
     }
 
-    bool IO::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error)
+    bool IO::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error,
+                             Durability durability)
     {
+        const bool synced = durability == Durability::Synced;
         auto fail = [&](const std::string& what, const std::string& temp, int fd) {
             const int err = errno;
             if (error)
@@ -416,7 +454,7 @@ namespace GX
             p += n;
             left -= static_cast<size_t>(n);
         }
-        if (::fsync(fd) != 0)
+        if (synced && ::fsync(fd) != 0)
             return fail("cannot flush " + temp, temp, fd);
 
         struct stat st;
@@ -427,13 +465,13 @@ namespace GX
         if (::rename(temp.c_str(), path.c_str()) != 0)
             return fail("cannot replace " + path, temp, fd);
         ::close(fd);
-        if (!syncFolder(path))
+        if (synced && !syncFolder(path))
             return fail("cannot flush the folder of " + path, {}, -1);
         return true;
     }
 
     bool IO::saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
-                            std::string* error)
+                            std::string* error, Durability durability)
     {
         std::ostringstream buffer(std::ios::out | std::ios::binary);
         writer(buffer);
@@ -444,7 +482,7 @@ namespace GX
             return false;
         }
         const std::string bytes = buffer.str();
-        return writeFileAtomic(path, bytes.data(), bytes.size(), error);
+        return writeFileAtomic(path, bytes.data(), bytes.size(), error, durability);
     }
 
     bool zipFileExists(zip_t* archive, std::string name)

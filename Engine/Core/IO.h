@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct zip;
@@ -38,6 +39,10 @@ namespace GX
         // The whole file as bytes; nothing for a missing or non-regular file,
         // one over 2 GiB or a failed read.
         static std::optional<std::vector<unsigned char>> readFile(const std::string& path);
+        // Calls `use` with the whole file mapped read-only, no copy made; false,
+        // without calling, for what readFile refuses or a file that cannot be
+        // mapped. What `use` throws passes on (the mapping is released).
+        static bool withMappedFile(const std::string& path, const std::function<void(std::string_view)>& use);
         // The whole data file `name` of `folder`: from the disk when the folder
         // is a folder or the file exists, else the entry of the archive opened
         // for the folder ("<folder>.resources"); nothing when it cannot be read.
@@ -72,10 +77,13 @@ namespace GX
         // locked while the save runs; temporaries of the same target that no save
         // holds (left by killed saves) are removed first. File and folder are
         // synced, so a completed save survives a power loss.
+        // Cache: a file rebuilt from its sources anyway (mesh caches) skips the
+        // syncs; it is still written whole and renamed into place.
+        enum class Durability { Synced, Cache };
         static bool saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
-                                   std::string* error = nullptr);
+                                   std::string* error = nullptr, Durability durability = Durability::Synced);
         static bool writeFileAtomic(const std::string& path, const void* data, size_t size,
-                                    std::string* error = nullptr);
+                                    std::string* error = nullptr, Durability durability = Durability::Synced);
     };
 
     bool zipFileExists(zip_t* archive, std::string name);

@@ -475,6 +475,7 @@ namespace GX::CameraPipeline
         {
             Camera* camera = f.camera;
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
+            PassUniforms::beginPassEpoch();
             for (Renderable* renderable : Renderer::renderables)
                 if (ForwardPasses::passesCameraFilter(renderable, camera))
                     renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
@@ -708,6 +709,8 @@ namespace GX::CameraPipeline
         if (!camera->sceneTarget || !camera->sceneTarget->isValid())
             return;
 
+        // The camera's values are set again by its first draw.
+        PassUniforms::beginPassEpoch();
         Frame f = frameData(camera, viewBase);
         touchViews(f);
         setClearColors(f);

@@ -11,9 +11,9 @@ namespace GX::DrawSubmission
 {
     namespace
     {
-        void setVec4(const char* name, const glm::vec4& value)
+        void setVec4(BuiltinUniform id, const glm::vec4& value)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            const gfx::UniformHandle handle = Renderer::uniform(id);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
         }
@@ -75,6 +75,14 @@ namespace GX::DrawSubmission
     std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding)
     {
         std::vector<Shader::PassProgram*> variants;
+        passVariants(shader, defines, overriding, variants);
+        return variants;
+    }
+
+    void passVariants(Shader* shader, const std::string& defines, bool overriding,
+                      std::vector<Shader::PassProgram*>& variants)
+    {
+        variants.clear();
         if (shader)
         {
             for (Shader::Pass* pass : shader->passes)
@@ -86,7 +94,6 @@ namespace GX::DrawSubmission
         }
         if (variants.empty() && overriding)
             variants.push_back(nullptr);
-        return variants;
     }
 
     std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
@@ -104,13 +111,13 @@ namespace GX::DrawSubmission
     {
         if (gfx::isValid(lightmap))
         {
-            setVec4("u_hasLightMap", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
-            const gfx::UniformHandle sampler = Renderer::getUniform("u_lightMap");
+            setVec4(BuiltinUniform::HasLightMap, glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+            const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::LightMap);
             if (gfx::isValid(sampler))
                 gfx::setTexture(8, sampler, lightmap);
         }
         else
-            setVec4("u_hasLightMap", glm::vec4(0.0f));
+            setVec4(BuiltinUniform::HasLightMap, glm::vec4(0.0f));
 
         if (callback)
             callback();
@@ -131,7 +138,7 @@ namespace GX::DrawSubmission
                     albedo = uniform.sampler2DValue.texture;
                     break;
                 }
-        const gfx::UniformHandle sampler = Renderer::getUniform("u_albedoMap");
+        const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
         gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
         if (!gfx::isValid(texture) && Renderer::nullTexture)
             texture = Renderer::nullTexture->handle;

@@ -44,6 +44,9 @@ namespace GX::DrawSubmission
     // the define string's variant). Overriding draws once with the override
     // program: only the first pass's variant, or a single null without a shader.
     std::vector<Shader::PassProgram*> passVariants(Shader* shader, const std::string& defines, bool overriding);
+    // The same into a list the caller keeps (no allocation once it has grown).
+    void passVariants(Shader* shader, const std::string& defines, bool overriding,
+                      std::vector<Shader::PassProgram*>& variants);
 
     // The state of one draw: the variant's pass state derived from `state`
     // (`state` itself without a variant); the shadow caster keeps no culling

@@ -159,20 +159,20 @@ namespace GX
             gfx::isValid(Renderer::gi.prefilteredMap) ? Renderer::gi.prefilteredMap : nullCube;
         if (terrainVariant)
         {
-            bindSampler(15, "u_envMap", giTexture());
-            bindSampler(12, "u_brdfMap", brdf);
-            bindSampler(13, "u_irradianceMap", irradiance);
-            bindSampler(14, "u_prefilteredMap", prefiltered);
-            setVec4("u_terrainEnvironmentCache", environmentCache());
+            PassUniforms::bindTexture(15, BuiltinUniform::EnvMap, giTexture());
+            PassUniforms::bindTexture(12, BuiltinUniform::BrdfMap, brdf);
+            PassUniforms::bindTexture(13, BuiltinUniform::IrradianceMap, irradiance);
+            PassUniforms::bindTexture(14, BuiltinUniform::PrefilteredMap, prefiltered);
+            PassUniforms::set(BuiltinUniform::TerrainEnvironmentCache, environmentCache());
         }
         else
         {
-            bindSampler(6, "u_brdfMap", brdf);
-            bindSampler(10, "u_irradianceMap", irradiance);
-            bindSampler(11, "u_prefilteredMap", prefiltered);
-            setVec4("u_environmentCache", environmentCache());
+            PassUniforms::bindTexture(6, BuiltinUniform::BrdfMap, brdf);
+            PassUniforms::bindTexture(10, BuiltinUniform::IrradianceMap, irradiance);
+            PassUniforms::bindTexture(11, BuiltinUniform::PrefilteredMap, prefiltered);
+            PassUniforms::set(BuiltinUniform::EnvironmentCache, environmentCache());
         }
-        setVec4("u_brdfCache", brdfCache());
+        PassUniforms::set(BuiltinUniform::BrdfCache, brdfCache());
     }
 
     void Environment::releaseEnvironment()

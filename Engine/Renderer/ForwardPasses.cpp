@@ -26,6 +26,7 @@ namespace GX::ForwardPasses
 {
     namespace
     {
+        using PassUniforms::set;
         using PassUniforms::setMat4;
         using PassUniforms::setVec4;
 
@@ -50,63 +51,71 @@ namespace GX::ForwardPasses
 
     void setCameraUniforms(Camera* camera)
     {
-        if (camera)
+        using U = BuiltinUniform;
+        // The values stay set for the rest of the epoch; only the texture binding is per draw.
+        static Camera* lastCamera = nullptr;
+        static std::uint64_t lastEpoch = 0;
+        if (lastEpoch != PassUniforms::passEpoch() || lastCamera != camera)
         {
-            Transform* transform = camera->getTransform();
-            const glm::vec3 position = transform ? transform->getPosition() : glm::vec3(0.0f);
-            glm::vec3 direction =
-                transform ? transform->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
-            if (glm::length(direction) > 0.0f)
-                direction = glm::normalize(direction);
-            const glm::mat4 view = camera->getViewMatrix();
-            const glm::mat4 projection = camera->useFixedProjectionMatrix
-                                             ? camera->fixedProjectionMatrix
-                                             : camera->getProjectionMatrix(camera->projectionType);
-            setVec4("u_camPos", glm::vec4(position, 0.0f));
-            setVec4("u_camDir", glm::vec4(direction, 0.0f));
-            setVec4("u_camFov", glm::vec4(camera->fov, 1.0f / camera->fov, 0.0f, 0.0f));
-            setMat4("u_camView", view);
-            setMat4("u_camProj", projection);
-            setMat4("u_camInvView", glm::inverse(view));
-            setMat4("u_camInvProj", glm::inverse(projection));
-            glm::vec4 clear = camera->clearColor;
-            clear.a = Environment::skyMaterial ? 0.0f : 1.0f;
-            setVec4("u_clearColor", gammaToLinear(clear));
-            setVec4("u_clipPlane", glm::vec4(camera->nearClipDistance, camera->farClipDistance, 0.0f, 0.0f));
-            glm::vec2 target{float(Renderer::width), float(Renderer::height)};
-            if (camera->renderTarget)
-                target = glm::vec2(camera->renderTarget->width, camera->renderTarget->height);
-            else if (camera->sceneTarget)
-                target = glm::vec2(camera->sceneTarget->width, camera->sceneTarget->height);
-            setVec4("u_screenParams",
-                    glm::vec4(target.x, target.y, float(Renderer::width), float(Renderer::height)));
-            setVec4("u_rtOrigin", rtOrigin());
-        }
+            if (camera)
+            {
+                Transform* transform = camera->getTransform();
+                const glm::vec3 position = transform ? transform->getPosition() : glm::vec3(0.0f);
+                glm::vec3 direction =
+                    transform ? transform->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f) : glm::vec3(0.0f, 0.0f, 1.0f);
+                if (glm::length(direction) > 0.0f)
+                    direction = glm::normalize(direction);
+                const glm::mat4 view = camera->getViewMatrix();
+                const glm::mat4 projection = camera->useFixedProjectionMatrix
+                                                 ? camera->fixedProjectionMatrix
+                                                 : camera->getProjectionMatrix(camera->projectionType);
+                set(U::CamPos, glm::vec4(position, 0.0f));
+                set(U::CamDir, glm::vec4(direction, 0.0f));
+                set(U::CamFov, glm::vec4(camera->fov, 1.0f / camera->fov, 0.0f, 0.0f));
+                set(U::CamView, view);
+                set(U::CamProj, projection);
+                set(U::CamInvView, glm::inverse(view));
+                set(U::CamInvProj, glm::inverse(projection));
+                glm::vec4 clear = camera->clearColor;
+                clear.a = Environment::skyMaterial ? 0.0f : 1.0f;
+                set(U::ClearColor, gammaToLinear(clear));
+                set(U::ClipPlane, glm::vec4(camera->nearClipDistance, camera->farClipDistance, 0.0f, 0.0f));
+                glm::vec2 target{float(Renderer::width), float(Renderer::height)};
+                if (camera->renderTarget)
+                    target = glm::vec2(camera->renderTarget->width, camera->renderTarget->height);
+                else if (camera->sceneTarget)
+                    target = glm::vec2(camera->sceneTarget->width, camera->sceneTarget->height);
+                set(U::ScreenParams, glm::vec4(target.x, target.y, float(Renderer::width), float(Renderer::height)));
+                set(U::RtOrigin, rtOrigin());
+            }
 
-        const ProjectSettings& s = settings();
-        // No cloud system in the scene: no cloud shadows, the default layer.
-        setVec4("u_cloudShadowParams", glm::vec4(0.0f));
-        setVec4("u_cloudShadowWind", glm::vec4(0.0f));
-        setVec4("u_cloudLayer", glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
-        setVec4("u_ssaoParams", glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias,
-                                          camera && s.ssao ? float(s.aoSamples) : 0.0f));
-        setVec4("u_ambientColor", gammaToLinear(Renderer::ambient.color));
-        setVec4("u_time", glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
-        setVec4("u_timeScaled", glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
-        setVec4("u_useFXAA", glm::vec4(s.fxaa ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-        setVec4("u_fogEnabled",
+            const ProjectSettings& s = settings();
+            // No cloud system in the scene: no cloud shadows, the default layer.
+            set(U::CloudShadowParams, glm::vec4(0.0f));
+            set(U::CloudShadowWind, glm::vec4(0.0f));
+            set(U::CloudLayer, glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
+            set(U::SsaoParams,
+                glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, camera && s.ssao ? float(s.aoSamples) : 0.0f));
+            set(U::AmbientColor, gammaToLinear(Renderer::ambient.color));
+            set(U::Time, glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
+            set(U::TimeScaled, glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
+            set(U::UseFXAA, glm::vec4(s.fxaa ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            set(U::FogEnabled,
                 glm::vec4(Renderer::fog.enabled ? 1.0f : 0.0f, Renderer::fog.includeSkybox ? 1.0f : 0.0f, 0.0f, 0.0f));
-        setVec4("u_fogParams", glm::vec4(Renderer::fog.startDistance, Renderer::fog.endDistance, Renderer::fog.density,
-                                         float(toInt(Renderer::fog.mode))));
-        setVec4("u_fogColor", gammaToLinear(Renderer::fog.color));
+            set(U::FogParams, glm::vec4(Renderer::fog.startDistance, Renderer::fog.endDistance, Renderer::fog.density,
+                                        float(toInt(Renderer::fog.mode))));
+            set(U::FogColor, gammaToLinear(Renderer::fog.color));
+            set(U::GiParams, glm::vec4(Renderer::gi.realtimeEnabled ? 1.0f : 0.0f, Renderer::gi.realtimeIntensity,
+                                       Environment::giCubemap ? 1.0f : 0.0f, 0.0f));
+            lastCamera = camera;
+            lastEpoch = PassUniforms::passEpoch();
+        }
         gfx::TextureHandle environment;
         if (Environment::giCubemap && gfx::isValid(Environment::giCubemap->handle))
             environment = Environment::giCubemap->handle;
         else if (Renderer::nullCubemap)
             environment = Renderer::nullCubemap->handle;
-        PassUniforms::bindTexture(9, "u_envMap", environment);
-        setVec4("u_giParams", glm::vec4(Renderer::gi.realtimeEnabled ? 1.0f : 0.0f, Renderer::gi.realtimeIntensity,
-                                        Environment::giCubemap ? 1.0f : 0.0f, 0.0f));
+        PassUniforms::bindTexture(9, U::EnvMap, environment);
     }
 
     void setViewUniforms(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& position,
@@ -191,6 +200,7 @@ namespace GX::ForwardPasses
         if (camera && camera->getTransform())
             eye = camera->getTransform()->getPosition();
         const std::uint64_t state = opaqueState(camera && camera->invertCulling);
+        PassUniforms::beginPassEpoch();
         const auto submit = [&](Renderable* renderable) {
             renderable->onRender(camera, target, state, gfx::ProgramHandle{}, RenderPath::Forward,
                                  [camera] { setCameraUniforms(camera); });

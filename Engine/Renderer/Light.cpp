@@ -9,6 +9,7 @@
 #include "Core/ProjectSettings.h"
 #include "Core/Time.h"
 #include "Math/Mathf.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
 
@@ -21,9 +22,9 @@ namespace GX
             return Renderer::projectSettings ? *Renderer::projectSettings : ProjectSettings::global();
         }
 
-        void setVec4(const char* name, const glm::vec4& value)
+        void setVec4(BuiltinUniform id, const glm::vec4& value)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            const gfx::UniformHandle handle = Renderer::uniform(id);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
         }
@@ -221,47 +222,56 @@ namespace GX
     {
         if (!isActiveLight() || !transform)
             return false;
-        setVec4("u_lightPosition", glm::vec4(getWorldPosition(), 0.0f));
-        setVec4("u_lightDirection", glm::vec4(getWorldDirection(), 0.0f));
-        setVec4("u_lightType", glm::vec4(float(toInt(type)), 0.0f, 0.0f, 0.0f));
-        setVec4("u_lightRenderMode", glm::vec4(float(toInt(renderMode)), 0.0f, 0.0f, 0.0f));
-        const float inner = glm::radians(clampAngle(innerRadius)) * 0.5f;
-        const float outer = glm::radians(clampAngle(outerRadius)) * 0.5f;
-        setVec4("u_lightRadius", glm::vec4(std::max(radius, 0.0f), std::cos(inner), std::cos(outer), 0.0f));
-        setVec4("u_lightColor", gammaToLinear(color));
-        const float style = getStyleFactor(Time::timeSinceLevelStartScaled);
-        setVec4("u_lightIntensity", glm::vec4(style * intensity * 1.53f, 0.0f, 0.0f, 0.0f));
+        using U = BuiltinUniform;
+        // The values stay set for the rest of the epoch; the shadow maps are bound per draw.
+        static const Light* lastLight = nullptr;
+        static std::uint64_t lastEpoch = 0;
+        if (lastLight != this || lastEpoch != PassUniforms::passEpoch())
+        {
+            setVec4(U::LightPosition, glm::vec4(getWorldPosition(), 0.0f));
+            setVec4(U::LightDirection, glm::vec4(getWorldDirection(), 0.0f));
+            setVec4(U::LightType, glm::vec4(float(toInt(type)), 0.0f, 0.0f, 0.0f));
+            setVec4(U::LightRenderMode, glm::vec4(float(toInt(renderMode)), 0.0f, 0.0f, 0.0f));
+            const float inner = glm::radians(clampAngle(innerRadius)) * 0.5f;
+            const float outer = glm::radians(clampAngle(outerRadius)) * 0.5f;
+            setVec4(U::LightRadius, glm::vec4(std::max(radius, 0.0f), std::cos(inner), std::cos(outer), 0.0f));
+            setVec4(U::LightColor, gammaToLinear(color));
+            const float style = getStyleFactor(Time::timeSinceLevelStartScaled);
+            setVec4(U::LightIntensity, glm::vec4(style * intensity * 1.53f, 0.0f, 0.0f, 0.0f));
 
-        const ProjectSettings& s = settings();
-        const float q = 1024.0f / float(std::max(1, shadowMapSize));
-        glm::vec3 k(1.05f * q, 1.2f * q, 4.4f * q);
-        if (s.shadowsCascadesCount == 3)
-            k = glm::vec3(1.2f * q, 4.4f * q, 4.4f * q);
-        else if (s.shadowsCascadesCount == 2)
-            k = glm::vec3(4.4f * q, 1.2f * q, 4.4f * q);
-        setVec4("u_lightShadowBias", glm::vec4(bias, bias * k.x, bias * k.y, bias * k.z));
-        const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadows.enabled;
-        setVec4("u_lightCastShadows", glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-        setVec4("u_shadowMapTexelSize", glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
-        const float cascades = type == LightType::Directional ? float(cascadeCount()) : 0.0f;
-        setVec4("u_shadowSamplingParams", glm::vec4(float(s.shadowsSofteness), cascades, 1.0f, 1.0f));
-        setVec4("u_shadowCascadeSplits",
-                glm::vec4(cascadeSplits[0], cascadeSplits[1], cascadeSplits[2], cascadeSplits[3]));
+            const ProjectSettings& s = settings();
+            const float q = 1024.0f / float(std::max(1, shadowMapSize));
+            glm::vec3 k(1.05f * q, 1.2f * q, 4.4f * q);
+            if (s.shadowsCascadesCount == 3)
+                k = glm::vec3(1.2f * q, 4.4f * q, 4.4f * q);
+            else if (s.shadowsCascadesCount == 2)
+                k = glm::vec3(4.4f * q, 1.2f * q, 4.4f * q);
+            setVec4(U::LightShadowBias, glm::vec4(bias, bias * k.x, bias * k.y, bias * k.z));
+            const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadows.enabled;
+            setVec4(U::LightCastShadows, glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            setVec4(U::ShadowMapTexelSize, glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
+            const float cascades = type == LightType::Directional ? float(cascadeCount()) : 0.0f;
+            setVec4(U::ShadowSamplingParams, glm::vec4(float(s.shadowsSofteness), cascades, 1.0f, 1.0f));
+            setVec4(U::ShadowCascadeSplits,
+                    glm::vec4(cascadeSplits[0], cascadeSplits[1], cascadeSplits[2], cascadeSplits[3]));
+            const gfx::UniformHandle matrices = Renderer::uniform(U::ShadowMatrix);
+            if (gfx::isValid(matrices))
+                gfx::setUniform(matrices, &cascadeMatrices[0][0][0], maxCascades);
+            lastLight = this;
+            lastEpoch = PassUniforms::passEpoch();
+        }
 
         if (!shadowTextures.empty())
         {
-            static const char* samplers[4] = {"u_shadowMap0", "u_shadowMap1", "u_shadowMap2", "u_shadowMap3"};
+            static const U samplers[4] = {U::ShadowMap0, U::ShadowMap1, U::ShadowMap2, U::ShadowMap3};
             for (std::size_t j = 0; j < 4; ++j)
             {
-                const gfx::UniformHandle sampler = Renderer::getUniform(samplers[j]);
+                const gfx::UniformHandle sampler = Renderer::uniform(samplers[j]);
                 const gfx::TextureHandle texture = j < shadowTextures.size() ? shadowTextures[j] : shadowTextures[0];
                 if (gfx::isValid(sampler))
                     gfx::setTexture(std::uint8_t(12 + j), sampler, texture);
             }
         }
-        const gfx::UniformHandle matrices = Renderer::getUniform("u_shadowMatrix");
-        if (gfx::isValid(matrices))
-            gfx::setUniform(matrices, &cascadeMatrices[0][0][0], maxCascades);
         return true;
     }
 

@@ -40,18 +40,21 @@ namespace GX
 
         bool decalsEnabled(Material* material)
         {
-            return material && material->hasUniform("ENABLE_MESH_DECALS") && material->getUniformBool("ENABLE_MESH_DECALS");
+            static const std::string name = "ENABLE_MESH_DECALS";
+            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
+            return uniform && uniform->boolValue;
         }
 
         float decalEdgeWidth(Material* material)
         {
-            return material && material->hasUniform("DECAL_EDGE_WIDTH") ? material->getUniformFloat("DECAL_EDGE_WIDTH")
-                                                                      : 0.0f;
+            static const std::string name = "DECAL_EDGE_WIDTH";
+            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
+            return uniform ? uniform->floatValue : 0.0f;
         }
 
-        void setVec4(const char* name, const glm::vec4& value)
+        void setVec4(BuiltinUniform id, const glm::vec4& value)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            const gfx::UniformHandle handle = Renderer::uniform(id);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
         }
@@ -512,7 +515,7 @@ namespace GX
             return;
         auto* camera = dynamic_cast<Camera*>(renderCamera);
         const glm::mat4 model = transform->getTransformMatrix();
-        const glm::mat4 inverseModel = glm::inverse(model);
+        const glm::mat4 inverseModel = transform->getTransformMatrixInverse();
         const glm::mat3 normalMatrix = glm::mat3(model);
         if (!gameObject->getOcclusionStatic())
             occlusionResults.clear();
@@ -539,11 +542,12 @@ namespace GX
                                  : i < sharedMaterials.size()          ? sharedMaterials[i]
                                                                        : nullptr;
             Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-            std::string defines = material ? material->definesString : std::string();
+            static const std::string noDefines;
+            const std::string* defines = material ? &material->definesString : &noDefines;
             if (!shader)
             {
                 shader = Renderer::defaultShader;
-                defines = Renderer::defaultMaterial ? Renderer::defaultMaterial->definesString : std::string();
+                defines = Renderer::defaultMaterial ? &Renderer::defaultMaterial->definesString : &noDefines;
             }
             if (overriding)
             {
@@ -594,10 +598,10 @@ namespace GX
             if (skinned)
                 computeBoneMatrices(int(i), subMesh);
 
-            const std::vector<Shader::PassProgram*> variants = DrawSubmission::passVariants(shader, defines, overriding);
+            DrawSubmission::passVariants(shader, *defines, overriding, variantList);
 
             DrawSubmission::forEachPassDraw(
-                variants, overriding, true,
+                variantList, overriding, true,
                 [] {
                     if (!Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
@@ -637,30 +641,30 @@ namespace GX
                     else if (overriding)
                         DrawSubmission::bindOverrideAlbedo(material, variant);
 
-                    const gfx::UniformHandle boundaryCount = Renderer::getUniform("u_decalBoundaryCount");
+                    const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
                     if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
                     {
                         const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
-                        const gfx::UniformHandle tree = Renderer::getUniform("u_decalBoundaryTree");
+                        const gfx::UniformHandle tree = Renderer::uniform(BuiltinUniform::DecalBoundaryTree);
                         if (gfx::isValid(tree) && gfx::isValid(boundary))
                             gfx::setTexture(7, tree, boundary);
-                        setVec4("u_decalBoundaryCount", glm::vec4(float(subMesh->boundaryNodeCount),
+                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(float(subMesh->boundaryNodeCount),
                                                                   float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
                     }
                     else if (gfx::isValid(boundaryCount))
-                        setVec4("u_decalBoundaryCount", glm::vec4(0.0f));
+                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
 
-                    const gfx::UniformHandle normalUniform = Renderer::getUniform("u_normalMatrix");
+                    const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
                     if (gfx::isValid(normalUniform))
                         gfx::setUniform(normalUniform, &normalMatrix[0][0]);
                     if (skinned)
                     {
-                        const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
+                        const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
                         if (gfx::isValid(bones))
                             gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
                     }
-                    setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-                    const gfx::UniformHandle invModel = Renderer::getUniform("u_invModel");
+                    setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+                    const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
                     if (gfx::isValid(invModel))
                         gfx::setUniform(invModel, &inverseModel[0][0]);
 
@@ -695,11 +699,11 @@ namespace GX
             if (skinned)
             {
                 computeBoneMatrices(int(i), subMesh);
-                const gfx::UniformHandle bones = Renderer::getUniform("u_boneMatrix");
+                const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
                 if (gfx::isValid(bones))
                     gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
             }
-            setVec4("u_skinned", glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
             gfx::setTransform(&model[0][0]);
             gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_ALWAYS |
                           GFX_STATE_CULL_CW);

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 
 #include "Components/Component.h"
+#include "Assets/Shader.h"
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/Renderable.h"
 
@@ -121,6 +122,8 @@ namespace GX
         AxisAlignedBox worldBounds;
         glm::mat4 worldBoundsMatrix;
         Transform* transform = nullptr;
+        // The pass variants of the sub-mesh being drawn, kept to spare a list per draw.
+        std::vector<Shader::PassProgram*> variantList;
         // Renderers linked to each bone object, for its destroy notification.
         static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
     };

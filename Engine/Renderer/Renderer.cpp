@@ -2,6 +2,10 @@
 #include "Renderer/RendererSceneService.h"
 
 #include <algorithm>
+#include <map>
+#include <thread>
+#include <atomic>
+#include <iterator>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
 #include "Renderer/Environment.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
 #include "Assets/Cubemap.h"
@@ -82,6 +87,7 @@ namespace GX
     NorvaGfxDiagnosticCallback Renderer::diagnosticCallback;
     bool Renderer::libraryStarted = false;
     std::map<std::string, gfx::UniformHandle> Renderer::uniforms;
+    gfx::UniformHandle Renderer::uniformTable[std::size_t(BuiltinUniform::Count)];
 
     namespace
     {
@@ -146,9 +152,24 @@ namespace GX
             return gfx::createProgram(vsh, fsh, true);
         }
 
+        // Stages compiled ahead, all at once, by (stage, source text); taken by compileStage.
+        std::map<std::pair<char, const std::string*>, std::vector<std::uint8_t>> compiledAhead;
+
         std::vector<std::uint8_t> compileStage(char stage, const std::string& source, const std::string& varying)
         {
+            auto it = compiledAhead.find({stage, &source});
+            if (it != compiledAhead.end() && !it->second.empty())
+                return it->second;
             return ShaderCompiler::compileStage(stage, "/", source, "", varying);
+        }
+
+        // Compiles the built-in stages side by side ahead of the program steps.
+        void compileAhead(const std::vector<ShaderCompiler::StageRequest>& jobs)
+        {
+            compiledAhead.clear();
+            std::vector<std::vector<std::uint8_t>> results = ShaderCompiler::compileStages(jobs);
+            for (std::size_t i = 0; i < jobs.size(); ++i)
+                compiledAhead[{jobs[i].stage, jobs[i].source}] = std::move(results[i]);
         }
 
         gfx::ProgramHandle compileProgram(const std::string& varying, const std::string& vertex,
@@ -438,6 +459,8 @@ namespace GX
 
     gfx::UniformHandle Renderer::getUniform(const std::string& name)
     {
+        // A caller by name may be about to change a value the pass keeps set.
+        PassUniforms::beginPassEpoch();
         auto it = uniforms.find(name);
         return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
     }
@@ -469,22 +492,6 @@ namespace GX
             {"Compiling terrain tree billboard shader...", &programs.treeBillboard, &B::treeBillboardVarying,
              &B::treeBillboardVertex, &B::treeBillboardFragment, nullptr},
         };
-        for (const ProgramStep& step : steps)
-        {
-            logLine(step.logText);
-            *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
-        }
-
-        // The capture and the billboard light programs share the capture's vertex stage.
-        const std::vector<std::uint8_t> captureVertex = compileStage('v', B::treeBillboardVertex, B::treeBillboardVarying);
-        programs.treeCapture =
-            makeProgram(captureVertex, compileStage('f', B::treeCaptureFragment, B::treeBillboardVarying));
-        if (!gfx::isValid(programs.treeCapture))
-            logLine("Terrain tree capture shader compilation failed", Debug::Error);
-        logLine("Compiling terrain tree billboard light shader...");
-        programs.treeBillboardLight =
-            makeProgram(captureVertex, compileStage('f', B::treeBillboardLightFragment, B::treeBillboardVarying));
-
         const ProgramStep rest[] = {
             {"Compiling billboard shader...", &programs.billboard, &B::billboardVarying, &B::billboardVertex,
              &B::billboardFragment, nullptr},
@@ -506,6 +513,41 @@ namespace GX
             {"Compiling Skybox shader...", &programs.skybox, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
              nullptr},
         };
+
+        // Every built-in stage is compiled ahead in parallel; the steps below then
+        // take them in their order, with their log lines.
+        {
+            std::vector<ShaderCompiler::StageRequest> jobs;
+            const auto add = [&jobs](const ProgramStep& step) {
+                jobs.push_back({'v', "/", step.vertex, "", step.varying});
+                jobs.push_back({'f', "/", step.fragment, "", step.varying});
+            };
+            for (const ProgramStep& step : steps)
+                add(step);
+            for (const ProgramStep& step : rest)
+                add(step);
+            jobs.push_back({'v', "/", &B::treeBillboardVertex, "", &B::treeBillboardVarying});
+            jobs.push_back({'f', "/", &B::treeCaptureFragment, "", &B::treeBillboardVarying});
+            jobs.push_back({'f', "/", &B::treeBillboardLightFragment, "", &B::treeBillboardVarying});
+            compileAhead(jobs);
+        }
+
+        for (const ProgramStep& step : steps)
+        {
+            logLine(step.logText);
+            *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
+        }
+
+        // The capture and the billboard light programs share the capture's vertex stage.
+        const std::vector<std::uint8_t> captureVertex = compileStage('v', B::treeBillboardVertex, B::treeBillboardVarying);
+        programs.treeCapture =
+            makeProgram(captureVertex, compileStage('f', B::treeCaptureFragment, B::treeBillboardVarying));
+        if (!gfx::isValid(programs.treeCapture))
+            logLine("Terrain tree capture shader compilation failed", Debug::Error);
+        logLine("Compiling terrain tree billboard light shader...");
+        programs.treeBillboardLight =
+            makeProgram(captureVertex, compileStage('f', B::treeBillboardLightFragment, B::treeBillboardVarying));
+
         for (const ProgramStep& step : rest)
         {
             if (step.logText)
@@ -514,6 +556,7 @@ namespace GX
             if (step.failureText && !gfx::isValid(*step.field))
                 logLine(step.failureText, Debug::Error);
         }
+        compiledAhead.clear();
 
         // The deferred light shader.
         logLine("Compiling Light shader...");
@@ -572,6 +615,8 @@ namespace GX
             else if (name == "u_normalMatrix")
                 logLine("Creating additional Light and Camera uniforms");
             uniforms[name] = gfx::createUniform(list[i].name, list[i].type, list[i].count);
+            if (i < std::size(uniformTable))
+                uniformTable[i] = uniforms[name];
         }
         logLine("Uniforms created");
 
@@ -728,6 +773,8 @@ namespace GX
             libraryStarted = false;
         }
         uniforms.clear();
+        for (gfx::UniformHandle& handle : uniformTable)
+            handle = {};
         occlusionBuffer.reset();
         projectSettings = nullptr;
         window = nullptr;
@@ -836,6 +883,7 @@ namespace GX
         }
 
         stats.frame = FrameStats{};
+        PassUniforms::beginPassEpoch();
         clearBillboards();
         Camera::updateDynamicResolution();
 

@@ -11,6 +11,7 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/BuiltinUniform.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererEnums.h"
 
@@ -324,6 +325,8 @@ namespace GX
 
         // A built-in uniform by name (created by createResources); invalid when absent.
         static gfx::UniformHandle getUniform(const std::string& name);
+        // A built-in uniform by its index: the per-draw path, no name lookup; invalid when absent.
+        static gfx::UniformHandle uniform(BuiltinUniform id) { return uniformTable[std::size_t(id)]; }
         // The built-in uniforms in creation order: name, type, count.
         struct UniformSpec
         {
@@ -375,5 +378,6 @@ namespace GX
         static void destroyBackBuffer();
         static bool libraryStarted;
         static std::map<std::string, gfx::UniformHandle> uniforms;
+        static gfx::UniformHandle uniformTable[std::size_t(BuiltinUniform::Count)];
     };
 }

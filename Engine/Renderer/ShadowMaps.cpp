@@ -11,6 +11,7 @@
 #include "Core/ProjectSettings.h"
 #include "Renderer/Light.h"
 #include "Renderer/Renderable.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Renderer.h"
 
 namespace GX
@@ -298,6 +299,8 @@ namespace GX
             else
                 continue;  // no map to draw into
 
+            // This light's matrices are new: its casters set its values again.
+            PassUniforms::beginPassEpoch();
             for (Renderable* renderable : renderables)
             {
                 if (!ShadowMaps::isCaster(renderable, light->renderMode))
@@ -420,6 +423,7 @@ namespace GX
                 gfx::touch(view);
             }
 
+            PassUniforms::beginPassEpoch();
             const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
             for (Renderable* renderable : renderables)

@@ -35,16 +35,23 @@ namespace GX
 {
     namespace
     {
-        void setVec4(const char* name, const glm::vec4& value)
+        void setVec4(BuiltinUniform id, const glm::vec4& value)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            const gfx::UniformHandle handle = Renderer::uniform(id);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0]);
         }
 
-        void setMat4(const char* name, const glm::mat4& value)
+        void setMat4(BuiltinUniform id, const glm::mat4& value)
         {
-            const gfx::UniformHandle handle = Renderer::getUniform(name);
+            const gfx::UniformHandle handle = Renderer::uniform(id);
+            if (gfx::isValid(handle))
+                gfx::setUniform(handle, &value[0][0]);
+        }
+
+        void setMat3(BuiltinUniform id, const glm::mat3& value)
+        {
+            const gfx::UniformHandle handle = Renderer::uniform(id);
             if (gfx::isValid(handle))
                 gfx::setUniform(handle, &value[0][0]);
         }
@@ -195,16 +202,16 @@ namespace GX
                 gfx::setTransform(&identity[0][0]);
                 gfx::setVertexBuffer(0, vertexBuffer);
                 gfx::setIndexBuffer(indexBuffer);
-                setVec4("u_decalBoundaryCount", glm::vec4(0.0f));
+                setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
 
                 if (!overriding && variant && material)
                     material->submitUniforms(variant, camera);
                 else if (overriding)
                     DrawSubmission::bindOverrideAlbedo(material, variant);
 
-                setMat4("u_normalMatrix", identity);
-                setVec4("u_skinned", glm::vec4(0.0f));
-                setMat4("u_invModel", identity);
+                setMat3(BuiltinUniform::NormalMatrix, glm::mat3(1.0f));
+                setVec4(BuiltinUniform::Skinned, glm::vec4(0.0f));
+                setMat4(BuiltinUniform::InvModel, identity);
 
                 DrawSubmission::submit(view, useLightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
                                        overriding, program, variant);

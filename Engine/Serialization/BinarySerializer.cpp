@@ -258,8 +258,14 @@ namespace GX
                                typeName);
     }
 
+    void BinarySerializer::fromBytes(std::string_view bytes, Archive& record, const std::string& typeName)
+    {
+        BinarySerializer serializer;
+        serializer.deserialize(bytes, &record, typeName);
+    }
+
     bool BinarySerializer::saveFile(const std::string& path, Archive& record, const std::string& typeName,
-                                    std::string* error)
+                                    std::string* error, IO::Durability durability)
     {
         try
         {
@@ -270,7 +276,7 @@ namespace GX
                     BinarySerializer serializer;
                     serializer.serialize(out, &record, typeName);
                 },
-                error);
+                error, durability);
         }
         catch (const std::exception& e)
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/IO.h"
+
 #include "Serialization/Archive.h"
 #include "Serialization/Serializer.h"
 
@@ -55,6 +57,8 @@ namespace GX
         static void fromBytes(const std::string& bytes, Archive& record, const std::string& typeName = "");
         // The same from a data file read whole (IO::readDataFile).
         static void fromBytes(const std::vector<unsigned char>& bytes, Archive& record, const std::string& typeName);
+        // The same from bytes in memory (a mapped file), read in place.
+        static void fromBytes(std::string_view bytes, Archive& record, const std::string& typeName);
 
         // A copy of a record made by writing and reading it back, as undo and
         // clipboard data do.
@@ -71,7 +75,7 @@ namespace GX
         // with the reason in `error` (when given); never throws for write or
         // file-system failures.
         static bool saveFile(const std::string& path, Archive& record, const std::string& typeName,
-                             std::string* error = nullptr);
+                             std::string* error = nullptr, IO::Durability durability = IO::Durability::Synced);
         // Fills the record from a file; a file that cannot be opened fails with
         // "Reading from file failed".
         static void loadFile(const std::string& path, Archive& record, const std::string& typeName);

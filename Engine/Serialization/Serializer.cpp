@@ -166,6 +166,15 @@ namespace GX
             throw std::invalid_argument(readFailed);
     }
 
+    const unsigned char* Serializer::takeBytes(size_t size)
+    {
+        if (!cursor || static_cast<size_t>(cursorEnd - cursor) < size)
+            return nullptr;
+        const auto* taken = reinterpret_cast<const unsigned char*>(cursor);
+        cursor += size;
+        return taken;
+    }
+
     int64_t Serializer::bytesLeft()
     {
         if (cursor)

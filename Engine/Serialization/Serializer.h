@@ -72,6 +72,9 @@ namespace GX
         // Copies the next `size` input bytes; fails with "Reading from file
         // failed" when fewer are left.
         void readBytes(void* data, size_t size);
+        // The next `size` input bytes in place, skipped over, when the input is
+        // bytes in memory and holds them; null (nothing read) otherwise.
+        const unsigned char* takeBytes(size_t size);
 
         // Bytes between the read position and the end of the input stream, or
         // -1 when that cannot be told (a stream that cannot seek).

@@ -10,6 +10,9 @@
 #include <gfx/gfx.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -112,6 +115,39 @@ namespace
         }
         state.SetBytesProcessed(file.bytes * static_cast<std::int64_t>(state.iterations()));
     }
+
+    // The reference: one copy of the file's bytes in memory, a fresh destination each time.
+    void copyMeshFileBytes(benchmark::State& state)
+    {
+        MeshFile& file = meshFile();
+        std::vector<char> source(static_cast<std::size_t>(file.bytes), 1);
+        for (auto _ : state)
+        {
+            std::unique_ptr<char[]> target(new char[source.size()]);
+            std::memcpy(target.get(), source.data(), source.size());
+            benchmark::DoNotOptimize(target.get());
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(file.bytes * static_cast<std::int64_t>(state.iterations()));
+    }
+
+    // The same copy into a destination already in memory (no page faults).
+    void copyMeshFileBytesWarm(benchmark::State& state)
+    {
+        MeshFile& file = meshFile();
+        std::vector<char> source(static_cast<std::size_t>(file.bytes), 1);
+        std::vector<char> target(source.size(), 0);
+        for (auto _ : state)
+        {
+            std::memcpy(target.data(), source.data(), source.size());
+            benchmark::DoNotOptimize(target.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(file.bytes * static_cast<std::int64_t>(state.iterations()));
+    }
 }
 
+// Compare bytes_per_second: the read is measured against memcpy of the same bytes.
 BENCHMARK(loadMeshFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyMeshFileBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(copyMeshFileBytesWarm)->Unit(benchmark::kMillisecond);

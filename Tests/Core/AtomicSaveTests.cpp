@@ -166,3 +166,30 @@ TEST_F(AtomicSave, OnlyTemporariesOfTheSavedFileAreCleared)
     for (const auto& n : kept)
         EXPECT_TRUE(fs::exists(root + "/" + n)) << n;
 }
+
+TEST_F(AtomicSave, CacheSavesWriteTheWholeFileAndMappedReadsSeeIt)
+{
+    const std::string path = root + "/cache.bin";
+    std::string bytes(100000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7);
+    ASSERT_TRUE(GX::IO::writeFileAtomic(path, "old", 3));
+    ASSERT_TRUE(GX::IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, GX::IO::Durability::Cache));
+    EXPECT_EQ(readAll(path), bytes);
+
+    std::string seen;
+    EXPECT_TRUE(GX::IO::withMappedFile(path, [&](std::string_view view) { seen.assign(view); }));
+    EXPECT_EQ(seen, bytes);
+    // An empty file maps as no bytes; a missing file or a folder is not mapped.
+    ASSERT_TRUE(GX::IO::writeFileAtomic(root + "/empty.bin", "", 0));
+    bool called = false;
+    EXPECT_TRUE(GX::IO::withMappedFile(root + "/empty.bin", [&](std::string_view view) { called = view.empty(); }));
+    EXPECT_TRUE(called);
+    called = false;
+    EXPECT_FALSE(GX::IO::withMappedFile(root + "/missing.bin", [&](std::string_view) { called = true; }));
+    EXPECT_FALSE(GX::IO::withMappedFile(root, [&](std::string_view) { called = true; }));
+    EXPECT_FALSE(called);
+    // What the reader throws passes on.
+    EXPECT_THROW(GX::IO::withMappedFile(path, [](std::string_view) { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+}

@@ -224,7 +224,7 @@ TEST_F(ModelImport, InstantiationBuildsTheNodeTreeWithRenderers)
     EXPECT_EQ(flat, 1);
 }
 
-TEST_F(ModelImport, MeshesAllOnTheRootGiveAnEmptyTree)
+TEST_F(ModelImport, MeshesOnTheRootGoOntoTheRootObject)
 {
     SceneBuilder b;
     b.addNode(b.root(), "Solid", {b.addMesh(box())});
@@ -239,8 +239,51 @@ TEST_F(ModelImport, MeshesAllOnTheRootGiveAnEmptyTree)
     GX::GameObject* root = GX::instantiateModel(assets, "Flat.ply");
     ASSERT_NE(root, nullptr);
     EXPECT_TRUE(root->getTransform()->getChildren().empty());
-    EXPECT_TRUE(attached.empty());
-    EXPECT_TRUE(GX::getModelMeshes(assets, "Flat.ply").empty());
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0]->getGameObject(), root);
+    ASSERT_NE(attached[0]->mesh, nullptr);
+    const std::vector<GX::ModelMeshEntry> meshes = GX::getModelMeshes(assets, "Flat.ply");
+    ASSERT_EQ(meshes.size(), 1u);
+    EXPECT_EQ(meshes[0].mesh, attached[0]->mesh);
+    std::size_t vertices = 0;
+    for (const GX::SubMesh* sub : meshes[0].mesh->subMeshes)
+        vertices += sub->vertices.size();
+    EXPECT_EQ(vertices, read->mMeshes[0]->mNumVertices);
+    // Its cache has a name of its own: no node of the walk (index 0 upwards) shares it.
+    EXPECT_TRUE(GX::IO::fileExists(GX::Engine::getSingleton()->libraryPath +
+                                   GX::meshCacheName("Flat.ply", GX::rootNodeIndex)));
+    EXPECT_NE(GX::meshCacheName("Flat.ply", GX::rootNodeIndex), GX::meshCacheName("Flat.ply", 0));
+}
+
+// Debian's Assimp test models whose meshes hang on the root node import with
+// the vertex and face counts `assimp info` reports for them.
+TEST_F(ModelImport, RootMeshModelsKeepAssimpInfoCounts)
+{
+    const std::string models = "/usr/share/assimp/models/";
+    if (!std::filesystem::is_directory(models))
+        GTEST_SKIP() << "Assimp's test models are not installed";
+    struct Case
+    {
+        const char* file;
+        std::size_t vertices, faces;
+    };
+    for (const Case& c : {Case{"PLY/cube.ply", 8, 12}, Case{"PLY/Wuson.ply", 11154, 3732},
+                          Case{"MD2/faerie.md2", 861, 654}, Case{"MD2/sydney.md2", 879, 679}})
+    {
+        SCOPED_TRACE(c.file);
+        const std::string name = std::string("Root/") + c.file;
+        std::filesystem::create_directories(std::filesystem::path(assets + name).parent_path());
+        std::filesystem::copy_file(models + c.file, assets + name, std::filesystem::copy_options::overwrite_existing);
+        std::size_t vertices = 0, faces = 0;
+        for (const GX::ModelMeshEntry& entry : GX::getModelMeshes(assets, name))
+            for (const GX::SubMesh* sub : entry.mesh->subMeshes)
+            {
+                vertices += sub->vertices.size();
+                faces += sub->indices.size() / 3;
+            }
+        EXPECT_EQ(vertices, c.vertices);
+        EXPECT_EQ(faces, c.faces);
+    }
 }
 
 TEST_F(ModelImport, ProgressIsReportedEveryFivePercentOfTheMeshes)

@@ -279,3 +279,36 @@ TEST_F(ModelMaterials, ExistingMaterialFilesAreNeverRewritten)
     EXPECT_EQ(readAll(path), "user data");
     EXPECT_EQ(sub.materialName, "Models/Materials/Stone.material");
 }
+
+TEST_F(ModelMaterials, ATextureNamedInAnotherCaseIsFoundWhenOnlyOneFileMatches)
+{
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/IMAGE1.jpg", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/exact.PNG", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/Exact.png", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/twice.png", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/TWICE.png", 4, 4));
+    struct Case
+    {
+        const char* material;
+        const char* path;
+        const char* found;  // null: none
+        bool ambiguous;
+    };
+    for (const Case& c : {Case{"Wall", "IMAGE1.JPG", "Models/IMAGE1.jpg", false},
+                          Case{"Exact", "exact.PNG", "Models/exact.PNG", false},
+                          Case{"Twice", "Twice.PNG", nullptr, true}})
+    {
+        SCOPED_TRACE(c.material);
+        OneMaterialScene model(c.material, c.path);
+        log.clear();
+        GX::Texture* texture = GX::findModelTexture(model.scene, model.scene->mMaterials[0], assets, "Models/Tree.obj");
+        if (c.found)
+        {
+            ASSERT_NE(texture, nullptr);
+            EXPECT_EQ(texture->getName(), c.found);
+        }
+        else
+            EXPECT_EQ(texture, nullptr);
+        EXPECT_EQ(loggedContaining("Ambiguous texture for material " + std::string(c.material)), c.ambiguous);
+    }
+}

@@ -30,7 +30,7 @@ namespace
         bool skinned = false;
         bool textured = false;           // a material gets a texture
         const char* label = "";
-        bool meshesOnRoot = false;       // nothing below the root node to convert
+        bool meshesOnRoot = false;       // the meshes hang on the root node
     };
 
     struct Counts
@@ -170,11 +170,9 @@ TEST_P(RealModelImport, AnObjRoundTripKeepsTheCounts)
             vertices += kept.size();
             triangles += sub->indices.size() / 3;
         }
+    // Meshes on the root node are converted onto the root object.
     if (GetParam().meshesOnRoot)
-    {
-        EXPECT_EQ(triangles, 0u);
-        return;
-    }
+        EXPECT_GT(triangles, 0u);
 
     const std::string path = root + "RoundTrip.obj";
     GX::exportModel(path, {tree}, 1);
@@ -203,11 +201,15 @@ INSTANTIATE_TEST_SUITE_P(
         RealModel{"glTF2/BoxTextured-glTF", {"BoxTextured.gltf", "BoxTextured0.bin", "CesiumLogoFlat.png"}, false, true,
                   "GltfTextured"},
         RealModel{"glTF2/BoxTextured-glTF-Binary", {"BoxTextured.glb"}, false, true, "GlbEmbeddedTexture"},
-        RealModel{"glTF2/simple_skin", {"simple_skin.gltf"}, false, false, "GltfSkinOnRoot", true},
+        RealModel{"glTF2/simple_skin", {"simple_skin.gltf"}, true, false, "GltfSkinOnRoot", true},
         RealModel{"FBX", {"animation_with_skeleton.fbx"}, true, false, "FbxSkinAndAnimation"},
         RealModel{"FBX", {"spider.fbx"}, false, false, "FbxSpider"},
         RealModel{"FBX", {"box_orphant_embedded_texture.fbx"}, false, true, "FbxOrphanTexture"},
         RealModel{"Collada", {"duck.dae", "duckCM.tga"}, false, true, "ColladaDuck"},
         RealModel{"3DS", {"cube_with_diffuse_texture.3DS"}, false, false, "ThreeDsCube"},
-        RealModel{"3DS", {"RotatingCube.3DS"}, false, false, "ThreeDsAnimated"}),
+        RealModel{"3DS", {"RotatingCube.3DS"}, false, false, "ThreeDsAnimated"},
+        RealModel{"PLY", {"cube.ply"}, false, false, "PlyCubeOnRoot", true},
+        RealModel{"MD2", {"faerie.md2", "faerie2.bmp"}, false, false, "Md2MeshOnRoot", true},
+        RealModel{"3DS", {"test1.3ds", "IMAGE1.jpg", "IMAGE2.jpg", "CWALL02.jpg"}, false, true,
+                  "ThreeDsTexturesInAnotherCase"}),
     [](const ::testing::TestParamInfo<RealModel>& info) { return std::string(info.param.label); });

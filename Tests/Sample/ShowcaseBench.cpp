@@ -4,7 +4,9 @@
 // shader cache (a private copy of the programs, so the build's cache stays).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -19,12 +21,19 @@
 
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
+#include "Assets/Material.h"
+#include "Assets/PrimitiveMeshes.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
+#include "Components/Transform.h"
 #include "Core/Engine.h"
+#include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
+#include "Renderer/Camera.h"
+#include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
+#include "Renderer/StaticBatching.h"
 #include "Serialization/Scene.h"
 
 namespace fs = std::filesystem;
@@ -36,6 +45,41 @@ namespace
 
     std::string binDir() { return NORVA_BENCH_BIN_DIR; }
     std::string sampleDir() { return std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/"; }
+
+    // Static cubes in a grid facing the scene's first camera, all inside its view.
+    void addCubes(int count, bool batching)
+    {
+        GX::Engine* engine = GX::Engine::getSingleton();
+        GX::Mesh* cube = GX::loadPrimitiveMesh(engine->builtinResourcesPath, "Primitives/Cube.fbx");
+        GX::Material* material = GX::Material::load(engine->assetsPath, "Materials/RedPlastic.material");
+        auto* camera = GX::Renderer::cameras.empty() ? nullptr : dynamic_cast<GX::Camera*>(GX::Renderer::cameras[0]);
+        if (!cube || !camera || !camera->getTransform())
+            return;
+        GX::Transform* eye = camera->getTransform();
+        const glm::vec3 forward = glm::normalize(eye->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f));
+        const glm::vec3 right = glm::normalize(eye->getRotation() * glm::vec3(1.0f, 0.0f, 0.0f));
+        const glm::vec3 up = glm::normalize(eye->getRotation() * glm::vec3(0.0f, 1.0f, 0.0f));
+        const int side = int(std::ceil(std::sqrt(double(count))));
+        // The grid spans about 0.6 of the view's height at its distance.
+        const float distance = 20.0f;
+        const float spacing = 0.6f * 2.0f * distance * std::tan(glm::radians(camera->fov) * 0.5f) / float(side);
+        for (int i = 0; i < count; ++i)
+        {
+            GX::GameObject* object = engine->createGameObject();
+            auto* renderer = new GX::MeshRenderer();
+            object->addComponent(renderer);
+            object->setBatchingStatic(batching);
+            const float x = (float(i % side) - 0.5f * float(side)) * spacing;
+            const float y = (float(i / side) - 0.5f * float(side)) * spacing;
+            object->getTransform()->setPosition(eye->getPosition() + forward * distance + right * x + up * y);
+            object->getTransform()->setLocalScale(glm::vec3(spacing * 0.5f));
+            renderer->setMesh(cube, false);
+            renderer->addSharedMaterial(material);
+            renderer->onSceneLoaded();
+        }
+        if (batching)
+            GX::BatchedGeometry::getSingleton().rebuild(false);
+    }
 
     void SceneFrame(benchmark::State& state)
     {
@@ -72,11 +116,35 @@ namespace
         else
         {
             GX::Scene::load(engine->assetsPath, kScene);
+            const int cubes = int(state.range(0));
+            if (cubes > 0)
+                addCubes(cubes, state.range(1) != 0);
             for (int i = 0; i < 3; ++i)
                 GX::Renderer::renderFrame();
+            double engineSeconds = 0.0;
+            double draws = 0.0;
             for (auto _ : state)
+            {
+                const auto start = std::chrono::steady_clock::now();
                 GX::Renderer::renderFrame();
+                const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                // The layer's replay of the frame (the GL calls) is the driver's share.
+                const gfx::Stats* stats = gfx::getStats();
+                const double replay = double(stats->cpuTimeEnd - stats->cpuTimeBegin) / double(stats->cpuTimerFreq);
+                engineSeconds += total - replay;
+                draws += double(stats->numDraw);
+                if (cubes > 0)
+                    state.SetIterationTime(total - replay);
+                else
+                    state.SetIterationTime(total);
+            }
+            const double n = double(std::max<std::int64_t>(1, state.iterations()));
             state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+            state.counters["engine_ms"] = engineSeconds / n * 1e3;
+            state.counters["draws"] = draws / n;
+            state.counters["engine_ns_per_draw"] = draws > 0.0 ? engineSeconds / draws * 1e9 : 0.0;
+            state.SetLabel(cubes == 0 ? "sample scene, whole frame"
+                                      : state.range(1) ? "engine CPU, Batching static" : "engine CPU, no batching");
         }
 
         engine->clear();
@@ -97,8 +165,10 @@ namespace
         fs::create_directories(folder + "bin");
         for (const char* program : {"Player", "shadercRelease"})
             fs::copy_file(binDir() + "/" + program, folder + "bin/" + program, fs::copy_options::overwrite_existing);
-        if (!fs::exists(folder + "bin/BuiltinResources"))
-            fs::create_directory_symlink(fs::canonical(binDir() + "/BuiltinResources"), folder + "bin/BuiltinResources");
+        // The built-in resources and the managed runtime the Player starts beside it.
+        for (const char* shared : {"BuiltinResources", "Mono", "NorvaEngine.dll"})
+            if (fs::exists(binDir() + "/" + shared) && !fs::exists(folder + "bin/" + shared))
+                fs::create_symlink(fs::canonical(binDir() + "/" + shared), folder + "bin/" + shared);
         return folder;
     }
 
@@ -168,6 +238,11 @@ namespace
 }
 
 // Real time: the frame waits for llvmpipe, whose threads the CPU column does not count.
-BENCHMARK(SceneFrame)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+// With cubes (count, batching) the time is the engine's CPU per frame: the whole
+// frame less the layer's replay of it (a fixed count of frames: llvmpipe's share
+// of each frame is far longer than the measured part).
+BENCHMARK(SceneFrame)->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
+BENCHMARK(SceneFrame)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(12)->UseManualTime();
 BENCHMARK_CAPTURE(StartToFirstFrame, cold, false)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StartToFirstFrame, warm, true)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

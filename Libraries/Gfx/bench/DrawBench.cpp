@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include <epoxy/gl.h>
 #include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
 
@@ -83,6 +84,107 @@ namespace
         }
     }
 
+    void counters(benchmark::State& state)
+    {
+        state.counters["draws/s"] = benchmark::Counter(double(state.iterations()) * kDraws, benchmark::Counter::kIsRate);
+        state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations()) * kDraws * 1e-9,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    const char* const kVertexSource =
+        "#version 450 core\nin vec3 a_position;\nin vec2 a_texcoord0;\nuniform mat4 u_modelViewProj;\n"
+        "out vec2 v_uv;\nvoid main() { v_uv = a_texcoord0; gl_Position = u_modelViewProj * vec4(a_position, 1.0); }\n";
+    const char* const kFragmentSource =
+        "#version 450 core\nuniform vec4 u_color;\nuniform sampler2D s_tex;\nin vec2 v_uv;\nout vec4 o;\n"
+        "void main() { o = u_color * texture(s_tex, v_uv); }\n";
+
+    // The same 10 000 draws made with OpenGL directly in the layer's context
+    // (one program, buffers and texture bound once, per draw the matrix, the
+    // colour and the draw call), each frame finished: the floor the layer's
+    // replay is compared with.
+    void BM_TenThousandDrawsDirectGL(benchmark::State& state)
+    {
+        Scene s;
+        if (!setUp(s, gfx::RendererType::OpenGL))
+        {
+            state.SkipWithError("renderer start-up failed");
+            gfx::shutdown();
+            return;
+        }
+        const auto compile = [](GLenum kind, const char* source) {
+            const GLuint shader = glCreateShader(kind);
+            glShaderSource(shader, 1, &source, nullptr);
+            glCompileShader(shader);
+            return shader;
+        };
+        const GLuint program = glCreateProgram();
+        glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
+        glBindAttribLocation(program, 0, "a_position");
+        glBindAttribLocation(program, 1, "a_texcoord0");
+        glLinkProgram(program);
+        const GLint mvp = glGetUniformLocation(program, "u_modelViewProj");
+        const GLint color = glGetUniformLocation(program, "u_color");
+        const GLint sampler = glGetUniformLocation(program, "s_tex");
+
+        const float quad[] = {0, 0, 0, 0, 0, 0.01f, 0, 0, 1, 0, 0, 0.01f, 0, 0, 1, 0.01f, 0.01f, 0, 1, 1};
+        const std::uint32_t indices[] = {0, 1, 2, 1, 3, 2};
+        GLuint vbo = 0, ibo = 0, vao = 0, texture = 0, target = 0, fbo = 0;
+        glCreateBuffers(1, &vbo);
+        glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
+        glCreateBuffers(1, &ibo);
+        glNamedBufferData(ibo, sizeof(indices), indices, GL_STATIC_DRAW);
+        glCreateVertexArrays(1, &vao);
+        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 20);
+        glVertexArrayElementBuffer(vao, ibo);
+        glEnableVertexArrayAttrib(vao, 0);
+        glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+        glVertexArrayAttribBinding(vao, 0, 0);
+        glEnableVertexArrayAttrib(vao, 1);
+        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 12);
+        glVertexArrayAttribBinding(vao, 1, 0);
+        const std::uint32_t white = 0xffffffff;
+        glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+        glTextureStorage2D(texture, 1, GL_RGBA8, 1, 1);
+        glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+        glCreateTextures(GL_TEXTURE_2D, 1, &target);
+        glTextureStorage2D(target, 1, GL_RGBA8, 64, 64);
+        glCreateFramebuffers(1, &fbo);
+        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
+
+        for (auto _ : state)
+        {
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glViewport(0, 0, 64, 64);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glUseProgram(program);
+            glBindVertexArray(vao);
+            glBindTextureUnit(0, texture);
+            glUniform1i(sampler, 0);
+            float mtx[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+            for (int i = 0; i < kDraws; ++i)
+            {
+                mtx[12] = float(i % 100) * 0.02f - 1.0f;
+                mtx[13] = float(i / 100) * 0.02f - 1.0f;
+                const float c[4] = {float(i & 1), 1, 1, 1};
+                glUniformMatrix4fv(mvp, 1, GL_FALSE, mtx);
+                glUniform4fv(color, 1, c);
+                glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+            }
+            glFinish();
+        }
+        counters(state);
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &target);
+        glDeleteTextures(1, &texture);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteBuffers(1, &ibo);
+        glDeleteBuffers(1, &vbo);
+        glDeleteProgram(program);
+        gfx::shutdown();
+    }
+
     void run(benchmark::State& state, gfx::RendererType::Enum type, bool timeReplay)
     {
         Scene s;
@@ -98,12 +200,13 @@ namespace
             if (!timeReplay)
                 state.PauseTiming();
             gfx::frame();
+            // Finished like the direct calls, so both wait for the same GPU work.
+            if (type == gfx::RendererType::OpenGL && timeReplay)
+                glFinish();
             if (!timeReplay)
                 state.ResumeTiming();
         }
-        state.counters["draws/s"] = benchmark::Counter(double(state.iterations()) * kDraws, benchmark::Counter::kIsRate);
-        state.counters["ns_per_draw"] = benchmark::Counter(double(state.iterations()) * kDraws * 1e-9,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        counters(state);
         gfx::shutdown();
     }
 
@@ -118,3 +221,5 @@ namespace
 BENCHMARK(BM_TenThousandDrawsSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLFrame)->Unit(benchmark::kMillisecond);
+// The layer's own cost per draw: ns_per_draw of OpenGLFrame less that of DirectGL.
+BENCHMARK(BM_TenThousandDrawsDirectGL)->Unit(benchmark::kMillisecond);

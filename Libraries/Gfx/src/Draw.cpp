@@ -174,7 +174,11 @@ namespace gfx
         if (num == UINT16_MAX)
             num = u.desc.num;
         num = std::min(num, u.desc.num);
-        std::memcpy(u.value.data(), value, sizeof(float) * per * num);
+        const std::size_t bytes = sizeof(float) * per * num;
+        // The same value again keeps the last snapshot, which draws then share.
+        if (std::memcmp(u.value.data(), value, bytes) == 0)
+            return;
+        std::memcpy(u.value.data(), value, bytes);
         u.snapValid = false;
     }
 

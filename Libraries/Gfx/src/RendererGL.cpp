@@ -306,6 +306,7 @@ namespace gfx::detail
             // Anisotropic samplers follow the reset flag.
             for (auto& s : m_samplers) glDeleteSamplers(1, &s.second);
             m_samplers.clear();
+            m_lastSampler = 0;
         }
 
         void createVertexLayout(std::uint16_t, const VertexLayout&) override {}
@@ -883,9 +884,16 @@ namespace gfx::detail
         GLuint sampler(std::uint32_t flags)
         {
             flags &= GFX_SAMPLER_BITS_MASK | GFX_SAMPLER_BORDER_COLOR_MASK;
+            // Draws in a row mostly use the same sampler: no table lookup for it.
+            if (m_lastSampler && flags == m_lastSamplerFlags)
+                return m_lastSampler;
             auto it = m_samplers.find(flags);
             if (it != m_samplers.end())
+            {
+                m_lastSamplerFlags = flags;
+                m_lastSampler = it->second;
                 return it->second;
+            }
             GLuint s = 0;
             glCreateSamplers(1, &s);
             glSamplerParameteri(s, GL_TEXTURE_WRAP_S, GLint(kWrap[(flags & GFX_SAMPLER_U_MASK) >> GFX_SAMPLER_U_SHIFT]));
@@ -913,6 +921,8 @@ namespace gfx::detail
             const float border[4] = {0, 0, 0, 0};
             glSamplerParameterfv(s, GL_TEXTURE_BORDER_COLOR, border);
             m_samplers[flags] = s;
+            m_lastSamplerFlags = flags;
+            m_lastSampler = s;
             return s;
         }
 
@@ -925,9 +935,15 @@ namespace gfx::detail
                 key |= l << (12 * s);
             }
             key |= std::uint64_t(d.hasInstanceData ? d.instanceStride : 0) << 48;
+            if (m_lastVao && key == m_lastVaoKey)
+                return m_lastVao;
             auto it = m_vaos.find(key);
             if (it != m_vaos.end())
+            {
+                m_lastVaoKey = key;
+                m_lastVao = it->second;
                 return it->second;
+            }
             GLuint v = 0;
             glCreateVertexArrays(1, &v);
             bool used[kAttributeLocationCount] = {};
@@ -974,6 +990,8 @@ namespace gfx::detail
                 glVertexArrayBindingDivisor(v, binding, 1);
             }
             m_vaos[key] = v;
+            m_lastVaoKey = key;
+            m_lastVao = v;
             return v;
         }
 
@@ -1054,6 +1072,11 @@ namespace gfx::detail
         // Per texture: its decoder when it is a video texture whose decoder started.
         std::vector<std::unique_ptr<video::VideoTargetGL>> m_video = std::vector<std::unique_ptr<video::VideoTargetGL>>(kMaxHandles);
         bool m_videoDecode = false;  // started with Init::videoDecode
+        // The last sampler and vertex array looked up (0: none).
+        std::uint32_t m_lastSamplerFlags = 0;
+        GLuint m_lastSampler = 0;
+        std::uint64_t m_lastVaoKey = 0;
+        GLuint m_lastVao = 0;
 
         // Replay state cache.
         std::uint64_t m_state = 0;
