@@ -305,14 +305,8 @@ namespace GX
 
     void HierarchyWindow::init()
     {
-        const std::string folder = IO::getExecutableDir();
-        auto loadBeside = [&](const std::string& path) -> Texture* {
-            if (!IO::fileExists(folder + path))
-                return nullptr;
-            return Texture::load(folder, path, false, Texture::CompressionNone, true, false);
-        };
-        addIcon = loadBeside("Editor/Icons/Toolbar/add.png");
-        closeIcon = loadBeside("Editor/Icons/Hierarchy/close.png");
+        addIcon = MainWindow::loadEditorIcon("Toolbar/add.png");
+        closeIcon = MainWindow::loadEditorIcon("Hierarchy/close.png");
         exportIcon = MainWindow::loadEditorIcon("Menu/export.png");
         renameIcon = MainWindow::loadEditorIcon("Menu/rename.png");
         deleteIcon = MainWindow::loadEditorIcon("Menu/delete_object.png");
@@ -615,10 +609,8 @@ namespace GX
         const auto cached = iconCache.find(path);
         if (cached != iconCache.end())
             return cached->second;
-        const std::string folder = IO::getExecutableDir();
-        Texture* texture = IO::fileExists(folder + path)
-                               ? Texture::load(folder, path, false, Texture::CompressionNone, true, false)
-                               : nullptr;
+        static const std::string prefix = "Editor/Icons/";
+        Texture* texture = MainWindow::loadEditorIcon(path.substr(prefix.size()));
         iconCache.emplace(path, texture);
         return texture;
     }
@@ -678,14 +670,18 @@ namespace GX
     {
         if (brushes.empty())
             return;
-        MainWindow::addDeferredAction([owners = brushOwners(brushes)]() {
+        MainWindow::addDeferredAction([owners = brushOwners(brushes), hook = hooks.rebuildCsg]() {
             const ObjectIndex index;
             std::vector<Component*> found;
             for (const std::string& owner : owners)
                 if (GameObject* object = index.find(owner))
                     if (Component* brush = object->getComponent("CSGBrush"))
                         found.push_back(brush);
-            if (!found.empty())
+            if (found.empty())
+                return;
+            if (hook)
+                hook(found);
+            else
                 CSGManager::getSingleton().rebuildForComponents(found);
         });
     }

@@ -19,7 +19,7 @@ namespace GX
 
     // What the hierarchy needs of the panels around it (gizmo, inspector,
     // main window commands, UI editor, terrain editor, stair builder, asset
-    // browser). Each is optional; an unset one does nothing.
+    // browser). Each is optional; an unset one does nothing unless it says otherwise.
     struct HierarchyHooks
     {
         // The main scene view's gizmo selects exactly these (notify: the selection callback runs, the gizmo as sender).
@@ -44,6 +44,8 @@ namespace GX
         std::function<void()> duplicateSelected;
         // Records the creation of one object as the undoable step "Add object".
         std::function<void(GameObject*)> addGameObjectUndo;
+        // Rebuilds the CSG models of the brushes (unset: the CSG manager's quick rebuild).
+        std::function<void(std::vector<Component*>)> rebuildCsg;
         // The asset browser reads its folder again.
         std::function<void()> reloadAssetFiles;
     };
@@ -110,7 +112,7 @@ namespace GX
         // The tree view's per-node reorder: the node's object moves to that index among its siblings.
         void onSiblingIndex(TreeNode* node, int index);
 
-        // The icon file of the object, relative to the executable folder.
+        // The icon file of the object ("Editor/Icons/..." below the editor icon root).
         static std::string getObjectIconPath(GameObject* object);
         // The stair rule: two or more children, each an unrotated add-cube brush alone, named or shaped as steps.
         static bool looksLikeStair(GameObject* object);

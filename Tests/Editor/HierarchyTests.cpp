@@ -1,0 +1,316 @@
+// The hierarchy panel through real frames of the interface harness: node
+// icons and the stair rule, opacity, selection, the popup's rename and
+// delete, the empty-area release, the search field, drag and drop of nodes
+// and assets with their undo steps.
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <unistd.h>
+
+#include "CSG/CSGBrush.h"
+#include "Components/Component.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/IO.h"
+#include "EditorUiHarness.h"
+#include "Serialization/Scene.h"
+#include "Shell/MainWindow.h"
+#include "Widgets/TreeNode.h"
+#include "Widgets/TreeView.h"
+#include "Widgets/Undo.h"
+#include "Windows/HierarchyWindow.h"
+
+using NorvaEditorTest::Rect;
+using NorvaEditorTest::UiHarness;
+
+namespace
+{
+    // A component that only has a type name.
+    class TypedComponent : public GX::Component
+    {
+    public:
+        explicit TypedComponent(std::string type) : type(std::move(type)) {}
+        std::string getComponentType() const override { return type; }
+
+    private:
+        std::string type;
+    };
+
+    struct HierarchyFixture
+    {
+        UiHarness ui;
+        GX::HierarchyWindow panel;
+        std::vector<std::vector<GX::Transform*>> gizmoSelections;
+        int uiEditorClears = 0;
+        int inspectorRefreshes = 0;
+        int gizmoClears = 0;
+        std::vector<std::vector<GX::Component*>> rebuilds;
+
+        HierarchyFixture()
+        {
+            GX::Undo::clearUndo();
+            panel.hooks.selectObjects = [this](const std::vector<GX::Transform*>& list, bool) {
+                gizmoSelections.push_back(list);
+            };
+            panel.hooks.clearGizmoSelection = [this] { ++gizmoClears; };
+            panel.hooks.clearUiEditorSelection = [this] {
+                ++uiEditorClears;
+                panel.treeView->selectNodes({}, false);
+            };
+            panel.hooks.refreshInspector = [this] { ++inspectorRefreshes; };
+            panel.hooks.rebuildCsg = [this](std::vector<GX::Component*> brushes) { rebuilds.push_back(brushes); };
+        }
+
+        ~HierarchyFixture()
+        {
+            GX::Engine::getSingleton()->clear();
+            GX::Undo::clearUndo();
+        }
+
+        GX::GameObject* make(const std::string& name, GX::GameObject* parent = nullptr)
+        {
+            GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+            object->setName(name);
+            if (parent)
+                object->getTransform()->setParent(parent->getTransform());
+            return object;
+        }
+
+        NorvaEditorTest::Draw draw()
+        {
+            return [this] {
+                ImGui::SetNextWindowPos(ImVec2(0, 0));
+                ImGui::SetNextWindowSize(ImVec2(400, 600));
+                panel.update();
+            };
+        }
+
+        void frame() { ui.frame(draw()); }
+        void frames(int count) { ui.frames(count, draw()); }
+
+        GX::TreeNode* node(GX::GameObject* object) { return panel.treeView->getNodeByAlias(object->getUniqueName()); }
+        ImVec2 label(GX::GameObject* object) { return UiHarness::rowLabel(*panel.treeView, node(object)); }
+        Rect row(GX::GameObject* object) { return UiHarness::rowRect(*panel.treeView, node(object)); }
+
+        void select(std::vector<GX::GameObject*> objects)
+        {
+            std::vector<std::string> aliases;
+            for (GX::GameObject* object : objects)
+                aliases.push_back(object->getUniqueName());
+            panel.treeView->selectNodes(aliases, false);
+        }
+
+        std::vector<std::string> undoNames() const
+        {
+            std::vector<std::string> names;
+            for (const GX::UndoData* record : GX::Undo::records)
+                names.push_back(record->name);
+            return names;
+        }
+
+        std::vector<GX::Transform*> roots() const
+        {
+            const auto& list = GX::Engine::getSingleton()->rootTransforms;
+            return {list.begin(), list.end()};
+        }
+    };
+
+    GX::CSGBrush* addBrush(GX::GameObject* object, int type, int operation = 0)
+    {
+        auto* brush = new GX::CSGBrush();
+        brush->brushType = type;
+        brush->operation = operation;
+        object->addComponent(brush);
+        return brush;
+    }
+
+    void setBox(GX::GameObject* object, glm::vec3 position, glm::vec3 scale)
+    {
+        object->getTransform()->setLocalPosition(position);
+        object->getTransform()->setLocalScale(scale);
+    }
+}
+
+TEST(EditorHierarchy, IconsFollowTheMainComponent)
+{
+    HierarchyFixture f;
+    struct Case
+    {
+        std::vector<std::string> components;
+        int brushType;
+        const char* icon;
+    };
+    const std::vector<Case> cases = {
+        {{"Camera", "MeshRenderer", "Light", "AudioSource"}, -1, "Editor/Icons/Hierarchy/camera.png"},
+        {{"MeshRenderer"}, -1, "Editor/Icons/Hierarchy/mesh_renderer.png"},
+        {{"Light", "MonoScript", "MonoScript"}, -1, "Editor/Icons/Hierarchy/light.png"},
+        {{"MeshRenderer", "Light"}, -1, "Editor/Icons/Hierarchy/empty.png"},
+        {{"Terrain"}, -1, "Editor/Icons/Inspector/terrain.png"},
+        {{"VideoPlayer"}, -1, "Editor/Icons/Inspector/video_player.png"},
+        {{}, -1, "Editor/Icons/Hierarchy/empty.png"},
+        {{}, 1, "Editor/Icons/CSG/brush_sphere.png"},
+        {{}, 2, "Editor/Icons/CSG/brush_cone.png"},
+        {{}, 3, "Editor/Icons/CSG/brush_cylinder.png"},
+        {{}, 0, "Editor/Icons/CSG/brush_cube.png"},
+        {{}, 7, "Editor/Icons/CSG/brush_cube.png"},
+    };
+    for (const Case& c : cases)
+    {
+        GX::GameObject* object = f.make("Object");
+        for (const std::string& type : c.components)
+            object->addComponent(new TypedComponent(type));
+        if (c.brushType >= 0)
+            addBrush(object, c.brushType);
+        EXPECT_EQ(GX::HierarchyWindow::getObjectIconPath(object), c.icon) << c.icon;
+    }
+}
+
+TEST(EditorHierarchy, StairsAreFoundByStepNamesOrByTheirBoxes)
+{
+    HierarchyFixture f;
+    GX::GameObject* stair = f.make("Stair");
+    std::vector<GX::GameObject*> steps;
+    for (int number : {1, 0, 2})
+    {
+        steps.push_back(f.make("Step " + std::to_string(number), stair));
+        addBrush(steps.back(), 0);
+    }
+    f.panel.refreshHierarchy();
+    EXPECT_EQ(GX::HierarchyWindow::getObjectIconPath(stair), "Editor/Icons/CSG/stair.png");
+    EXPECT_EQ(f.node(stair)->icon, f.panel.getObjectIcon(stair));
+
+    // "Step 3" breaks the numbering; the boxes (all at the origin, unit size) are no stair either.
+    steps[2]->setName("Step 3");
+    f.panel.updateNodeIcon(stair->getTransform());
+    EXPECT_EQ(GX::HierarchyWindow::getObjectIconPath(stair), "Editor/Icons/Hierarchy/empty.png");
+    EXPECT_EQ(f.node(stair)->icon, f.panel.getObjectIcon(stair));
+
+    // Boxes alone: open stair (equal depths), solid stair (depths n - i), within the tolerance.
+    const glm::vec3 s0(2.0f, 0.25f, 0.5f);
+    for (int i = 0; i < 3; ++i)
+    {
+        steps[std::size_t(i)]->setName("Box " + std::to_string(i));
+        setBox(steps[std::size_t(i)], glm::vec3(1.0f, 3.0f + 2.0f * float(i) * s0.y, 4.0f - 2.0f * float(i) * s0.z),
+               s0);
+    }
+    EXPECT_TRUE(GX::HierarchyWindow::looksLikeStair(stair));
+    for (int i = 0; i < 3; ++i)
+        setBox(steps[std::size_t(i)], glm::vec3(1.0f, 3.0f + 2.0f * float(i) * s0.y, 4.0f - float(i) * 0.5f + 0.00005f),
+               glm::vec3(s0.x, s0.y, float(3 - i) * 0.5f));
+    EXPECT_TRUE(GX::HierarchyWindow::looksLikeStair(stair));
+    setBox(steps[1], steps[1]->getTransform()->getLocalPosition() + glm::vec3(0.01f, 0, 0),
+           steps[1]->getTransform()->getLocalScale());
+    EXPECT_FALSE(GX::HierarchyWindow::looksLikeStair(stair));
+
+    // A step with a subtracting brush or an extra component is no step.
+    steps[1]->setName("Step 1");
+    steps[0]->setName("Step 0");
+    steps[2]->setName("Step 2");
+    EXPECT_TRUE(GX::HierarchyWindow::looksLikeStair(stair));
+    steps[0]->addComponent(new TypedComponent("MonoScript"));
+    EXPECT_TRUE(GX::HierarchyWindow::looksLikeStair(stair));
+    steps[0]->addComponent(new TypedComponent("Light"));
+    EXPECT_FALSE(GX::HierarchyWindow::looksLikeStair(stair));
+}
+
+TEST(EditorHierarchy, NodesMirrorTheSceneWithHalfAlphaForInactiveObjects)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    GX::GameObject* b1 = f.make("B1", b);
+    GX::GameObject* b2 = f.make("B2", b);
+    GX::GameObject* b11 = f.make("B11", b1);
+    GX::GameObject* off = f.make("Off");
+    off->setEnabled(false);
+    b->setEnabled(false);
+    f.panel.refreshHierarchy();
+    const auto& top = f.panel.treeView->root->children;
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0]->name, "A");
+    EXPECT_EQ(top[1]->children.size(), 2u);
+    EXPECT_EQ(top[1]->children[0]->name, "B1");
+    EXPECT_EQ(top[1]->children[1]->name, "B2");
+    EXPECT_EQ(top[1]->children[0]->children[0]->alias, b11->getUniqueName());
+    EXPECT_EQ(top[0]->format, "::GameObject");
+    EXPECT_EQ(top[0]->aliasHash, a->getUniqueNameHash());
+    EXPECT_EQ(top[0]->supportedFormats.size(), 61u);
+    EXPECT_EQ(top[0]->supportedFormats.front(), "3d");
+    EXPECT_EQ(top[0]->supportedFormats.back(), "terrain");
+    EXPECT_FLOAT_EQ(f.node(a)->color.a, 1.0f);
+    for (GX::GameObject* dim : {b, b1, b2, b11, off})
+        EXPECT_FLOAT_EQ(f.node(dim)->color.a, 0.5f) << dim->getName();
+
+    b->setEnabled(true);
+    f.panel.updateNodeOpacity(f.node(b));
+    for (GX::GameObject* lit : {b, b1, b2, b11})
+        EXPECT_FLOAT_EQ(f.node(lit)->color.a, 1.0f) << lit->getName();
+    EXPECT_GT(f.gizmoClears, 0);
+}
+
+TEST(EditorHierarchy, SelectionGoesToTheGizmoAndAnEmptyReleaseClearsIt)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    GX::GameObject* preview = f.make("Preview");
+    f.panel.hooks.isStairBuilderObject = [&](GX::GameObject* object) { return object == preview; };
+    f.panel.refreshHierarchy();
+    f.frame();
+    f.ui.click(f.label(b), f.draw());
+    f.frame();
+    ASSERT_FALSE(f.gizmoSelections.empty());
+    EXPECT_EQ(f.gizmoSelections.back(), std::vector<GX::Transform*>{b->getTransform()});
+
+    const int clearsBefore = f.uiEditorClears;
+    f.panel.onSelectionChanged({preview->getUniqueName(), "no such object"});
+    EXPECT_EQ(f.gizmoSelections.back(), std::vector<GX::Transform*>{preview->getTransform()});
+    EXPECT_EQ(f.uiEditorClears, clearsBefore + 1);
+    f.panel.onSelectionChanged({a->getUniqueName(), preview->getUniqueName()});
+    EXPECT_EQ(f.gizmoSelections.back(), std::vector<GX::Transform*>{a->getTransform()});
+    EXPECT_EQ(f.uiEditorClears, clearsBefore + 1);
+
+    // A release below the rows without a drag clears the selection everywhere.
+    f.select({a});
+    const ImVec2 empty(100.0f, 500.0f);
+    f.ui.click(empty, f.draw());
+    f.frame();
+    EXPECT_TRUE(f.panel.treeView->selectedNodes.empty());
+    EXPECT_TRUE(f.gizmoSelections.back().empty());
+
+    // After a drag (no node carried) the release keeps it.
+    f.select({a});
+    const std::size_t selectionsBefore = f.gizmoSelections.size();
+    f.ui.drag(ImVec2(100.0f, 450.0f), empty, 6, f.draw());
+    f.frame();
+    EXPECT_EQ(f.panel.treeView->selectedNodes.size(), 1u);
+    EXPECT_EQ(f.gizmoSelections.size(), selectionsBefore);
+    EXPECT_FALSE(f.panel.dragging);
+}
+
+TEST(EditorHierarchy, TheSearchFieldFiltersAndItsClearButtonEmptiesIt)
+{
+    HierarchyFixture f;
+    f.make("Camera");
+    f.make("Cube");
+    f.panel.refreshHierarchy();
+    f.frame();
+    ImGuiWindow* window = ImGui::FindWindowByName("Hierarchy");
+    ASSERT_NE(window, nullptr);
+    const float toolbarY = window->ContentRegionRect.Min.y + 10.0f;
+    f.ui.click(ImVec2(250.0f, toolbarY), f.draw());
+    f.ui.type("cam", f.draw());
+    f.frame();
+    EXPECT_EQ(f.panel.treeView->filter, "cam");
+    ASSERT_EQ(f.panel.treeView->filteredNodes.size(), 1u);
+    EXPECT_EQ(f.panel.treeView->filteredNodes[0]->name, "Camera");
+    // The clear button sits at the row's right end while the filter has text.
+    f.ui.click(ImVec2(window->ContentRegionRect.Max.x - 10.0f, toolbarY), f.draw());
+    f.frame();
+    EXPECT_EQ(f.panel.treeView->filter, "");
+}
