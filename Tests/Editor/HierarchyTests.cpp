@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <unistd.h>
 
 #include "CSG/CSGBrush.h"
@@ -17,6 +18,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "CapturedLog.h"
 #include "EditorUiHarness.h"
 #include "Serialization/Scene.h"
 #include "Shell/MainWindow.h"
@@ -118,6 +120,19 @@ namespace
             const auto& list = GX::Engine::getSingleton()->rootTransforms;
             return {list.begin(), list.end()};
         }
+    };
+
+    // The engine's log lines while it lives.
+    struct LogWatch : testsupport::CapturedLog
+    {
+        LogWatch() { captureLog(); }
+        ~LogWatch()
+        {
+            GX::Debug::errorListener = nullptr;
+            GX::Debug::warningListener = nullptr;
+            GX::Debug::infoListener = nullptr;
+        }
+        using CapturedLog::logged;
     };
 
     GX::CSGBrush* addBrush(GX::GameObject* object, int type, int operation = 0)
@@ -313,4 +328,302 @@ TEST(EditorHierarchy, TheSearchFieldFiltersAndItsClearButtonEmptiesIt)
     f.ui.click(ImVec2(window->ContentRegionRect.Max.x - 10.0f, toolbarY), f.draw());
     f.frame();
     EXPECT_EQ(f.panel.treeView->filter, "");
+}
+
+TEST(EditorHierarchy, RenameInPlaceRecordsOneStepThatUndoAndRedoApply)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    f.panel.refreshHierarchy();
+    GX::TreeNode* nodeA = f.node(a);
+
+    // Two selected: "Rename" does nothing; one: the node edits.
+    f.select({a, b});
+    f.panel.onNodePopupMenu(nodeA, 1);
+    EXPECT_FALSE(nodeA->editMode);
+    f.select({a});
+    f.panel.onNodePopupMenu(nodeA, 1);
+    EXPECT_TRUE(nodeA->editMode);
+
+    nodeA->editBuffer = "Renamed";
+    nodeA->setEditMode(false, false);
+    f.frame();
+    EXPECT_EQ(a->getName(), "Renamed");
+    EXPECT_EQ(f.undoNames(), std::vector<std::string>{"Rename object"});
+    const int refreshes = f.inspectorRefreshes;
+    EXPECT_GT(refreshes, 0);
+
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_EQ(a->getName(), "A");
+    EXPECT_EQ(nodeA->name, "A");
+    EXPECT_GT(f.inspectorRefreshes, refreshes);
+    ASSERT_TRUE(GX::Undo::redo());
+    EXPECT_EQ(a->getName(), "Renamed");
+    EXPECT_EQ(nodeA->name, "Renamed");
+
+    // An empty name is refused: the old name comes back, nothing is recorded.
+    nodeA->setEditMode(true, false);
+    nodeA->editBuffer = "";
+    nodeA->setEditMode(false, false);
+    f.frame();
+    EXPECT_EQ(nodeA->name, "Renamed");
+    EXPECT_EQ(a->getName(), "Renamed");
+    EXPECT_EQ(f.undoNames().size(), 1u);
+}
+
+TEST(EditorHierarchy, PopupDeleteRemovesWithoutAStepAndUndoStepsOverIt)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    f.panel.refreshHierarchy();
+    auto rename = [&](GX::GameObject* object, const std::string& name) {
+        GX::TreeNode* node = f.node(object);
+        node->name = name;
+        ASSERT_TRUE(f.panel.onNodeRenamed(node, object->getName()));
+    };
+    rename(b, "B2");
+    rename(a, "A2");
+    const std::string aliasA = a->getUniqueName();
+
+    // Nothing selected: the right-clicked object goes.
+    f.panel.onNodePopupMenu(f.node(a), 3);
+    f.frame();
+    GX::Engine* engine = GX::Engine::getSingleton();
+    EXPECT_EQ(engine->getGameObjectByUniqueName(aliasA), nullptr);
+    EXPECT_EQ(f.panel.treeView->getNodeByAlias(aliasA), nullptr);
+    EXPECT_EQ(f.roots(), std::vector<GX::Transform*>{b->getTransform()});
+    EXPECT_EQ(f.undoNames().size(), 2u);
+    // Undo skips the rename of the deleted object and undoes the one of B.
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_EQ(b->getName(), "B");
+    EXPECT_EQ(f.node(b)->name, "B");
+    EXPECT_FALSE(GX::Undo::undo());
+    EXPECT_EQ(engine->getGameObjects().size(), 1u);
+}
+
+TEST(EditorHierarchy, PopupDeleteOfAnObjectAndItsDescendantDeletesBothOnce)
+{
+    HierarchyFixture f;
+    GX::GameObject* p = f.make("P");
+    GX::GameObject* c = f.make("C", p);
+    GX::GameObject* g = f.make("G", c);
+    GX::GameObject* keep = f.make("Keep");
+    f.panel.refreshHierarchy();
+    f.node(p)->expanded = true;
+    f.node(c)->expanded = true;
+    f.panel.treeView->selectNodes({p->getUniqueName(), g->getUniqueName(), c->getUniqueName()}, false);
+    ASSERT_EQ(f.panel.treeView->selectedNodes.size(), 3u);
+    f.frame();
+    f.panel.onNodePopupMenu(f.node(keep), 3);
+    EXPECT_TRUE(f.panel.treeView->selectedNodes.empty());
+    f.frame();
+    GX::Engine* engine = GX::Engine::getSingleton();
+    ASSERT_EQ(engine->getGameObjects().size(), 1u);
+    EXPECT_EQ(engine->getGameObjects()[0], keep);
+    ASSERT_EQ(f.panel.treeView->root->children.size(), 1u);
+    EXPECT_EQ(f.panel.treeView->root->children[0]->name, "Keep");
+    f.frames(2);
+}
+
+TEST(EditorHierarchy, DroppingSelectedNodesOnAnotherRecordsOneMove)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    GX::GameObject* c = f.make("C");
+    b->getTransform()->setPosition(glm::vec3(5.0f, 1.0f, 2.0f));
+    c->getTransform()->setPosition(glm::vec3(-3.0f, 0.0f, 0.0f));
+    f.panel.refreshHierarchy();
+    f.frame();
+    f.select({a, b});
+    f.ui.drag(f.label(a), f.label(c), 8, f.draw());
+    f.frames(2);
+    EXPECT_EQ(f.undoNames(), std::vector<std::string>{"Move objects"});
+    EXPECT_EQ(a->getTransform()->getParent(), c->getTransform());
+    EXPECT_EQ(b->getTransform()->getParent(), c->getTransform());
+    EXPECT_EQ(f.node(a)->parent, f.node(c));
+    EXPECT_EQ(f.node(b)->parent, f.node(c));
+    // The world pose is kept.
+    const glm::vec3 world = b->getTransform()->getPosition();
+    EXPECT_NEAR(world.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(world.y, 1.0f, 1e-4f);
+
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_EQ(f.roots(), (std::vector<GX::Transform*>{a->getTransform(), b->getTransform(), c->getTransform()}));
+    EXPECT_EQ(f.panel.treeView->root->children, (std::vector<GX::TreeNode*>{f.node(a), f.node(b), f.node(c)}));
+    ASSERT_TRUE(GX::Undo::redo());
+    EXPECT_EQ(a->getTransform()->getParent(), c->getTransform());
+    EXPECT_EQ(f.node(b)->parent, f.node(c));
+}
+
+TEST(EditorHierarchy, AnUnselectedNodeMovesAloneAndBecomesTheSelection)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    GX::GameObject* c = f.make("C");
+    f.panel.refreshHierarchy();
+    f.frame();
+    f.select({a});
+    f.ui.drag(f.label(b), f.label(c), 8, f.draw());
+    f.frames(2);
+    EXPECT_EQ(b->getTransform()->getParent(), c->getTransform());
+    EXPECT_EQ(a->getTransform()->getParent(), nullptr);
+    ASSERT_EQ(f.panel.treeView->selectedNodes.size(), 1u);
+    EXPECT_EQ(f.panel.treeView->selectedNodes[0], f.node(b));
+    ASSERT_FALSE(f.gizmoSelections.empty());
+    EXPECT_EQ(f.gizmoSelections.back(), std::vector<GX::Transform*>{b->getTransform()});
+}
+
+TEST(EditorHierarchy, DropsThatMoveNothingRecordNothing)
+{
+    HierarchyFixture f;
+    GX::GameObject* p = f.make("P");
+    GX::GameObject* q = f.make("Q", p);
+    GX::GameObject* top = f.make("Top");
+    f.panel.refreshHierarchy();
+    f.node(p)->expanded = true;
+    f.frame();
+    // Onto its own child.
+    f.ui.drag(f.label(p), f.label(q), 8, f.draw());
+    f.frames(2);
+    EXPECT_TRUE(f.undoNames().empty());
+    EXPECT_EQ(q->getTransform()->getParent(), p->getTransform());
+    EXPECT_EQ(p->getTransform()->getParent(), nullptr);
+    // A top-level object on the empty area.
+    f.ui.drag(f.label(top), ImVec2(150.0f, 500.0f), 8, f.draw());
+    f.frames(2);
+    EXPECT_TRUE(f.undoNames().empty());
+    // A child on the empty area becomes top level with one step.
+    f.ui.drag(f.label(q), ImVec2(150.0f, 500.0f), 8, f.draw());
+    f.frames(2);
+    EXPECT_EQ(f.undoNames(), std::vector<std::string>{"Move objects"});
+    EXPECT_EQ(q->getTransform()->getParent(), nullptr);
+    EXPECT_EQ(f.node(q)->parent, f.panel.treeView->root);
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_EQ(q->getTransform()->getParent(), p->getTransform());
+    EXPECT_EQ(f.node(q)->parent, f.node(p));
+}
+
+TEST(EditorHierarchy, DraggingTheLastRowAboveTheFirstRecordsAReorder)
+{
+    HierarchyFixture f;
+    GX::GameObject* a = f.make("A");
+    GX::GameObject* b = f.make("B");
+    GX::GameObject* c = f.make("C");
+    f.panel.refreshHierarchy();
+    f.frame();
+    const Rect first = f.row(a);
+    f.ui.drag(f.label(c), ImVec2(first.minX + 40.0f, first.minY - 2.0f), 8, f.draw());
+    f.frames(2);
+    ASSERT_EQ(f.undoNames(), std::vector<std::string>{"Reorder objects"});
+    const GX::UndoData* record = GX::Undo::records[0];
+    ASSERT_EQ(record->objectData[0].size(), 1u);
+    EXPECT_EQ(record->objectData[0][0], c->getTransform());
+    EXPECT_EQ(record->intData[0].at(c->getTransform()), 2);
+    EXPECT_EQ(record->intData[1].at(c->getTransform()), 0);
+    EXPECT_EQ(f.roots(), (std::vector<GX::Transform*>{c->getTransform(), a->getTransform(), b->getTransform()}));
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_EQ(f.roots(), (std::vector<GX::Transform*>{a->getTransform(), b->getTransform(), c->getTransform()}));
+    EXPECT_EQ(f.panel.treeView->root->children.back(), f.node(c));
+    ASSERT_TRUE(GX::Undo::redo());
+    EXPECT_EQ(f.roots().front(), c->getTransform());
+    EXPECT_EQ(f.panel.treeView->root->children.front(), f.node(c));
+}
+
+TEST(EditorHierarchy, UndoOfAReorderClampsToTheLastSibling)
+{
+    HierarchyFixture f;
+    LogWatch log;
+    GX::GameObject* p = f.make("P");
+    GX::GameObject* x = f.make("X", p);
+    GX::GameObject* y = f.make("Y", p);
+    f.panel.refreshHierarchy();
+    // Two entries with old index 1: the first one's target 1 + 1 reaches the child count.
+    std::map<GX::TreeNode*, std::pair<GX::TreeNode*, std::pair<int, int>>> moved;
+    moved[f.node(x)] = {f.node(p), {1, 0}};
+    moved[f.node(y)] = {f.node(p), {1, 1}};
+    f.panel.onReorder(moved);
+    ASSERT_EQ(f.undoNames(), std::vector<std::string>{"Reorder objects"});
+    ASSERT_TRUE(GX::Undo::undo());
+    EXPECT_FALSE(log.logged("Index is out of bounds!", GX::Debug::Error));
+    const auto& children = p->getTransform()->getChildren();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(f.node(p)->children.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(f.node(p)->children[i]->alias, children[i]->getGameObject()->getUniqueName());
+    (void)y;
+}
+
+TEST(EditorHierarchy, MovingAnObjectWithABrushQueuesOneRebuild)
+{
+    HierarchyFixture f;
+    GX::GameObject* model = f.make("Model");
+    GX::GameObject* group = f.make("Group");
+    GX::GameObject* wall = f.make("Wall", group);
+    GX::GameObject* door = f.make("Door", group);
+    GX::CSGBrush* wallBrush = addBrush(wall, 0);
+    addBrush(door, 0, 1);
+    f.panel.refreshHierarchy();
+    f.frame();
+    f.ui.drag(f.label(group), f.label(model), 8, f.draw());
+    f.frames(2);
+    ASSERT_EQ(f.rebuilds.size(), 1u);
+    EXPECT_EQ(f.rebuilds[0], std::vector<GX::Component*>{wallBrush});
+    EXPECT_EQ(group->getTransform()->getParent(), model->getTransform());
+}
+
+TEST(EditorHierarchy, APrefabDroppedOnAnObjectBecomesItsChildAtTheLocalOrigin)
+{
+    HierarchyFixture f;
+    const std::string folder = "/tmp/norva-hierarchy-" + std::to_string(getpid()) + "/";
+    std::filesystem::create_directories(folder);
+    GX::Engine* engine = GX::Engine::getSingleton();
+    const std::string savedAssets = engine->assetsPath;
+    engine->assetsPath = folder;
+    {
+        GX::GameObject* root = f.make("Crate");
+        f.make("Lid", root);
+        root->getTransform()->setPosition(glm::vec3(9.0f, 9.0f, 9.0f));
+        ASSERT_TRUE(GX::Scene::savePrefab(folder, "Crate.prefab", root));
+        delete root;
+    }
+    GX::GameObject* holder = f.make("Holder");
+    holder->getTransform()->setPosition(glm::vec3(1.0f, 2.0f, 3.0f));
+    f.panel.refreshHierarchy();
+    f.panel.hooks.addGameObjectUndo = [](GX::GameObject*) { GX::Undo::addUndo("Add object"); };
+
+    GX::TreeView assets;
+    assets.name = "Assets";
+    auto* file = new GX::TreeNode(&assets);
+    file->name = "Crate.prefab";
+    file->format = "prefab";
+    assets.root->addChild(file);
+    f.panel.onDropNode(f.node(holder), file);
+
+    ASSERT_EQ(holder->getTransform()->getChildren().size(), 1u);
+    GX::GameObject* crate = holder->getTransform()->getChildren()[0]->getGameObject();
+    EXPECT_EQ(crate->getName(), "Crate");
+    EXPECT_EQ(crate->getTransform()->getLocalPosition(), glm::vec3(0.0f));
+    EXPECT_NEAR(crate->getTransform()->getPosition().z, 3.0f, 1e-4f);
+    ASSERT_NE(f.node(crate), nullptr);
+    EXPECT_EQ(f.node(crate)->parent, f.node(holder));
+    ASSERT_EQ(f.node(crate)->children.size(), 1u);
+    EXPECT_EQ(f.node(crate)->children[0]->name, "Lid");
+    EXPECT_EQ(f.undoNames(), std::vector<std::string>{"Add object"});
+
+    // A file of another tree, or a missing prefab, does nothing.
+    GX::TreeView other;
+    auto* stray = new GX::TreeNode(&other);
+    stray->name = "Crate.prefab";
+    other.root->addChild(stray);
+    f.panel.onDropNode(f.node(holder), stray);
+    file->name = "Missing.prefab";
+    f.panel.onDropNode(f.node(holder), file);
+    EXPECT_EQ(holder->getTransform()->getChildren().size(), 1u);
+    EXPECT_EQ(f.undoNames().size(), 1u);
+    engine->assetsPath = savedAssets;
+    std::filesystem::remove_all(folder);
 }
