@@ -337,10 +337,12 @@ namespace GX
         if (ImGui::IsMouseDragging(ImGuiMouseButton_Left))
             dragging = true;
 
+        // The region is a target on every frame of the drag: Dear ImGui delivers only to a target accepted before.
         const bool released = ImGui::IsMouseReleased(ImGuiMouseButton_Left);
-        if (released && ImGui::BeginDragDropTarget())
+        if (ImGui::BeginDragDropTarget())
         {
-            treeView->dropTargetHovered = true;
+            if (released)
+                treeView->dropTargetHovered = true;
             if (const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TreeView::payloadType))
             {
                 if (!treeView->pendingDropTarget && !treeView->reorderDropPending &&
@@ -834,7 +836,10 @@ namespace GX
         Engine& engine = *Engine::getSingleton();
         if (dragged->tree == treeView)
         {
-            const bool selected = std::any_of(treeView->selectedNodes.begin(), treeView->selectedNodes.end(),
+            // While a drag carries an unselected node the tree shows it alone and keeps the real selection aside.
+            const std::vector<TreeNode*>& current =
+                treeView->selectionSwapped ? treeView->savedSelection : treeView->selectedNodes;
+            const bool selected = std::any_of(current.begin(), current.end(),
                                               [&](TreeNode* node) { return node->alias == dragged->alias; });
             if (!selected)
             {
