@@ -8,17 +8,22 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include <FreeImage.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Asset.h"
+#include "Assets/Material.h"
 #include "Components/Component.h"
 #include "Components/Transform.h"
+#include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
 #include "Shell/MainWindow.h"
+#include "Terrain/Terrain.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
 #include "Widgets/Undo.h"
@@ -160,4 +165,155 @@ TEST(EditorHierarchyScreenshot, RowsShowIconsInactiveRowsAtHalfAlphaAndTheInsert
                 std::fwrite(&dragShot.rgba[i], 1, 3, file);
             std::fclose(file);
         }
+}
+
+namespace
+{
+    struct RealModel
+    {
+        const char* folder;  // below the test models; every file of it is copied
+        const char* file;
+        bool wholeFolder;  // the file refers to others beside it
+    };
+
+    class HierarchyModelDrop : public ::testing::TestWithParam<RealModel>
+    {
+    };
+
+    // Names of the subtree below `node` (without it), parents first.
+    std::vector<std::string> nodeNames(GX::TreeNode* node)
+    {
+        std::vector<std::string> names;
+        std::vector<GX::TreeNode*> pending(node->children.rbegin(), node->children.rend());
+        while (!pending.empty())
+        {
+            GX::TreeNode* current = pending.back();
+            pending.pop_back();
+            names.push_back(current->name);
+            pending.insert(pending.end(), current->children.rbegin(), current->children.rend());
+        }
+        return names;
+    }
+
+    std::vector<std::string> objectNames(GX::Transform* transform)
+    {
+        std::vector<std::string> names;
+        for (GX::Transform* t : GX::Transform::getAllChildren(transform))
+            names.push_back(t->getGameObject()->getName());
+        return names;
+    }
+}
+
+TEST_P(HierarchyModelDrop, GivesOneNodePerImportedObjectInTheModelsOrder)
+{
+    const fs::path source = fs::path("/usr/share/assimp/models") / GetParam().folder;
+    if (!fs::exists(source / GetParam().file))
+        GTEST_SKIP() << (source / GetParam().file) << " is not installed (assimp-testmodels)";
+    UiHarness ui(400, 300);
+    std::string error;
+    ASSERT_TRUE(ui.startGpu(error)) << error;
+    GX::Application::installServices();
+    ShotProject project;
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    const std::string savedBuiltin = engine.builtinResourcesPath;
+    engine.builtinResourcesPath = std::string(NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
+    GX::Application::services().initAssets();
+    const auto savedCompile = GX::Material::compileShader;
+    GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+    if (GetParam().wholeFolder)
+    {
+        for (const fs::directory_entry& entry : fs::directory_iterator(source))
+            if (entry.is_regular_file())
+                fs::copy_file(entry.path(), project.folder / "Assets" / entry.path().filename());
+    }
+    else
+        fs::copy_file(source / GetParam().file, project.folder / "Assets" / GetParam().file);
+    {
+        std::ofstream broken(project.folder / "Assets" / "broken.fbx", std::ios::binary);
+        broken << "Kaydara FBX Binary  \x1a" << std::string(40, '\x7f');
+    }
+
+    GX::HierarchyWindow panel;
+    GX::GameObject* holder = engine.createGameObject();
+    holder->setName("Holder");
+    panel.refreshHierarchy();
+    int added = 0;
+    panel.hooks.addGameObjectUndo = [&](GX::GameObject*) { ++added; };
+
+    GX::TreeView assets;
+    assets.name = "Assets";
+    auto* file = new GX::TreeNode(&assets);
+    file->name = GetParam().file;
+    assets.root->addChild(file);
+    GX::TreeNode* holderNode = panel.treeView->getNodeByAlias(holder->getUniqueName());
+    panel.onDropNode(holderNode, file);
+
+    ASSERT_EQ(holder->getTransform()->getChildren().size(), 1u);
+    const std::vector<std::string> objects = objectNames(holder->getTransform());
+    EXPECT_GE(objects.size(), 2u);
+    EXPECT_EQ(nodeNames(holderNode), objects);
+    EXPECT_EQ(added, 1);
+
+    // A damaged file: the importer's logged error, nothing else.
+    std::vector<std::string> errors;
+    GX::Debug::errorListener = [&](std::string line) { errors.push_back(line); };
+    file->name = "broken.fbx";
+    panel.onDropNode(holderNode, file);
+    GX::Debug::errorListener = nullptr;
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(holder->getTransform()->getChildren().size(), 1u);
+    EXPECT_EQ(nodeNames(holderNode), objects);
+    EXPECT_EQ(added, 1);
+
+    GX::Material::compileShader = savedCompile;
+    engine.clear();
+    engine.builtinResourcesPath = savedBuiltin;
+}
+
+INSTANTIATE_TEST_SUITE_P(AssimpTestModels, HierarchyModelDrop,
+                         ::testing::Values(RealModel{"glTF2/BoxTextured-glTF", "BoxTextured.gltf", true},
+                                           RealModel{"FBX", "cubes_with_names.fbx", false}),
+                         [](const ::testing::TestParamInfo<RealModel>& info) {
+                             return std::string(info.index == 0 ? "Gltf2" : "Fbx");
+                         });
+
+TEST(EditorHierarchyDrop, ATerrainFileBecomesAnObjectOnLayer15WithATerrain)
+{
+    UiHarness ui(400, 300);
+    std::string error;
+    ASSERT_TRUE(ui.startGpu(error)) << error;
+    GX::Application::installServices();
+    ShotProject project;
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    {
+        GX::GameObject* source = engine.createGameObject();
+        auto* terrain = new GX::Terrain();
+        source->addComponent(terrain);
+        terrain->save("Hills.terrain");
+        delete source;
+    }
+    ASSERT_TRUE(fs::exists(project.folder / "Assets" / "Hills.terrain"));
+
+    GX::HierarchyWindow panel;
+    panel.refreshHierarchy();
+    std::vector<GX::GameObject*> added;
+    panel.hooks.addGameObjectUndo = [&](GX::GameObject* object) { added.push_back(object); };
+    GX::TreeView assets;
+    assets.name = "Assets";
+    auto* file = new GX::TreeNode(&assets);
+    file->name = "Hills.terrain";
+    assets.root->addChild(file);
+    panel.onDropNode(panel.treeView->root, file);
+
+    ASSERT_EQ(added.size(), 1u);
+    GX::GameObject* made = added[0];
+    EXPECT_EQ(made->getName(), "Hills");
+    EXPECT_EQ(made->getLayer(), 15);
+    ASSERT_NE(made->getComponent("Terrain"), nullptr);
+    EXPECT_TRUE(static_cast<GX::Terrain*>(made->getComponent("Terrain"))->isSavable());
+    EXPECT_EQ(made->getTransform()->getParent(), nullptr);
+    ASSERT_EQ(panel.treeView->root->children.size(), 1u);
+    EXPECT_EQ(panel.treeView->root->children[0]->alias, made->getUniqueName());
+    EXPECT_EQ(GX::HierarchyWindow::getObjectIconPath(made), "Editor/Icons/Inspector/terrain.png");
+    engine.clear();
 }
