@@ -1026,115 +1026,80 @@ namespace GX
         queueCsgRebuild(brushes);
     }
 
-    void HierarchyWindow::undoMove(UndoData* record)
+    void HierarchyWindow::replayStructure(UndoData* record, std::size_t parentMap, const Placement& place)
     {
         HierarchyWindow* panel = hierarchyWindow;
-        if (!record || record->objectData.empty() || record->pointerData.size() < 2 || record->intData.empty())
+        if (!record || record->objectData.empty() || record->pointerData.size() <= parentMap)
             return;
+        // Nodes are found again by unique name (a refresh may have rebuilt the tree); stored parents must be live.
         const ObjectIndex index;
         std::unordered_map<std::string, TreeNode*> nodes;
         if (panel)
             nodes = nodesByAlias(panel->treeView->root);
-        Engine& engine = *Engine::getSingleton();
         std::vector<Component*> brushes;
-        for (void* key : record->objectData[0])
+        const std::vector<void*> list = record->objectData[0];
+        for (std::size_t i = 0; i < list.size(); ++i)
         {
+            void* key = list[i];
             auto* transform = static_cast<Transform*>(key);
-            auto* oldParent = static_cast<Transform*>(record->pointerData[0][key]);
-            if (!index.live(transform) || !index.live(oldParent))
+            auto* parent = static_cast<Transform*>(record->pointerData[parentMap][key]);
+            if (!index.live(transform) || !index.live(parent) || !transform)
                 continue;
-            const int a = record->intData[0][key];
-            if (transform->getParent() != oldParent)
-                transform->setParent(oldParent);
+            if (transform->getParent() != parent)
+                transform->setParent(parent);
             collectBrush(transform, brushes);
-            if (oldParent)
-            {
-                if (a >= 0 && a < int(oldParent->getChildren().size()))
-                    oldParent->setChildIndex(transform, a);
-            }
-            else
-                engine.setRootObjectIndex(transform->getGameObject(), a);
+            const int at = place(transform, key, list.size() - 1 - i);
             if (!panel)
                 continue;
             TreeNode* node = nodeOf(panel->treeView, nodes, transform);
-            TreeNode* parentNode = nodeOf(panel->treeView, nodes, oldParent);
-            if (node && parentNode)
-            {
-                placeNode(node, parentNode, a);
-                panel->applyOpacity(node, index);
-            }
+            TreeNode* parentNode = nodeOf(panel->treeView, nodes, parent);
+            if (!node || !parentNode)
+                continue;
+            if (at >= 0 || node->parent != parentNode)
+                placeNode(node, parentNode, at);
+            panel->applyOpacity(node, index);
         }
         if (panel)
             panel->finishStructureStep(brushes);
+    }
+
+    void HierarchyWindow::undoMove(UndoData* record)
+    {
+        if (!record || record->intData.empty())
+            return;
+        replayStructure(record, 0, [record](Transform* transform, void* key, std::size_t) {
+            const int a = record->intData[0][key];
+            if (Transform* parent = transform->getParent())
+            {
+                if (a >= 0 && a < int(parent->getChildren().size()))
+                    parent->setChildIndex(transform, a);
+            }
+            else
+                Engine::getSingleton()->setRootObjectIndex(transform->getGameObject(), a);
+            return a;
+        });
     }
 
     void HierarchyWindow::redoMove(UndoData* record)
     {
-        HierarchyWindow* panel = hierarchyWindow;
-        if (!record || record->objectData.empty() || record->pointerData.size() < 2)
-            return;
-        const ObjectIndex index;
-        std::unordered_map<std::string, TreeNode*> nodes;
-        if (panel)
-            nodes = nodesByAlias(panel->treeView->root);
-        std::vector<Component*> brushes;
-        for (void* key : record->objectData[0])
-        {
-            auto* transform = static_cast<Transform*>(key);
-            auto* newParent = static_cast<Transform*>(record->pointerData[1][key]);
-            if (!index.live(transform) || !index.live(newParent))
-                continue;
-            if (transform->getParent() != newParent)
-                transform->setParent(newParent);
-            collectBrush(transform, brushes);
-            if (!panel)
-                continue;
-            TreeNode* node = nodeOf(panel->treeView, nodes, transform);
-            TreeNode* parentNode = nodeOf(panel->treeView, nodes, newParent);
-            if (node && parentNode)
-            {
-                if (node->parent != parentNode)
-                    placeNode(node, parentNode, -1);
-                panel->applyOpacity(node, index);
-            }
-        }
-        if (panel)
-            panel->finishStructureStep(brushes);
+        replayStructure(record, 1, [](Transform*, void*, std::size_t) { return -1; });
     }
 
     void HierarchyWindow::undoReorder(UndoData* record)
     {
-        HierarchyWindow* panel = hierarchyWindow;
-        if (!record || record->objectData.empty() || record->pointerData.size() < 2 || record->intData.empty())
+        if (!record || record->intData.empty())
             return;
-        const ObjectIndex index;
-        std::unordered_map<std::string, TreeNode*> nodes;
-        if (panel)
-            nodes = nodesByAlias(panel->treeView->root);
-        Engine& engine = *Engine::getSingleton();
-        std::vector<Component*> brushes;
-        const auto& list = record->objectData[0];
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            void* key = list[i];
-            const int k = int(list.size() - 1 - i);
-            auto* transform = static_cast<Transform*>(key);
-            auto* p = static_cast<Transform*>(record->pointerData[0][key]);
-            if (!index.live(transform) || !index.live(p))
-                continue;
-            collectBrush(transform, brushes);
-            if (transform->getParent() != p)
-                transform->setParent(p);
+        replayStructure(record, 0, [record](Transform* transform, void* key, std::size_t later) {
+            Engine& engine = *Engine::getSingleton();
             const int b = record->intData[0][key];
             const int c0 = siblingIndexOf(transform);
-            int c = c0 < b ? b + k : b;
-            // Clamped: b + k may reach the number of siblings.
-            if (p)
+            int c = c0 < b ? b + int(later) : b;
+            // Clamped: b + later may reach the number of siblings.
+            if (Transform* parent = transform->getParent())
             {
-                const int count = int(p->getChildren().size());
-                c = std::clamp(c, 0, std::max(0, count - 1));
+                c = std::clamp(c, 0, std::max(0, int(parent->getChildren().size()) - 1));
                 if (c != c0)
-                    p->setChildIndex(transform, c);
+                    parent->setChildIndex(transform, c);
                 engine.gameObjectsDirty = true;
             }
             else
@@ -1142,52 +1107,18 @@ namespace GX
                 c = std::clamp(c, 0, std::max(0, int(engine.rootTransforms.size()) - 1));
                 engine.setRootObjectIndex(transform->getGameObject(), c);
             }
-            if (!panel)
-                continue;
-            TreeNode* node = nodeOf(panel->treeView, nodes, transform);
-            TreeNode* parentNode = nodeOf(panel->treeView, nodes, p);
-            if (node && parentNode)
-            {
-                placeNode(node, parentNode, c);
-                panel->applyOpacity(node, index);
-            }
-        }
-        if (panel)
-            panel->finishStructureStep(brushes);
+            return c;
+        });
     }
 
     void HierarchyWindow::redoReorder(UndoData* record)
     {
-        HierarchyWindow* panel = hierarchyWindow;
-        if (!record || record->objectData.empty() || record->pointerData.size() < 2 || record->intData.size() < 2)
+        if (!record || record->intData.size() < 2)
             return;
-        const ObjectIndex index;
-        std::unordered_map<std::string, TreeNode*> nodes;
-        if (panel)
-            nodes = nodesByAlias(panel->treeView->root);
-        std::vector<Component*> brushes;
-        for (void* key : record->objectData[0])
-        {
-            auto* transform = static_cast<Transform*>(key);
-            auto* newParent = static_cast<Transform*>(record->pointerData[1][key]);
-            if (!index.live(transform) || !index.live(newParent))
-                continue;
+        replayStructure(record, 1, [record](Transform* transform, void* key, std::size_t) {
             const int a = record->intData[1][key];
-            if (transform->getParent() != newParent)
-                transform->setParent(newParent);
-            collectBrush(transform, brushes);
             moveToIndex(transform, a);
-            if (!panel)
-                continue;
-            TreeNode* node = nodeOf(panel->treeView, nodes, transform);
-            TreeNode* parentNode = nodeOf(panel->treeView, nodes, newParent);
-            if (node && parentNode)
-            {
-                placeNode(node, parentNode, a);
-                panel->applyOpacity(node, index);
-            }
-        }
-        if (panel)
-            panel->finishStructureStep(brushes);
+            return a;
+        });
     }
 }

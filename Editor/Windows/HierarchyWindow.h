@@ -134,6 +134,11 @@ namespace GX
         void queueCsgRebuild(const std::vector<Component*>& brushes);
         void finishStructureStep(const std::vector<Component*>& brushes);
         void queueOpacityRefresh(TreeNode* node);
+        // Moves the node and transform of every entry: the transform's sibling index, given the entries after it.
+        using Placement = std::function<int(Transform* transform, void* key, std::size_t later)>;
+        // One undo or redo of a structural record: each live entry goes under the parent of pointer map
+        // `parentMap`, then `place` sets its index (the node's too; a negative one appends a re-parented node).
+        static void replayStructure(UndoData* record, std::size_t parentMap, const Placement& place);
         static void undoMove(UndoData* record);
         static void redoMove(UndoData* record);
         static void undoReorder(UndoData* record);

@@ -22,6 +22,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
+#include "HierarchyTestSupport.h"
 #include "Shell/MainWindow.h"
 #include "Terrain/Terrain.h"
 #include "Widgets/TreeNode.h"
@@ -36,15 +37,7 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    class TypedComponent : public GX::Component
-    {
-    public:
-        explicit TypedComponent(std::string type) : type(std::move(type)) {}
-        std::string getComponentType() const override { return type; }
-
-    private:
-        std::string type;
-    };
+    using HierarchyTest::TypedComponent;
 
     // The brightest pixel (max of r, g, b) inside the rectangle.
     float brightest(const Image& shot, int x0, int y0, int x1, int y1)
@@ -76,6 +69,7 @@ namespace
             engine.libraryPath = (folder / "Library").string() + "/";
             GX::MainWindow::editorIconRoot = std::string(NORVA_TEST_SOURCE_DIR) + "/";
             FreeImage_Initialise(FALSE);
+            GX::Application::installServices();
         }
 
         ~ShotProject()
@@ -212,7 +206,6 @@ TEST_P(HierarchyModelDrop, GivesOneNodePerImportedObjectInTheModelsOrder)
     UiHarness ui(400, 300);
     std::string error;
     ASSERT_TRUE(ui.startGpu(error)) << error;
-    GX::Application::installServices();
     ShotProject project;
     GX::Engine& engine = *GX::Engine::getSingleton();
     const std::string savedBuiltin = engine.builtinResourcesPath;
@@ -282,7 +275,6 @@ TEST(EditorHierarchyDrop, ATerrainFileBecomesAnObjectOnLayer15WithATerrain)
     UiHarness ui(400, 300);
     std::string error;
     ASSERT_TRUE(ui.startGpu(error)) << error;
-    GX::Application::installServices();
     ShotProject project;
     GX::Engine& engine = *GX::Engine::getSingleton();
     {

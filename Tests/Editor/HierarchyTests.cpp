@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "Core/IO.h"
 #include "CapturedLog.h"
 #include "EditorUiHarness.h"
+#include "HierarchyTestSupport.h"
 #include "Serialization/Scene.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/TreeNode.h"
@@ -32,16 +34,7 @@ using NorvaEditorTest::UiHarness;
 
 namespace
 {
-    // A component that only has a type name.
-    class TypedComponent : public GX::Component
-    {
-    public:
-        explicit TypedComponent(std::string type) : type(std::move(type)) {}
-        std::string getComponentType() const override { return type; }
-
-    private:
-        std::string type;
-    };
+    using HierarchyTest::TypedComponent;
 
     struct HierarchyFixture
     {
@@ -81,6 +74,15 @@ namespace
             if (parent)
                 object->getTransform()->setParent(parent->getTransform());
             return object;
+        }
+
+        // Top-level "A", "B" and "C" in the tree, drawn once.
+        std::array<GX::GameObject*, 3> threeTopLevel()
+        {
+            std::array<GX::GameObject*, 3> objects = {make("A"), make("B"), make("C")};
+            panel.refreshHierarchy();
+            frame();
+            return objects;
         }
 
         NorvaEditorTest::Draw draw()
@@ -430,13 +432,9 @@ TEST(EditorHierarchy, PopupDeleteOfAnObjectAndItsDescendantDeletesBothOnce)
 TEST(EditorHierarchy, DroppingSelectedNodesOnAnotherRecordsOneMove)
 {
     HierarchyFixture f;
-    GX::GameObject* a = f.make("A");
-    GX::GameObject* b = f.make("B");
-    GX::GameObject* c = f.make("C");
+    auto [a, b, c] = f.threeTopLevel();
     b->getTransform()->setPosition(glm::vec3(5.0f, 1.0f, 2.0f));
     c->getTransform()->setPosition(glm::vec3(-3.0f, 0.0f, 0.0f));
-    f.panel.refreshHierarchy();
-    f.frame();
     f.select({a, b});
     f.ui.drag(f.label(a), f.label(c), 8, f.draw());
     f.frames(2);
@@ -461,11 +459,7 @@ TEST(EditorHierarchy, DroppingSelectedNodesOnAnotherRecordsOneMove)
 TEST(EditorHierarchy, AnUnselectedNodeMovesAloneAndBecomesTheSelection)
 {
     HierarchyFixture f;
-    GX::GameObject* a = f.make("A");
-    GX::GameObject* b = f.make("B");
-    GX::GameObject* c = f.make("C");
-    f.panel.refreshHierarchy();
-    f.frame();
+    auto [a, b, c] = f.threeTopLevel();
     f.select({a});
     f.ui.drag(f.label(b), f.label(c), 8, f.draw());
     f.frames(2);
@@ -510,11 +504,7 @@ TEST(EditorHierarchy, DropsThatMoveNothingRecordNothing)
 TEST(EditorHierarchy, DraggingTheLastRowAboveTheFirstRecordsAReorder)
 {
     HierarchyFixture f;
-    GX::GameObject* a = f.make("A");
-    GX::GameObject* b = f.make("B");
-    GX::GameObject* c = f.make("C");
-    f.panel.refreshHierarchy();
-    f.frame();
+    auto [a, b, c] = f.threeTopLevel();
     const Rect first = f.row(a);
     f.ui.drag(f.label(c), ImVec2(first.minX + 40.0f, first.minY - 2.0f), 8, f.draw());
     f.frames(2);
