@@ -569,7 +569,12 @@ namespace GX
         const std::string empty = "Editor/Icons/Hierarchy/empty.png";
         if (!object)
             return empty;
-        if (object->getComponent("Camera"))
+        // The component types, read once: the rules below ask for many of them.
+        std::vector<std::string> types;
+        for (const Component* component : object->getComponents())
+            types.push_back(component->getComponentType());
+        auto has = [&](const char* type) { return std::find(types.begin(), types.end(), type) != types.end(); };
+        if (has("Camera"))
             return "Editor/Icons/Hierarchy/camera.png";
         const int count = nonScriptComponents(object);
         if (count > 2)
@@ -577,7 +582,7 @@ namespace GX
         if (count == 1 && looksLikeStair(object))
             return "Editor/Icons/CSG/stair.png";
         for (const auto& [type, path] : byComponent)
-            if (object->getComponent(type))
+            if (has(type))
                 return path;
         if (const auto* brush = dynamic_cast<const CSGBrush*>(object->getComponent("CSGBrush")))
         {
