@@ -67,7 +67,7 @@ namespace
             savedLibrary = engine.libraryPath;
             engine.assetsPath = (folder / "Assets").string() + "/";
             engine.libraryPath = (folder / "Library").string() + "/";
-            GX::MainWindow::editorIconRoot = std::string(NORVA_TEST_SOURCE_DIR) + "/";
+            GX::MainWindow::editorIconRoot = std::string(NORVA_TEST_BIN_DIR) + "/";
             FreeImage_Initialise(FALSE);
             GX::Application::installServices();
         }

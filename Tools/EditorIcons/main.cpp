@@ -134,6 +134,8 @@ namespace
                 return y >= 2.0f && y <= 14.0f && std::fabs(cx) <= (y - 2.0f) * 0.55f;
             if (shape == "cross")
                 return (std::fabs(cx) <= 1.0f && std::fabs(cy) <= 7.0f) || (std::fabs(cy) <= 1.0f && std::fabs(cx) <= 7.0f);
+            if (shape == "stairs")  // three steps rising to the right
+                return x >= 2.0f && x <= 14.0f && y <= 14.0f && y >= 14.0f - 4.0f * std::floor((x - 2.0f) / 4.0f + 1.0f);
             const float along = std::fmax(0.0f, std::fabs(cy) - 3.5f);
             const float d = std::sqrt(cx * cx + along * along);
             if (shape == "capsule")
@@ -182,12 +184,19 @@ namespace
         {"Assets/cs.png", "text-x-generic", 0xE4EBF4},
         {"Assets/material.png", "@circle", 0xE4EBF4},
         {"Assets/texture.png", "image-x-generic", 0xE4EBF4},
+        {"CSG/brush_cone.png", "@triangle", 0xE4EBF4},
+        {"CSG/brush_cube.png", "@square", 0xE4EBF4},
+        {"CSG/brush_cylinder.png", "@capsule", 0xE4EBF4},
+        {"CSG/brush_sphere.png", "@circle", 0xE4EBF4},
+        {"CSG/stair.png", "@stairs", 0xE4EBF4},
         {"Hierarchy/button.png", "@capsule", 0xE4EBF4},
         {"Hierarchy/camera.png", "camera-photo", 0xE4EBF4},
         {"Hierarchy/canvas.png", "view-fullscreen", 0xE4EBF4},
+        {"Hierarchy/close.png", "window-close", 0xE4EBF4},
         {"Hierarchy/decal_renderer.png", "insert-image", 0xE4EBF4},
         {"Hierarchy/empty.png", "@box-outline", 0xE4EBF4},
         {"Hierarchy/image.png", "image-x-generic", 0xE4EBF4},
+        {"Hierarchy/light.png", "display-brightness", 0xE4EBF4},
         {"Hierarchy/mask.png", "selection-mode", 0xE4EBF4},
         {"Hierarchy/mesh_renderer.png", "@square", 0xE4EBF4},
         {"Hierarchy/text.png", "insert-text", 0xE4EBF4},
@@ -235,6 +244,7 @@ namespace
         {"Menu/point_light.png", "@circle", 0xE4EBF4},
         {"Menu/project_settings.png", "preferences-system", 0xE4EBF4},
         {"Menu/pyramid.png", "@triangle", 0xE4EBF4},
+        {"Menu/rename.png", "document-edit", 0xE4EBF4},
         {"Menu/ragdoll.png", "@circle", 0xE4EBF4},
         {"Menu/scene.png", "video-display", 0xE4EBF4},
         {"Menu/sphere.png", "@circle", 0xE4EBF4},
