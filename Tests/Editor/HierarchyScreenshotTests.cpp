@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -150,6 +151,26 @@ TEST(EditorHierarchyScreenshot, RowsShowIconsInactiveRowsAtHalfAlphaAndTheInsert
     EXPECT_GT(yellow, 100);
     ui.releaseButton();
     ui.frames(3, draw);
+
+    // The search field: the half-white "Search..." while empty, the typed text and the clear button, then the hint again.
+    ImGuiWindow* window = ImGui::FindWindowByName("Hierarchy");
+    ASSERT_NE(window, nullptr);
+    const int toolbarTop = int(window->ContentRegionRect.Min.y);
+    auto fieldBrightness = [&](const Image& image) { return brightest(image, 160, toolbarTop, 300, toolbarTop + 20); };
+    const float hint = fieldBrightness(ui.screenshot(draw));
+    EXPECT_GT(hint, 0.3f);
+    EXPECT_LT(hint, 0.75f);
+    ui.click(ImVec2(250.0f, float(toolbarTop) + 10.0f), draw);
+    ui.type("cam", draw);
+    ui.frame(draw);
+    EXPECT_EQ(panel.treeView->filter, "cam");
+    EXPECT_GT(fieldBrightness(ui.screenshot(draw)), 0.85f);
+    ui.click(ImVec2(window->ContentRegionRect.Max.x - 10.0f, float(toolbarTop) + 10.0f), draw);
+    ui.frame(draw);
+    EXPECT_EQ(panel.treeView->filter, "");
+    const float hintAgain = fieldBrightness(ui.screenshot(draw));
+    EXPECT_GT(hintAgain, 0.3f);
+    EXPECT_LT(hintAgain, 0.75f);
 
     if (const char* dump = std::getenv("NORVA_EDITOR_DUMP"))
         if (FILE* file = std::fopen(dump, "wb"))
