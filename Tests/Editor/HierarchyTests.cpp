@@ -617,3 +617,28 @@ TEST(EditorHierarchy, APrefabDroppedOnAnObjectBecomesItsChildAtTheLocalOrigin)
     engine->assetsPath = savedAssets;
     std::filesystem::remove_all(folder);
 }
+
+TEST(EditorHierarchy, TheSiblingIndexMovesOnlyObjectsUnderTheirNodesParent)
+{
+    HierarchyFixture f;
+    GX::GameObject* p = f.make("P");
+    GX::GameObject* x = f.make("X", p);
+    GX::GameObject* y = f.make("Y", p);
+    GX::GameObject* top = f.make("Top");
+    f.panel.refreshHierarchy();
+    f.panel.onSiblingIndex(f.node(y), 0);
+    EXPECT_EQ(p->getTransform()->getChildren(), (std::vector<GX::Transform*>{y->getTransform(), x->getTransform()}));
+    f.panel.onSiblingIndex(f.node(top), 0);
+    EXPECT_EQ(f.roots(), (std::vector<GX::Transform*>{top->getTransform(), p->getTransform()}));
+    // The node sits under P but its object stayed top level: the index is not applied among P's children.
+    GX::TreeNode* topNode = f.node(top);
+    auto& siblings = f.panel.treeView->root->children;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), topNode));
+    f.node(p)->addChild(topNode);
+    f.panel.onSiblingIndex(topNode, 1);
+    EXPECT_EQ(f.roots(), (std::vector<GX::Transform*>{top->getTransform(), p->getTransform()}));
+    EXPECT_EQ(p->getTransform()->getChildren(), (std::vector<GX::Transform*>{y->getTransform(), x->getTransform()}));
+    // Out of range: nothing moves.
+    f.panel.onSiblingIndex(f.node(x), 5);
+    EXPECT_EQ(p->getTransform()->getChildren().back(), x->getTransform());
+}
