@@ -10,6 +10,7 @@
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Core/Services.h"
 #include "Math/Angles.h"
 #include "Math/Mathf.h"
 
@@ -32,6 +33,7 @@ namespace GX
 
     Transform::~Transform()
     {
+        Services::renderer().forgetBillboards(this);
         if (parent)
         {
             auto& siblings = parent->children;

@@ -229,6 +229,8 @@ namespace GX
 
     void Engine::clear()
     {
+        // Emptied first, so that the objects' destruction has nothing to drop.
+        Services::renderer().clearBillboards();
         while (!rootTransforms.empty())
         {
             Transform* root = rootTransforms.front();

@@ -105,6 +105,8 @@ namespace GX
         virtual void reloadLightmaps(Component* meshRenderer) {}
         // Forget the billboard quads kept for picking.
         virtual void clearBillboards() {}
+        // Forget the billboard quads of a transform being destroyed.
+        virtual void forgetBillboards(Component* transform) {}
         // Camera targets are rebuilt after a dynamic-resolution change: every
         // camera that renders, is enabled and on an enabled, active object and,
         // while the game runs, is not an Editor view camera; outside play in

@@ -189,6 +189,7 @@ namespace GX
         if (attached)
             Camera::onDetach();
         destroyRenderTargets();
+        Renderer::forgetCameraBillboards(this);
     }
 
     bool Camera::isActiveCamera() const
@@ -366,8 +367,8 @@ namespace GX
         const glm::ivec2 size = getTargetSize();
         const float w = std::max(1.0f, float(size.x) * viewportWidth);
         const float h = std::max(1.0f, float(size.y) * viewportHeight);
-        const float nx = x / w * 2.0f - 1.0f;
-        const float ny = (1.0f - y / h) * 2.0f - 1.0f;
+        const float nx = (x - float(size.x) * viewportX) / w * 2.0f - 1.0f;
+        const float ny = (1.0f - (y - float(size.y) * viewportY) / h) * 2.0f - 1.0f;
         const glm::mat4 inverse = glm::inverse(getRenderProjection() * getViewMatrix());
         glm::vec4 nearPoint = inverse * glm::vec4(nx, ny, 0.0f, 1.0f);
         glm::vec4 farPoint = inverse * glm::vec4(nx, ny, 0.9999999f, 1.0f);

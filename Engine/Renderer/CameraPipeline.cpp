@@ -712,6 +712,11 @@ namespace GX::CameraPipeline
         // The camera's values are set again by its first draw.
         PassUniforms::beginPassEpoch();
         Frame f = frameData(camera, viewBase);
+        Renderer::beginCameraBillboards(camera);
+        struct BillboardPass
+        {
+            ~BillboardPass() { Renderer::endCameraBillboards(); }
+        } billboardPass;
         touchViews(f);
         setClearColors(f);
         setOutputView(f);

@@ -473,9 +473,11 @@ namespace GX
     }
 
     void Primitives::drawCameraFrustum(const glm::mat4& transform, float fovDegrees, float nearClip, float farClip,
-                                       const glm::vec4& color, gfx::ViewId view, gfx::ProgramHandle program)
+                                       const glm::vec4& color, gfx::ViewId view, gfx::ProgramHandle program,
+                                       float aspect)
     {
-        const float aspect = Renderer::height > 0 ? float(Renderer::width) / float(Renderer::height) : 1.0f;
+        if (!(aspect > 0.0f))
+            aspect = Renderer::height > 0 ? float(Renderer::width) / float(Renderer::height) : 1.0f;
         const glm::mat4 model = transform * glm::rotate(glm::mat4(1.0f), PI, glm::vec3(0, 1, 0));
         submitLines(model, cameraFrustumVertices(fovDegrees, nearClip, farClip, aspect), color, view, wireState,
                     program);
@@ -509,6 +511,7 @@ namespace GX
 
         BillboardRecord record;
         record.transform = transform;
+        record.camera = Renderer::billboardCamera;
         record.model = model;
         for (const Vertex& vertex : vertices)
             record.points.emplace_back(model * glm::vec4(vertex.x, vertex.y, vertex.z, 1.0f));

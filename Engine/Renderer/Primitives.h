@@ -88,8 +88,10 @@ namespace GX
                                  gfx::ViewId view, gfx::ProgramHandle program);
         static void drawArrowRing(const glm::mat4& transform, float length, float radius, const glm::vec4& color,
                                   gfx::ViewId view, gfx::ProgramHandle program);
+        // An aspect of 0 or less takes the screen's.
         static void drawCameraFrustum(const glm::mat4& transform, float fovDegrees, float nearClip, float farClip,
-                                      const glm::vec4& color, gfx::ViewId view, gfx::ProgramHandle program);
+                                      const glm::vec4& color, gfx::ViewId view, gfx::ProgramHandle program,
+                                      float aspect = 0.0f);
         static void drawPoint(const glm::mat4& transform, float size, const glm::vec4& color, gfx::ViewId view,
                               std::uint64_t state, gfx::ProgramHandle program);
         static void drawGrid(const glm::mat4& transform, float cellSize, const glm::vec4& color, gfx::ViewId view,

@@ -272,6 +272,8 @@ namespace GX
             // The recorded corners are already in world space.
             for (const BillboardRecord& billboard : Renderer::billboards)
             {
+                if (options.billboardCamera && billboard.camera != options.billboardCamera)
+                    continue;
                 const auto& points = billboard.points;
                 for (std::size_t t = 0; t + 2 < points.size(); t += 3)
                 {

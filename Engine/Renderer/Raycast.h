@@ -16,6 +16,7 @@ namespace GX
 {
     class Material;
     class MeshRenderer;
+    class RenderCamera;
     class Transform;
 
     // What a terrain component offers to scene rays (found under the component
@@ -54,6 +55,8 @@ namespace GX
         bool staticFilter = false;
         bool staticValue = false;
         bool includeBillboards = false;
+        // With billboards: only those drawn in that camera's last pass (all when null).
+        const RenderCamera* billboardCamera = nullptr;
         bool castShadowsFilter = false;
         bool castShadowsValue = false;
         // Triangle corners, vertex normals, UVs and the material of a hit.

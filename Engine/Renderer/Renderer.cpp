@@ -59,6 +59,17 @@ namespace GX
     std::vector<UIElement*> Renderer::uiElements;
     CanvasDrawer* Renderer::canvasDrawer = nullptr;
     std::vector<BillboardRecord> Renderer::billboards;
+    const RenderCamera* Renderer::billboardCamera = nullptr;
+    namespace
+    {
+        // Set while the list above is being torn down at exit (objects
+        // destroyed later must not touch it).
+        bool billboardsGone = false;
+        struct BillboardListEnd
+        {
+            ~BillboardListEnd() { billboardsGone = true; }
+        } billboardListEnd;
+    }
     RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
     bool Renderer::rendering = false;
@@ -874,6 +885,8 @@ namespace GX
         {
             ~Guard() { Renderer::rendering = false; }
         } guard;
+        // Billboards drawn outside any camera pass last one frame.
+        forgetCameraBillboards(nullptr);
 
         if (gi.dirty)
         {
@@ -1001,6 +1014,33 @@ namespace GX
     void Renderer::clearBillboards()
     {
         billboards.clear();
+    }
+
+    void Renderer::beginCameraBillboards(const RenderCamera* camera)
+    {
+        forgetCameraBillboards(camera);
+        billboardCamera = camera;
+    }
+
+    void Renderer::endCameraBillboards()
+    {
+        billboardCamera = nullptr;
+    }
+
+    void Renderer::forgetBillboards(const Transform* owner)
+    {
+        if (billboardsGone || billboards.empty())
+            return;
+        std::erase_if(billboards, [owner](const BillboardRecord& record) { return record.transform == owner; });
+    }
+
+    void Renderer::forgetCameraBillboards(const RenderCamera* camera)
+    {
+        if (billboardsGone || billboards.empty())
+            return;
+        std::erase_if(billboards, [camera](const BillboardRecord& record) { return record.camera == camera; });
+        if (billboardCamera == camera)
+            billboardCamera = nullptr;
     }
 
     // ---- Registration

@@ -199,6 +199,8 @@ namespace GX
     struct BillboardRecord
     {
         Transform* transform = nullptr;
+        // The camera whose pass drew it; null outside a camera pass.
+        const RenderCamera* camera = nullptr;
         glm::mat4 model = glm::mat4(1.0f);
         std::vector<glm::vec3> points;  // the six corners of its two triangles, world space
     };
@@ -264,7 +266,11 @@ namespace GX
         static std::vector<Canvas*> canvases;
         static std::vector<UIElement*> uiElements;
         static CanvasDrawer* canvasDrawer;
+        // Only the last pass of each camera: a camera's pass replaces its
+        // entries, and destroyed owners and cameras are dropped.
         static std::vector<BillboardRecord> billboards;
+        // The camera whose pass is drawing (billboards are kept under it).
+        static const RenderCamera* billboardCamera;
         static RenderStatistics stats;
         static ProjectSettings* projectSettings;
         static bool rendering;
@@ -367,6 +373,14 @@ namespace GX
         // Draws every canvas into the current Dear ImGui window; objects in
         // hierarchy order, the correction added to the window size for the scale.
         static void renderCanvases(const std::vector<GameObject*>& objects, glm::vec2 sizeCorrection);
+        // Starts a camera's pass: drops its earlier billboards and keeps new ones under it.
+        static void beginCameraBillboards(const RenderCamera* camera);
+        // Ends the pass: later billboards belong to no camera.
+        static void endCameraBillboards();
+        // Drops the billboards owned by that transform.
+        static void forgetBillboards(const Transform* owner);
+        // Drops the billboards drawn for that camera.
+        static void forgetCameraBillboards(const RenderCamera* camera);
 
         // ---- Registration
         static void addRenderable(Renderable* renderable);

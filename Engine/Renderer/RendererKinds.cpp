@@ -8,6 +8,7 @@
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Components/Transform.h"
 #include "Core/Services.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Camera.h"
@@ -170,6 +171,10 @@ namespace GX
                     renderer->loadLightmaps();
             }
             void clearBillboards() override { Renderer::clearBillboards(); }
+            void forgetBillboards(Component* owner) override
+            {
+                Renderer::forgetBillboards(static_cast<const Transform*>(owner));
+            }
             void rebuildCameraTargets() override { Renderer::recreateCameraTargets(); }
         };
 
