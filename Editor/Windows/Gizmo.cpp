@@ -488,7 +488,13 @@ namespace GX
         glm::vec4 perspective(0.0f);
         if (!glm::decompose(dragged, scale, rotation, translation, skew, perspective))
         {
-            scale = glm::vec3(1.0f);
+            // A flattened axis does not decompose; its scale is still the
+            // axes' lengths (a zero one is stored as 0.0001), without rotation.
+            const bool affine = dragged[0][3] == 0.0f && dragged[1][3] == 0.0f && dragged[2][3] == 0.0f &&
+                                dragged[3][3] == 1.0f;
+            scale = affine ? glm::vec3(glm::length(glm::vec3(dragged[0])), glm::length(glm::vec3(dragged[1])),
+                                       glm::length(glm::vec3(dragged[2])))
+                           : glm::vec3(1.0f);
             rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
             translation = glm::vec3(dragged[3]);
         }

@@ -1,0 +1,290 @@
+// Drags of the handles through real frames: callbacks, snapping, the two
+// numberings, rotation about the pivot, brush bounds and the view cube.
+#include "GizmoEditorSupport.h"
+
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+using namespace gizmoeditor;
+using GX::Transform;
+
+namespace
+{
+    class GizmoDrag : public GizmoTest
+    {
+    protected:
+        int starts = 0, moves = 0, ends = 0;
+
+        void SetUp() override
+        {
+            GizmoTest::SetUp();
+            gizmo->addManipulateStartCallback([this](std::vector<Transform*>&) { ++starts; });
+            gizmo->addManipulateEndCallback([this](std::vector<Transform*>&) { ++ends; });
+            gizmo->manipulateCallbacks.emplace_back("moves", [this](std::vector<Transform*>&) { ++moves; });
+        }
+
+        gizmo::View libraryView()
+        {
+            copyCamera();
+            gizmo::View v;
+            v.view = gizmo->viewMatrix;
+            v.projection = gizmo->projectionMatrix;
+            v.rect = glm::vec4(gizmo->viewRect.x, gizmo->viewRect.z, gizmo->viewRect.y, gizmo->viewRect.w);
+            return v;
+        }
+
+        // A pixel on `handle` of the gizmo's matrix for the library operation, nearest the pivot's screen point
+        // plus `towards` (pixels); (-1, -1) when none is found.
+        glm::vec2 handlePixel(gizmo::Handle handle, gizmo::Operation op, glm::vec2 towards = glm::vec2(0.0f))
+        {
+            const gizmo::View v = libraryView();
+            const glm::vec2 centre = windowPixel(glm::vec3(gizmo->matrix[3])) + towards;
+            glm::vec2 best(-1.0f);
+            float bestDistance = 1e9f;
+            for (int y = -240; y <= 240; y += 2)
+                for (int x = -240; x <= 240; x += 2)
+                {
+                    const glm::vec2 p = centre + glm::vec2(float(x), float(y));
+                    if (gizmo::HitTest(v, gizmo->matrix, op, gizmo->space == 0 ? gizmo::LOCAL : gizmo::WORLD, p,
+                                       gizmo->localBounds) != handle)
+                        continue;
+                    const float d = glm::length(glm::vec2(float(x), float(y)));
+                    if (d < bestDistance)
+                    {
+                        bestDistance = d;
+                        best = p;
+                    }
+                }
+            return best;
+        }
+    };
+
+    class FakeBrush : public GX::Component
+    {
+    public:
+        std::string getComponentType() const override { return "CSGBrush"; }
+    };
+}
+
+TEST_F(GizmoDrag, TheXArrowMovesOnlyXAndCallsEachCallbackOnce)
+{
+    Frames frames;
+    Transform* a = cube({0, 0, 12});
+    gizmo->selectObjects({a}, nullptr, false);
+    frames.frame(sceneView());
+    const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
+    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+    ASSERT_GE(arrow.x, 0.0f);
+
+    frames.drag(arrow, arrow + along * 120.0f, 8, sceneView());
+    EXPECT_GT(a->getPosition().x, 0.5f);
+    EXPECT_FLOAT_EQ(a->getPosition().y, 0.0f);
+    EXPECT_FLOAT_EQ(a->getPosition().z, 12.0f);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(ends, 1);
+    EXPECT_GE(moves, 7);
+    EXPECT_FALSE(gizmo->manipulating);
+    EXPECT_TRUE(gizmo->relativeMatrices.empty());
+    // The pivot follows the object; the release picked nothing.
+    EXPECT_NEAR(gizmo->matrix[3].x, a->getPosition().x, 1e-4f);
+    EXPECT_EQ(gizmo->selection, std::vector<Transform*>{a});
+}
+
+TEST_F(GizmoDrag, LeftCtrlInvertsSnapping)
+{
+    struct Case
+    {
+        bool snapEnabled;
+        bool ctrl;
+        bool snapped;
+    };
+    const Case cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
+    for (const Case& c : cases)
+    {
+        Frames frames;
+        Transform* a = cube({0.1f, 0, 12});
+        gizmo->translateSnap = 0.5f;
+        gizmo->snapEnabled = c.snapEnabled;
+        gizmo->selectObjects({a}, nullptr, false);
+        frames.frame(sceneView());
+        const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
+        const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+        ASSERT_GE(arrow.x, 0.0f);
+        frames.key(leftCtrl, c.ctrl);
+        frames.drag(arrow, arrow + along * 97.0f, 6, sceneView());
+        frames.key(leftCtrl, false);
+        frames.frame();
+        // The gizmo's pivot is the cube's box centre, 0.1: snapped moves are multiples of 0.5.
+        const float moved = a->getPosition().x - 0.1f;
+        const float steps = moved / 0.5f;
+        EXPECT_GT(moved, 0.4f);
+        if (c.snapped)
+            EXPECT_NEAR(steps, std::round(steps), 1e-3f) << c.snapEnabled << c.ctrl;
+        else
+            EXPECT_GT(std::abs(steps - std::round(steps)), 1e-3f) << c.snapEnabled << c.ctrl;
+        EXPECT_FLOAT_EQ(a->getPosition().y, 0.0f);
+        gizmo->clearSelection();
+        delete a->getGameObject();
+    }
+}
+
+TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
+{
+    Frames frames;
+    Transform* a = cube({0, 0, 12}, 0.5f);
+    Transform* b = cube({-1.5f, 0, 12}, 0.5f);
+    gizmo->selectObjects({b}, nullptr, false);
+    int notified = 0;
+    gizmo->onSelectionChanged = [&](std::vector<Transform*>&, std::vector<Transform*>&, void*) { ++notified; };
+    // b's X arrow passes over a.
+    frames.frame(sceneView());
+    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, windowPixel({0, 0, 12}) -
+                                                                                   windowPixel({-1.5f, 0, 12}));
+    ASSERT_GE(arrow.x, 0.0f);
+    const glm::vec3 before = b->getPosition();
+    frames.drag(arrow, arrow + glm::vec2(3, 0), 3, sceneView());
+    EXPECT_EQ(starts + moves + ends, 0);
+    EXPECT_EQ(b->getPosition(), before);
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(gizmo->selection, std::vector<Transform*>{a});
+}
+
+TEST_F(GizmoDrag, TheSelectOperationDrawsHandlesThatDoNotReact)
+{
+    Frames frames;
+    Transform* a = cube({0, 0, 12});
+    gizmo->selectObjects({a}, nullptr, false);
+    gizmo->operation = 0;
+    frames.frame(sceneView());
+    const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
+    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+    ASSERT_GE(arrow.x, 0.0f);
+    frames.drag(arrow, arrow + along * 120.0f, 8, sceneView());
+    EXPECT_EQ(a->getPosition(), glm::vec3(0, 0, 12));
+    EXPECT_EQ(starts + moves + ends, 0);
+}
+
+TEST_F(GizmoDrag, TwoObjectsTurnAboutThePivotAndOneAboutItsOwnOrigin)
+{
+    Frames frames;
+    Transform* a = cube({-2, 0, 12}, 0.5f);
+    Transform* b = cube({2, 0, 12}, 0.5f);
+    gizmo->operation = 2;
+    gizmo->selectObjects({a, b}, nullptr, false);
+    frames.frame(sceneView());
+    const glm::vec3 pivot(gizmo->matrix[3]);
+    EXPECT_EQ(pivot, glm::vec3(0, 0, 12));
+    const glm::vec2 ring = handlePixel(gizmo::Handle::RingZ, gizmo::ROTATE, {0, -100});
+    ASSERT_GE(ring.x, 0.0f);
+    frames.drag(ring, ring + glm::vec2(80, 0), 8, sceneView());
+    EXPECT_EQ(starts, 1);
+    EXPECT_NEAR(glm::distance(a->getPosition(), pivot), 2.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(b->getPosition(), pivot), 2.0f, 1e-4f);
+    EXPECT_GT(std::abs(a->getPosition().y), 0.1f);
+    EXPECT_NEAR(glm::angle(a->getRotation()), glm::angle(b->getRotation()), 1e-4f);
+    EXPECT_GT(glm::angle(a->getRotation()), 0.05f);
+
+    // A parent with a child far to one side: the box centre is off the parent's
+    // origin, yet the parent turns in place.
+    gizmo->clearSelection();
+    Transform* parent = cube({0, 0, 12}, 0.5f);
+    Transform* child = cube({4, 0, 12}, 0.5f);
+    child->setParent(parent);
+    gizmo->selectObjects({parent}, nullptr, false);
+    frames.frame(sceneView());
+    EXPECT_NEAR(gizmo->matrix[3].x, 2.0f, 1e-4f);
+    const glm::vec2 parentRing = handlePixel(gizmo::Handle::RingZ, gizmo::ROTATE, {0, -100});
+    ASSERT_GE(parentRing.x, 0.0f);
+    frames.drag(parentRing, parentRing + glm::vec2(80, 0), 8, sceneView());
+    EXPECT_EQ(parent->getPosition(), glm::vec3(0, 0, 12));
+    EXPECT_GT(glm::angle(parent->getRotation()), 0.05f);
+    EXPECT_NEAR(glm::distance(child->getPosition(), parent->getPosition()), 4.0f, 1e-3f);
+}
+
+TEST_F(GizmoDrag, ScaleOnABrushStretchesItsBoxAndMovesIt)
+{
+    Frames frames;
+    GX::GameObject* object = engine.createGameObject();
+    object->addComponent(new FakeBrush());
+    Transform* brush = object->getTransform();
+    brush->setPosition({0, 0, 12});
+    GX::Gizmo::brushLocalBounds = [](GX::Component*) {
+        return GX::AxisAlignedBox(glm::vec3(-1.0f), glm::vec3(1.0f));
+    };
+    gizmo->operation = 3;
+    gizmo->selectObjects({brush}, nullptr, false);
+    frames.frame(sceneView());
+    ASSERT_NE(gizmo->localBounds, nullptr);
+    EXPECT_EQ(gizmo->localBounds[0], -1.0f);
+    EXPECT_EQ(gizmo->localBounds[3], 1.0f);
+    // The +X face, pulled right.
+    const glm::vec2 face = handlePixel(gizmo::Handle::BoundsFace1, gizmo::BOUNDS, windowPixel({1, 0, 12}) -
+                                                                                     windowPixel({0, 0, 12}));
+    ASSERT_GE(face.x, 0.0f);
+    frames.drag(face, face + screenAxis({0, 0, 12}, {1, 0, 0}) * 60.0f, 6, sceneView());
+    EXPECT_GT(brush->getScale().x, 1.05f);
+    EXPECT_FLOAT_EQ(brush->getScale().y, 1.0f);
+    // The -X face stays: the brush moves by half the growth.
+    EXPECT_NEAR(brush->getPosition().x, brush->getScale().x - 1.0f, 1e-3f);
+    EXPECT_EQ(brush->getRotation(), glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(gizmo->localBounds, nullptr);  // freed with the drag's end
+}
+
+TEST_F(GizmoDrag, AppliedMatricesInBothNumberings)
+{
+    Transform* t = cube({1, 2, 3});
+    // Scale: a zero component is kept at 0.0001; rotation is never applied.
+    gizmo->applyTransform(t, glm::translate(glm::mat4(1.0f), glm::vec3(5, 5, 5)) *
+                                 glm::rotate(glm::mat4(1.0f), 1.0f, glm::vec3(0, 1, 0)) *
+                                 glm::scale(glm::mat4(1.0f), glm::vec3(0, 2, 3)),
+                          gizmo::SCALE, false);
+    EXPECT_EQ(t->getScale().x, 0.0001f);
+    EXPECT_NEAR(t->getScale().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(t->getScale().z, 3.0f, 1e-5f);
+    EXPECT_EQ(t->getPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(t->getRotation(), glm::quat(1, 0, 0, 0));
+    // With several objects the position follows too.
+    gizmo->applyTransform(t, glm::translate(glm::mat4(1.0f), glm::vec3(5, 5, 5)), gizmo::SCALE, true);
+    EXPECT_EQ(t->getPosition(), glm::vec3(5, 5, 5));
+    EXPECT_EQ(t->getScale(), glm::vec3(1.0f));
+    // Rotate: the scale stays.
+    t->setScale(glm::vec3(2.0f));
+    gizmo->applyTransform(t, glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(0, 0, 1)), gizmo::ROTATE, false);
+    EXPECT_NEAR(glm::angle(t->getRotation()), 0.5f, 1e-5f);
+    EXPECT_EQ(t->getScale(), glm::vec3(2.0f));
+    EXPECT_EQ(t->getPosition(), glm::vec3(5, 5, 5));
+    // Translate takes the translation alone.
+    gizmo->applyTransform(t, glm::translate(glm::mat4(1.0f), glm::vec3(-1, 0, 0)) *
+                                 glm::scale(glm::mat4(1.0f), glm::vec3(7.0f)),
+                          gizmo::TRANSLATE, false);
+    EXPECT_EQ(t->getPosition(), glm::vec3(-1, 0, 0));
+    EXPECT_EQ(t->getScale(), glm::vec3(2.0f));
+}
+
+TEST_F(GizmoDrag, AClickOnTheViewCubesTopFaceLooksStraightDown)
+{
+    Frames frames;
+    // Looking 30 degrees down, so that the cube's top face shows.
+    camera->getTransform()->setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
+    const glm::vec2 cubePosition(gizmo->viewRect.x + gizmo->viewRect.y - 105.0f, gizmo->viewRect.z + 32.0f);
+    copyCamera();
+    glm::vec2 top(-1.0f);
+    for (int y = 0; y < 100 && top.x < 0; ++y)
+        for (int x = 0; x < 100; ++x)
+        {
+            const glm::vec2 p = cubePosition + glm::vec2(float(x), float(y));
+            if (gizmo::HitViewCube(gizmo->viewMatrix, cubePosition, {100, 100}, p) == 3)
+            {
+                top = p;
+                break;
+            }
+        }
+    ASSERT_GE(top.x, 0.0f) << "no +Y face in view";
+    frames.click(top, sceneView());
+    const glm::vec3 forward = camera->getTransform()->getRotation() * glm::vec3(0, 0, 1);
+    EXPECT_NEAR(forward.y, -1.0f, 1e-4f);
+    // The click on the cube picked nothing.
+    EXPECT_TRUE(gizmo->selection.empty());
+}
