@@ -50,12 +50,16 @@ namespace
         }
         BenchScene scene;
         gizmoeditor::Frames frames;
-        scene.gizmo->selectObjects({scene.cube({0, 0, 12})}, nullptr, false);
+        // Seen from above and aside, so that three faces of the view cube and every handle show.
+        const glm::quat turned = glm::angleAxis(0.5f, glm::vec3(0, 1, 0)) * glm::angleAxis(0.5f, glm::vec3(1, 0, 0));
+        scene.camera->getTransform()->setRotation(turned);
+        scene.gizmo->selectObjects({scene.cube(turned * glm::vec3(0, 0, 12))}, nullptr, false);
         scene.gizmo->operation = int(state.range(0));
         const auto view = scene.sceneView();
         frames.move({700, 400});
         for (auto _ : state)
             frames.frame(state.range(0) == 0 ? std::function<void()>() : view);
+        state.counters["vertices"] = double(ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0);
     }
 
     // A click pick (the scene ray and the selection) over 10 000 mesh

@@ -40,10 +40,11 @@ protected:
 
     void SetUp() override
     {
+        // Outside a test case (a benchmark's scene) the folder is named by the process alone.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "scene";
         root = std::filesystem::temp_directory_path() /
-               ("norva_batching_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
+               ("norva_batching_" + name + "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Assets" / "Scenes");
         std::filesystem::create_directories(root / "Library");
