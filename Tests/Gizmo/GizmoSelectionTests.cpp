@@ -334,5 +334,28 @@ TEST_F(GizmoPassTest, OnlyTheLastFramesIconsArePickedAndADeletedLightsIconIsGone
     GX::Renderer::endCameraBillboards();
     frames.click(windowPixel(lights[0]->getTransform()->getPosition()), sceneView());
     EXPECT_TRUE(gizmo->selection.empty());
+    EXPECT_EQ(GX::Renderer::billboards.size(), 1u);
     GX::Renderer::removeRenderCallback(icons);
+}
+
+TEST_F(GizmoPassTest, ADestroyedCamerasIconsGoWithIt)
+{
+    GX::Transform* owner = cube({0, 0, 12});
+    auto* other = new GX::Camera();
+    GX::Renderer::beginCameraBillboards(other);
+    GX::Primitives::drawBillboard(owner, nullptr, glm::vec4(1), 1.0f, 0, GX::Renderer::programs.billboard,
+                                  glm::quat(1, 0, 0, 0));
+    GX::Renderer::endCameraBillboards();
+    GX::Renderer::beginCameraBillboards(camera);
+    GX::Primitives::drawBillboard(owner, nullptr, glm::vec4(1), 1.0f, 0, GX::Renderer::programs.billboard,
+                                  glm::quat(1, 0, 0, 0));
+    GX::Renderer::endCameraBillboards();
+    ASSERT_EQ(GX::Renderer::billboards.size(), 2u);
+    delete other;
+    ASSERT_EQ(GX::Renderer::billboards.size(), 1u);
+    EXPECT_EQ(GX::Renderer::billboards[0].camera, camera);
+    // A new pass of the camera replaces its icons.
+    GX::Renderer::beginCameraBillboards(camera);
+    EXPECT_TRUE(GX::Renderer::billboards.empty());
+    GX::Renderer::endCameraBillboards();
 }

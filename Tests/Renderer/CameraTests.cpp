@@ -198,6 +198,25 @@ TEST_F(CameraTests, RayThroughTheViewportCentreRunsAlongTheViewDirection)
     Renderer::width = Renderer::height = 0;
 }
 
+TEST_F(CameraTests, RayPixelsCountFromTheViewportsOrigin)
+{
+    GX::GameObject* object = nullptr;
+    Camera* camera = attach<Camera>(object);
+    Renderer::width = 200;
+    Renderer::height = 100;
+    camera->destroyRenderTargets();
+    camera->setViewportX(0.5f);
+    camera->setViewportY(0.25f);
+    camera->setViewportWidth(0.5f);
+    camera->setViewportHeight(0.5f);
+    // The centre of the right half, a quarter down: the viewport's centre.
+    const auto [origin, direction] = camera->viewportPointToRay(150.0f, 50.0f);
+    EXPECT_NEAR(direction.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(direction.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(direction.z, 1.0f, 1e-4f);
+    Renderer::width = Renderer::height = 0;
+}
+
 TEST_F(CameraTests, AutomaticResolutionStepsAfterSixtySlowOrFastFrames)
 {
     GX::ProjectSettings& settings = GX::ProjectSettings::global();
