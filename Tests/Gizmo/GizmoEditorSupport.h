@@ -23,6 +23,8 @@
 
 #include <gizmo/Gizmo.h>
 
+#include "GizmoTestSupport.h"
+
 namespace gizmoeditor
 {
     constexpr int leftCtrl = 224;
@@ -33,23 +35,9 @@ namespace gizmoeditor
     class Frames
     {
     public:
-        explicit Frames(float width = 1920.0f, float height = 1080.0f)
-        {
-            context = ImGui::CreateContext();
-            ImGuiIO& io = ImGui::GetIO();
-            io.DisplaySize = ImVec2(width, height);
-            io.DeltaTime = 1.0f / 60.0f;
-            io.IniFilename = nullptr;
-            unsigned char* pixels;
-            int w, h;
-            io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-            releaseAll();
-        }
-        ~Frames()
-        {
-            ImGui::DestroyContext(context);
-            releaseAll();
-        }
+        // The handle library's test context (font atlas built) of that display size.
+        explicit Frames(float width = 1920.0f, float height = 1080.0f) : imgui(width, height) { releaseAll(); }
+        ~Frames() { releaseAll(); }
 
         // Keys and buttons up; the subscriptions stay.
         static void releaseAll()
@@ -146,7 +134,7 @@ namespace gizmoeditor
         }
 
     private:
-        ImGuiContext* context = nullptr;
+        gizmotest::ImGuiFrames imgui;
         std::vector<SDL_Event> pending;
         glm::vec2 mouse = glm::vec2(-1.0f);
     };
