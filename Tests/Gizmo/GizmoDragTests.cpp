@@ -69,7 +69,6 @@ namespace
 
 TEST_F(GizmoDrag, TheXArrowMovesOnlyXAndCallsEachCallbackOnce)
 {
-    Frames frames;
     Transform* a = cube({0, 0, 12});
     gizmo->selectObjects({a}, nullptr, false);
     frames.frame(sceneView());
@@ -102,8 +101,7 @@ TEST_F(GizmoDrag, LeftCtrlInvertsSnapping)
     const Case cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
     for (const Case& c : cases)
     {
-        Frames frames;
-        Transform* a = cube({0.1f, 0, 12});
+            Transform* a = cube({0.1f, 0, 12});
         gizmo->translateSnap = 0.5f;
         gizmo->snapEnabled = c.snapEnabled;
         gizmo->selectObjects({a}, nullptr, false);
@@ -131,7 +129,6 @@ TEST_F(GizmoDrag, LeftCtrlInvertsSnapping)
 
 TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
 {
-    Frames frames;
     Transform* a = cube({0, 0, 12}, 0.5f);
     Transform* b = cube({-1.5f, 0, 12}, 0.5f);
     gizmo->selectObjects({b}, nullptr, false);
@@ -152,7 +149,6 @@ TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
 
 TEST_F(GizmoDrag, TheSelectOperationDrawsHandlesThatDoNotReact)
 {
-    Frames frames;
     Transform* a = cube({0, 0, 12});
     gizmo->selectObjects({a}, nullptr, false);
     gizmo->operation = 0;
@@ -167,7 +163,6 @@ TEST_F(GizmoDrag, TheSelectOperationDrawsHandlesThatDoNotReact)
 
 TEST_F(GizmoDrag, TwoObjectsTurnAboutThePivotAndOneAboutItsOwnOrigin)
 {
-    Frames frames;
     Transform* a = cube({-2, 0, 12}, 0.5f);
     Transform* b = cube({2, 0, 12}, 0.5f);
     gizmo->operation = 2;
@@ -204,7 +199,6 @@ TEST_F(GizmoDrag, TwoObjectsTurnAboutThePivotAndOneAboutItsOwnOrigin)
 
 TEST_F(GizmoDrag, ScaleOnABrushStretchesItsBoxAndMovesIt)
 {
-    Frames frames;
     GX::GameObject* object = engine.createGameObject();
     object->addComponent(new FakeBrush());
     Transform* brush = object->getTransform();
@@ -265,7 +259,6 @@ TEST_F(GizmoDrag, AppliedMatricesInBothNumberings)
 
 TEST_F(GizmoDrag, AClickOnTheViewCubesTopFaceLooksStraightDown)
 {
-    Frames frames;
     // Looking 30 degrees down, so that the cube's top face shows.
     camera->getTransform()->setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
     const glm::vec2 cubePosition(gizmo->viewRect.x + gizmo->viewRect.y - 105.0f, gizmo->viewRect.z + 32.0f);

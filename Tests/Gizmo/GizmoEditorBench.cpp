@@ -17,6 +17,7 @@ namespace
         ~BenchScene() override { TearDown(); }
         void TestBody() override {}
         using GizmoTest::camera;
+        using GizmoTest::frames;
         using GizmoTest::cube;
         using GizmoTest::gizmo;
         using GizmoTest::sceneView;
@@ -49,16 +50,15 @@ namespace
             return;
         }
         BenchScene scene;
-        gizmoeditor::Frames frames;
         // Seen from above and aside, so that three faces of the view cube and every handle show.
         const glm::quat turned = glm::angleAxis(0.5f, glm::vec3(0, 1, 0)) * glm::angleAxis(0.5f, glm::vec3(1, 0, 0));
         scene.camera->getTransform()->setRotation(turned);
         scene.gizmo->selectObjects({scene.cube(turned * glm::vec3(0, 0, 12))}, nullptr, false);
         scene.gizmo->operation = int(state.range(0));
         const auto view = scene.sceneView();
-        frames.move({700, 400});
+        scene.frames.move({700, 400});
         for (auto _ : state)
-            frames.frame(state.range(0) == 0 ? std::function<void()>() : view);
+            scene.frames.frame(state.range(0) == 0 ? std::function<void()>() : view);
         state.counters["vertices"] = double(ImGui::GetDrawData() ? ImGui::GetDrawData()->TotalVtxCount : 0);
     }
 

@@ -143,6 +143,8 @@ namespace gizmoeditor
     class GizmoTest : public BatchingTest
     {
     protected:
+        // Made before the gizmo subscribes to the input manager.
+        Frames frames;
         GX::Camera* camera = nullptr;
         GX::CameraRenderTarget* target = nullptr;
         GX::Gizmo* gizmo = nullptr;

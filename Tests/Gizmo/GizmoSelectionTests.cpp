@@ -50,7 +50,6 @@ TEST_F(GizmoTest, IdentifiersCountUpFromOneAcrossGizmos)
 
 TEST_F(GizmoTest, ClicksSelectToggleAndEmpty)
 {
-    Frames frames;
     Transform* a = cube({-3, 0, 12});
     Transform* b = cube({3, 0, 12});
     Notified n;
@@ -89,7 +88,6 @@ TEST_F(GizmoTest, ClicksSelectToggleAndEmpty)
 
 TEST_F(GizmoTest, ClicksNearTheImageCornersPickWhatIsDrawnThere)
 {
-    Frames frames;
     // Cubes along the rays through pixels near the four corners of the 1280 x 720 target.
     const glm::vec2 corners[4] = {{30, 30}, {1250, 30}, {30, 690}, {1250, 690}};
     std::vector<Transform*> cubes;
@@ -109,7 +107,6 @@ TEST_F(GizmoTest, ClicksNearTheImageCornersPickWhatIsDrawnThere)
 
 TEST_F(GizmoTest, PressesThatMustNotPick)
 {
-    Frames frames;
     Transform* a = cube({0, 0, 12});
     int picks = 0;
     GX::Gizmo::raycast = [&](const GX::SceneRaycastOptions& o, const glm::vec3& origin, const glm::vec3& d,
@@ -159,7 +156,6 @@ TEST_F(GizmoTest, PressesThatMustNotPick)
 
 TEST_F(GizmoTest, AnotherGizmoHoldingTheMouseKeepsThisOneOut)
 {
-    Frames frames;
     Transform* a = cube({0, 0, 12});
     GX::Gizmo other;
     other.init(camera);
@@ -285,7 +281,6 @@ TEST_F(GizmoTest, AHitWithoutAnObjectSelectsNothing)
 
 TEST_F(GizmoPassTest, OnlyTheLastFramesIconsArePickedAndADeletedLightsIconIsGone)
 {
-    Frames frames;
     // The scene view's icons: one billboard per light, drawn in the camera's pass.
     std::vector<GX::Light*> lights;
     for (float x : {-4.0f, 4.0f})
