@@ -148,8 +148,9 @@ namespace GX
         // Applies a dragged matrix (library numbering: 0 translate, 1 rotate,
         // 2 scale, 3 bounds) to one transform.
         void applyTransform(Transform* transform, glm::mat4 matrix, int operation, bool multiple);
-        // Appends a callback under a new identifier and returns the identifier.
+        // Appends a drag-start callback under a new identifier and returns the identifier.
         std::string addManipulateStartCallback(TransformsCallback callback);
+        // Appends a drag-end callback under a new identifier and returns the identifier.
         std::string addManipulateEndCallback(TransformsCallback callback);
         // The wire shapes of the selected objects' components for one camera pass.
         void drawComponentGizmos(int view, int baseView, Camera* camera);
@@ -157,14 +158,19 @@ namespace GX
         // descendants breadth first, each enabled component's shapes in order.
         std::vector<ComponentShape> collectComponentGizmos(int view, int baseView);
 
-        // The mouse handlers that init subscribes (window pixels).
+        // A press over the view (window pixels): takes the mouse, records the button and the press.
         void onMouseDown(InputManager::MouseButton button, int x, int y);
+        // A release: the left one picks unless the press began with Left Alt; all up frees the mouse.
         void onMouseUp(InputManager::MouseButton button, int x, int y);
+        // Pointer motion: nothing (the handles read Dear ImGui's pointer).
         void onMouseMove(int x, int y);
 
     private:
+        // Deletes the brush box of the bounds handles.
         void freeLocalBounds();
+        // Clears the drag's flags and matrices and recomputes the pivot.
         void endManipulation();
+        // Calls every entry with the transforms (over a copy, so an entry may remove itself).
         static void callAll(CallbackList& callbacks, std::vector<Transform*>& transforms);
     };
 }

@@ -37,8 +37,6 @@ namespace GX
         const glm::vec4 cyan(0, 1, 1, 1);
 
         constexpr std::uint64_t onTop = Primitives::wireState;
-        constexpr std::uint64_t depthTested =
-            GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
         constexpr std::uint64_t points = GFX_STATE_PT_POINTS | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_ALWAYS;
 
         using Kind = ComponentShape::Kind;

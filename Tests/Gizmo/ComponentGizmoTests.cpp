@@ -228,6 +228,9 @@ TEST_F(ComponentGizmos, ObstaclesVehiclesAndEmitters)
     ASSERT_EQ(s[4].points.size(), 2u);
     EXPECT_EQ(s[4].points[1], glm::vec3(1, -0.6f, 1));
     EXPECT_EQ(s[5].kind, Kind::Circle);
+    // All of them on top: only terrain boxes and brush edges are depth-tested.
+    for (const ComponentShape& shape : s)
+        EXPECT_EQ(shape.state & GFX_STATE_DEPTH_TEST_MASK, std::uint64_t(GFX_STATE_DEPTH_TEST_ALWAYS));
 }
 
 TEST_F(ComponentGizmos, BoundsOnlyWithTheirToggle)
