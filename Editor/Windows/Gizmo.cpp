@@ -10,6 +10,7 @@
 #include <gizmo/Gizmo.h>
 #include <imgui.h>
 
+#include "CSG/CSGBrush.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -58,8 +59,6 @@ namespace GX
                                                const glm::vec3& direction, std::uint32_t mask) {
         return Engine::getSingleton()->raycast(options, origin, direction, mask);
     };
-
-    std::function<AxisAlignedBox(Component*)> Gizmo::brushLocalBounds;
 
     Gizmo::Gizmo() : id(nextGizmoId++) {}
 
@@ -379,10 +378,10 @@ namespace GX
                 op = gizmo::TRANSLATE;
                 break;
         }
-        Component* brush = nullptr;
+        CSGBrush* brush = nullptr;
         if (op == gizmo::SCALE && !selection.empty() && selection[0] && selection[0]->getGameObject())
         {
-            brush = selection[0]->getGameObject()->getComponent("CSGBrush");
+            brush = dynamic_cast<CSGBrush*>(selection[0]->getGameObject()->getComponent("CSGBrush"));
             if (brush)
                 op = gizmo::BOUNDS;
         }
@@ -410,7 +409,7 @@ namespace GX
             if (!localBounds)
             {
                 localBounds = new float[6]{0, 0, 0, 1, 1, 1};
-                const AxisAlignedBox box = brushLocalBounds ? brushLocalBounds(brush) : AxisAlignedBox();
+                const AxisAlignedBox& box = brush->localBounds;
                 if (box.isFinite())
                 {
                     const glm::vec3& lo = box.getMinimum();

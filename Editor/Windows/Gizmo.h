@@ -117,9 +117,6 @@ namespace GX
         static Gizmo* activeGizmo;
         // The scene ray of the click pick (the engine's raycast unless replaced).
         static RaycastFunction raycast;
-        // The local box of a CSG brush component for the bounds handles; a null
-        // box (the default, until the CSG system installs it) gives 0..1.
-        static std::function<AxisAlignedBox(Component* brush)> brushLocalBounds;
 
         // Stores the camera, registers the render callback and the mouse handlers.
         void init(Camera* camera);

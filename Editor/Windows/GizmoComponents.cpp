@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/gtx/quaternion.hpp>
 
+#include "CSG/CSGBrush.h"
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
 #include "Components/Joint.h"
@@ -24,6 +25,8 @@
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
+#include "Terrain/Terrain.h"
+#include "Terrain/TerrainVegetation.h"
 
 namespace GX
 {
@@ -37,6 +40,8 @@ namespace GX
         const glm::vec4 cyan(0, 1, 1, 1);
 
         constexpr std::uint64_t onTop = Primitives::wireState;
+        constexpr std::uint64_t depthTested =
+            GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
         constexpr std::uint64_t points = GFX_STATE_PT_POINTS | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_ALWAYS;
 
         using Kind = ComponentShape::Kind;
@@ -202,6 +207,60 @@ namespace GX
             pass.add(Kind::WireBox, model, cyan, pass.overlay);
         }
 
+        void drawTerrain(Terrain* terrain, const Gizmo& gizmo, Pass& pass)
+        {
+            if (!terrain)
+                return;
+            if (gizmo.showBounds)
+                drawBounds(terrain->getBounds(true), pass, pass.scene, onTop);
+            if (gizmo.showGrassBounds)
+                for (TerrainGrassData* layer : terrain->getGrassLayers())
+                    if (layer)
+                        for (TerrainGrassData::Batch* patch : layer->batches)
+                            if (patch)
+                                drawBounds(patch->getBounds(true), pass, pass.scene, depthTested);
+            if (gizmo.showTreesBounds)
+                for (TerrainTreeData* layer : terrain->getTreeLayers())
+                    if (layer)
+                        for (TerrainTreeData::TreeMesh* tree : layer->trees)
+                            if (tree)
+                                drawBounds(tree->getBounds(true), pass, pass.scene, depthTested);
+            if (gizmo.showDetailMeshesBounds)
+                for (TerrainDetailMeshData* layer : terrain->getDetailMeshLayers())
+                    if (layer)
+                        for (TerrainDetailMeshData::Batch* batch : layer->batches)
+                            if (batch)
+                                drawBounds(batch->getBounds(true), pass, pass.scene, depthTested);
+        }
+
+        // The brush's edges as one line list: a triangle's three, any other face the four of its first corners.
+        void drawBrush(CSGBrush* brush, Transform* transform, Pass& pass)
+        {
+            if (!brush)
+                return;
+            std::vector<glm::vec3> lines;
+            const auto vertexCount = std::uint32_t(brush->vertices.size());
+            for (const CSGBrush::Face& face : brush->faces)
+            {
+                const std::size_t corners = face.indices.size() == 3 ? 3 : std::min<std::size_t>(face.indices.size(), 4);
+                if (corners < 2)
+                    continue;
+                for (std::size_t i = 0; i < corners; ++i)
+                {
+                    const std::uint32_t a = face.indices[i], b = face.indices[(i + 1) % corners];
+                    if (a >= vertexCount || b >= vertexCount)
+                        continue;
+                    lines.push_back(brush->vertices[a]);
+                    lines.push_back(brush->vertices[b]);
+                }
+            }
+            if (lines.empty())
+                return;
+            pass.add(Kind::Lines, translateRotate(transform) * glm::scale(glm::mat4(1.0f), transform->getScale()), blue,
+                     pass.overlay, depthTested)
+                .points = std::move(lines);
+        }
+
         void drawVehicle(Vehicle* vehicle, Transform* transform, Pass& pass)
         {
             if (!vehicle)
@@ -300,6 +359,10 @@ namespace GX
                     drawObstacle(dynamic_cast<NavMeshObstacle*>(component), transform, pass);
                 else if (type == "Vehicle")
                     drawVehicle(dynamic_cast<Vehicle*>(component), transform, pass);
+                else if (type == "Terrain")
+                    drawTerrain(dynamic_cast<Terrain*>(component), *this, pass);
+                else if (type == "CSGBrush")
+                    drawBrush(dynamic_cast<CSGBrush*>(component), transform, pass);
             }
 
             for (Transform* child : transform->getChildren())

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gfx/Recording.h>
 
+#include "CSG/CSGBrush.h"
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
 #include "Components/Joint.h"
@@ -17,6 +18,8 @@
 #include "Particles/ParticleSystem.h"
 #include "Renderer/Light.h"
 #include "Renderer/Primitives.h"
+#include "Terrain/Terrain.h"
+#include "Terrain/TerrainVegetation.h"
 
 using namespace gizmoeditor;
 using GX::ComponentShape;
@@ -278,4 +281,42 @@ TEST_F(ComponentGizmos, DrawnInTheGizmoCamerasPassOnly)
     EXPECT_EQ(std::count_if(gfx::recording::lastFrame().draws.begin(), gfx::recording::lastFrame().draws.end(),
                             [](const auto& d) { return d.view == outline; }),
               0);
+}
+
+TEST_F(ComponentGizmos, BrushEdgesAndTerrainBoxesAreHiddenBehindGeometry)
+{
+    constexpr std::uint64_t depthTested =
+        GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
+    GX::GameObject* brushObject = nullptr;
+    auto* brush = add<GX::CSGBrush>(brushObject, {0, 0, 5});
+    brushObject->getTransform()->setScale({2, 1, 1});
+    GX::GameObject* terrainObject = nullptr;
+    auto* terrain = add<GX::Terrain>(terrainObject);
+    GX::TerrainGrassData* grass = terrain->addGrass();
+    grass->addInstance(glm::vec3(1, 0, 1), 0, 1, 1);
+    ASSERT_FALSE(grass->batches.empty());
+    grass->batches[0]->rebuild();  // the patch's quads and box
+    gizmo->selectObjects({brushObject->getTransform(), terrainObject->getTransform()}, nullptr, false);
+
+    auto s = shapes();
+    ASSERT_EQ(s.size(), 1u);  // no toggle: the brush alone
+    EXPECT_EQ(s[0].kind, Kind::Lines);
+    EXPECT_EQ(s[0].view, overlay);
+    EXPECT_EQ(s[0].state, depthTested);
+    EXPECT_EQ(s[0].color, glm::vec4(0, 0, 1, 1));
+    // A cube's six quads: 24 edges; corners through T R S(world scale).
+    std::size_t quads = 0;
+    for (const auto& face : brush->faces)
+        quads += face.indices.size() == 4 ? 1 : 0;
+    EXPECT_EQ(s[0].points.size(), quads * 8);
+    const glm::vec4 corner = s[0].matrix * glm::vec4(1, 1, 1, 1);
+    EXPECT_EQ(glm::vec3(corner), glm::vec3(2, 1, 6));
+
+    gizmo->showGrassBounds = true;
+    s = shapes();
+    ASSERT_EQ(s.size(), 1u + grass->batches.size());
+    EXPECT_EQ(s[1].kind, Kind::WireBox);
+    EXPECT_EQ(s[1].view, overlay);
+    EXPECT_EQ(s[1].state, depthTested);
+    EXPECT_EQ(s[1].color, glm::vec4(1));
 }

@@ -6,6 +6,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "CSG/CSGBrush.h"
+
 using namespace gizmoeditor;
 using GX::Transform;
 
@@ -58,12 +60,6 @@ namespace
                 }
             return best;
         }
-    };
-
-    class FakeBrush : public GX::Component
-    {
-    public:
-        std::string getComponentType() const override { return "CSGBrush"; }
     };
 }
 
@@ -200,12 +196,9 @@ TEST_F(GizmoDrag, TwoObjectsTurnAboutThePivotAndOneAboutItsOwnOrigin)
 TEST_F(GizmoDrag, ScaleOnABrushStretchesItsBoxAndMovesIt)
 {
     GX::GameObject* object = engine.createGameObject();
-    object->addComponent(new FakeBrush());
+    object->addComponent(new GX::CSGBrush());  // a cube of half size 1
     Transform* brush = object->getTransform();
     brush->setPosition({0, 0, 12});
-    GX::Gizmo::brushLocalBounds = [](GX::Component*) {
-        return GX::AxisAlignedBox(glm::vec3(-1.0f), glm::vec3(1.0f));
-    };
     gizmo->operation = 3;
     gizmo->selectObjects({brush}, nullptr, false);
     frames.frame(sceneView());

@@ -174,7 +174,6 @@ namespace gizmoeditor
         {
             delete gizmo;
             GX::Gizmo::raycast = savedRaycast;
-            GX::Gizmo::brushLocalBounds = nullptr;
             camera->renderTarget = nullptr;
             engine.clear();
             delete target;
