@@ -1,11 +1,9 @@
 #pragma once
 
 // A scene view's gizmo over a scene of cubes: an editor camera at the origin
-// looking along +Z into a 1280 x 720 target shown in a 1920 x 1080 view, and
-// Dear ImGui frames in the main loop's order (SDL events through the input
-// manager and into Dear ImGui, the frame's drawing, the end of the frame).
+// looking along +Z into a 1280 x 720 target shown in a 1920 x 1080 view,
+// driven through the interface harness.
 
-#include <SDL.h>
 #include <imgui.h>
 
 #include <functional>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "BatchingSupport.h"
+#include "EditorUiHarness.h"
 
 #include "Components/Transform.h"
 #include "Core/InputManager.h"
@@ -23,120 +22,52 @@
 
 #include <gizmo/Gizmo.h>
 
-#include "GizmoTestSupport.h"
 
 namespace gizmoeditor
 {
     constexpr int leftCtrl = 224;
     constexpr int leftAlt = 226;
 
-    // Frames with input given as SDL events; each runs the input manager's
-    // handlers before the interface, as the window's main loop does.
+    // The interface harness's frames (the main loop's order: SDL events through
+    // the input manager's handlers, then the interface) with the scene view's
+    // drawing inside a window filling the display.
     class Frames
     {
     public:
-        // The handle library's test context (font atlas built) of that display size.
-        explicit Frames(float width = 1920.0f, float height = 1080.0f) : imgui(width, height) { releaseAll(); }
-        ~Frames() { releaseAll(); }
+        explicit Frames(int width = 1920, int height = 1080) : ui(width, height) {}
 
-        // Keys and buttons up; the subscriptions stay.
-        static void releaseAll()
-        {
-            GX::InputManager::keys.clear();
-            GX::InputManager::keysDown.clear();
-            GX::InputManager::keysUp.clear();
-            for (int i = 0; i < 32; ++i)
-                GX::InputManager::mouseButtons[i] = GX::InputManager::mouseButtonsDown[i] =
-                    GX::InputManager::mouseButtonsUp[i] = false;
-        }
-
-        void move(glm::vec2 at)
-        {
-            SDL_Event e{};
-            e.type = SDL_MOUSEMOTION;
-            e.motion.x = int(at.x);
-            e.motion.y = int(at.y);
-            pending.push_back(e);
-            mouse = at;
-        }
-        void button(int button, bool down)
-        {
-            SDL_Event e{};
-            e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            e.button.button = Uint8(button == 0 ? SDL_BUTTON_LEFT : button == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
-            e.button.x = int(mouse.x);
-            e.button.y = int(mouse.y);
-            pending.push_back(e);
-        }
-        void key(int scanCode, bool down)
-        {
-            SDL_Event e{};
-            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-            e.key.keysym.scancode = SDL_Scancode(scanCode);
-            pending.push_back(e);
-        }
+        void move(glm::vec2 at) { ui.moveMouse(ImVec2(at.x, at.y)); }
+        void button(int which, bool down) { down ? ui.pressButton(which) : ui.releaseButton(which); }
+        void key(int scanCode, bool down) { down ? ui.keyDown(scanCode) : ui.keyUp(scanCode); }
 
         // Input first (handlers run), then the interface with `draw`.
-        void frame(const std::function<void()>& draw = {})
-        {
-            ImGuiIO& io = ImGui::GetIO();
-            for (const SDL_Event& e : pending)
-            {
-                GX::InputManager::processEvent(e);
-                if (e.type == SDL_MOUSEMOTION)
-                    io.MousePos = ImVec2(float(e.motion.x), float(e.motion.y));
-                else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
-                {
-                    const int b = e.button.button == SDL_BUTTON_LEFT ? 0 : e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
-                    io.MousePos = ImVec2(float(e.button.x), float(e.button.y));
-                    io.MouseDown[b] = e.type == SDL_MOUSEBUTTONDOWN;
-                }
-            }
-            pending.clear();
-            ImGui::NewFrame();
-            ImGui::SetNextWindowPos(ImVec2(0, 0));
-            ImGui::SetNextWindowSize(io.DisplaySize);
-            ImGui::Begin("Scene", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                                               ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings);
-            gizmo::BeginFrame();
-            if (draw)
-                draw();
-            ImGui::End();
-            ImGui::Render();
-            GX::InputManager::updateEndFrame();
-        }
-
+        void frame(const std::function<void()>& draw = {}) { ui.frame(inWindow(draw)); }
         // Moves there (a frame), presses (a frame), releases (a frame).
         void click(glm::vec2 at, const std::function<void()>& draw, int which = 0)
         {
-            move(at);
-            frame(draw);
-            button(which, true);
-            frame(draw);
-            button(which, false);
-            frame(draw);
+            ui.click(ImVec2(at.x, at.y), inWindow(draw), which);
         }
-
         // Presses at `from`, moves to `to` over `steps` frames, releases there.
         void drag(glm::vec2 from, glm::vec2 to, int steps, const std::function<void()>& draw)
         {
-            move(from);
-            frame(draw);
-            button(0, true);
-            frame(draw);
-            for (int i = 1; i <= steps; ++i)
-            {
-                move(from + (to - from) * (float(i) / float(steps)));
-                frame(draw);
-            }
-            button(0, false);
-            frame(draw);
+            ui.drag(ImVec2(from.x, from.y), ImVec2(to.x, to.y), steps, inWindow(draw));
         }
 
+        NorvaEditorTest::UiHarness ui;
+
     private:
-        gizmotest::ImGuiFrames imgui;
-        std::vector<SDL_Event> pending;
-        glm::vec2 mouse = glm::vec2(-1.0f);
+        std::function<void()> inWindow(const std::function<void()>& draw)
+        {
+            return [this, draw] {
+                ui.window(
+                    [&] {
+                        gizmo::BeginFrame();
+                        if (draw)
+                            draw();
+                    },
+                    "Scene");
+            };
+        }
     };
 
     // The view's camera, its target and its gizmo over the batching cases' scene.
