@@ -143,6 +143,41 @@ TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
     EXPECT_EQ(gizmo->selection, std::vector<Transform*>{a});
 }
 
+TEST_F(GizmoDrag, ADragBegunWithLeftAltOrWithTheRightButtonDownMovesNothing)
+{
+    Transform* a = cube({0, 0, 12});
+    gizmo->selectObjects({a}, nullptr, false);
+    frames.frame(sceneView());
+    const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
+    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+    ASSERT_GE(arrow.x, 0.0f);
+    // Alt goes up right after the press: the press still counts as an orbit.
+    frames.move(arrow);
+    frames.key(leftAlt, true);
+    frames.frame(sceneView());
+    frames.button(0, true);
+    frames.frame(sceneView());
+    frames.key(leftAlt, false);
+    for (int i = 1; i <= 6; ++i)
+    {
+        frames.move(arrow + along * (20.0f * float(i)));
+        frames.frame(sceneView());
+    }
+    frames.button(0, false);
+    frames.frame(sceneView());
+    EXPECT_EQ(a->getPosition(), glm::vec3(0, 0, 12));
+    EXPECT_EQ(starts + moves + ends, 0);
+
+    frames.button(1, true);
+    frames.frame(sceneView());
+    frames.drag(arrow, arrow + along * 120.0f, 6, sceneView());
+    frames.button(1, false);
+    frames.frame(sceneView());
+    EXPECT_EQ(a->getPosition(), glm::vec3(0, 0, 12));
+    EXPECT_EQ(starts + moves + ends, 0);
+    EXPECT_EQ(gizmo->selection, std::vector<Transform*>{a});
+}
+
 TEST_F(GizmoDrag, TheSelectOperationDrawsHandlesThatDoNotReact)
 {
     Transform* a = cube({0, 0, 12});
