@@ -242,6 +242,8 @@ TEST_F(GizmoTest, PivotFollowsTheCentreModeAndASingleObjectsRotationAndScale)
     GX::AxisAlignedBox box;
     gizmo->getObjectBounds(point, box);
     EXPECT_TRUE(box.isNull());
+    gizmo->clearSelection();
+    delete empty;  // out of the scene: the engine no longer owns it
 }
 
 TEST_F(GizmoTest, ASlowSelectionRayIsLogged)
