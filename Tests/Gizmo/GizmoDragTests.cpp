@@ -60,16 +60,32 @@ namespace
                 }
             return best;
         }
+
+        // A selected cube at `position` and a point on its X arrow with the arrow's screen direction.
+        struct Arrow
+        {
+            Transform* cube = nullptr;
+            glm::vec2 along = glm::vec2(0.0f);
+            glm::vec2 at = glm::vec2(-1.0f);
+        };
+        Arrow selectedCubeArrow(glm::vec3 position)
+        {
+            Arrow arrow;
+            arrow.cube = cube(position);
+            gizmo->selectObjects({arrow.cube}, nullptr, false);
+            frames.frame(sceneView());
+            arrow.along = screenAxis(arrow.cube->getPosition(), {1, 0, 0});
+            arrow.at = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, arrow.along * 60.0f);
+            return arrow;
+        }
     };
 }
 
 TEST_F(GizmoDrag, TheXArrowMovesOnlyXAndCallsEachCallbackOnce)
 {
-    Transform* a = cube({0, 0, 12});
-    gizmo->selectObjects({a}, nullptr, false);
-    frames.frame(sceneView());
-    const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
-    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+    const Arrow x = selectedCubeArrow({0, 0, 12});
+    Transform* a = x.cube;
+    const glm::vec2 along = x.along, arrow = x.at;
     ASSERT_GE(arrow.x, 0.0f);
 
     frames.drag(arrow, arrow + along * 120.0f, 8, sceneView());
@@ -97,13 +113,11 @@ TEST_F(GizmoDrag, LeftCtrlInvertsSnapping)
     const Case cases[] = {{false, true, true}, {true, false, true}, {true, true, false}};
     for (const Case& c : cases)
     {
-            Transform* a = cube({0.1f, 0, 12});
-        gizmo->translateSnap = 0.5f;
+            gizmo->translateSnap = 0.5f;
         gizmo->snapEnabled = c.snapEnabled;
-        gizmo->selectObjects({a}, nullptr, false);
-        frames.frame(sceneView());
-        const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
-        const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+        const Arrow x = selectedCubeArrow({0.1f, 0, 12});
+        Transform* a = x.cube;
+        const glm::vec2 along = x.along, arrow = x.at;
         ASSERT_GE(arrow.x, 0.0f);
         frames.key(leftCtrl, c.ctrl);
         frames.drag(arrow, arrow + along * 97.0f, 6, sceneView());
@@ -145,11 +159,9 @@ TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
 
 TEST_F(GizmoDrag, ADragBegunWithLeftAltOrWithTheRightButtonDownMovesNothing)
 {
-    Transform* a = cube({0, 0, 12});
-    gizmo->selectObjects({a}, nullptr, false);
-    frames.frame(sceneView());
-    const glm::vec2 along = screenAxis(a->getPosition(), {1, 0, 0});
-    const glm::vec2 arrow = handlePixel(gizmo::Handle::AxisX, gizmo::TRANSLATE, along * 60.0f);
+    const Arrow x = selectedCubeArrow({0, 0, 12});
+    Transform* a = x.cube;
+    const glm::vec2 along = x.along, arrow = x.at;
     ASSERT_GE(arrow.x, 0.0f);
     // Alt goes up right after the press: the press still counts as an orbit.
     frames.move(arrow);
