@@ -83,8 +83,26 @@ namespace GX
         }
     }
 
+    CameraRenderTarget* CameraRenderTarget::borrow(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color,
+                                                   gfx::TextureHandle depth, std::uint16_t width, std::uint16_t height,
+                                                   gfx::TextureFormat::Enum format)
+    {
+        auto* target = new CameraRenderTarget();
+        target->borrowed = true;
+        target->frameBuffer = frameBuffer;
+        target->color = color;
+        target->depth = depth;
+        target->width = width;
+        target->height = height;
+        target->format = format;
+        target->hasDepth = gfx::isValid(depth);
+        return target;
+    }
+
     void CameraRenderTarget::destroy()
     {
+        if (borrowed)
+            return;
         if (gfx::isValid(frameBuffer))
         {
             destroyHandle(frameBuffer);
@@ -97,6 +115,8 @@ namespace GX
 
     void CameraRenderTarget::resize(std::uint16_t w, std::uint16_t h)
     {
+        if (borrowed)
+            return;
         w = targetExtent(w);
         h = targetExtent(h);
         if (w == width && h == height && isValid())
@@ -235,6 +255,7 @@ namespace GX
         copy->clearFlags = clearFlags;
         copy->clearColor = clearColor;
         copy->renderTarget = renderTarget;
+        copy->scriptTarget = scriptTarget;
         return copy;
     }
 

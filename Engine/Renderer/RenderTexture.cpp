@@ -4,6 +4,8 @@
 
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Renderer.h"
 
 namespace GX
 {
@@ -42,6 +44,15 @@ namespace GX
 
     RenderTexture::~RenderTexture()
     {
+        // Cameras drawing here go back to the screen.
+        for (RenderCamera* renderCamera : Renderer::cameras)
+        {
+            auto* camera = dynamic_cast<Camera*>(renderCamera);
+            if (camera && camera->scriptTarget == this)
+                setTarget(camera, nullptr);
+        }
+        delete cameraView;
+        cameraView = nullptr;
         release();
         delete colorTexture;
         delete depthTexture;
@@ -50,7 +61,52 @@ namespace GX
         releaseManagedObject();
     }
 
+    RenderTexture* RenderTexture::targetOf(const Camera* camera) { return camera ? camera->scriptTarget : nullptr; }
+
+    void RenderTexture::setTarget(Camera* camera, RenderTexture* target)
+    {
+        if (!camera)
+            return;
+        camera->scriptTarget = target;
+        if (!target)
+        {
+            camera->renderTarget = nullptr;
+            return;
+        }
+        if (!target->cameraView)
+            target->updateCameraView();
+        camera->renderTarget = target->cameraView;
+    }
+
+    void RenderTexture::updateCameraView()
+    {
+        CameraRenderTarget* view = CameraRenderTarget::borrow(frameBuffer, colorHandle, depthHandle, std::uint16_t(width),
+                                                              std::uint16_t(height),
+                                                              gfx::TextureFormat::Enum(colorFormat));
+        if (!cameraView)
+        {
+            cameraView = view;
+            return;
+        }
+        // Cameras keep their pointer: the view changes in place.
+        cameraView->frameBuffer = view->frameBuffer;
+        cameraView->color = view->color;
+        cameraView->depth = view->depth;
+        cameraView->width = view->width;
+        cameraView->height = view->height;
+        cameraView->format = view->format;
+        cameraView->hasDepth = view->hasDepth;
+        delete view;
+    }
+
     void RenderTexture::reset(std::int32_t newWidth, std::int32_t newHeight)
+    {
+        createTargets(newWidth, newHeight);
+        if (cameraView)
+            updateCameraView();
+    }
+
+    void RenderTexture::createTargets(std::int32_t newWidth, std::int32_t newHeight)
     {
         release();
         width = std::max(newWidth, minimumSize);

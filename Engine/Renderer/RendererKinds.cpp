@@ -2,12 +2,15 @@
 
 #include "Renderer/RendererKinds.h"
 
+#include "Core/CreatableComponents.h"
+
 #include <algorithm>
 #include <vector>
 
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Core/CreatableComponents.h"
 #include "Core/Services.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Camera.h"
@@ -156,6 +159,11 @@ namespace GX
             meshRendererFromRecord);
         meshRenderer.clone = ComponentKinds::cloneByOnClone<MeshRenderer>();
         ComponentKinds::add(std::move(meshRenderer));
+
+        // What scripts may add: one of each per object.
+        CreatableComponents::add({"Camera", true, [] { return new Camera(); }});
+        CreatableComponents::add({"Light", true, [] { return new Light(); }});
+        CreatableComponents::add({"MeshRenderer", true, [] { return new MeshRenderer(); }});
     }
 
     namespace

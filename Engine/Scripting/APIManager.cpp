@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -30,6 +31,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Core/Random.h"
 #include "Scripting/InternalCallTable.h"
 #include "Scripting/MonoScript.h"
 #include "Serialization/Scene.h"
@@ -227,6 +229,8 @@ namespace GX
         if (runtimeReady)
             return;
         logLine("Initializing APIManager...", Debug::Warning);
+        // Scripts and particles share the engine's sequence, seeded once here.
+        Random::seed(std::uint32_t(std::time(nullptr)));
 
         logLine("Setting environment variable MONO_GC_PARAMS...");
         if (::setenv("MONO_GC_PARAMS", "nursery-size=64m", 1) == 0)
