@@ -3,6 +3,7 @@
 // What the internal-call handlers share: finding the native object behind a
 // twin, returning twins, and values crossing as consecutive floats.
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ namespace GX::InternalCalls
             for (int c = 0; c < N; ++c)
                 rows[N * r + c] = m[c][r];
     }
+
+    // SDL's window flags for a full-screen setting: 0, exclusive (1) or desktop (0x1001).
+    std::uint32_t fullScreenFlags(bool fullScreen, bool exclusive);
 
     // A new managed array of the class filled with the twins (null entries kept).
     MonoArray* twinArray(MonoClass* elementClass, const std::vector<MonoObject*>& twins);

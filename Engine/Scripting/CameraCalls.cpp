@@ -303,7 +303,6 @@ namespace GX::InternalCalls
     std::int32_t qualityGetWindowWidth() { return settings().screenWidth; }
     std::int32_t qualityGetWindowHeight() { return settings().screenHeight; }
 
-    // The window flags the full-screen setting asks for: 0, exclusive (1) or desktop (0x1001).
     std::uint32_t fullScreenFlags(bool fullScreen, bool exclusive)
     {
         return !fullScreen ? 0u : exclusive ? std::uint32_t(SDL_WINDOW_FULLSCREEN) : std::uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP);
