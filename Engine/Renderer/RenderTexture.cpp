@@ -42,6 +42,24 @@ namespace GX
         reset(width, height);
     }
 
+    RenderTexture::RenderTexture(const CameraRenderTarget& target)
+        : colorOnly(target.hasDepth ? 0 : 1), colorFormat(target.format), borrowed(true)
+    {
+        initManagedObject("RenderTexture");
+        frameBuffer = target.frameBuffer;
+        colorHandle = target.color;
+        depthHandle = target.depth;
+        width = target.width;
+        height = target.height;
+        colorTexture = new Texture();
+        setWrapper(colorTexture, colorHandle, width, height, colorFormat);
+        if (target.hasDepth)
+        {
+            depthTexture = new Texture();
+            setWrapper(depthTexture, depthHandle, width, height, gfx::TextureFormat::D24S8);
+        }
+    }
+
     RenderTexture::~RenderTexture()
     {
         // Cameras drawing here go back to the screen.
@@ -101,6 +119,8 @@ namespace GX
 
     void RenderTexture::reset(std::int32_t newWidth, std::int32_t newHeight)
     {
+        if (borrowed)
+            return;
         createTargets(newWidth, newHeight);
         if (cameraView)
             updateCameraView();
@@ -161,14 +181,15 @@ namespace GX
 
     void RenderTexture::release()
     {
-        if (!gfx::isValid(frameBuffer))
+        // A borrowed view only forgets the owner's handles.
+        if (!borrowed && !gfx::isValid(frameBuffer))
         {
             if (gfx::isValid(colorHandle))
                 gfx::destroy(colorHandle);
             if (gfx::isValid(depthHandle))
                 gfx::destroy(depthHandle);
         }
-        else
+        else if (!borrowed)
         {
             gfx::destroy(frameBuffer);
         }

@@ -30,6 +30,8 @@ namespace GX
 
         RenderTexture(std::int32_t width, std::int32_t height, bool colorOnly = false,
                       std::int32_t colorFormat = gfx::TextureFormat::BGRA8);
+        // A view of a camera's target for scripts: its handles stay the camera's.
+        explicit RenderTexture(const CameraRenderTarget& target);
         ~RenderTexture() override;
 
         // (Re)creates the textures and the frame buffer; sides below 8 become 8.
@@ -55,6 +57,8 @@ namespace GX
         std::int32_t colorFormat = gfx::TextureFormat::BGRA8;
 
     private:
+        // The handles belong to someone else: never reset or destroyed here.
+        bool borrowed = false;
         // Cameras draw through this view of the frame buffer; made on first use.
         CameraRenderTarget* cameraView = nullptr;
         void updateCameraView();

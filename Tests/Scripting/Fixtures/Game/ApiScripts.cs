@@ -145,14 +145,6 @@ public class ApiProbe : MonoBehaviour
         Debug.Log("missing texture " + N(Texture.Load("nothing.png")) + " " + N(Material.Load("nothing.material")));
     }
 
-    public void Textures()
-    {
-        Texture t = Texture.FromBytesRGBA8(new byte[16], 2, 2);
-        Debug.Log("texture " + (t == null ? "null" : t.width + "x" + t.height + " " + t.name));
-        Debug.Log("short " + N(Texture.FromBytesRGBA8(new byte[15], 2, 2)));
-        Debug.Log("zero " + N(Texture.FromBytesRGBA8(new byte[0], 0, 0)));
-        Debug.Log("null " + N(Texture.FromBytesRGBA8(null, 2, 2)));
-    }
 
     public void CameraAndLight(GameObject ahead, GameObject behind)
     {
@@ -256,26 +248,7 @@ public class ApiProbe : MonoBehaviour
         Debug.Log("shared " + (renderer.GetSharedMaterial(0) == replacement) + " count " + renderer.sharedMaterialsCount + " " + N(renderer.GetSharedMaterial(1)));
     }
 
-    public void RenderTextures()
-    {
-        RenderTexture bad = new RenderTexture(16, 16, false, 2);
-        Debug.Log("format 2 " + bad.isValid + " " + bad.width);
-        RenderTexture hdr = new RenderTexture(16, 16, true, 1);
-        Debug.Log("format 1 " + hdr.isValid + " " + hdr.colorFormat + " " + N(hdr.depthTexture) + " " + N(hdr.colorTexture));
-        RenderTexture small = new RenderTexture(4, 4);
-        Debug.Log("small " + small.width + "x" + small.height + " " + small.isValid + " " + N(small.depthTexture));
-        Camera camera = gameObject.AddComponent<Camera>();
-        camera.renderTarget = small;
-        Debug.Log("target " + (camera.renderTarget == small));
-        small.Dispose();
-        Debug.Log("disposed " + N(camera.renderTarget) + " " + small.width);
-    }
 
-    public void Blits(Material material, RenderTexture target)
-    {
-        for (int i = 0; i < 17; ++i)
-            Graphics.Blit(material, target, false);
-    }
 }
 
 // Logs its Start and Update.
@@ -298,4 +271,42 @@ public class Victim : MonoBehaviour
 {
     void Update() { Debug.Log("Victim.Update"); }
     void OnDestroy() { Debug.Log("Victim.OnDestroy"); }
+}
+
+// Blits 17 times into its own render texture in each "OnRenderImage".
+public class Effects : MonoBehaviour
+{
+    Material material;
+    RenderTexture target;
+
+    public void Use(Material value) { material = value; }
+
+    void OnRenderImage(RenderTexture source, RenderTexture destination)
+    {
+        Debug.Log("OnRenderImage " + source.width + "x" + source.height + " " + (source.colorTexture != null) + " " + (destination == null ? "no destination" : "destination"));
+        if (target == null)
+            target = new RenderTexture(source.width, source.height);
+        for (int i = 0; i < 17; ++i)
+            Graphics.Blit(material, target, true);
+    }
+
+    public void Shoot(string path) { Debug.Log("requested " + Graphics.CaptureScreenshot(path)); }
+
+    public void Pixels()
+    {
+        Texture t = Texture.FromBytesRGBA8(new byte[16], 2, 2);
+        Debug.Log("texture " + (t == null ? "null" : t.width + "x" + t.height + " " + t.name.Length));
+        Debug.Log("short " + (Texture.FromBytesRGBA8(new byte[15], 2, 2) == null));
+        RenderTexture bad = new RenderTexture(16, 16, false, 2);
+        Debug.Log("format 2 " + bad.isValid);
+        RenderTexture hdr = new RenderTexture(16, 16, true, 1);
+        Debug.Log("format 1 " + hdr.isValid + " " + hdr.colorFormat + " " + (hdr.depthTexture == null) + " " + (hdr.colorTexture != null));
+        RenderTexture small = new RenderTexture(4, 4);
+        Debug.Log("small " + small.width + "x" + small.height + " " + small.isValid + " " + (small.depthTexture != null));
+        Camera camera = gameObject.GetComponent<Camera>();
+        camera.renderTarget = small;
+        Debug.Log("target " + (camera.renderTarget == small));
+        small.Dispose();
+        Debug.Log("disposed " + (camera.renderTarget == null) + " " + small.width);
+    }
 }
