@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -527,8 +528,9 @@ namespace GX
     void* APIManager::getNativePointer(MonoObject* object, MonoClassField* field)
     {
         void* native = nullptr;
+        // An instance field's offset counts from the object's start: read it in place.
         if (object && field)
-            mono_field_get_value(object, field, &native);
+            std::memcpy(&native, reinterpret_cast<const char*>(object) + mono_field_get_offset(field), sizeof native);
         return native;
     }
 

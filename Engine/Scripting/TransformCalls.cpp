@@ -16,7 +16,9 @@ namespace GX::InternalCalls
     {
         constexpr float degreesToRadians = 3.14159265358979323846f / 180.0f;
 
-        Transform* transformOf(MonoObject* self) { return componentAs<Transform>(self); }
+        // Transform's calls receive Transform twins, which only GX::Transform makes;
+        // a parent argument may be any component, so it is checked.
+        Transform* transformOf(MonoObject* self) { return static_cast<Transform*>(componentOf(self)); }
 
         Component* bodyOf(Transform* transform)
         {
@@ -193,7 +195,7 @@ namespace GX::InternalCalls
     void transformSetParent(MonoObject* self, MonoObject* parent)
     {
         if (Transform* transform = transformOf(self))
-            transform->setParent(transformOf(parent));
+            transform->setParent(componentAs<Transform>(parent));
     }
 
     // The child at the index, or null outside 0..count-1.
