@@ -21,6 +21,7 @@
 #include "Renderer/RenderTexture.h"
 #include "Scripting/CallSupport.h"
 #include "Scripting/GuiButtons.h"
+#include "UI/Font.h"
 
 namespace GX::InternalCalls
 {
@@ -147,7 +148,7 @@ namespace GX::InternalCalls
         const std::string value(utf8);
         mono_free(utf8);
         ImGui::GetCurrentWindow()->WriteAccessed = true;
-        GuiButtons::drawText(value, cornersOf(rect), assetAs<Asset>(font), fontSize, fontResolution, lineSpacing,
+        GuiButtons::drawText(value, cornersOf(rect), assetAs<Font>(font), fontSize, fontResolution, lineSpacing,
                              wordWrap, horizontalAlignment, verticalAlignment, readVec4(color));
     }
 

@@ -1,5 +1,12 @@
 #include "Scripting/GuiButtons.h"
 
+#include <imgui.h>
+
+#include "UI/Button.h"
+#include "UI/Image.h"
+#include "UI/Text.h"
+#include "UI/Utf8.h"
+
 namespace GX::GuiButtons
 {
     namespace
@@ -9,6 +16,8 @@ namespace GX::GuiButtons
             static std::vector<Record> buttons;
             return buttons;
         }
+
+        UIRect uiRect(const Rect& rect) { return UIRect{rect.minX, rect.minY, rect.maxX, rect.maxY}; }
     }
 
     Result press(std::int32_t id, const Rect& rect, bool interactable, const Pointer& pointer)
@@ -63,13 +72,36 @@ namespace GX::GuiButtons
 
     void clear() { list().clear(); }
 
-    void drawImage(Texture* texture, const Rect& rect, const glm::vec4& color, std::int32_t imageType) {}
+    void drawImage(Texture* texture, const Rect& rect, const glm::vec4& color, std::int32_t imageType)
+    {
+        Image::drawImage(ImGui::GetWindowDrawList(), uiRect(rect), texture, color, imageTypeFromInt(imageType), 1.0f);
+    }
 
-    void drawText(const std::string& utf8, const Rect& rect, Asset* font, float fontSize, float fontResolution,
+    void drawText(const std::string& utf8, const Rect& rect, Font* font, float fontSize, float fontResolution,
                   float lineSpacing, std::int32_t wordWrap, std::int32_t horizontalAlignment,
                   std::int32_t verticalAlignment, const glm::vec4& color)
     {
+        TextStyle style;
+        style.font = font;
+        style.fontSize = fontSize;
+        style.fontResolution = fontResolution;
+        style.lineSpacing = lineSpacing;
+        style.wordWrap = WordWrap(wordWrap);
+        style.horizontal = TextHorizontalAlignment(horizontalAlignment);
+        style.vertical = TextVerticalAlignment(verticalAlignment);
+        style.scale = 1.0f;
+        Text::drawText(ImGui::GetWindowDrawList(), uiRect(rect), Utf8::toUtf32(utf8), style, color);
     }
 
-    void drawButton(const Rect& rect, const Style& style, bool interactable, State state) {}
+    void drawButton(const Rect& rect, const Style& style, bool interactable, State state)
+    {
+        StateLooks looks;
+        looks.textures = style.textures;
+        looks.hoverColor = style.colors[1];
+        looks.activeColor = style.colors[2];
+        looks.disabledColor = style.colors[3];
+        looks.imageType = imageTypeFromInt(style.imageType);
+        Button::drawButton(ImGui::GetWindowDrawList(), uiRect(rect), looks, style.colors[0], interactable,
+                           UIElement::State(std::int32_t(state)), 1.0f);
+    }
 }

@@ -9,7 +9,7 @@
 
 namespace GX
 {
-    class Asset;
+    class Font;
     class Texture;
 }
 
@@ -73,7 +73,7 @@ namespace GX::GuiButtons
 
     // Drawing into the current window (scale 1).
     void drawImage(Texture* texture, const Rect& rect, const glm::vec4& color, std::int32_t imageType);
-    void drawText(const std::string& utf8, const Rect& rect, Asset* font, float fontSize, float fontResolution,
+    void drawText(const std::string& utf8, const Rect& rect, Font* font, float fontSize, float fontResolution,
                   float lineSpacing, std::int32_t wordWrap, std::int32_t horizontalAlignment,
                   std::int32_t verticalAlignment, const glm::vec4& color);
     void drawButton(const Rect& rect, const Style& style, bool interactable, State state);

@@ -11,14 +11,17 @@
 
 #include <SDL.h>
 
+#include "Application/EngineServices.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 #include "Core/ProjectSettings.h"
+#include "Core/RuntimeServices.h"
 #include "GpuTestSetup.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererKinds.h"
+#include "Scripting/GuiButtons.h"
 #include "ScriptingTestSupport.h"
 
 using namespace ScriptingTest;
@@ -128,4 +131,28 @@ TEST_F(ScriptApiGpu, AScreenshotToAJpegNameHoldsPngData)
     file.read(signature, 8);
     EXPECT_EQ(std::string(signature + 1, 3), "PNG");
     std::filesystem::remove(path);
+}
+
+TEST_F(ScriptApiGpu, GuiCallsDrawOnlyInsideOnGui)
+{
+    GX::GuiButtons::clear();
+    GX::GameObject* drawer = makeObject("drawer", {"GuiDrawer"});
+    GX::APIManager::callObjectFunction(drawer, "Start", nullptr, "");
+    {
+        LogCapture log;
+        GX::APIManager::execute(script(drawer)->getManagedObject(), "Draw", nullptr, "");
+        EXPECT_EQ(log.lines(), Lines{"button False"});
+    }
+    EXPECT_TRUE(GX::GuiButtons::records().empty());
+    // The engine's services carry the renderer's "OnGUI" to the scripts.
+    GX::EngineServices services;
+    GX::RuntimeServices::set(&services);
+    LogCapture log;
+    for (int frame = 0; frame < 2; ++frame)
+        Renderer::renderFrame();
+    GX::RuntimeServices::set(nullptr);
+    EXPECT_EQ(log.count("button False"), 2) << ::testing::PrintToString(log.lines());
+    ASSERT_EQ(GX::GuiButtons::records().size(), 1u);
+    EXPECT_EQ(GX::GuiButtons::records()[0].rect, (GX::GuiButtons::Rect{10, 40, 60, 60}));
+    GX::GuiButtons::clear();
 }

@@ -310,3 +310,16 @@ public class Effects : MonoBehaviour
         Debug.Log("disposed " + (camera.renderTarget == null) + " " + small.width);
     }
 }
+
+// Draws an image, a text and a button in "OnGUI"; Draw runs the same outside it.
+public class GuiDrawer : MonoBehaviour
+{
+    void OnGUI() { Draw(); }
+
+    public void Draw()
+    {
+        GUI.DrawImage(null, new Rect(0, 0, 20, 20), new Color(1, 0, 0, 1));
+        GUI.DrawText("hi", new Rect(0, 20, 60, 20), null, 14, new Color(1, 1, 1, 1));
+        Debug.Log("button " + GUI.Button(7, new Rect(10, 40, 50, 20), null, new Color(0, 1, 0, 1)));
+    }
+}
