@@ -89,14 +89,23 @@ namespace GX
     {
         auto* target = new CameraRenderTarget();
         target->borrowed = true;
-        target->frameBuffer = frameBuffer;
-        target->color = color;
-        target->depth = depth;
-        target->width = width;
-        target->height = height;
-        target->format = format;
-        target->hasDepth = gfx::isValid(depth);
+        target->rebind(frameBuffer, color, depth, width, height, format);
         return target;
+    }
+
+    void CameraRenderTarget::rebind(gfx::FrameBufferHandle frameBuffer_, gfx::TextureHandle color_,
+                                    gfx::TextureHandle depth_, std::uint16_t width_, std::uint16_t height_,
+                                    gfx::TextureFormat::Enum format_)
+    {
+        if (!borrowed)
+            return;
+        frameBuffer = frameBuffer_;
+        color = color_;
+        depth = depth_;
+        width = width_;
+        height = height_;
+        format = format_;
+        hasDepth = gfx::isValid(depth_);
     }
 
     void CameraRenderTarget::destroy()

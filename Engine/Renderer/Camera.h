@@ -45,6 +45,9 @@ namespace GX
         static CameraRenderTarget* borrow(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color,
                                           gfx::TextureHandle depth, std::uint16_t width, std::uint16_t height,
                                           gfx::TextureFormat::Enum format);
+        // Points a borrowed view at the owner's current handles.
+        void rebind(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color, gfx::TextureHandle depth,
+                    std::uint16_t width, std::uint16_t height, gfx::TextureFormat::Enum format);
         bool borrowed = false;
 
     private:

@@ -98,23 +98,13 @@ namespace GX
 
     void RenderTexture::updateCameraView()
     {
-        CameraRenderTarget* view = CameraRenderTarget::borrow(frameBuffer, colorHandle, depthHandle, std::uint16_t(width),
-                                                              std::uint16_t(height),
-                                                              gfx::TextureFormat::Enum(colorFormat));
-        if (!cameraView)
-        {
-            cameraView = view;
-            return;
-        }
-        // Cameras keep their pointer: the view changes in place.
-        cameraView->frameBuffer = view->frameBuffer;
-        cameraView->color = view->color;
-        cameraView->depth = view->depth;
-        cameraView->width = view->width;
-        cameraView->height = view->height;
-        cameraView->format = view->format;
-        cameraView->hasDepth = view->hasDepth;
-        delete view;
+        const auto format = gfx::TextureFormat::Enum(colorFormat);
+        const auto w = std::uint16_t(width), h = std::uint16_t(height);
+        // Cameras keep their pointer: an existing view changes in place.
+        if (cameraView)
+            cameraView->rebind(frameBuffer, colorHandle, depthHandle, w, h, format);
+        else
+            cameraView = CameraRenderTarget::borrow(frameBuffer, colorHandle, depthHandle, w, h, format);
     }
 
     void RenderTexture::reset(std::int32_t newWidth, std::int32_t newHeight)

@@ -16,6 +16,7 @@
 #include "Core/InputManager.h"
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/RenderTexture.h"
@@ -28,19 +29,6 @@ namespace GX::InternalCalls
     namespace
     {
         using CameraPipeline::BlitViews;
-
-        // The variant of the pass compiled for the material's defines, or null.
-        Shader::PassProgram* programFor(Shader::Pass* pass, std::uint64_t definesHash)
-        {
-            if (!pass)
-                return nullptr;
-            for (Shader::PassProgram& program : pass->programs)
-            {
-                if (program.definesHash == definesHash)
-                    return &program;
-            }
-            return nullptr;
-        }
 
         // The rectangle (x, y, width, height) as its two corners.
         GuiButtons::Rect cornersOf(const float* rect)
@@ -107,7 +95,7 @@ namespace GX::InternalCalls
         bool drawn = false;
         for (Shader::Pass* pass : material->getShader()->passes)
         {
-            Shader::PassProgram* program = programFor(pass, material->definesHash);
+            Shader::PassProgram* program = DrawSubmission::findVariant(pass, material->definesString);
             if (!program || program->program == 0xFFFF)
                 continue;
             ForwardPasses::setCameraUniforms(camera);

@@ -109,6 +109,32 @@ namespace
         return copy.string();
     }
 
+    // Points the engine at the project (Editor mode) and compiles its scripts
+    // into the library; the compiler's first message, if any.
+    std::string compileProject(const fs::path& project)
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        engine.rootPath = project.string() + "/";
+        engine.assetsPath = engine.rootPath + "Assets/";
+        engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
+        engine.isRuntime = false;
+        std::vector<std::string> messages;
+        GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
+        GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
+        GX::APIManager::onCompileMessage = nullptr;
+        return messages.empty() ? std::string() : messages.front();
+    }
+
+    // Back on the fixture library in runtime mode once the project's scene is saved.
+    void leaveProject()
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        GX::APIManager::closeLibrary();
+        engine.isRuntime = true;
+        engine.rootPath = fixtures() + "/";
+        engine.assetsPath = "";
+    }
+
     class ScriptHosts : public ::testing::Test
     {
     protected:
@@ -258,15 +284,8 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
 
     GX::Engine& engine = *GX::Engine::getSingleton();
     ASSERT_TRUE(openFixtureLibrary());
-    engine.rootPath = project.string() + "/";
-    engine.assetsPath = engine.rootPath + "Assets/";
-    engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
-    engine.isRuntime = false;
-    std::vector<std::string> messages;
-    GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
-    GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
-    GX::APIManager::onCompileMessage = nullptr;
-    ASSERT_TRUE(GX::APIManager::libraryOpen) << (messages.empty() ? "" : messages.front());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
     {
         using Field = GX::MonoScript::MonoFieldInfo;
         using Value = GX::MonoScript::ValueVariant;
@@ -284,10 +303,7 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
         engine.clear();
         GX::Scene::loadedScene.clear();
     }
-    GX::APIManager::closeLibrary();
-    engine.isRuntime = true;
-    engine.rootPath = fixtures() + "/";
-    engine.assetsPath = "";
+    leaveProject();
 
     const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
     const ChildResult result =
@@ -336,15 +352,8 @@ TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
 
     GX::Engine& engine = *GX::Engine::getSingleton();
     ASSERT_TRUE(openFixtureLibrary());
-    engine.rootPath = project.string() + "/";
-    engine.assetsPath = engine.rootPath + "Assets/";
-    engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
-    engine.isRuntime = false;
-    std::vector<std::string> messages;
-    GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
-    GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
-    GX::APIManager::onCompileMessage = nullptr;
-    ASSERT_TRUE(GX::APIManager::libraryOpen) << (messages.empty() ? "" : messages.front());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
     {
         using Field = GX::MonoScript::MonoFieldInfo;
         using Value = GX::MonoScript::ValueVariant;
@@ -365,10 +374,7 @@ TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
         engine.clear();
         GX::Scene::loadedScene.clear();
     }
-    GX::APIManager::closeLibrary();
-    engine.isRuntime = true;
-    engine.rootPath = fixtures() + "/";
-    engine.assetsPath = "";
+    leaveProject();
 
     // The key is held from the scene's frame 2 to frame 4; the log is mirrored to the output.
     const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
