@@ -109,6 +109,16 @@ namespace
         return copy.string();
     }
 
+    // An empty project beside the tests (named with the process id) with its scenes and scripts folders.
+    fs::path newProject(const std::string& name)
+    {
+        const fs::path project = fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(project);
+        fs::create_directories(project / "Assets" / "Scenes");
+        fs::create_directories(project / "Assets" / "Scripts");
+        return project;
+    }
+
     // Points the engine at the project (Editor mode) and compiles its scripts
     // into the library; the compiler's first message, if any.
     std::string compileProject(const fs::path& project)
@@ -269,11 +279,7 @@ TEST_F(ScriptHosts, WithoutTheMonoProgramTheCompilerStartFailureIsReported)
 // saved by the engine, compiled, then run by the Player.
 TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
 {
-    const fs::path project =
-        fs::path(GX::IO::getExecutableDir()) / ("scripting-spinner-project-" + std::to_string(::getpid()));
-    fs::remove_all(project);
-    fs::create_directories(project / "Assets" / "Scenes");
-    fs::create_directories(project / "Assets" / "Scripts");
+    const fs::path project = newProject("scripting-spinner-project");
     std::ofstream(project / "Assets/Scripts/Spinner.cs")
         << "using System;\nusing NorvaEngine;\n\npublic class Spinner : MonoBehaviour\n{\n"
            "    public float speed;\n    public string label;\n    public Vector3 axis;\n    public GameObject target;\n\n"
@@ -320,11 +326,7 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
 // prefab field and a quitter that ends the game after a number of frames.
 TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
 {
-    const fs::path project =
-        fs::path(GX::IO::getExecutableDir()) / ("scripting-game-project-" + std::to_string(::getpid()));
-    fs::remove_all(project);
-    fs::create_directories(project / "Assets" / "Scenes");
-    fs::create_directories(project / "Assets" / "Scripts");
+    const fs::path project = newProject("scripting-game-project");
     std::ofstream(project / "Assets/Scripts/Game.cs")
         << "using NorvaEngine;\n\n"
            "public class Mover : MonoBehaviour\n{\n    public float speed;\n\n"
