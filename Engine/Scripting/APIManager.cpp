@@ -195,6 +195,11 @@ namespace GX
             return method;
         }
 
+        // The offset of the field read last by getNativePointer: calls on one
+        // kind of twin repeat it. Forgotten at each opening.
+        MonoClassField* lastField = nullptr;
+        std::uint32_t lastOffset = 0;
+
         bool isQueued(GameObject* object)
         {
             const auto& queue = APIManager::destroyQueue;
@@ -413,6 +418,8 @@ namespace GX
 
     void APIManager::findClasses()
     {
+        // A new opening's fields may reuse the old ones' addresses.
+        lastField = nullptr;
         for (const NamedClass& entry : engineClassNames)
             classes.*entry.slot = mono_class_from_name(engineImage, "NorvaEngine", entry.name);
         for (const NamedField& entry : engineFieldNames)
@@ -529,8 +536,14 @@ namespace GX
     {
         void* native = nullptr;
         // An instance field's offset counts from the object's start: read it in place.
-        if (object && field)
-            std::memcpy(&native, reinterpret_cast<const char*>(object) + mono_field_get_offset(field), sizeof native);
+        if (!object || !field)
+            return native;
+        if (field != lastField)
+        {
+            lastOffset = mono_field_get_offset(field);
+            lastField = field;
+        }
+        std::memcpy(&native, reinterpret_cast<const char*>(object) + lastOffset, sizeof native);
         return native;
     }
 
