@@ -115,6 +115,8 @@ namespace
 // the frame after the one that loaded it).
 // With NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written,
 // or, without a screenshot, after NORVA_PLAYER_FRAMES frames of the scene.
+// NORVA_PLAYER_KEY="scancode,first,last" pushes that key's press into the
+// main loop at scene frame `first` and its release at frame `last`.
 int main(int argc, char** argv)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
@@ -209,10 +211,21 @@ int main(int argc, char** argv)
     // The screenshot is saved at the end of the frame after its request.
     const int shotFrame = std::max(2, frames);
     const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame + 2;
+    int heldKey = -1, keyFirst = 0, keyLast = 0;
+    if (const char* keyText = std::getenv("NORVA_PLAYER_KEY"))
+        if (std::sscanf(keyText, "%d,%d,%d", &heldKey, &keyFirst, &keyLast) != 3)
+            heldKey = -1;
+    const auto pushKey = [](int scancode, bool down) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = SDL_Scancode(scancode);
+        SDL_PushEvent(&event);
+    };
     int frame = 0;
     bool sceneRunning = false;
     window.run([&]() {
-        if ((screenshot.empty() && !quitWhenDone) || !sceneStarted)
+        if ((screenshot.empty() && !quitWhenDone && heldKey < 0) || !sceneStarted)
             return;
         // Frames are counted from the first one that runs the scene from its start.
         if (!sceneRunning)
@@ -221,6 +234,8 @@ int main(int argc, char** argv)
             return;
         }
         ++frame;
+        if (heldKey >= 0 && (frame == keyFirst || frame == keyLast))
+            pushKey(heldKey, frame == keyFirst);
         if (!screenshot.empty() && frame == shotFrame)
             gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
         if (quitWhenDone && frame == lastFrame)

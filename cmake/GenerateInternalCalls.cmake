@@ -10,7 +10,7 @@ cmake_policy(VERSION 3.25)
 
 file(STRINGS "${LIST}" lines ENCODING UTF-8)
 
-set(value_structs Vector2 Vector3 Vector4 Quaternion Color)
+set(value_structs Vector2 Vector3 Vector4 Quaternion Color Matrix3x3 Matrix4x4 Rect)
 
 # C++ type of one C# parameter or return type; ERROR on what cannot cross.
 function(cpp_type cs_type modifier out)
@@ -218,7 +218,12 @@ endforeach()
 
 set(cs "// Generated from the internal call list; do not edit.\nusing System.Runtime.CompilerServices;\n\nnamespace NorvaEngine\n{\n")
 foreach(cls IN LISTS cs_classes)
-  string(APPEND cs "    partial class ${cls}\n    {\n${cs_members_${cls}}    }\n\n")
+  # Value types (Quaternion's static calls) are partial structs.
+  set(kind "class")
+  if(cls IN_LIST value_structs)
+    set(kind "struct")
+  endif()
+  string(APPEND cs "    partial ${kind} ${cls}\n    {\n${cs_members_${cls}}    }\n\n")
 endforeach()
 string(APPEND cs "}\n")
 

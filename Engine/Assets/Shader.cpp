@@ -5,6 +5,7 @@
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Core/Services.h"
 
 #include <gfx/gfx.h>
 
@@ -432,7 +433,7 @@ namespace GX
 
     // ---- Asset ----------------------------------------------------------------
 
-    Shader::Shader(std::string location_, std::string name_)
+    Shader::Shader(std::string location_, std::string name_) : Asset(Services::scripting().getClass("Shader"))
     {
         location = std::move(location_);
         name = std::move(name_);

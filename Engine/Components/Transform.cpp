@@ -16,17 +16,14 @@
 
 namespace GX
 {
-    namespace
+    glm::vec3 Transform::noZeroScale(glm::vec3 s)
     {
-        glm::vec3 noZeroScale(glm::vec3 s)
+        for (int i = 0; i < 3; ++i)
         {
-            for (int i = 0; i < 3; ++i)
-            {
-                if (s[i] == 0.0f)
-                    s[i] = 0.0001f;
-            }
-            return s;
+            if (s[i] == 0.0f)
+                s[i] = 0.0001f;
         }
+        return s;
     }
 
     Transform::Transform() { initManagedObject("Transform"); }

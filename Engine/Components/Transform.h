@@ -56,6 +56,8 @@ namespace GX
 
         glm::mat4 getTransformMatrix();
         glm::mat4 getTransformMatrixInverse();
+        // Each zero component of a scale becomes 0.0001 (a NaN stays).
+        static glm::vec3 noZeroScale(glm::vec3 scale);
         static glm::mat4 makeTransformMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale);
 
         // Re-parents, keeping the world values. A parent that is this

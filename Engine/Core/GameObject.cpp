@@ -99,6 +99,23 @@ namespace GX
         scripting.setNativePointer(managedObject, this);
     }
 
+    void GameObject::setManagedObject(MonoObject* object)
+    {
+        ScriptingService& scripting = Services::scripting();
+        if (!scripting.isRunning())
+            return;
+        if (managedObject)
+        {
+            scripting.setNativePointer(managedObject, static_cast<GameObject*>(nullptr));
+            if (gcHandle != 0)
+                scripting.unpin(gcHandle);
+        }
+        managedObject = object;
+        gcHandle = object ? scripting.pin(object) : 0;
+        if (object)
+            scripting.setNativePointer(object, this);
+    }
+
     Component* GameObject::getComponent(const std::string& typeName) const
     {
         for (Component* component : components)

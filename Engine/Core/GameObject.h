@@ -80,6 +80,9 @@ namespace GX
         MonoObject* getManagedObject() const { return managedObject; }
         std::uint32_t getGCHandle() const { return gcHandle; }
         void createManagedObject();
+        // Binds an existing managed object (a script's `new GameObject()`) as
+        // the twin, releasing the one made before.
+        void setManagedObject(MonoObject* object);
 
     private:
         GameObject() = default;

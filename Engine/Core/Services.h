@@ -94,6 +94,13 @@ namespace GX
     public:
         virtual ~PhysicsService() = default;
         virtual void updateLayerCollisions(Component* rigidBody) {}
+        // The pose of a rigid body's physics body (position x, y, z; rotation
+        // x, y, z, w); false when it has no body, the transform then holds.
+        virtual bool getBodyPosition(Component* rigidBody, float position[3]) { return false; }
+        virtual bool getBodyRotation(Component* rigidBody, float rotation[4]) { return false; }
+        // Moves or turns the physics body, when it has one.
+        virtual void setBodyPosition(Component* rigidBody, const float position[3]) {}
+        virtual void setBodyRotation(Component* rigidBody, const float rotation[4]) {}
     };
 
     // The renderer's parts that the core drives.

@@ -83,8 +83,35 @@ namespace GX
         }
     }
 
+    CameraRenderTarget* CameraRenderTarget::borrow(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color,
+                                                   gfx::TextureHandle depth, std::uint16_t width, std::uint16_t height,
+                                                   gfx::TextureFormat::Enum format)
+    {
+        auto* target = new CameraRenderTarget();
+        target->borrowed = true;
+        target->rebind(frameBuffer, color, depth, width, height, format);
+        return target;
+    }
+
+    void CameraRenderTarget::rebind(gfx::FrameBufferHandle frameBuffer_, gfx::TextureHandle color_,
+                                    gfx::TextureHandle depth_, std::uint16_t width_, std::uint16_t height_,
+                                    gfx::TextureFormat::Enum format_)
+    {
+        if (!borrowed)
+            return;
+        frameBuffer = frameBuffer_;
+        color = color_;
+        depth = depth_;
+        width = width_;
+        height = height_;
+        format = format_;
+        hasDepth = gfx::isValid(depth_);
+    }
+
     void CameraRenderTarget::destroy()
     {
+        if (borrowed)
+            return;
         if (gfx::isValid(frameBuffer))
         {
             destroyHandle(frameBuffer);
@@ -97,6 +124,8 @@ namespace GX
 
     void CameraRenderTarget::resize(std::uint16_t w, std::uint16_t h)
     {
+        if (borrowed)
+            return;
         w = targetExtent(w);
         h = targetExtent(h);
         if (w == width && h == height && isValid())
@@ -236,6 +265,7 @@ namespace GX
         copy->clearFlags = clearFlags;
         copy->clearColor = clearColor;
         copy->renderTarget = renderTarget;
+        copy->scriptTarget = scriptTarget;
         return copy;
     }
 

@@ -16,6 +16,7 @@
 
 namespace GX
 {
+    class RenderTexture;
     class Texture;
     class Transform;
 
@@ -39,7 +40,18 @@ namespace GX
         void resize(std::uint16_t width, std::uint16_t height);
         bool isValid() const;
 
+        // A view of a frame buffer owned elsewhere (a script's render
+        // texture): never resized or destroyed through this object.
+        static CameraRenderTarget* borrow(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color,
+                                          gfx::TextureHandle depth, std::uint16_t width, std::uint16_t height,
+                                          gfx::TextureFormat::Enum format);
+        // Points a borrowed view at the owner's current handles.
+        void rebind(gfx::FrameBufferHandle frameBuffer, gfx::TextureHandle color, gfx::TextureHandle depth,
+                    std::uint16_t width, std::uint16_t height, gfx::TextureFormat::Enum format);
+        bool borrowed = false;
+
     private:
+        CameraRenderTarget() = default;
         void create();
         void destroy();
     };
@@ -156,6 +168,8 @@ namespace GX
         glm::vec4 clearColor = glm::vec4(0.5f, 0.5f, 0.5f, 1.0f);
         // Where the final image goes (borrowed); null means the back buffer.
         CameraRenderTarget* renderTarget = nullptr;
+        // The script's render texture behind renderTarget, when it is one.
+        RenderTexture* scriptTarget = nullptr;
         bool flipX = false;
         bool flipY = false;
         glm::mat4 fixedViewMatrix = glm::mat4(1.0f);

@@ -38,6 +38,7 @@ namespace GX
     Light::Light()
     {
         cascadeMatrices.fill(glm::mat4(1.0f));
+        initManagedObject("Light");
     }
 
     Light::~Light()

@@ -81,9 +81,7 @@ namespace GX
         return users;
     }
 
-    MeshRenderer::MeshRenderer() : worldBoundsMatrix(unsetBoundsMatrix())
-    {
-    }
+    MeshRenderer::MeshRenderer() : worldBoundsMatrix(unsetBoundsMatrix()) { initManagedObject("MeshRenderer"); }
 
     MeshRenderer::~MeshRenderer()
     {

@@ -4,6 +4,8 @@
 
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Renderer.h"
 
 namespace GX
 {
@@ -40,8 +42,35 @@ namespace GX
         reset(width, height);
     }
 
+    RenderTexture::RenderTexture(const CameraRenderTarget& target)
+        : colorOnly(target.hasDepth ? 0 : 1), colorFormat(target.format), borrowed(true)
+    {
+        initManagedObject("RenderTexture");
+        frameBuffer = target.frameBuffer;
+        colorHandle = target.color;
+        depthHandle = target.depth;
+        width = target.width;
+        height = target.height;
+        colorTexture = new Texture();
+        setWrapper(colorTexture, colorHandle, width, height, colorFormat);
+        if (target.hasDepth)
+        {
+            depthTexture = new Texture();
+            setWrapper(depthTexture, depthHandle, width, height, gfx::TextureFormat::D24S8);
+        }
+    }
+
     RenderTexture::~RenderTexture()
     {
+        // Cameras drawing here go back to the screen.
+        for (RenderCamera* renderCamera : Renderer::cameras)
+        {
+            auto* camera = dynamic_cast<Camera*>(renderCamera);
+            if (camera && camera->scriptTarget == this)
+                setTarget(camera, nullptr);
+        }
+        delete cameraView;
+        cameraView = nullptr;
         release();
         delete colorTexture;
         delete depthTexture;
@@ -50,7 +79,44 @@ namespace GX
         releaseManagedObject();
     }
 
+    RenderTexture* RenderTexture::targetOf(const Camera* camera) { return camera ? camera->scriptTarget : nullptr; }
+
+    void RenderTexture::setTarget(Camera* camera, RenderTexture* target)
+    {
+        if (!camera)
+            return;
+        camera->scriptTarget = target;
+        if (!target)
+        {
+            camera->renderTarget = nullptr;
+            return;
+        }
+        if (!target->cameraView)
+            target->updateCameraView();
+        camera->renderTarget = target->cameraView;
+    }
+
+    void RenderTexture::updateCameraView()
+    {
+        const auto format = gfx::TextureFormat::Enum(colorFormat);
+        const auto w = std::uint16_t(width), h = std::uint16_t(height);
+        // Cameras keep their pointer: an existing view changes in place.
+        if (cameraView)
+            cameraView->rebind(frameBuffer, colorHandle, depthHandle, w, h, format);
+        else
+            cameraView = CameraRenderTarget::borrow(frameBuffer, colorHandle, depthHandle, w, h, format);
+    }
+
     void RenderTexture::reset(std::int32_t newWidth, std::int32_t newHeight)
+    {
+        if (borrowed)
+            return;
+        createTargets(newWidth, newHeight);
+        if (cameraView)
+            updateCameraView();
+    }
+
+    void RenderTexture::createTargets(std::int32_t newWidth, std::int32_t newHeight)
     {
         release();
         width = std::max(newWidth, minimumSize);
@@ -105,14 +171,15 @@ namespace GX
 
     void RenderTexture::release()
     {
-        if (!gfx::isValid(frameBuffer))
+        // A borrowed view only forgets the owner's handles.
+        if (!borrowed && !gfx::isValid(frameBuffer))
         {
             if (gfx::isValid(colorHandle))
                 gfx::destroy(colorHandle);
             if (gfx::isValid(depthHandle))
                 gfx::destroy(depthHandle);
         }
-        else
+        else if (!borrowed)
         {
             gfx::destroy(frameBuffer);
         }

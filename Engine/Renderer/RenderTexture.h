@@ -8,6 +8,8 @@
 
 namespace GX
 {
+    class Camera;
+    struct CameraRenderTarget;
     class Texture;
 
     // An off-screen target: a colour texture and, unless colour-only, a D24S8
@@ -28,11 +30,18 @@ namespace GX
 
         RenderTexture(std::int32_t width, std::int32_t height, bool colorOnly = false,
                       std::int32_t colorFormat = gfx::TextureFormat::BGRA8);
+        // A view of a camera's target for scripts: its handles stay the camera's.
+        explicit RenderTexture(const CameraRenderTarget& target);
         ~RenderTexture() override;
 
         // (Re)creates the textures and the frame buffer; sides below 8 become 8.
         // Failures are logged and leave every handle invalid.
         void reset(std::int32_t width, std::int32_t height);
+
+        // The render texture a camera draws into, or null for its own target or the screen.
+        static RenderTexture* targetOf(const Camera* camera);
+        // Points the camera at the render texture (null: back to the screen).
+        static void setTarget(Camera* camera, RenderTexture* target);
         // Destroys the frame buffer (or the loose textures) and invalidates the handles.
         void release();
         bool isValid() const { return gfx::isValid(frameBuffer); }
@@ -46,5 +55,13 @@ namespace GX
         Texture* depthTexture = nullptr;
         std::int32_t colorOnly = 0;
         std::int32_t colorFormat = gfx::TextureFormat::BGRA8;
+
+    private:
+        // The handles belong to someone else: never reset or destroyed here.
+        bool borrowed = false;
+        // Cameras draw through this view of the frame buffer; made on first use.
+        CameraRenderTarget* cameraView = nullptr;
+        void updateCameraView();
+        void createTargets(std::int32_t width, std::int32_t height);
     };
 }

@@ -2,6 +2,8 @@
 
 #include "Renderer/RendererKinds.h"
 
+#include "Core/CreatableComponents.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Components/Transform.h"
+#include "Core/CreatableComponents.h"
 #include "Core/Services.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/Camera.h"
@@ -157,6 +160,11 @@ namespace GX
             meshRendererFromRecord);
         meshRenderer.clone = ComponentKinds::cloneByOnClone<MeshRenderer>();
         ComponentKinds::add(std::move(meshRenderer));
+
+        // What scripts may add: one of each per object.
+        CreatableComponents::add({"Camera", true, [] { return new Camera(); }});
+        CreatableComponents::add({"Light", true, [] { return new Light(); }});
+        CreatableComponents::add({"MeshRenderer", true, [] { return new MeshRenderer(); }});
     }
 
     namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <deque>
 #include <map>
 #include <unordered_map>
@@ -30,6 +32,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Core/Random.h"
 #include "Scripting/InternalCallTable.h"
 #include "Scripting/MonoScript.h"
 #include "Serialization/Scene.h"
@@ -192,6 +195,11 @@ namespace GX
             return method;
         }
 
+        // The offset of the field read last by getNativePointer: calls on one
+        // kind of twin repeat it. Forgotten at each opening.
+        MonoClassField* lastField = nullptr;
+        std::uint32_t lastOffset = 0;
+
         bool isQueued(GameObject* object)
         {
             const auto& queue = APIManager::destroyQueue;
@@ -227,6 +235,8 @@ namespace GX
         if (runtimeReady)
             return;
         logLine("Initializing APIManager...", Debug::Warning);
+        // Scripts and particles share the engine's sequence, seeded once here.
+        Random::seed(std::uint32_t(std::time(nullptr)));
 
         logLine("Setting environment variable MONO_GC_PARAMS...");
         if (::setenv("MONO_GC_PARAMS", "nursery-size=64m", 1) == 0)
@@ -408,6 +418,8 @@ namespace GX
 
     void APIManager::findClasses()
     {
+        // A new opening's fields may reuse the old ones' addresses.
+        lastField = nullptr;
         for (const NamedClass& entry : engineClassNames)
             classes.*entry.slot = mono_class_from_name(engineImage, "NorvaEngine", entry.name);
         for (const NamedField& entry : engineFieldNames)
@@ -523,8 +535,15 @@ namespace GX
     void* APIManager::getNativePointer(MonoObject* object, MonoClassField* field)
     {
         void* native = nullptr;
-        if (object && field)
-            mono_field_get_value(object, field, &native);
+        // An instance field's offset counts from the object's start: read it in place.
+        if (!object || !field)
+            return native;
+        if (field != lastField)
+        {
+            lastOffset = mono_field_get_offset(field);
+            lastField = field;
+        }
+        std::memcpy(&native, reinterpret_cast<const char*>(object) + lastOffset, sizeof native);
         return native;
     }
 

@@ -2,8 +2,16 @@
 
 #include <mono/metadata/object.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "Assets/Asset.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
 #include "Core/Services.h"
+#include "Renderer/Camera.h"
+#include "Renderer/CameraPipeline.h"
+#include "Renderer/RenderTexture.h"
 #include "Scripting/APIManager.h"
 #include "Scripting/MonoScript.h"
 #include "Serialization/SceneServices.h"
@@ -138,8 +146,41 @@ namespace GX
         };
     }
 
+    // "OnRenderImage(source, destination)" to each enabled, started script of
+    // the camera's object: the source is a view of the camera's image, the
+    // destination the last blit made the camera's output (null before one).
+    void runImageEffects(Camera* camera)
+    {
+        GameObject* object = camera ? camera->getGameObject() : nullptr;
+        if (!object || !camera->sceneTarget || !APIManager::runtimeReady || !APIManager::libraryOpen ||
+            !Engine::getSingleton()->isRuntime)
+            return;
+        std::vector<MonoScript*> scripts;
+        for (Component* component : object->getMonoScripts())
+        {
+            auto* script = static_cast<MonoScript*>(component);
+            if (script->getEnabled() && script->started && script->getManagedObject())
+                scripts.push_back(script);
+        }
+        if (scripts.empty())
+            return;
+        RenderTexture source(*camera->sceneTarget);
+        const std::uint64_t deletions = MonoScript::deletions;
+        for (MonoScript* script : scripts)
+        {
+            // A script deleted by an earlier one is not reached.
+            if (MonoScript::deletions != deletions && !std::count(object->getComponents().begin(),
+                                                                  object->getComponents().end(), script))
+                continue;
+            RenderTexture* destination = CameraPipeline::BlitViews::destination;
+            void* arguments[] = {source.getManagedObject(), destination ? destination->getManagedObject() : nullptr};
+            APIManager::execute(script->getManagedObject(), "OnRenderImage", arguments, "RenderTexture,RenderTexture");
+        }
+    }
+
     void installScriptingHost()
     {
+        CameraPipeline::imageEffects = runImageEffects;
         // Never destroyed: objects torn down at process exit still reach them.
         static auto* scripting = new MonoScriptingService();
         static auto* twinWriter = new MonoAssetTwinWriter();

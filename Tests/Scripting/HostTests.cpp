@@ -1,6 +1,8 @@
 // The Mono host: runtime start-up, opening and closing the script library,
 // twins across reopenings and the internal call list against the assembly.
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -203,16 +205,16 @@ TEST(InternalCallList, EachOverloadedNameBindsThroughAScriptCall)
 {
     ASSERT_TRUE(openFixtureLibrary());
     OpenScene scene;
+    GX::Engine::getSingleton()->assetsPath = fixtures() + "/";
     makeObject("caller", {"OverloadCaller"});
     LogCapture log;
     GX::APIManager::callFunction("Update", nullptr, "");
-    const std::vector<std::string> expected = {
-        "NorvaEngine.Material::.ctor(string) is not available yet (fixture)",
-        "NorvaEngine.Graphics::INTERNAL_captureScreenshot(string) is not available yet (shot.png)",
-        "NorvaEngine.Graphics::INTERNAL_blit(NorvaEngine.Material,NorvaEngine.RenderTexture,bool) is not available yet "
-        "(output)",
-        "NorvaEngine.Mesh::RemoveSubMesh(NorvaEngine.SubMesh) is not available yet (null)",
-        "NorvaEngine.Mesh::RemoveSubMesh(int) is not available yet (3)"};
-    EXPECT_EQ(log.warnings(), expected);
-    EXPECT_TRUE(log.errors().empty()) << ::testing::PrintToString(log.errors());
+    GX::Engine::getSingleton()->assetsPath = "";
+    // The material is registered under a fresh UUID; a null path takes no screenshot.
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(std::regex_match(lines[0], std::regex("material Runtime/[0-9a-f-]{36}/fixture"))) << lines[0];
+    EXPECT_EQ(lines[1], "screenshot False");
+    EXPECT_EQ(lines[2], "sub-meshes 0");
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"Graphics.Blit requires an active OnRenderImage callback"});
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,42 @@ namespace
             fs::create_symlink("/usr/lib/libmono-native.so", folder / "Mono/lib/libmono-native.so");
         }
         return copy.string();
+    }
+
+    // An empty project beside the tests (named with the process id) with its scenes and scripts folders.
+    fs::path newProject(const std::string& name)
+    {
+        const fs::path project = fs::path(GX::IO::getExecutableDir()) / (name + "-" + std::to_string(::getpid()));
+        fs::remove_all(project);
+        fs::create_directories(project / "Assets" / "Scenes");
+        fs::create_directories(project / "Assets" / "Scripts");
+        return project;
+    }
+
+    // Points the engine at the project (Editor mode) and compiles its scripts
+    // into the library; the compiler's first message, if any.
+    std::string compileProject(const fs::path& project)
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        engine.rootPath = project.string() + "/";
+        engine.assetsPath = engine.rootPath + "Assets/";
+        engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
+        engine.isRuntime = false;
+        std::vector<std::string> messages;
+        GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
+        GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
+        GX::APIManager::onCompileMessage = nullptr;
+        return messages.empty() ? std::string() : messages.front();
+    }
+
+    // Back on the fixture library in runtime mode once the project's scene is saved.
+    void leaveProject()
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        GX::APIManager::closeLibrary();
+        engine.isRuntime = true;
+        engine.rootPath = fixtures() + "/";
+        engine.assetsPath = "";
     }
 
     class ScriptHosts : public ::testing::Test
@@ -242,11 +279,7 @@ TEST_F(ScriptHosts, WithoutTheMonoProgramTheCompilerStartFailureIsReported)
 // saved by the engine, compiled, then run by the Player.
 TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
 {
-    const fs::path project =
-        fs::path(GX::IO::getExecutableDir()) / ("scripting-spinner-project-" + std::to_string(::getpid()));
-    fs::remove_all(project);
-    fs::create_directories(project / "Assets" / "Scenes");
-    fs::create_directories(project / "Assets" / "Scripts");
+    const fs::path project = newProject("scripting-spinner-project");
     std::ofstream(project / "Assets/Scripts/Spinner.cs")
         << "using System;\nusing NorvaEngine;\n\npublic class Spinner : MonoBehaviour\n{\n"
            "    public float speed;\n    public string label;\n    public Vector3 axis;\n    public GameObject target;\n\n"
@@ -257,15 +290,8 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
 
     GX::Engine& engine = *GX::Engine::getSingleton();
     ASSERT_TRUE(openFixtureLibrary());
-    engine.rootPath = project.string() + "/";
-    engine.assetsPath = engine.rootPath + "Assets/";
-    engine.scriptsPath = engine.rootPath + "Project/bin/Debug/";
-    engine.isRuntime = false;
-    std::vector<std::string> messages;
-    GX::APIManager::onCompileMessage = [&messages](std::string message) { messages.push_back(message); };
-    GX::APIManager::rebuildLibrary(GX::APIManager::CompileConfiguration::Debug);
-    GX::APIManager::onCompileMessage = nullptr;
-    ASSERT_TRUE(GX::APIManager::libraryOpen) << (messages.empty() ? "" : messages.front());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
     {
         using Field = GX::MonoScript::MonoFieldInfo;
         using Value = GX::MonoScript::ValueVariant;
@@ -283,10 +309,7 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
         engine.clear();
         GX::Scene::loadedScene.clear();
     }
-    GX::APIManager::closeLibrary();
-    engine.isRuntime = true;
-    engine.rootPath = fixtures() + "/";
-    engine.assetsPath = "";
+    leaveProject();
 
     const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
     const ChildResult result =
@@ -295,5 +318,92 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(countLines(result.output, "Spinner speed 45 label wheel axis (0, 1, 0) target (1, 2, 3)"), 1)
         << result.output;
+    fs::remove_all(project);
+}
+
+// Game scripts as a new user writes them, compiled by the engine and run by
+// the Player: a mover with a saved speed, a key-driven mover, a spawner of a
+// prefab field and a quitter that ends the game after a number of frames.
+TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
+{
+    const fs::path project = newProject("scripting-game-project");
+    std::ofstream(project / "Assets/Scripts/Game.cs")
+        << "using NorvaEngine;\n\n"
+           "public class Mover : MonoBehaviour\n{\n    public float speed;\n\n"
+           "    void Update()\n    {\n"
+           "        transform.position = transform.position + new Vector3(speed * Time.deltaTime, 0, 0);\n"
+           "        Debug.Log(\"Mover at \" + (transform.position.x > 0 ? \"ahead\" : \"start\"));\n"
+           "    }\n}\n\n"
+           "public class KeyMover : MonoBehaviour\n{\n    public int key;\n\n"
+           "    void Update()\n    {\n"
+           "        if (Input.GetKey(key))\n        {\n"
+           "            transform.position = transform.position + new Vector3(1, 0, 0);\n"
+           "            Debug.Log(\"KeyMover moved to \" + transform.position.x);\n        }\n"
+           "    }\n}\n\n"
+           "public class Spawner : MonoBehaviour\n{\n    public Prefab prefab;\n\n"
+           "    void Start()\n    {\n"
+           "        for (int i = 0; i < 4; ++i)\n        {\n"
+           "            GameObject spawned = prefab.Instantiate(new Vector3(i, 0, 0), Quaternion.identity);\n"
+           "            Debug.Log(\"Spawned \" + spawned.name + \" \" + spawned.uniqueName + \" at \" + spawned.transform.position);\n"
+           "        }\n    }\n}\n\n"
+           "public class Quitter : MonoBehaviour\n{\n    public int frames;\n    int seen;\n\n"
+           "    void Update()\n    {\n"
+           "        if (++seen == frames)\n        {\n"
+           "            Debug.Log(\"Quitter quits after \" + seen);\n            Application.Quit();\n        }\n"
+           "    }\n}\n";
+
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    ASSERT_TRUE(openFixtureLibrary());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
+    {
+        using Field = GX::MonoScript::MonoFieldInfo;
+        using Value = GX::MonoScript::ValueVariant;
+        GX::GameObject* crate = makeObject("Crate", {});
+        ASSERT_TRUE(GX::Scene::savePrefab(engine.assetsPath, "Crate.prefab", crate));
+        engine.clear();
+        GX::GameObject* runner = makeObject("Runner", {"Mover"});
+        script(runner)->setField(Field("speed", "System.Single", Value(5.0f)));
+        GX::GameObject* driver = makeObject("Driver", {"KeyMover"});
+        script(driver)->setField(Field("key", "System.Int32", Value(std::int32_t(SDL_SCANCODE_D))));
+        GX::GameObject* spawner = makeObject("Factory", {"Spawner"});
+        Value crateValue;
+        crateValue.objectReference = "Crate.prefab";
+        script(spawner)->setField(Field("prefab", "NorvaEngine.Prefab", crateValue));
+        GX::GameObject* quitter = makeObject("Ender", {"Quitter"});
+        script(quitter)->setField(Field("frames", "System.Int32", Value(std::int32_t(8))));
+        ASSERT_TRUE(GX::Scene::save(engine.assetsPath, "Scenes/Main.scene"));
+        engine.clear();
+        GX::Scene::loadedScene.clear();
+    }
+    leaveProject();
+
+    // The key is held from the scene's frame 2 to frame 4; the log is mirrored to the output.
+    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    const ChildResult result =
+        run(player, {project.string() + "/", "Project/bin/Debug/", "Scenes/Main.scene", "", "320", "240", "false", "/d"},
+            {{"NORVA_PLAYER_KEY", std::to_string(int(SDL_SCANCODE_D)) + ",2,4"}});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    EXPECT_GE(countLines(out, "Mover at ahead"), 6) << out;
+    EXPECT_EQ(countLines(out, "Quitter quits after 8"), 1) << out;
+    // Four instances with distinct unique names, each placed where asked.
+    std::vector<std::string> names;
+    for (int i = 0; i < 4; ++i)
+    {
+        const std::string at = " at (" + std::to_string(i) + ", 0, 0)";
+        std::stringstream stream(out);
+        for (std::string line; std::getline(stream, line);)
+            if (line.rfind("Spawned Crate ", 0) == 0 && line.size() > at.size() &&
+                line.compare(line.size() - at.size(), at.size(), at) == 0)
+                names.push_back(line.substr(14, line.size() - 14 - at.size()));
+    }
+    ASSERT_EQ(names.size(), 4u) << out;
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    // Pressed before frame 3 and released before frame 5: it moves in frames 3 and 4 only.
+    EXPECT_EQ(countLines(out, "KeyMover moved to 1"), 1) << out;
+    EXPECT_EQ(countLines(out, "KeyMover moved to 2"), 1) << out;
+    EXPECT_EQ(out.find("KeyMover moved to 3"), std::string::npos) << out;
     fs::remove_all(project);
 }

@@ -36,14 +36,7 @@ namespace NorvaEngine
         }
     }
 
-    public partial class Transform : Component
-    {
-        public Vector3 position
-        {
-            get { Vector3 value; INTERNAL_get_position(out value); return value; }
-            set { INTERNAL_set_position(ref value); }
-        }
-    }
+    public partial class Transform : Component {}
 
     public partial class ParticleEmitter
     {

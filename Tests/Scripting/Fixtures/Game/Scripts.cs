@@ -67,12 +67,14 @@ public class OverloadCaller : MonoBehaviour
 {
     void Update()
     {
-        new Material("fixture");
-        Graphics.INTERNAL_captureScreenshot("shot.png");
-        Graphics.INTERNAL_blit(null, null, true);
+        Material material = new Material("fixture");
+        Debug.Log("material " + material.name);
+        Debug.Log("screenshot " + Graphics.CaptureScreenshot(null));
+        Graphics.Blit(null, null, true);
         Mesh mesh = new Mesh();
         mesh.RemoveSubMesh((SubMesh)null);
         mesh.RemoveSubMesh(3);
+        Debug.Log("sub-meshes " + mesh.subMeshCount);
     }
 }
 
