@@ -1,20 +1,93 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Core/Window.h"
+#include "Math/AxisAlignedBox.h"
 
 struct ImFont;
 
 namespace GX
 {
+    class EditorSettings;
     class Texture;
+    class Transform;
 
-    // The Editor's main window: its font, its editor icons and the queue of
-    // actions that run after the frame's interface was drawn.
-    class MainWindow
+    // Answers of the main window's questions.
+    enum class DialogAnswer
+    {
+        Yes,
+        No,
+        Cancel,
+    };
+
+    // What the main window uses of the scene views, inspector, hierarchy,
+    // prefab editor, toasts and dialogs. Each panel fills its entries when it
+    // is created; an empty entry does nothing (a question answers Cancel, a
+    // file dialog is cancelled).
+    struct EditorPanelHooks
+    {
+        // The current scene view's camera transform (null: none).
+        std::function<Transform*()> sceneCamera;
+        // The main scene view's camera transform (null: none).
+        std::function<Transform*()> mainSceneCamera;
+        std::function<bool()> sceneViewFocused;
+        std::function<bool()> sceneViewHovered;
+        std::function<bool()> hierarchyFocused;
+        // The current scene view's gizmo selection, in selection order.
+        std::function<std::vector<Transform*>()> selection;
+        // Bounds of the object and its children.
+        std::function<AxisAlignedBox(Transform*)> objectBounds;
+        // Empties every scene view's selection.
+        std::function<void()> clearSceneSelections;
+        // Stores the inspector's tree state and leaves no inspector.
+        std::function<void()> clearInspector;
+        std::function<void()> clearHierarchy;
+        std::function<void()> refreshHierarchy;
+        std::function<void()> reloadAssetFiles;
+        // The prefab editor: focus, open draft, its save and history.
+        std::function<bool()> prefabEditorFocused;
+        std::function<bool()> prefabDraftOpen;
+        std::function<bool()> saveDraft;
+        std::function<void(int)> stepDraftHistory;
+        std::function<bool()> confirmCloseDraft;
+        std::function<void()> releasePrefabPreview;
+        // The progress shown while a scene opens: title, then text and percent.
+        std::function<void(const std::string&)> showProgress;
+        std::function<void(const std::string&, float)> setProgress;
+        std::function<void()> closeProgress;
+        // A toast with an icon index.
+        std::function<void(const std::string&, int)> toast;
+        // A Yes / No / Cancel question (text, caption).
+        std::function<DialogAnswer(const std::string&, const std::string&)> ask;
+        // An error box (text, caption); the default goes to the platform's message box.
+        std::function<void(const std::string&, const std::string&)> showError;
+        // The scene file dialog ("Scene files", "*.scene") starting in the folder;
+        // the chosen full path with "/" separators, empty when cancelled.
+        std::function<std::string(bool save, const std::string& startFolder)> sceneFileDialog;
+        // F5 and Ctrl+Shift+C.
+        std::function<void()> play;
+        std::function<void()> copyRenderImage;
+    };
+
+    // The Editor's main window: its fonts and icons, the queue of actions that
+    // run after the frame's interface, the shortcuts and the scene commands.
+    class MainWindow : public Window
     {
     public:
+        // Creates the editor settings; publishes the window and sets the undo stack's change callback.
+        MainWindow();
+        ~MainWindow() override;
+
+        // The one main window of the process, null before it is made.
+        static MainWindow* singleton;
+
         // Adds the Editor's font (editorFontPath, Latin and Cyrillic ranges) at the pixel size to the Dear ImGui atlas,
         // else, after a warning logged once per start-up, Dear ImGui's default
         // font at that size; then writes the two 16 x 16 icon glyphs U+E000 and
@@ -42,7 +115,73 @@ namespace GX
         // The folder that holds "Editor/Icons/" (the executable folder unless set).
         static std::string editorIconRoot;
 
+        // ---- Scene file commands
+        // "Norva Engine - " + name (or "New Scene.scene") + " *" when modified + " [" + renderer + "]".
+        std::string sceneTitle() const;
+        // Sets the title on the window (and in `title`).
+        void updateWindowTitle();
+        // Whether the undo position differs from the one of the last save.
+        bool isSceneModified() const;
+        void onSceneNew();
+        void onSceneOpen();
+        // Opens the scene at the path relative to the assets folder.
+        void openScene(const std::string& path);
+        // Saves the scene under the path relative to the assets folder; a failed
+        // write keeps the scene modified under its old name. True when written.
+        bool saveScene(const std::string& path);
+        // True when the scene (or the prefab draft) was saved.
+        bool onSceneSaveAs();
+        // True when the caller may go on (nothing unsaved, dropped, or saved).
+        bool checkUnsavedChanges();
+        void reloadScene();
+        void saveLastScene();
+        // Closes this window and starts the running program again, detached.
+        void onProjectOpen();
+        // Writes the layout file, then asks about unsaved changes; false keeps the window open.
+        bool onClose() override;
+        void onUndo();
+        void onRedo();
+        // Rescans the assets, except for the first restore after construction.
+        void onRestore() override;
+
+        // The chosen path relative to the assets folder when it lies inside it
+        // (both made absolute and normalised, compared component by component); else false.
+        static bool relativeToAssets(const std::string& chosen, const std::string& assetsFolder, std::string& relative);
+
+        // ---- Post-render step
+        // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
+        void update();
+        // Aims the camera flight at the selection; nothing for an empty selection.
+        void frameSelection();
+        // One step of the camera flight with the frame's delta.
+        void advanceCameraFlight(float deltaTime);
+
+        // The layout file beside the program, unless set.
+        static std::string layoutFilePath;
+
+        // ---- Fields
+        ImFont* regularFont = nullptr;
+        ImFont* largeFont = nullptr;
+        std::string sceneName;
+        std::string scenePath;
+        bool scriptsCompiling = false;
+        bool skipNextRestore = true;
+        int undoPositionAtLastSave = -1;
+        glm::vec3 cameraFlightTarget = glm::vec3(0.0f);
+        bool cameraFlightActive = false;
+        // The in-editor play flag (commands that change the scene are refused while set).
+        bool playMode = false;
+        // The main scene view camera's world pose of the last frame.
+        glm::vec3 lastCameraPosition = glm::vec3(0.0f, 2.0f, 0.0f);
+        glm::quat lastCameraRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        // The last title set.
+        std::string title;
+        std::unique_ptr<EditorSettings> settings;
+        EditorPanelHooks hooks;
+
     private:
+        bool askSaveAs();
+        void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;
     };
 }

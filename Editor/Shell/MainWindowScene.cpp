@@ -1,0 +1,334 @@
+#include "Shell/MainWindow.h"
+
+#include <SDL.h>
+#include <imgui.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <chrono>
+#include <filesystem>
+
+#include <gfx/gfx.h>
+#include <platform/MessageBox.h>
+
+#include "Components/Transform.h"
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Serialization/Scene.h"
+#include "Settings/EditorSettings.h"
+#include "Widgets/Undo.h"
+
+namespace GX
+{
+    std::string MainWindow::layoutFilePath;
+
+    namespace
+    {
+        const char* const unsavedText = "Current scene has unsaved changes.\nDo you want to save current scene?";
+        const char* const unsavedCaption = "Unsaved changes";
+        const char* const outsideAssets = "Select location inside project assets folder!";
+
+        template <typename F, typename... A>
+        void call(const std::function<F>& f, A&&... args)
+        {
+            if (f)
+                f(std::forward<A>(args)...);
+        }
+
+        template <typename F>
+        bool ask(const std::function<F>& f)
+        {
+            return f && f();
+        }
+
+        // Starts the program detached from this process (its own session, no shell).
+        void startDetached(const std::string& program)
+        {
+            const pid_t child = fork();
+            if (child < 0)
+                return;
+            if (child == 0)
+            {
+                setsid();
+                if (fork() == 0)
+                {
+                    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+                }
+                _exit(0);
+            }
+            int status = 0;
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+        }
+
+        std::string rendererName()
+        {
+            gfx::RendererType::Enum type = gfx::getRendererType();
+            if (type == gfx::RendererType::Noop || type == gfx::RendererType::Count)
+                type = gfx::RendererType::OpenGL;
+            return gfx::getRendererName(type);
+        }
+    }
+
+    std::string MainWindow::sceneTitle() const
+    {
+        std::string text = "Norva Engine - " + (sceneName.empty() ? std::string("New Scene.scene") : sceneName);
+        if (isSceneModified())
+            text += " *";
+        return text + " [" + rendererName() + "]";
+    }
+
+    void MainWindow::updateWindowTitle()
+    {
+        title = sceneTitle();
+        if (sdlWindow)
+            SDL_SetWindowTitle(sdlWindow, title.c_str());
+    }
+
+    bool MainWindow::isSceneModified() const
+    {
+        return Undo::position != undoPositionAtLastSave;
+    }
+
+    void MainWindow::showError(const std::string& text, const std::string& caption)
+    {
+        if (hooks.showError)
+            hooks.showError(text, caption);
+        else
+            platform::showMessageBox(platform::MessageBoxKind::Error, caption, text);
+    }
+
+    bool MainWindow::relativeToAssets(const std::string& chosen, const std::string& assetsFolder, std::string& relative)
+    {
+        namespace fs = std::filesystem;
+        if (chosen.empty() || assetsFolder.empty())
+            return false;
+        std::error_code ec;
+        const fs::path file = fs::absolute(fs::path(IO::replaceSlashes(chosen)), ec).lexically_normal();
+        if (ec)
+            return false;
+        fs::path root = fs::absolute(fs::path(IO::replaceSlashes(assetsFolder)), ec).lexically_normal();
+        if (ec)
+            return false;
+        if (!root.has_filename())
+            root = root.parent_path();
+        auto f = file.begin();
+        for (auto r = root.begin(); r != root.end(); ++r, ++f)
+            if (f == file.end() || *f != *r)
+                return false;
+        fs::path rest;
+        for (; f != file.end(); ++f)
+            rest /= *f;
+        if (rest.empty() || !rest.has_filename())
+            return false;
+        relative = rest.generic_string();
+        return true;
+    }
+
+    void MainWindow::onSceneNew()
+    {
+        call(hooks.releasePrefabPreview);
+        if (playMode || !checkUnsavedChanges())
+            return;
+        Undo::clearUndo();
+        undoPositionAtLastSave = Undo::position;
+        sceneName.clear();
+        scenePath.clear();
+        updateWindowTitle();
+        call(hooks.clearInspector);
+        call(hooks.clearSceneSelections);
+        call(hooks.clearHierarchy);
+        Scene::clear();
+        if (hooks.sceneCamera)
+            if (Transform* camera = hooks.sceneCamera())
+            {
+                camera->setPosition(glm::vec3(0.0f, 2.0f, 0.0f));
+                camera->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+            }
+    }
+
+    void MainWindow::onSceneOpen()
+    {
+        if (playMode || !checkUnsavedChanges())
+            return;
+        if (!hooks.sceneFileDialog)
+            return;
+        const std::string assets = Engine::getSingleton()->assetsPath;
+        std::string start = IO::replaceSlashes(assets + "Scenes");
+        if (!IO::dirExists(start))
+            start = assets;
+        const std::string chosen = hooks.sceneFileDialog(false, start);
+        if (chosen.empty())
+            return;
+        std::string relative;
+        if (!relativeToAssets(chosen, assets, relative))
+        {
+            showError(outsideAssets, "Error");
+            return;
+        }
+        addDeferredAction([this, relative] { openScene(relative); });
+    }
+
+    void MainWindow::openScene(const std::string& path)
+    {
+        call(hooks.releasePrefabPreview);
+        Undo::clearUndo();
+        undoPositionAtLastSave = Undo::position;
+        call(hooks.clearInspector);
+        call(hooks.clearSceneSelections);
+        call(hooks.clearHierarchy);
+        sceneName = IO::getFileName(path);
+        scenePath = path;
+        updateWindowTitle();
+        call(hooks.showProgress, "Loading scene - " + path);
+        const auto started = std::chrono::steady_clock::now();
+        Debug::log("Opening scene: " + path, Debug::Info, true);
+        Scene::load(Engine::getSingleton()->assetsPath, path, [this](float fraction, std::string text) {
+            call(hooks.setProgress, text, fraction * 100.0f);
+        });
+        call(hooks.closeProgress);
+        call(hooks.refreshHierarchy);
+        saveLastScene();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        Debug::log("Scene loading finished: " + path + " (" + std::to_string(ms) + " ms)", Debug::Info, true);
+    }
+
+    bool MainWindow::saveScene(const std::string& path)
+    {
+        if (playMode)
+            return false;
+        if (!Scene::save(Engine::getSingleton()->assetsPath, path))
+        {
+            // The old file, name and modified mark stay as they were.
+            updateWindowTitle();
+            return false;
+        }
+        undoPositionAtLastSave = Undo::position;
+        sceneName = IO::getFileName(path);
+        scenePath = path;
+        updateWindowTitle();
+        saveLastScene();
+        call(hooks.toast, "\"" + path + "\" saved", 1);
+        call(hooks.reloadAssetFiles);
+        return true;
+    }
+
+    bool MainWindow::askSaveAs()
+    {
+        if (!hooks.sceneFileDialog)
+            return false;
+        const std::string assets = Engine::getSingleton()->assetsPath;
+        std::string start = IO::replaceSlashes(assets + "Scenes");
+        if (!IO::dirExists(start))
+            start = assets;
+        std::string chosen = hooks.sceneFileDialog(true, start);
+        if (chosen.empty())
+            return false;
+        if (chosen.size() < 6 || chosen.find(".scene") == std::string::npos)
+            chosen += ".scene";
+        std::string relative;
+        if (!relativeToAssets(chosen, assets, relative))
+        {
+            showError(outsideAssets, "Error");
+            return false;
+        }
+        return saveScene(relative);
+    }
+
+    bool MainWindow::onSceneSaveAs()
+    {
+        if (ask(hooks.prefabEditorFocused))
+            return ask(hooks.prefabDraftOpen) && ask(hooks.saveDraft);
+        if (playMode)
+            return false;
+        return askSaveAs();
+    }
+
+    bool MainWindow::checkUnsavedChanges()
+    {
+        if (!isSceneModified())
+            return true;
+        const DialogAnswer answer = hooks.ask ? hooks.ask(unsavedText, unsavedCaption) : DialogAnswer::Cancel;
+        if (answer == DialogAnswer::No)
+            return true;
+        if (answer != DialogAnswer::Yes)
+            return false;
+        if (Engine::getSingleton()->isRuntime)
+        {
+            showError("Can not save during play mode!", unsavedCaption);
+            return false;
+        }
+        if (playMode)
+            return false;
+        if (scenePath.empty())
+            return askSaveAs();
+        return saveScene(scenePath);
+    }
+
+    void MainWindow::reloadScene()
+    {
+        if (!scenePath.empty() && IO::fileExists(Engine::getSingleton()->assetsPath + scenePath))
+            openScene(scenePath);
+        else
+            Scene::clear();
+    }
+
+    void MainWindow::saveLastScene()
+    {
+        settings->lastScene = scenePath;
+        settings->save(settings->filePath);
+    }
+
+    void MainWindow::onProjectOpen()
+    {
+        if (playMode || !onClose())
+            return;
+        running = false;
+        closedByUser = true;
+        std::error_code ec;
+        const std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+        if (!ec && !program.empty())
+            startDetached(program);
+    }
+
+    bool MainWindow::onClose()
+    {
+        if (ask(hooks.prefabDraftOpen) && hooks.confirmCloseDraft && !hooks.confirmCloseDraft())
+            return false;
+        if (ImGui::GetCurrentContext())
+        {
+            const std::string path = layoutFilePath.empty() ? IO::getExecutableDir() + "imgui.ini" : layoutFilePath;
+            ImGui::SaveIniSettingsToDisk(path.c_str());
+        }
+        return checkUnsavedChanges();
+    }
+
+    void MainWindow::onUndo()
+    {
+        if (ask(hooks.prefabEditorFocused))
+        {
+            if (ask(hooks.prefabDraftOpen))
+                call(hooks.stepDraftHistory, -1);
+            return;
+        }
+        Undo::undo();
+        updateWindowTitle();
+    }
+
+    void MainWindow::onRedo()
+    {
+        if (ask(hooks.prefabEditorFocused))
+        {
+            if (ask(hooks.prefabDraftOpen))
+                call(hooks.stepDraftHistory, 1);
+            return;
+        }
+        Undo::redo();
+        updateWindowTitle();
+    }
+}
