@@ -4,7 +4,9 @@
 
 #include "Assets/Texture.h"
 #include "Core/IO.h"
+#include "Components/Transform.h"
 #include "Settings/EditorSettings.h"
+#include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
 
 namespace GX
@@ -66,6 +68,13 @@ namespace GX
         if (!IO::fileExists(folder + relativePath))
             return nullptr;
         return Texture::load(folder, relativePath, false, Texture::CompressionNone, true, false);
+    }
+
+    void MainWindow::clearInspector()
+    {
+        if (hooks.clearInspector)
+            hooks.clearInspector();
+        inspector.reset();
     }
 
     void MainWindow::onRestore()

@@ -11,11 +11,15 @@
 #include "Core/Window.h"
 #include "Math/AxisAlignedBox.h"
 
+#include <imgui.h>
+
 struct ImFont;
 
 namespace GX
 {
     class EditorSettings;
+    class PanelLayout;
+    class PropertyEditor;
     class Texture;
     class Transform;
 
@@ -71,6 +75,18 @@ namespace GX
         // The scene file dialog ("Scene files", "*.scene") starting in the folder;
         // the chosen full path with "/" separators, empty when cancelled.
         std::function<std::string(bool save, const std::string& startFolder)> sceneFileDialog;
+        // Parts of the frame drawn by their panels: the main menu, the toolbar,
+        // the prefab editor, the dialogs, the toasts, the animation editor's contents.
+        std::function<void()> mainMenu;
+        std::function<void()> toolbar;
+        std::function<void()> prefabEditor;
+        std::function<void()> dialogs;
+        std::function<void()> toasts;
+        std::function<void()> animationEditor;
+        // Puts the object inspector of the scene selection back in place of the prefab draft's.
+        std::function<void()> restoreObjectInspector;
+        // An extra scene view was opened (index 0 or 1): it becomes the current one.
+        std::function<void(int)> extraViewOpened;
         // F5 and Ctrl+Shift+C.
         std::function<void()> play;
         std::function<void()> copyRenderImage;
@@ -148,6 +164,20 @@ namespace GX
         // (both made absolute and normalised, compared component by component); else false.
         static bool relativeToAssets(const std::string& chosen, const std::string& assetsFolder, std::string& relative);
 
+        // ---- Frame
+        // The whole interface of one frame: dock host, menus, panels, dialogs, toasts, compile overlay.
+        void onUI();
+        // Opens or focuses the extra scene view 0 or 1.
+        void openExtraSceneView(int index);
+        // Empties the selection of every scene view.
+        void clearSceneSelections();
+        // Stores the inspector's tree state and leaves no inspector.
+        void clearInspector();
+        // The default split table and dock list over a host of that size below y 58.
+        static void buildDefaultLayout(PanelLayout& layout, ImVec2 size);
+        // The asset browser's window name.
+        static const char* const assetBrowserWindowName;
+
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
         void update();
@@ -179,7 +209,40 @@ namespace GX
         std::unique_ptr<EditorSettings> settings;
         EditorPanelHooks hooks;
 
+        // The inspector window: visible flag, current inspector, scroll, hover.
+        bool inspectorVisible = true;
+        std::unique_ptr<PropertyEditor> inspector;
+        float inspectorScroll = 0.0f;
+        float inspectorScrollRestore = -1.0f;
+        bool inspectorHovered = false;
+        bool animationEditorVisible = true;
+        bool animationEditorFocused = false;
+        // Open flags of the panels drawn by the frame.
+        struct PanelFlags
+        {
+            bool hierarchy = true, assets = true, lighting = true, projectSettings = false, navigation = true,
+                 scene = true, cameraViewport = false, console = true, game = true, uiEditor = true;
+        } panels;
+        // An extra scene view: title, renderer view base, open flag and its camera.
+        struct SceneViewSlot
+        {
+            std::string title;
+            int viewBase = -1;
+            bool open = false;
+            std::unique_ptr<Transform> camera;
+        };
+        SceneViewSlot extraViews[2];
+        // The extra view opened last (-1: the main view is current).
+        int currentExtraView = -1;
+        // Frames left in which "Inspector" and "Scene" are made the selected tabs.
+        int tabSelectionCounter = 3;
+
     private:
+        ImVec2 displaySize() const;
+        void drawDockHost();
+        void drawInspector();
+        void drawAnimationEditor();
+        void drawCompileOverlay();
         bool askSaveAs();
         void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;

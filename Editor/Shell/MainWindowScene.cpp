@@ -139,8 +139,8 @@ namespace GX
         sceneName.clear();
         scenePath.clear();
         updateWindowTitle();
-        call(hooks.clearInspector);
-        call(hooks.clearSceneSelections);
+        clearInspector();
+        clearSceneSelections();
         call(hooks.clearHierarchy);
         Scene::clear();
         if (hooks.sceneCamera)
@@ -178,8 +178,8 @@ namespace GX
         call(hooks.releasePrefabPreview);
         Undo::clearUndo();
         undoPositionAtLastSave = Undo::position;
-        call(hooks.clearInspector);
-        call(hooks.clearSceneSelections);
+        clearInspector();
+        clearSceneSelections();
         call(hooks.clearHierarchy);
         sceneName = IO::getFileName(path);
         scenePath = path;
