@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +88,18 @@ namespace GX
         std::function<void()> restoreObjectInspector;
         // An extra scene view was opened (index 0 or 1): it becomes the current one.
         std::function<void(int)> extraViewOpened;
+        // Start-up: the splash screen (shown with a status line, whether it has a
+        // window, maximise-when-shown, closing), icons, panels, assets, and the prefab draft's closing.
+        std::function<void(const std::string&)> showStartupScreen;
+        std::function<bool()> startupScreenHasWindow;
+        std::function<bool()> maximiseWhenShown;
+        std::function<void()> closeStartupScreen;
+        std::function<void()> loadIcons;
+        std::function<void()> initPanels;
+        std::function<void()> loadAssets;
+        std::function<void()> closeDraft;
+        // After every frame once the first scene is prepared, with the count of such frames.
+        std::function<void(int)> afterFrame;
         // F5 and Ctrl+Shift+C.
         std::function<void()> play;
         std::function<void()> copyRenderImage;
@@ -163,6 +176,24 @@ namespace GX
         // The chosen path relative to the assets folder when it lies inside it
         // (both made absolute and normalised, compared component by component); else false.
         static bool relativeToAssets(const std::string& chosen, const std::string& assetsFolder, std::string& relative);
+
+        // ---- Start-up
+        // The whole life of the Editor window: start-up, the frame loop, the
+        // settings written back; false when the window could not start.
+        bool start();
+        // Opens the last scene or prepares an empty one (run once, deferred).
+        void prepareFirstFrame();
+        // Dear ImGui's default style with the editor's spacing, rounding and colours.
+        static void applyEditorTheme();
+        // The listed modes without immediately repeated pairs, sorted by width.
+        static std::vector<std::pair<int, int>> distinctDisplayModes(const std::vector<std::pair<int, int>>& listed);
+        // The panels' visibility, camera pose and extra views from the settings, and back.
+        void readSettingsIntoPanels();
+        void writePanelsIntoSettings();
+        // Display modes of the primary display (width, height).
+        std::vector<std::pair<int, int>> displayModes;
+        // The SDL flags the window was created with.
+        std::uint32_t startFlags = 0;
 
         // ---- Frame
         // The whole interface of one frame: dock host, menus, panels, dialogs, toasts, compile overlay.

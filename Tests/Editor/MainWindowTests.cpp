@@ -417,3 +417,84 @@ TEST_F(MainWindowTest, FrameSelectionFliesTheCamera)
     EXPECT_GT(glm::distance(camera.getPosition(), goal), 0.0f);
     EXPECT_EQ(w.lastCameraPosition, camera.getPosition());
 }
+
+TEST(MainWindowStart, DisplayModesDropAdjacentTwinsAndSortByWidth)
+{
+    using Modes = std::vector<std::pair<int, int>>;
+    const Modes listed = {{1920, 1080}, {1920, 1080}, {800, 600}, {1280, 720}, {1280, 720}, {800, 600}};
+    const Modes modes = GX::MainWindow::distinctDisplayModes(listed);
+    ASSERT_EQ(modes.size(), 4u);
+    EXPECT_EQ(modes[0], std::make_pair(800, 600));
+    EXPECT_EQ(modes[1], std::make_pair(800, 600)) << "twins apart in the list stay";
+    EXPECT_EQ(modes[2], std::make_pair(1280, 720));
+    EXPECT_EQ(modes[3], std::make_pair(1920, 1080));
+    EXPECT_TRUE(GX::MainWindow::distinctDisplayModes({}).empty());
+}
+
+// The first scene: the last one unless the empty-scene option is set or the file is gone.
+TEST_F(MainWindowTest, FirstFrameOpensTheLastSceneOrAnEmptyOne)
+{
+    GX::MainWindow& w = *window;
+    GX::Engine::getSingleton()->createGameObject()->setName("Box");
+    ASSERT_TRUE(w.saveScene("Scenes/Level.scene"));
+    struct Case
+    {
+        bool emptyOption;
+        std::string last;
+        bool opened;
+    };
+    const Case cases[] = {{false, "Scenes/Level.scene", true},
+                          {true, "Scenes/Level.scene", false},
+                          {false, "Scenes/Deleted.scene", false},
+                          {false, "", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.last + (c.emptyOption ? " empty option" : ""));
+        w.settings->openEmptyScene = c.emptyOption;
+        w.settings->lastScene = c.last;
+        log.clear();
+        w.prepareFirstFrame();
+        EXPECT_EQ(logged("Preparing empty scene...", GX::Debug::Info), !c.opened);
+        EXPECT_EQ(logged("Opening scene: Scenes/Level.scene", GX::Debug::Info), c.opened);
+        EXPECT_TRUE(logged("Preparing first editor frame...", GX::Debug::Info));
+        EXPECT_EQ(w.scenePath, c.opened ? "Scenes/Level.scene" : "");
+        EXPECT_FALSE(w.isSceneModified());
+        EXPECT_EQ(camera.getPosition(), c.opened ? camera.getPosition() : glm::vec3(0, 2, 0));
+    }
+}
+
+// Panels, extra views and the camera pose written at exit come back at the next start.
+TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
+{
+    {
+        GX::MainWindow& w = *window;
+        w.panels.console = false;
+        w.inspectorVisible = false;
+        w.animationEditorVisible = true;
+        w.openExtraSceneView(1);
+        w.lastCameraPosition = glm::vec3(3, 4, 5);
+        w.lastCameraRotation = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+        w.writePanelsIntoSettings();
+        ASSERT_TRUE(w.settings->save(w.settings->filePath));
+    }
+    const std::string path = window->settings->filePath;
+    window.emplace();
+    window->hooks.mainSceneCamera = [this] { return &camera; };
+    GX::EditorSettings::load(path);
+    window->readSettingsIntoPanels();
+    EXPECT_FALSE(window->panels.console);
+    EXPECT_FALSE(window->inspectorVisible);
+    EXPECT_TRUE(window->animationEditorVisible);
+    EXPECT_FALSE(window->extraViews[0].camera);
+    ASSERT_TRUE(window->extraViews[1].camera);
+    EXPECT_TRUE(window->extraViews[1].open);
+    EXPECT_EQ(camera.getPosition(), glm::vec3(3, 4, 5));
+    EXPECT_NEAR(glm::dot(camera.getRotation(), glm::angleAxis(0.5f, glm::vec3(0, 1, 0))), 1.0f, 1e-5f);
+
+    // A version 4 file with only the first asset browser flag opens the browser.
+    window->settings->assetsWindowVisible = true;
+    window->settings->assetBrowserVisible = false;
+    window->panels.assets = false;
+    window->readSettingsIntoPanels();
+    EXPECT_TRUE(window->panels.assets);
+}
