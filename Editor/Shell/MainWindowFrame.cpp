@@ -152,8 +152,11 @@ namespace GX
         ImGui::SetNextWindowSize(size);
         ImGui::SetNextWindowBgAlpha(0.5f);
         ImGui::SetNextWindowFocus();
+        // Black at half strength dims everything below.
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 1.0f));
         ImGui::Begin("Compiling scripts bg", &scriptsCompiling, flags);
         ImGui::End();
+        ImGui::PopStyleColor();
 
         if (largeFont)
             ImGui::PushFont(largeFont);
