@@ -5,6 +5,7 @@
 #include "Assets/Texture.h"
 #include "Core/IO.h"
 #include "Components/Transform.h"
+#include "Dialogs/DialogProgress.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
@@ -15,7 +16,8 @@ namespace GX
     std::string MainWindow::editorIconRoot;
     MainWindow* MainWindow::singleton = nullptr;
 
-    MainWindow::MainWindow() : settings(std::make_unique<EditorSettings>())
+    MainWindow::MainWindow()
+        : settings(std::make_unique<EditorSettings>()), sceneProgress(std::make_unique<DialogProgress>(1))
     {
         singleton = this;
         EditorSettings::singleton = settings.get();

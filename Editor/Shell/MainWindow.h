@@ -18,6 +18,7 @@ struct ImFont;
 
 namespace GX
 {
+    class DialogProgress;
     class EditorSettings;
     class PanelLayout;
     class PropertyEditor;
@@ -238,6 +239,8 @@ namespace GX
         // The last title set.
         std::string title;
         std::unique_ptr<EditorSettings> settings;
+        // The progress window of opening a scene (when no hook shows another).
+        std::unique_ptr<DialogProgress> sceneProgress;
         EditorPanelHooks hooks;
 
         // The inspector window: visible flag, current inspector, scroll, hover.

@@ -10,6 +10,7 @@
 
 #include "Components/Transform.h"
 #include "Core/IO.h"
+#include "Dialogs/DialogProgress.h"
 #include "Layout/PanelLayout.h"
 #include "Widgets/PropertyEditor.h"
 
@@ -214,6 +215,7 @@ namespace GX
             });
         if (hooks.dialogs)
             hooks.dialogs();
+        sceneProgress->update();
         if (tabSelectionCounter > 0)
         {
             --tabSelectionCounter;

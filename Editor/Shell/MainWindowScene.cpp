@@ -15,6 +15,7 @@
 
 #include "Components/Transform.h"
 #include "Core/Debug.h"
+#include "Dialogs/DialogProgress.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Serialization/Scene.h"
@@ -184,13 +185,28 @@ namespace GX
         sceneName = IO::getFileName(path);
         scenePath = path;
         updateWindowTitle();
-        call(hooks.showProgress, "Loading scene - " + path);
+        if (hooks.showProgress)
+            hooks.showProgress("Loading scene - " + path);
+        else
+        {
+            sceneProgress->show();
+            sceneProgress->setTitle("Loading scene - " + path);
+        }
         const auto started = std::chrono::steady_clock::now();
         Debug::log("Opening scene: " + path, Debug::Info, true);
         Scene::load(Engine::getSingleton()->assetsPath, path, [this](float fraction, std::string text) {
-            call(hooks.setProgress, text, fraction * 100.0f);
+            if (hooks.setProgress)
+                hooks.setProgress(text, fraction * 100.0f);
+            else
+            {
+                sceneProgress->setText(0, text);
+                sceneProgress->setProgress(0, fraction * 100.0f);
+            }
         });
-        call(hooks.closeProgress);
+        if (hooks.closeProgress)
+            hooks.closeProgress();
+        else
+            sceneProgress->close();
         call(hooks.refreshHierarchy);
         saveLastScene();
         const auto ms =
