@@ -165,6 +165,8 @@ namespace GX
         bool checkUnsavedChanges();
         void reloadScene();
         void saveLastScene();
+        // Starts the program without arguments, detached (own session, no shell); false when it could not fork.
+        static bool startDetached(const std::string& program);
         // Closes this window and starts the running program again, detached.
         void onProjectOpen();
         // Writes the layout file, then asks about unsaved changes; false keeps the window open.

@@ -45,27 +45,6 @@ namespace GX
             return f && f();
         }
 
-        // Starts the program detached from this process (its own session, no shell).
-        void startDetached(const std::string& program)
-        {
-            const pid_t child = fork();
-            if (child < 0)
-                return;
-            if (child == 0)
-            {
-                setsid();
-                if (fork() == 0)
-                {
-                    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-                }
-                _exit(0);
-            }
-            int status = 0;
-            while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-            {
-            }
-        }
-
         std::string rendererName()
         {
             gfx::RendererType::Enum type = gfx::getRendererType();
@@ -73,6 +52,30 @@ namespace GX
                 type = gfx::RendererType::OpenGL;
             return gfx::getRendererName(type);
         }
+    }
+
+    bool MainWindow::startDetached(const std::string& program)
+    {
+        // A grandchild in its own session: no shell, and it outlives this process.
+        const pid_t child = fork();
+        if (child < 0)
+            return false;
+        if (child == 0)
+        {
+            setsid();
+            const pid_t grandchild = fork();
+            if (grandchild == 0)
+            {
+                execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            _exit(grandchild < 0 ? 1 : 0);
+        }
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+        {
+        }
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     std::string MainWindow::sceneTitle() const

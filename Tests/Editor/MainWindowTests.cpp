@@ -21,6 +21,7 @@
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
 
 using NorvaEditorTest::UiHarness;
@@ -497,4 +498,57 @@ TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
     window->panels.assets = false;
     window->readSettingsIntoPanels();
     EXPECT_TRUE(window->panels.assets);
+}
+
+// The focus gained when the window is first shown does not rescan the assets; later ones do.
+TEST_F(MainWindowTest, FirstRestoreSkipsTheRescan)
+{
+    GX::MainWindow& w = *window;
+    int rescans = 0;
+    w.hooks.reloadAssetFiles = [&] { ++rescans; };
+    w.onRestore();
+    EXPECT_EQ(rescans, 0);
+    w.onRestore();
+    w.onRestore();
+    EXPECT_EQ(rescans, 2);
+}
+
+// Focus in a scene view while the prefab draft's inspector shows queues the hand-back; focus in the prefab editor does not.
+TEST_F(MainWindowTest, PrefabInspectorIsHandedBackAfterTheFrame)
+{
+    GX::MainWindow& w = *window;
+    w.animationEditorVisible = false;
+    UiHarness ui;
+    bool sceneFocused = true, prefabFocused = true;
+    int handBacks = 0;
+    w.hooks.sceneViewFocused = [&] { return sceneFocused; };
+    w.hooks.prefabEditorFocused = [&] { return prefabFocused; };
+    w.hooks.restoreObjectInspector = [&] { ++handBacks; };
+    w.inspector = std::make_unique<GX::PropertyEditor>();
+    w.inspector->name = "PrefabDraftInspector";
+    auto draw = [&] { w.onUI(); };
+    ui.frames(2, draw);
+    EXPECT_EQ(handBacks, 0);
+    prefabFocused = false;
+    ui.frame(draw);
+    EXPECT_EQ(handBacks, 1);
+    w.inspector->name = "ObjectEditor";
+    ui.frames(2, draw);
+    EXPECT_EQ(handBacks, 1);
+}
+
+// The restart's child runs without a shell or arguments and outlives the call.
+TEST_F(MainWindowTest, DetachedStartRunsTheProgram)
+{
+    const std::string marker = (root / "started").string();
+    const std::string program = (root / "program").string();
+    {
+        std::ofstream script(program);
+        script << "#!/bin/sh\necho \"$#\" > '" << marker << "'\n";
+    }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(GX::MainWindow::startDetached(program));
+    for (int i = 0; i < 200 && GX::IO::readText(marker).empty(); ++i)
+        usleep(10000);
+    EXPECT_EQ(GX::IO::readText(marker), "0\n");
 }
