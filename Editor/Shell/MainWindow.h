@@ -99,6 +99,9 @@ namespace GX
         std::function<void()> initPanels;
         std::function<void()> loadAssets;
         std::function<void()> closeDraft;
+        // The gizmo's and the lighting window's values from the settings at start-up, and back at exit.
+        std::function<void(const EditorSettings&)> restoreFromSettings;
+        std::function<void(EditorSettings&)> storeIntoSettings;
         // After every frame once the first scene is prepared, with the count of such frames.
         std::function<void(int)> afterFrame;
         // F5 and Ctrl+Shift+C.

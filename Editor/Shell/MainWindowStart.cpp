@@ -98,6 +98,8 @@ namespace GX
             }
         lastCameraPosition = s.cameraPosition.getValue();
         lastCameraRotation = s.cameraRotation.getValue();
+        if (hooks.restoreFromSettings)
+            hooks.restoreFromSettings(s);
         if (s.sceneView2Visible)
             openExtraSceneView(0);
         if (s.sceneView3Visible)
@@ -124,6 +126,8 @@ namespace GX
         s.projectSettingsWindowVisible = panels.projectSettings;
         s.cameraPosition = lastCameraPosition;
         s.cameraRotation = lastCameraRotation;
+        if (hooks.storeIntoSettings)
+            hooks.storeIntoSettings(s);
     }
 
     void MainWindow::prepareFirstFrame()

@@ -475,14 +475,18 @@ TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
         w.openExtraSceneView(1);
         w.lastCameraPosition = glm::vec3(3, 4, 5);
         w.lastCameraRotation = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+        w.hooks.storeIntoSettings = [](GX::EditorSettings& s) { s.gizmoOperation = 3; };
         w.writePanelsIntoSettings();
         ASSERT_TRUE(w.settings->save(w.settings->filePath));
     }
     const std::string path = window->settings->filePath;
     window.emplace();
     window->hooks.mainSceneCamera = [this] { return &camera; };
+    int gizmoOperation = -1;
+    window->hooks.restoreFromSettings = [&](const GX::EditorSettings& s) { gizmoOperation = s.gizmoOperation; };
     GX::EditorSettings::load(path);
     window->readSettingsIntoPanels();
+    EXPECT_EQ(gizmoOperation, 3) << "the gizmo's operation comes back";
     EXPECT_FALSE(window->panels.console);
     EXPECT_FALSE(window->inspectorVisible);
     EXPECT_TRUE(window->animationEditorVisible);
