@@ -278,6 +278,8 @@ namespace GX
 
     private:
         ImVec2 displaySize() const;
+        // The scene view has focus, the prefab editor not, and the draft's inspector shows.
+        bool draftInspectorToHandBack() const;
         void drawDockHost();
         void drawInspector();
         void drawAnimationEditor();

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -12,6 +13,7 @@
 #include "Core/IO.h"
 #include "Dialogs/DialogProgress.h"
 #include "Layout/PanelLayout.h"
+#include "Shell/HookCalls.h"
 #include "Widgets/PropertyEditor.h"
 
 namespace GX
@@ -58,8 +60,18 @@ namespace GX
     ImVec2 MainWindow::displaySize() const
     {
         if (sdlWindow)
-            return ImVec2(float(const_cast<MainWindow*>(this)->getWidth()), float(const_cast<MainWindow*>(this)->getHeight()));
+        {
+            int width = 0, height = 0;
+            SDL_GetWindowSize(sdlWindow, &width, &height);
+            return ImVec2(float(width), float(height));
+        }
         return ImGui::GetIO().DisplaySize;
+    }
+
+    bool MainWindow::draftInspectorToHandBack() const
+    {
+        return HookCalls::says(hooks.sceneViewFocused) && !HookCalls::says(hooks.prefabEditorFocused) && inspector &&
+               inspector->name == "PrefabDraftInspector" && hooks.restoreObjectInspector;
     }
 
     void MainWindow::drawDockHost()
@@ -205,12 +217,9 @@ namespace GX
         drawAnimationEditor();
         if (hooks.prefabEditor)
             hooks.prefabEditor();
-        if (hooks.sceneViewFocused && hooks.sceneViewFocused() && !(hooks.prefabEditorFocused && hooks.prefabEditorFocused()) &&
-            inspector && inspector->name == "PrefabDraftInspector" && hooks.restoreObjectInspector)
+        if (draftInspectorToHandBack())
             addDeferredAction([this] {
-                if (hooks.sceneViewFocused && hooks.sceneViewFocused() &&
-                    !(hooks.prefabEditorFocused && hooks.prefabEditorFocused()) && inspector &&
-                    inspector->name == "PrefabDraftInspector" && hooks.restoreObjectInspector)
+                if (draftInspectorToHandBack())
                     hooks.restoreObjectInspector();
             });
         if (hooks.dialogs)

@@ -20,30 +20,20 @@
 #include "Core/IO.h"
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
+#include "Shell/HookCalls.h"
 #include "Widgets/Undo.h"
 
 namespace GX
 {
     std::string MainWindow::layoutFilePath;
 
+    using HookCalls::call;
+
     namespace
     {
         const char* const unsavedText = "Current scene has unsaved changes.\nDo you want to save current scene?";
         const char* const unsavedCaption = "Unsaved changes";
         const char* const outsideAssets = "Select location inside project assets folder!";
-
-        template <typename F, typename... A>
-        void call(const std::function<F>& f, A&&... args)
-        {
-            if (f)
-                f(std::forward<A>(args)...);
-        }
-
-        template <typename F>
-        bool ask(const std::function<F>& f)
-        {
-            return f && f();
-        }
 
         std::string rendererName()
         {
@@ -261,8 +251,8 @@ namespace GX
 
     bool MainWindow::onSceneSaveAs()
     {
-        if (ask(hooks.prefabEditorFocused))
-            return ask(hooks.prefabDraftOpen) && ask(hooks.saveDraft);
+        if (HookCalls::says(hooks.prefabEditorFocused))
+            return HookCalls::says(hooks.prefabDraftOpen) && HookCalls::says(hooks.saveDraft);
         if (playMode)
             return false;
         return askSaveAs();
@@ -317,7 +307,7 @@ namespace GX
 
     bool MainWindow::onClose()
     {
-        if (ask(hooks.prefabDraftOpen) && hooks.confirmCloseDraft && !hooks.confirmCloseDraft())
+        if (HookCalls::says(hooks.prefabDraftOpen) && hooks.confirmCloseDraft && !hooks.confirmCloseDraft())
             return false;
         if (ImGui::GetCurrentContext())
         {
@@ -329,9 +319,9 @@ namespace GX
 
     void MainWindow::onUndo()
     {
-        if (ask(hooks.prefabEditorFocused))
+        if (HookCalls::says(hooks.prefabEditorFocused))
         {
-            if (ask(hooks.prefabDraftOpen))
+            if (HookCalls::says(hooks.prefabDraftOpen))
                 call(hooks.stepDraftHistory, -1);
             return;
         }
@@ -341,9 +331,9 @@ namespace GX
 
     void MainWindow::onRedo()
     {
-        if (ask(hooks.prefabEditorFocused))
+        if (HookCalls::says(hooks.prefabEditorFocused))
         {
-            if (ask(hooks.prefabDraftOpen))
+            if (HookCalls::says(hooks.prefabDraftOpen))
                 call(hooks.stepDraftHistory, 1);
             return;
         }

@@ -10,6 +10,7 @@
 #include "Components/Transform.h"
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Shell/HookCalls.h"
 
 namespace GX
 {
@@ -20,11 +21,6 @@ namespace GX
 
         bool pressed(SDL_Scancode key) { return InputManager::getKeyDown(key); }
 
-        template <typename F>
-        bool ask(const std::function<F>& f)
-        {
-            return f && f();
-        }
     }
 
     void MainWindow::update()
@@ -55,9 +51,9 @@ namespace GX
                     onSceneNew();
                 if (pressed(SDL_SCANCODE_S))
                 {
-                    if (ask(hooks.prefabEditorFocused))
+                    if (HookCalls::says(hooks.prefabEditorFocused))
                     {
-                        if (ask(hooks.prefabDraftOpen) && hooks.saveDraft)
+                        if (HookCalls::says(hooks.prefabDraftOpen) && hooks.saveDraft)
                             hooks.saveDraft();
                     }
                     else if (!playMode)
@@ -89,7 +85,7 @@ namespace GX
                 if (pressed(SDL_SCANCODE_F5) && hooks.play)
                     hooks.play();
                 if (pressed(SDL_SCANCODE_F) &&
-                    (ask(hooks.sceneViewFocused) || ask(hooks.sceneViewHovered) || ask(hooks.hierarchyFocused)))
+                    (HookCalls::says(hooks.sceneViewFocused) || HookCalls::says(hooks.sceneViewHovered) || HookCalls::says(hooks.hierarchyFocused)))
                     frameSelection();
             }
         }
