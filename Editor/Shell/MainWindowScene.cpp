@@ -290,7 +290,8 @@ namespace GX
     void MainWindow::saveLastScene()
     {
         settings->lastScene = scenePath;
-        settings->save(settings->filePath);
+        if (!settings->filePath.empty())
+            settings->save(settings->filePath);
     }
 
     void MainWindow::onProjectOpen()
@@ -312,7 +313,11 @@ namespace GX
         if (ImGui::GetCurrentContext())
         {
             const std::string path = layoutFilePath.empty() ? IO::getExecutableDir() + "imgui.ini" : layoutFilePath;
-            ImGui::SaveIniSettingsToDisk(path.c_str());
+            std::size_t size = 0;
+            const char* text = ImGui::SaveIniSettingsToMemory(&size);
+            std::string error;
+            if (!IO::writeFileAtomic(path, text, size, &error))
+                Debug::logWarning("Window layout not saved: " + error);
         }
         return checkUnsavedChanges();
     }
