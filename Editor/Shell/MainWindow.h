@@ -35,8 +35,8 @@ namespace GX
 
     // What the main window uses of the scene views, inspector, hierarchy,
     // prefab editor, toasts and dialogs. Each panel fills its entries when it
-    // is created; an empty entry does nothing (a question answers Cancel, a
-    // file dialog is cancelled).
+    // is created; an empty entry does nothing (questions, errors and the file
+    // dialog then go to the platform's boxes and dialog).
     struct EditorPanelHooks
     {
         // The current scene view's camera transform (null: none).
@@ -70,11 +70,11 @@ namespace GX
         std::function<void()> closeProgress;
         // A toast with an icon index.
         std::function<void(const std::string&, int)> toast;
-        // A Yes / No / Cancel question (text, caption).
+        // A Yes / No / Cancel question (text, caption); the default asks the platform's box.
         std::function<DialogAnswer(const std::string&, const std::string&)> ask;
         // An error box (text, caption); the default goes to the platform's message box.
         std::function<void(const std::string&, const std::string&)> showError;
-        // The scene file dialog ("Scene files", "*.scene") starting in the folder;
+        // The scene file dialog ("Scene files", "*.scene") starting in the folder (the default: the platform's);
         // the chosen full path with "/" separators, empty when cancelled.
         std::function<std::string(bool save, const std::string& startFolder)> sceneFileDialog;
         // Parts of the frame drawn by their panels: the main menu, the toolbar,
@@ -285,6 +285,9 @@ namespace GX
         void drawAnimationEditor();
         void drawCompileOverlay();
         bool askSaveAs();
+        // Through the hook, else the platform's box and file dialog.
+        DialogAnswer askQuestion(const std::string& text, const std::string& caption);
+        std::string chooseSceneFile(bool save, const std::string& startFolder);
         void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;
     };

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include <gfx/gfx.h>
+#include <platform/FileDialog.h>
 #include <platform/MessageBox.h>
 
 #include "Components/Transform.h"
@@ -42,6 +43,35 @@ namespace GX
                 type = gfx::RendererType::OpenGL;
             return gfx::getRendererName(type);
         }
+    }
+
+    DialogAnswer MainWindow::askQuestion(const std::string& text, const std::string& caption)
+    {
+        if (hooks.ask)
+            return hooks.ask(text, caption);
+        platform::MessageBoxRequest request;
+        request.title = caption;
+        request.text = text;
+        request.buttons = platform::MessageBoxButtons::YesNoCancel;
+        request.icon = platform::MessageBoxIcon::Question;
+        switch (platform::askMessageBox(request))
+        {
+        case platform::MessageBoxResult::Yes: return DialogAnswer::Yes;
+        case platform::MessageBoxResult::No: return DialogAnswer::No;
+        default: return DialogAnswer::Cancel;
+        }
+    }
+
+    std::string MainWindow::chooseSceneFile(bool save, const std::string& startFolder)
+    {
+        if (hooks.sceneFileDialog)
+            return hooks.sceneFileDialog(save, startFolder);
+        platform::FileDialogRequest request;
+        request.kind = save ? platform::FileDialogKind::Save : platform::FileDialogKind::Open;
+        request.fileTypes = {{"Scene files", "*.scene"}};
+        request.startFolder = startFolder;
+        const platform::FileDialogResult result = platform::showFileDialog(request);
+        return result.chosen ? IO::replaceSlashes(result.path) : std::string();
     }
 
     bool MainWindow::startDetached(const std::string& program)
@@ -149,13 +179,11 @@ namespace GX
     {
         if (playMode || !checkUnsavedChanges())
             return;
-        if (!hooks.sceneFileDialog)
-            return;
         const std::string assets = Engine::getSingleton()->assetsPath;
         std::string start = IO::replaceSlashes(assets + "Scenes");
         if (!IO::dirExists(start))
             start = assets;
-        const std::string chosen = hooks.sceneFileDialog(false, start);
+        const std::string chosen = chooseSceneFile(false, start);
         if (chosen.empty())
             return;
         std::string relative;
@@ -229,13 +257,11 @@ namespace GX
 
     bool MainWindow::askSaveAs()
     {
-        if (!hooks.sceneFileDialog)
-            return false;
         const std::string assets = Engine::getSingleton()->assetsPath;
         std::string start = IO::replaceSlashes(assets + "Scenes");
         if (!IO::dirExists(start))
             start = assets;
-        std::string chosen = hooks.sceneFileDialog(true, start);
+        std::string chosen = chooseSceneFile(true, start);
         if (chosen.empty())
             return false;
         if (chosen.size() < 6 || chosen.find(".scene") == std::string::npos)
@@ -262,7 +288,7 @@ namespace GX
     {
         if (!isSceneModified())
             return true;
-        const DialogAnswer answer = hooks.ask ? hooks.ask(unsavedText, unsavedCaption) : DialogAnswer::Cancel;
+        const DialogAnswer answer = askQuestion(unsavedText, unsavedCaption);
         if (answer == DialogAnswer::No)
             return true;
         if (answer != DialogAnswer::Yes)

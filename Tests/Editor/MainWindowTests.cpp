@@ -11,6 +11,9 @@
 #include <fstream>
 #include <iterator>
 
+#include <platform/FileDialog.h>
+#include <platform/MessageBox.h>
+
 #include "CapturedLog.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
@@ -555,4 +558,39 @@ TEST_F(MainWindowTest, DetachedStartRunsTheProgram)
     for (int i = 0; i < 200 && GX::IO::readText(marker).empty(); ++i)
         usleep(10000);
     EXPECT_EQ(GX::IO::readText(marker), "0\n");
+}
+
+// Without hooks the prompt and the dialog are the platform's.
+TEST_F(MainWindowTest, PlatformBoxAndFileDialogStandIn)
+{
+    GX::MainWindow& w = *window;
+    w.hooks.ask = nullptr;
+    w.hooks.sceneFileDialog = nullptr;
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::setMessageBoxAnswerHook([&](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r);
+        return platform::MessageBoxResult::Yes;
+    });
+    std::vector<platform::FileDialogRequest> dialogs;
+    platform::setFileDialogHandler([&](const platform::FileDialogRequest& r) {
+        dialogs.push_back(r);
+        platform::FileDialogResult result;
+        result.chosen = true;
+        result.path = assets + "Scenes/Level";
+        return result;
+    });
+    change();
+    EXPECT_TRUE(w.checkUnsavedChanges());
+    platform::setMessageBoxAnswerHook(nullptr);
+    platform::setFileDialogHandler(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "Unsaved changes");
+    EXPECT_EQ(boxes[0].buttons, platform::MessageBoxButtons::YesNoCancel);
+    EXPECT_EQ(boxes[0].icon, platform::MessageBoxIcon::Question);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].kind, platform::FileDialogKind::Save);
+    ASSERT_EQ(dialogs[0].fileTypes.size(), 1u);
+    EXPECT_EQ(dialogs[0].fileTypes[0], std::make_pair(std::string("Scene files"), std::string("*.scene")));
+    EXPECT_EQ(dialogs[0].startFolder, assets + "Scenes");
+    EXPECT_TRUE(GX::IO::fileExists(assets + "Scenes/Level.scene"));
 }
