@@ -68,7 +68,7 @@ namespace GX
         std::function<void(const std::string&)> showProgress;
         std::function<void(const std::string&, float)> setProgress;
         std::function<void()> closeProgress;
-        // A toast with an icon index.
+        // A toast with an icon index (the default: GX::Toast's).
         std::function<void(const std::string&, int)> toast;
         // A Yes / No / Cancel question (text, caption); the default asks the platform's box.
         std::function<DialogAnswer(const std::string&, const std::string&)> ask;
@@ -83,7 +83,7 @@ namespace GX
         std::function<void()> toolbar;
         std::function<void()> prefabEditor;
         std::function<void()> dialogs;
-        std::function<void()> toasts;
+        std::function<void()> toasts;  // the default draws GX::Toast's
         std::function<void()> animationEditor;
         // Puts the object inspector of the scene selection back in place of the prefab draft's.
         std::function<void()> restoreObjectInspector;

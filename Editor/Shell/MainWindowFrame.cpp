@@ -14,6 +14,7 @@
 #include "Dialogs/DialogProgress.h"
 #include "Layout/PanelLayout.h"
 #include "Shell/HookCalls.h"
+#include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 
 namespace GX
@@ -233,6 +234,8 @@ namespace GX
         }
         if (hooks.toasts)
             hooks.toasts();
+        else
+            Toast::update();
         if (regularFont)
             ImGui::PopFont();
         if (scriptsCompiling)

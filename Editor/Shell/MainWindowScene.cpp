@@ -22,6 +22,7 @@
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/HookCalls.h"
+#include "Shell/Toast.h"
 #include "Widgets/Undo.h"
 
 namespace GX
@@ -250,7 +251,10 @@ namespace GX
         scenePath = path;
         updateWindowTitle();
         saveLastScene();
-        call(hooks.toast, "\"" + path + "\" saved", 1);
+        if (hooks.toast)
+            hooks.toast("\"" + path + "\" saved", Toast::iconSave);
+        else
+            Toast::showMessage("\"" + path + "\" saved", Toast::iconSave);
         call(hooks.reloadAssetFiles);
         return true;
     }

@@ -16,6 +16,7 @@
 #include "Renderer/Renderer.h"
 #include "Scripting/APIManager.h"
 #include "Settings/EditorSettings.h"
+#include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
 
@@ -195,6 +196,7 @@ namespace GX
         if (hooks.loadIcons)
             hooks.loadIcons();
         Debug::log("Initializing editor panels...");
+        Toast::init();
         if (hooks.initPanels)
             hooks.initPanels();
         Debug::log("Loading project assets...");

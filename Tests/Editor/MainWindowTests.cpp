@@ -24,6 +24,7 @@
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
+#include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
 
@@ -593,4 +594,19 @@ TEST_F(MainWindowTest, PlatformBoxAndFileDialogStandIn)
     EXPECT_EQ(dialogs[0].fileTypes[0], std::make_pair(std::string("Scene files"), std::string("*.scene")));
     EXPECT_EQ(dialogs[0].startFolder, assets + "Scenes");
     EXPECT_TRUE(GX::IO::fileExists(assets + "Scenes/Level.scene"));
+}
+
+// Without a toast hook the save's toast goes to the Editor's toasts.
+TEST_F(MainWindowTest, SaveToastDefaultsToTheEditorToasts)
+{
+    GX::Toast::reset();
+    GX::MainWindow::editorIconRoot = (root / "NoIcons").string() + "/";
+    GX::Toast::init();
+    window->hooks.toast = nullptr;
+    ASSERT_TRUE(window->saveScene("Scenes/Level.scene"));
+    ASSERT_EQ(GX::Toast::records().size(), 2u);
+    EXPECT_EQ(GX::Toast::records()[1].text, "\"Scenes/Level.scene\" saved");
+    EXPECT_EQ(GX::Toast::records()[1].icon, GX::Toast::iconSave);
+    GX::MainWindow::editorIconRoot.clear();
+    GX::Toast::reset();
 }
