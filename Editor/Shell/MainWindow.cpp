@@ -8,6 +8,7 @@
 #include "Dialogs/DialogProgress.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
+#include "Windows/HierarchyWindow.h"
 #include "Widgets/Undo.h"
 
 namespace GX
@@ -21,6 +22,7 @@ namespace GX
     {
         singleton = this;
         EditorSettings::singleton = settings.get();
+        hierarchyPanel = std::make_unique<HierarchyWindow>();
         Undo::onChanged = [this] { updateWindowTitle(); };
     }
 

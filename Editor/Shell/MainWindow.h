@@ -20,6 +20,7 @@ namespace GX
 {
     class DialogProgress;
     class EditorSettings;
+    class HierarchyWindow;
     class PanelLayout;
     class PropertyEditor;
     class Texture;
@@ -210,6 +211,9 @@ namespace GX
         void clearSceneSelections();
         // Stores the inspector's tree state and leaves no inspector.
         void clearInspector();
+        // The hierarchy's tree emptied, or rebuilt from the scene (through the hooks when set).
+        void clearHierarchy();
+        void refreshHierarchy();
         // The default split table and dock list over a host of that size below y 58.
         static void buildDefaultLayout(PanelLayout& layout, ImVec2 size);
         // The asset browser's window name.
@@ -244,6 +248,8 @@ namespace GX
         // The last title set.
         std::string title;
         std::unique_ptr<EditorSettings> settings;
+        // The hierarchy panel.
+        std::unique_ptr<HierarchyWindow> hierarchyPanel;
         // The progress window of opening a scene (when no hook shows another).
         std::unique_ptr<DialogProgress> sceneProgress;
         EditorPanelHooks hooks;

@@ -16,6 +16,7 @@
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
+#include "Windows/HierarchyWindow.h"
 
 namespace GX
 {
@@ -199,7 +200,14 @@ namespace GX
             hooks.mainMenu();
         if (hooks.toolbar)
             hooks.toolbar();
-        emptyPanel("Hierarchy", &panels.hierarchy);
+        if (hierarchyPanel)
+        {
+            hierarchyPanel->visible = panels.hierarchy;
+            hierarchyPanel->update();
+            panels.hierarchy = hierarchyPanel->visible;
+        }
+        else
+            emptyPanel("Hierarchy", &panels.hierarchy);
         emptyPanel(assetBrowserWindowName, &panels.assets);
         drawInspector();
         emptyPanel("Lighting", &panels.lighting);

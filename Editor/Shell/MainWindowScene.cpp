@@ -23,7 +23,9 @@
 #include "Settings/EditorSettings.h"
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
+#include "Widgets/TreeView.h"
 #include "Widgets/Undo.h"
+#include "Windows/HierarchyWindow.h"
 
 namespace GX
 {
@@ -73,6 +75,22 @@ namespace GX
         request.startFolder = startFolder;
         const platform::FileDialogResult result = platform::showFileDialog(request);
         return result.chosen ? IO::replaceSlashes(result.path) : std::string();
+    }
+
+    void MainWindow::clearHierarchy()
+    {
+        if (hooks.clearHierarchy)
+            hooks.clearHierarchy();
+        else if (hierarchyPanel && hierarchyPanel->treeView)
+            hierarchyPanel->treeView->clear();
+    }
+
+    void MainWindow::refreshHierarchy()
+    {
+        if (hooks.refreshHierarchy)
+            hooks.refreshHierarchy();
+        else if (hierarchyPanel)
+            hierarchyPanel->refreshHierarchy();
     }
 
     bool MainWindow::startDetached(const std::string& program)
@@ -166,7 +184,7 @@ namespace GX
         updateWindowTitle();
         clearInspector();
         clearSceneSelections();
-        call(hooks.clearHierarchy);
+        clearHierarchy();
         Scene::clear();
         if (hooks.sceneCamera)
             if (Transform* camera = hooks.sceneCamera())
@@ -203,7 +221,7 @@ namespace GX
         undoPositionAtLastSave = Undo::position;
         clearInspector();
         clearSceneSelections();
-        call(hooks.clearHierarchy);
+        clearHierarchy();
         sceneName = IO::getFileName(path);
         scenePath = path;
         updateWindowTitle();
@@ -229,7 +247,7 @@ namespace GX
             hooks.closeProgress();
         else
             sceneProgress->close();
-        call(hooks.refreshHierarchy);
+        refreshHierarchy();
         saveLastScene();
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();

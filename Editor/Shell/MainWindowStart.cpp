@@ -19,6 +19,7 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
+#include "Windows/HierarchyWindow.h"
 
 namespace GX
 {
@@ -142,8 +143,7 @@ namespace GX
             Undo::clearUndo();
             undoPositionAtLastSave = Undo::position;
             onSceneNew();
-            if (hooks.refreshHierarchy)
-                hooks.refreshHierarchy();
+            refreshHierarchy();
         }
         Debug::log("Preparing first editor frame...", Debug::Info, true);
     }
@@ -197,6 +197,8 @@ namespace GX
             hooks.loadIcons();
         Debug::log("Initializing editor panels...");
         Toast::init();
+        if (hierarchyPanel)
+            hierarchyPanel->init();
         if (hooks.initPanels)
             hooks.initPanels();
         Debug::log("Loading project assets...");
@@ -215,8 +217,7 @@ namespace GX
         }
         displayModes = distinctDisplayModes(listed);
 
-        if (hooks.refreshHierarchy)
-            hooks.refreshHierarchy();
+        refreshHierarchy();
         readSettingsIntoPanels();
 
         auto ready = std::make_shared<bool>(false);

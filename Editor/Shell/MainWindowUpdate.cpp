@@ -11,6 +11,7 @@
 #include "Core/InputManager.h"
 #include "Core/Time.h"
 #include "Shell/HookCalls.h"
+#include "Windows/HierarchyWindow.h"
 
 namespace GX
 {
@@ -84,8 +85,10 @@ namespace GX
             {
                 if (pressed(SDL_SCANCODE_F5) && hooks.play)
                     hooks.play();
-                if (pressed(SDL_SCANCODE_F) &&
-                    (HookCalls::says(hooks.sceneViewFocused) || HookCalls::says(hooks.sceneViewHovered) || HookCalls::says(hooks.hierarchyFocused)))
+                const bool hierarchyFocused = hooks.hierarchyFocused ? hooks.hierarchyFocused()
+                                                                     : hierarchyPanel && hierarchyPanel->focused;
+                if (pressed(SDL_SCANCODE_F) && (HookCalls::says(hooks.sceneViewFocused) ||
+                                                HookCalls::says(hooks.sceneViewHovered) || hierarchyFocused))
                     frameSelection();
             }
         }
