@@ -1,20 +1,127 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Core/Window.h"
+#include "Math/AxisAlignedBox.h"
+
+#include <imgui.h>
 
 struct ImFont;
 
 namespace GX
 {
+    class DialogProgress;
+    class EditorSettings;
+    class HierarchyWindow;
+    class PanelLayout;
+    class PropertyEditor;
     class Texture;
+    class Transform;
 
-    // The Editor's main window: its font, its editor icons and the queue of
-    // actions that run after the frame's interface was drawn.
-    class MainWindow
+    // Answers of the main window's questions.
+    enum class DialogAnswer
+    {
+        Yes,
+        No,
+        Cancel,
+    };
+
+    // What the main window uses of the scene views, inspector, hierarchy,
+    // prefab editor, toasts and dialogs. Each panel fills its entries when it
+    // is created; an empty entry does nothing (questions, errors and the file
+    // dialog then go to the platform's boxes and dialog).
+    struct EditorPanelHooks
+    {
+        // The current scene view's camera transform (null: none).
+        std::function<Transform*()> sceneCamera;
+        // The main scene view's camera transform (null: none).
+        std::function<Transform*()> mainSceneCamera;
+        std::function<bool()> sceneViewFocused;
+        std::function<bool()> sceneViewHovered;
+        std::function<bool()> hierarchyFocused;
+        // The current scene view's gizmo selection, in selection order.
+        std::function<std::vector<Transform*>()> selection;
+        // Bounds of the object and its children.
+        std::function<AxisAlignedBox(Transform*)> objectBounds;
+        // Empties every scene view's selection.
+        std::function<void()> clearSceneSelections;
+        // Stores the inspector's tree state and leaves no inspector.
+        std::function<void()> clearInspector;
+        std::function<void()> clearHierarchy;
+        std::function<void()> refreshHierarchy;
+        std::function<void()> reloadAssetFiles;
+        // The prefab editor: focus, open draft, its save and history.
+        std::function<bool()> prefabEditorFocused;
+        std::function<bool()> prefabDraftOpen;
+        std::function<bool()> saveDraft;
+        std::function<void(int)> stepDraftHistory;
+        std::function<bool()> confirmCloseDraft;
+        std::function<void()> releasePrefabPreview;
+        // The progress shown while a scene opens: title, then text and percent.
+        std::function<void(const std::string&)> showProgress;
+        std::function<void(const std::string&, float)> setProgress;
+        std::function<void()> closeProgress;
+        // A toast with an icon index (the default: GX::Toast's).
+        std::function<void(const std::string&, int)> toast;
+        // A Yes / No / Cancel question (text, caption); the default asks the platform's box.
+        std::function<DialogAnswer(const std::string&, const std::string&)> ask;
+        // An error box (text, caption); the default goes to the platform's message box.
+        std::function<void(const std::string&, const std::string&)> showError;
+        // The scene file dialog ("Scene files", "*.scene") starting in the folder (the default: the platform's);
+        // the chosen full path with "/" separators, empty when cancelled.
+        std::function<std::string(bool save, const std::string& startFolder)> sceneFileDialog;
+        // Parts of the frame drawn by their panels: the main menu, the toolbar,
+        // the prefab editor, the dialogs, the toasts, the animation editor's contents.
+        std::function<void()> mainMenu;
+        std::function<void()> toolbar;
+        std::function<void()> prefabEditor;
+        std::function<void()> dialogs;
+        std::function<void()> toasts;  // the default draws GX::Toast's
+        std::function<void()> animationEditor;
+        // Puts the object inspector of the scene selection back in place of the prefab draft's.
+        std::function<void()> restoreObjectInspector;
+        // An extra scene view was opened (index 0 or 1): it becomes the current one.
+        std::function<void(int)> extraViewOpened;
+        // Start-up: the splash screen (shown with a status line, whether it has a
+        // window, maximise-when-shown, closing), icons, panels, assets, and the prefab draft's closing.
+        std::function<void(const std::string&)> showStartupScreen;
+        std::function<bool()> startupScreenHasWindow;
+        std::function<bool()> maximiseWhenShown;
+        std::function<void()> closeStartupScreen;
+        std::function<void()> loadIcons;
+        std::function<void()> initPanels;
+        std::function<void()> loadAssets;
+        std::function<void()> closeDraft;
+        // The gizmo's and the lighting window's values from the settings at start-up, and back at exit.
+        std::function<void(const EditorSettings&)> restoreFromSettings;
+        std::function<void(EditorSettings&)> storeIntoSettings;
+        // After every frame once the first scene is prepared, with the count of such frames.
+        std::function<void(int)> afterFrame;
+        // F5 and Ctrl+Shift+C.
+        std::function<void()> play;
+        std::function<void()> copyRenderImage;
+    };
+
+    // The Editor's main window: its fonts and icons, the queue of actions that
+    // run after the frame's interface, the shortcuts and the scene commands.
+    class MainWindow : public Window
     {
     public:
+        // Creates the editor settings; publishes the window and sets the undo stack's change callback.
+        MainWindow();
+        ~MainWindow() override;
+
+        // The one main window of the process, null before it is made.
+        static MainWindow* singleton;
+
         // Adds the Editor's font (editorFontPath, Latin and Cyrillic ranges) at the pixel size to the Dear ImGui atlas,
         // else, after a warning logged once per start-up, Dear ImGui's default
         // font at that size; then writes the two 16 x 16 icon glyphs U+E000 and
@@ -42,7 +149,152 @@ namespace GX
         // The folder that holds "Editor/Icons/" (the executable folder unless set).
         static std::string editorIconRoot;
 
+        // ---- Scene file commands
+        // "Norva Engine - " + name (or "New Scene.scene") + " *" when modified + " [" + renderer + "]".
+        std::string sceneTitle() const;
+        // Sets the title on the window (and in `title`).
+        void updateWindowTitle();
+        // Whether the undo position differs from the one of the last save.
+        bool isSceneModified() const;
+        void onSceneNew();
+        void onSceneOpen();
+        // Opens the scene at the path relative to the assets folder.
+        void openScene(const std::string& path);
+        // Saves the scene under the path relative to the assets folder; a failed
+        // write keeps the scene modified under its old name. True when written.
+        bool saveScene(const std::string& path);
+        // True when the scene (or the prefab draft) was saved.
+        bool onSceneSaveAs();
+        // True when the caller may go on (nothing unsaved, dropped, or saved).
+        bool checkUnsavedChanges();
+        void reloadScene();
+        void saveLastScene();
+        // Starts the program without arguments, detached (own session, no shell); false when it could not fork.
+        static bool startDetached(const std::string& program);
+        // Closes this window and starts the running program again, detached.
+        void onProjectOpen();
+        // Writes the layout file, then asks about unsaved changes; false keeps the window open.
+        bool onClose() override;
+        void onUndo();
+        void onRedo();
+        // Rescans the assets, except for the first restore after construction.
+        void onRestore() override;
+
+        // The chosen path relative to the assets folder when it lies inside it
+        // (both made absolute and normalised, compared component by component); else false.
+        static bool relativeToAssets(const std::string& chosen, const std::string& assetsFolder, std::string& relative);
+
+        // ---- Start-up
+        // The whole life of the Editor window: start-up, the frame loop, the
+        // settings written back; false when the window could not start.
+        bool start();
+        // Opens the last scene or prepares an empty one (run once, deferred).
+        void prepareFirstFrame();
+        // Dear ImGui's default style with the editor's spacing, rounding and colours.
+        static void applyEditorTheme();
+        // The listed modes without immediately repeated pairs, sorted by width.
+        static std::vector<std::pair<int, int>> distinctDisplayModes(const std::vector<std::pair<int, int>>& listed);
+        // The panels' visibility, camera pose and extra views from the settings, and back.
+        void readSettingsIntoPanels();
+        void writePanelsIntoSettings();
+        // Display modes of the primary display (width, height).
+        std::vector<std::pair<int, int>> displayModes;
+        // The SDL flags the window was created with.
+        std::uint32_t startFlags = 0;
+
+        // ---- Frame
+        // The whole interface of one frame: dock host, menus, panels, dialogs, toasts, compile overlay.
+        void onUI();
+        // Opens or focuses the extra scene view 0 or 1.
+        void openExtraSceneView(int index);
+        // Empties the selection of every scene view.
+        void clearSceneSelections();
+        // Stores the inspector's tree state and leaves no inspector.
+        void clearInspector();
+        // The hierarchy's tree emptied, or rebuilt from the scene (through the hooks when set).
+        void clearHierarchy();
+        void refreshHierarchy();
+        // The default split table and dock list over a host of that size below y 58.
+        static void buildDefaultLayout(PanelLayout& layout, ImVec2 size);
+        // The asset browser's window name.
+        static const char* const assetBrowserWindowName;
+
+        // ---- Post-render step
+        // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
+        void update();
+        // Aims the camera flight at the selection; nothing for an empty selection.
+        void frameSelection();
+        // One step of the camera flight with the frame's delta.
+        void advanceCameraFlight(float deltaTime);
+
+        // The layout file beside the program, unless set.
+        static std::string layoutFilePath;
+
+        // ---- Fields
+        ImFont* regularFont = nullptr;
+        ImFont* largeFont = nullptr;
+        std::string sceneName;
+        std::string scenePath;
+        bool scriptsCompiling = false;
+        bool skipNextRestore = true;
+        int undoPositionAtLastSave = -1;
+        glm::vec3 cameraFlightTarget = glm::vec3(0.0f);
+        bool cameraFlightActive = false;
+        // The in-editor play flag (commands that change the scene are refused while set).
+        bool playMode = false;
+        // The main scene view camera's world pose of the last frame.
+        glm::vec3 lastCameraPosition = glm::vec3(0.0f, 2.0f, 0.0f);
+        glm::quat lastCameraRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+        // The last title set.
+        std::string title;
+        std::unique_ptr<EditorSettings> settings;
+        // The hierarchy panel.
+        std::unique_ptr<HierarchyWindow> hierarchyPanel;
+        // The progress window of opening a scene (when no hook shows another).
+        std::unique_ptr<DialogProgress> sceneProgress;
+        EditorPanelHooks hooks;
+
+        // The inspector window: visible flag, current inspector, scroll, hover.
+        bool inspectorVisible = true;
+        std::unique_ptr<PropertyEditor> inspector;
+        float inspectorScroll = 0.0f;
+        float inspectorScrollRestore = -1.0f;
+        bool inspectorHovered = false;
+        bool animationEditorVisible = true;
+        bool animationEditorFocused = false;
+        // Open flags of the panels drawn by the frame.
+        struct PanelFlags
+        {
+            bool hierarchy = true, assets = true, lighting = true, projectSettings = false, navigation = true,
+                 scene = true, cameraViewport = false, console = true, game = true, uiEditor = true;
+        } panels;
+        // An extra scene view: title, renderer view base, open flag and its camera.
+        struct SceneViewSlot
+        {
+            std::string title;
+            int viewBase = -1;
+            bool open = false;
+            std::unique_ptr<Transform> camera;
+        };
+        SceneViewSlot extraViews[2];
+        // The extra view opened last (-1: the main view is current).
+        int currentExtraView = -1;
+        // Frames left in which "Inspector" and "Scene" are made the selected tabs.
+        int tabSelectionCounter = 3;
+
     private:
+        ImVec2 displaySize() const;
+        // The scene view has focus, the prefab editor not, and the draft's inspector shows.
+        bool draftInspectorToHandBack() const;
+        void drawDockHost();
+        void drawInspector();
+        void drawAnimationEditor();
+        void drawCompileOverlay();
+        bool askSaveAs();
+        // Through the hook, else the platform's box and file dialog.
+        DialogAnswer askQuestion(const std::string& text, const std::string& caption);
+        std::string chooseSceneFile(bool save, const std::string& startFolder);
+        void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;
     };
 }

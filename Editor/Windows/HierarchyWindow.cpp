@@ -22,6 +22,7 @@
 #include "Core/EngineTables.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Layout/PanelLayout.h"
 #include "Serialization/Scene.h"
 #include "Shell/MainWindow.h"
 #include "Terrain/Terrain.h"
@@ -319,9 +320,11 @@ namespace GX
             return;
         const ImGuiWindowFlags flags =
             ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoCollapse;
-        if (!ImGui::Begin("Hierarchy", &visible, flags))
+        // Docked through the Editor's panel layout (a floating window when it holds no "Hierarchy").
+        PanelLayout& layout = PanelLayout::main();
+        if (!layout.begin("Hierarchy", &visible, flags))
         {
-            ImGui::End();
+            layout.end();
             return;
         }
         focused = ImGui::IsWindowFocused();
@@ -369,7 +372,7 @@ namespace GX
             treeView->selectNodes({}, true);
         if (released)
             dragging = false;
-        ImGui::End();
+        layout.end();
     }
 
     void HierarchyWindow::updateToolbar()

@@ -1,0 +1,150 @@
+#include "Shell/MainWindow.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Components/Transform.h"
+#include "Core/InputManager.h"
+#include "Core/Time.h"
+#include "Shell/HookCalls.h"
+#include "Windows/HierarchyWindow.h"
+
+namespace GX
+{
+    namespace
+    {
+        constexpr int leftControl = SDL_SCANCODE_LCTRL;
+        constexpr int leftShift = SDL_SCANCODE_LSHIFT;
+
+        bool pressed(SDL_Scancode key) { return InputManager::getKeyDown(key); }
+
+    }
+
+    void MainWindow::update()
+    {
+        if (hooks.mainSceneCamera)
+            if (Transform* camera = hooks.mainSceneCamera())
+            {
+                lastCameraPosition = camera->getPosition();
+                lastCameraRotation = camera->getRotation();
+            }
+
+        runDeferredActions();
+
+        bool shortcuts = !InputManager::getMouseButton(InputManager::Left) &&
+                         !InputManager::getMouseButton(InputManager::Right);
+        if (ImGui::GetCurrentContext())
+        {
+            const ImGuiIO& io = ImGui::GetIO();
+            shortcuts = shortcuts && !io.WantCaptureKeyboard && !io.WantTextInput;
+        }
+        if (shortcuts)
+        {
+            const bool control = InputManager::getKey(leftControl);
+            const bool shift = InputManager::getKey(leftShift);
+            if (control && !shift)
+            {
+                if (pressed(SDL_SCANCODE_N))
+                    onSceneNew();
+                if (pressed(SDL_SCANCODE_S))
+                {
+                    if (HookCalls::says(hooks.prefabEditorFocused))
+                    {
+                        if (HookCalls::says(hooks.prefabDraftOpen) && hooks.saveDraft)
+                            hooks.saveDraft();
+                    }
+                    else if (!playMode)
+                    {
+                        if (!scenePath.empty())
+                            saveScene(scenePath);
+                        else
+                            onSceneSaveAs();
+                    }
+                }
+                if (pressed(SDL_SCANCODE_O))
+                    onSceneOpen();
+                if (pressed(SDL_SCANCODE_Z))
+                    onUndo();
+                if (pressed(SDL_SCANCODE_Y))
+                    onRedo();
+            }
+            if (control && shift)
+            {
+                if (pressed(SDL_SCANCODE_S))
+                    onSceneSaveAs();
+                if (pressed(SDL_SCANCODE_Z))
+                    onRedo();
+                if (pressed(SDL_SCANCODE_C) && hooks.copyRenderImage)
+                    hooks.copyRenderImage();
+            }
+            if (!control && !shift)
+            {
+                if (pressed(SDL_SCANCODE_F5) && hooks.play)
+                    hooks.play();
+                const bool hierarchyFocused = hooks.hierarchyFocused ? hooks.hierarchyFocused()
+                                                                     : hierarchyPanel && hierarchyPanel->focused;
+                if (pressed(SDL_SCANCODE_F) && (HookCalls::says(hooks.sceneViewFocused) ||
+                                                HookCalls::says(hooks.sceneViewHovered) || hierarchyFocused))
+                    frameSelection();
+            }
+        }
+
+        advanceCameraFlight(Time::deltaTime);
+    }
+
+    void MainWindow::frameSelection()
+    {
+        if (!hooks.selection || !hooks.sceneCamera)
+            return;
+        const std::vector<Transform*> selected = hooks.selection();
+        Transform* camera = hooks.sceneCamera();
+        if (selected.empty() || camera == nullptr)
+            return;
+
+        AxisAlignedBox box(AxisAlignedBox::Extent::EXTENT_NULL);
+        box.setExtents(glm::vec3(-0.5f), glm::vec3(0.5f));
+        box.setNull();
+        for (Transform* t : selected)
+            if (t && hooks.objectBounds)
+                box.merge(hooks.objectBounds(t));
+
+        glm::vec3 size(0.0f);
+        glm::vec3 centre(0.0f);
+        float distance = 1.0f;
+        if (box.isFinite())
+        {
+            size = box.getMaximum() - box.getMinimum();
+            centre = (box.getMinimum() + box.getMaximum()) * 0.5f;
+        }
+        if (!box.isInfinite())
+            for (int i = 0; i < 3; ++i)
+                if (size[i] != std::numeric_limits<float>::infinity())
+                    distance = std::max(distance, size[i]);
+
+        const glm::vec3 forward = glm::normalize(camera->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f));
+        cameraFlightTarget = centre - forward * distance;
+        cameraFlightActive = true;
+    }
+
+    void MainWindow::advanceCameraFlight(float deltaTime)
+    {
+        if (!cameraFlightActive)
+            return;
+        Transform* camera = hooks.sceneCamera ? hooks.sceneCamera() : nullptr;
+        if (camera == nullptr)
+        {
+            cameraFlightActive = false;
+            return;
+        }
+        const float k = std::clamp(10.0f * deltaTime, 0.0f, 1.0f);
+        const glm::vec3 position = camera->getPosition();
+        if (glm::distance(cameraFlightTarget, position) >= 0.1f)
+            camera->setPosition(position + (cameraFlightTarget - position) * k);
+        else
+            cameraFlightActive = false;
+    }
+}
