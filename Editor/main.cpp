@@ -11,7 +11,9 @@
 #include "Core/Engine.h"
 #include "Shell/EditorStart.h"
 #include "Shell/FileDialog.h"
+#include "Shell/MainWindow.h"
 #include "Shell/ProjectSelector.h"
+#include "Shell/StartupScreen.h"
 
 // The Editor's entry: the project selector, then (once a project is chosen)
 // the main window. With "/d" as argument 1 the log goes to the terminal's
@@ -42,8 +44,13 @@ int main(int argc, char** argv)
     if (noProject)
         return GX::EditorStart::exitCode(selector->windowStarted);
 
-    // The main window starts here once it exists; until then the Editor ends
-    // after the project was opened.
+    // The main window, with the start-up screen shown while it loads.
     GX::Debug::log("Project opened: " + GX::Engine::getSingleton()->rootPath, GX::Debug::Info, true);
-    return 0;
+    auto* startup = new GX::StartupScreen();
+    auto* window = new GX::MainWindow();
+    window->hooks.showStartupScreen = [startup](const std::string& status) { startup->show(status); };
+    window->hooks.startupScreenHasWindow = [startup] { return startup->windowCreated; };
+    window->hooks.maximiseWhenShown = [startup] { return startup->maximiseWhenShown; };
+    window->hooks.closeStartupScreen = [startup] { startup->close(); };
+    return window->start() ? 0 : 1;
 }
