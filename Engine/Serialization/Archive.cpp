@@ -72,9 +72,9 @@ namespace GX
         data(version);
     }
 
-    bool Archive::isReading() const
+    void Archive::failRead()
     {
-        return serializer && serializer->mode == Serializer::Reading;
+        throw std::invalid_argument(Serializer::readFailed);
     }
 
     size_t Archive::reserveFor(int32_t count, size_t recordSize) const
@@ -99,7 +99,7 @@ namespace GX
     }
 
 #define GX_ARCHIVE_DATA(Type, Write, Read)                                                                             \
-    void Archive::data(Type& value)                                                                                    \
+    void Archive::dataStored(Type& value)                                                                               \
     {                                                                                                                  \
         if (isReading())                                                                                               \
         {                                                                                                              \
@@ -156,12 +156,7 @@ namespace GX
         }
     }
 
-    void Archive::data(Archive& record)
-    {
-        record.serialize(serializer);
-    }
-
-    void Archive::dataCount(int32_t& count, size_t minElementSize)
+    void Archive::dataCountStored(int32_t& count, size_t minElementSize)
     {
         if (isReading())
         {

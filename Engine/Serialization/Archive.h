@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Serialization/Serializer.h"
+
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace GX
 {
-    class Serializer;
 
     // Base of every saved record. A record lists its fields once in `serialize`;
     // the serializer's mode decides whether they are written or read. Each record
@@ -32,26 +34,51 @@ namespace GX
         Serializer* serializer = nullptr;
         int32_t version = 0;
 
-        bool isReading() const;
+        bool isReading() const { return serializer && serializer->mode == Serializer::Reading; }
 
-        void data(int32_t& value);
-        void data(uint32_t& value);
-        void data(float& value);
-        void data(double& value);
-        void data(bool& value);
-        void data(char& value);
-        void data(unsigned char& value);
-        void data(uint64_t& value);
-        void data(std::string& value);
-        void data(std::vector<int32_t>& value);
-        void data(std::vector<uint32_t>& value);
-        void data(std::vector<float>& value);
-        void data(std::vector<unsigned char>& value);
-        void data(std::vector<uint64_t>& value);
+        // Each field's reading from memory is inline; writing, streams, swapped
+        // bytes and reads past the end go through the serializer.
+        void data(int32_t& value) { if (!readInline(value)) dataStored(value); }
+        void data(uint32_t& value) { if (!readInline(value)) dataStored(value); }
+        void data(float& value) { if (!readInline(value)) dataStored(value); }
+        void data(double& value) { if (!readInline(value)) dataStored(value); }
+        void data(bool& value)
+        {
+            unsigned char byte = 0;
+            if (readInline(byte))
+                value = byte == 1;
+            else
+                dataStored(value);
+        }
+        void data(char& value) { if (!readInline(value)) dataStored(value); }
+        void data(unsigned char& value) { if (!readInline(value)) dataStored(value); }
+        void data(uint64_t& value) { if (!readInline(value)) dataStored(value); }
+        void data(std::string& value)
+        {
+            const char* start = serializer ? serializer->cursor : nullptr;
+            int32_t length = 0;
+            if (readInline(length))
+            {
+                if (length >= 0 && static_cast<size_t>(length) <= static_cast<size_t>(serializer->cursorEnd - serializer->cursor))
+                {
+                    value.assign(serializer->cursor, static_cast<size_t>(length));
+                    serializer->cursor += length;
+                    return;
+                }
+                // The full path reads the length again and fails the same way.
+                serializer->cursor = start;
+            }
+            dataStored(value);
+        }
+        void data(std::vector<int32_t>& value) { dataStored(value); }
+        void data(std::vector<uint32_t>& value) { dataStored(value); }
+        void data(std::vector<float>& value) { dataStored(value); }
+        void data(std::vector<unsigned char>& value) { dataStored(value); }
+        void data(std::vector<uint64_t>& value) { dataStored(value); }
         void data(std::vector<std::string>& value);
 
         // A nested record, with its own version.
-        void data(Archive& record);
+        void data(Archive& record) { record.serialize(serializer); }
 
         // A list of records: int32 count, then each element's record.
         template <std::derived_from<Archive> T>
@@ -81,9 +108,54 @@ namespace GX
         // The element count of a list written inline by a record. When reading,
         // the count is checked against the bytes left, taking every element to
         // need at least `minElementSize` bytes.
-        void dataCount(int32_t& count, size_t minElementSize = 4);
+        void dataCount(int32_t& count, size_t minElementSize = 4)
+        {
+            if (readInline(count))
+            {
+                // count > left / minElementSize, without a division.
+                const auto left = static_cast<size_t>(serializer->cursorEnd - serializer->cursor);
+                if (count < 0 || static_cast<unsigned __int128>(count) * minElementSize > left)
+                    failRead();
+                return;
+            }
+            dataCountStored(count, minElementSize);
+        }
 
     private:
+        // The next packed scalar read straight from memory; false (nothing
+        // read) unless the serializer reads packed, unswapped bytes from
+        // memory and enough of them are left.
+        template <typename T>
+        bool readInline(T& value)
+        {
+            Serializer* s = serializer;
+            if (!s || s->mode != Serializer::Reading || !s->cursor || !s->packedScalars || s->swapBytes ||
+                static_cast<size_t>(s->cursorEnd - s->cursor) < sizeof(T))
+                return false;
+            std::memcpy(&value, s->cursor, sizeof(T));
+            s->cursor += sizeof(T);
+            return true;
+        }
+
+        // The fields through the serializer's operations, in either direction.
+        void dataStored(int32_t& value);
+        void dataStored(uint32_t& value);
+        void dataStored(float& value);
+        void dataStored(double& value);
+        void dataStored(bool& value);
+        void dataStored(char& value);
+        void dataStored(unsigned char& value);
+        void dataStored(uint64_t& value);
+        void dataStored(std::string& value);
+        void dataStored(std::vector<int32_t>& value);
+        void dataStored(std::vector<uint32_t>& value);
+        void dataStored(std::vector<float>& value);
+        void dataStored(std::vector<unsigned char>& value);
+        void dataStored(std::vector<uint64_t>& value);
+        void dataCountStored(int32_t& count, size_t minElementSize);
+        // Fails with "Reading from file failed".
+        [[noreturn]] static void failRead();
+
         // How many records of `recordSize` bytes to reserve for a checked
         // count: at most 16 times the input bytes left.
         size_t reserveFor(int32_t count, size_t recordSize) const;

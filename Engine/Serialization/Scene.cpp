@@ -60,6 +60,10 @@ namespace GX
             std::unordered_map<std::string, bool> exists;
             // Material names that neither the folder nor the asset cache held.
             std::unordered_set<std::string> missingMaterials;
+            // Folder and name of materials of built-in models that the assets
+            // folder did not hold; forgotten when a model import or a new
+            // material may have written one.
+            std::unordered_set<std::string> missingAssetMaterials;
         };
 
         BuiltinLookups& builtinLookups()
@@ -80,6 +84,7 @@ namespace GX
                     lookups.folder = Engine::getSingleton()->builtinResourcesPath;
                     lookups.exists.clear();
                     lookups.missingMaterials.clear();
+                    lookups.missingAssetMaterials.clear();
                 }
             }
             ~BuiltinLookupScope()
@@ -89,6 +94,7 @@ namespace GX
                 {
                     lookups.exists.clear();
                     lookups.missingMaterials.clear();
+                    lookups.missingAssetMaterials.clear();
                 }
             }
             BuiltinLookupScope(const BuiltinLookupScope&) = delete;
@@ -132,6 +138,35 @@ namespace GX
             if (!material && remembered && !dataFileExists(folder, name))
                 lookups.missingMaterials.insert(name);
             return material;
+        }
+
+        // A material of the assets folder for a built-in model; one that is
+        // not there is asked for once until something may have written it.
+        Material* loadModelMaterial(SceneAssetService& assets, const std::string& folder, const std::string& name,
+                                    bool builtinModel)
+        {
+            BuiltinLookups& lookups = builtinLookups();
+            const bool remembered = builtinModel && lookups.depth > 0;
+            std::string key;
+            if (remembered)
+            {
+                key.reserve(folder.size() + 1 + name.size());
+                key.append(folder).push_back('\0');
+                key.append(name);
+                if (lookups.missingAssetMaterials.count(key))
+                    return nullptr;
+            }
+            Material* material = assets.loadMaterial(folder, name);
+            if (!material && remembered)
+                lookups.missingAssetMaterials.insert(std::move(key));
+            return material;
+        }
+
+        // Files may have been written into a data folder: what was missing
+        // there is asked for again.
+        void forgetMissingAssetMaterials()
+        {
+            builtinLookups().missingAssetMaterials.clear();
         }
 
         void reportProgress(const Scene::Progress& progress, size_t i, size_t count, const std::string& name)
@@ -200,28 +235,32 @@ namespace GX
 
     bool Scene::isSafeAssetName(const std::string& name)
     {
-        if (name.empty() || name.find('\0') != std::string::npos)
-            return false;
-        if (name.front() == '/' || name.front() == '\\')
+        if (name.empty() || name.front() == '/' || name.front() == '\\')
             return false;
         if (name.size() >= 2 && name[1] == ':')
             return false;
+        // One pass over the characters: each part between separators climbs
+        // (".."), stays (empty or ".") or descends.
         int depth = 0;
+        const char* text = name.data();
+        const size_t size = name.size();
         size_t start = 0;
-        while (start <= name.size())
+        for (size_t i = 0; i <= size; ++i)
         {
-            size_t end = name.find_first_of("/\\", start);
-            if (end == std::string::npos)
-                end = name.size();
-            const std::string_view part(name.data() + start, end - start);
-            if (part == "..")
+            const char c = i < size ? text[i] : '/';
+            if (c == '\0')
+                return false;
+            if (c != '/' && c != '\\')
+                continue;
+            const size_t length = i - start;
+            if (length == 2 && text[start] == '.' && text[start + 1] == '.')
             {
                 if (--depth < 0)
                     return false;
             }
-            else if (!part.empty() && part != ".")
+            else if (length > 0 && !(length == 1 && text[start] == '.'))
                 ++depth;
-            start = end + 1;
+            start = i + 1;
         }
         return true;
     }
@@ -273,7 +312,10 @@ namespace GX
             if (cached ? !IO::fileExists(library + mesh) : !(inAssets || inBuiltin))
                 return nullptr;
             if (!cached)
+            {
+                forgetMissingAssetMaterials();
                 assets.cacheModel(inAssets ? context.assetsFolder : context.builtinFolder, source, context.progress);
+            }
         }
         return assets.loadMesh(library, mesh);
     }
@@ -296,9 +338,14 @@ namespace GX
             }
             Material* material = loadBuiltinMaterial(assets, context.builtinFolder, name);
             if (!material)
-                material = assets.loadMaterial(context.assetsFolder, name);
-            if (!material)
-                material = builtinModel ? assets.getDefaultMaterial() : assets.createMaterial(context.assetsFolder, name);
+                material = loadModelMaterial(assets, context.assetsFolder, name, builtinModel);
+            if (!material && builtinModel)
+                material = assets.getDefaultMaterial();
+            else if (!material)
+            {
+                forgetMissingAssetMaterials();
+                material = assets.createMaterial(context.assetsFolder, name);
+            }
             materials.push_back(material);
         }
         return materials;
@@ -625,14 +672,19 @@ namespace GX
 
         // Every object exists before any parent is linked, so a child may
         // come before its parent in the file.
-        std::map<std::string, GameObject*> byUniqueName;
-        for (GameObject* object : created)
-            byUniqueName.emplace(object->getUniqueName(), object);
+        // The first object of each unique name, made when a parent is due.
+        std::unordered_map<std::string, GameObject*> byUniqueName;
         for (size_t i = 0; i < count; ++i)
         {
             const std::string& parentName = scene.gameObjects[i].parentName;
             if (parentName.empty())
                 continue;
+            if (byUniqueName.empty())
+            {
+                byUniqueName.reserve(count);
+                for (GameObject* object : created)
+                    byUniqueName.emplace(object->getUniqueName(), object);
+            }
             auto it = byUniqueName.find(parentName);
             GameObject* parent = it != byUniqueName.end() ? it->second : engine.getGameObjectByUniqueName(parentName);
             // A parent the file does not hold leaves the object at the root.
