@@ -273,14 +273,7 @@ namespace GX
             mainSceneView = nullptr;
         delete gizmo;
         delete cameraObject;  // detached from the scene, owned here
-        if (cameraTarget)
-        {
-            // The handles belong to the render texture.
-            cameraTarget->frameBuffer = {};
-            cameraTarget->color = {};
-            cameraTarget->depth = {};
-            delete cameraTarget;
-        }
+        deleteBorrowedTarget(cameraTarget);
         delete renderTexture;
     }
 
@@ -292,16 +285,43 @@ namespace GX
         return {std::max(int(s * w), 8), std::max(int(s * h), 8)};
     }
 
+    CameraRenderTarget* borrowRenderTexture(RenderTexture* texture, CameraRenderTarget* target)
+    {
+        if (!target)
+        {
+            target = new CameraRenderTarget(8, 8, gfx::TextureFormat::BGRA8, true);
+            // Drop the target's own textures: it only ever shows the render texture's.
+            if (gfx::isValid(target->frameBuffer))
+                gfx::destroy(target->frameBuffer);
+            else
+            {
+                if (gfx::isValid(target->color))
+                    gfx::destroy(target->color);
+                if (gfx::isValid(target->depth))
+                    gfx::destroy(target->depth);
+            }
+        }
+        target->frameBuffer = texture->frameBuffer;
+        target->color = texture->colorHandle;
+        target->depth = texture->depthHandle;
+        target->width = std::uint16_t(std::max(texture->width, 8));
+        target->height = std::uint16_t(std::max(texture->height, 8));
+        return target;
+    }
+
+    void deleteBorrowedTarget(CameraRenderTarget* target)
+    {
+        if (!target)
+            return;
+        target->frameBuffer = {};
+        target->color = {};
+        target->depth = {};
+        delete target;
+    }
+
     void SceneWindow::bindCameraTarget()
     {
-        if (!cameraTarget)
-            cameraTarget = new CameraRenderTarget(0, 0, gfx::TextureFormat::BGRA8, true);
-        // A view of the render texture's frame buffer; the handles stay the texture's.
-        cameraTarget->frameBuffer = renderTexture->frameBuffer;
-        cameraTarget->color = renderTexture->colorHandle;
-        cameraTarget->depth = renderTexture->depthHandle;
-        cameraTarget->width = std::uint16_t(renderTexture->width);
-        cameraTarget->height = std::uint16_t(renderTexture->height);
+        cameraTarget = borrowRenderTexture(renderTexture, cameraTarget);
         if (camera)
             camera->renderTarget = cameraTarget;
     }

@@ -9,6 +9,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "Core/EngineTables.h"
 #include "Core/InputManager.h"
 
 namespace GX
@@ -219,6 +220,10 @@ namespace GX
     extern SceneWindow* mouseOwnerView;
     // extraSceneViews (two slots, null until opened) lives with the engine's tables.
 
+    // A camera target that shows the render texture's frame buffer (handles borrowed); made when `target` is null.
+    CameraRenderTarget* borrowRenderTexture(RenderTexture* texture, CameraRenderTarget* target);
+    // Deletes a borrowing target without touching the render texture's handles.
+    void deleteBorrowedTarget(CameraRenderTarget* target);
     // Renders a camera by itself into the view block (the scene views and the viewport).
     void renderCameraBlock(Camera* camera, int viewBlock);
     // "Frame time (ms): "-style number: six decimals cut after the third.

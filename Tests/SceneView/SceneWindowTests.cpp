@@ -1,0 +1,417 @@
+// The scene view: target fitting, the settle-release-recreate resize, the
+// scene-load check, navigation, keys, settings, drops, selection and the
+// gizmo drag's undo step.
+
+#include "SceneViewSupport.h"
+
+#include <thread>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "Core/GameObject.h"
+#include "Core/Time.h"
+#include "Renderer/Renderer.h"
+
+using namespace sceneview;
+
+namespace
+{
+    void expectNear(glm::vec3 a, glm::vec3 b, float eps = 1e-4f)
+    {
+        EXPECT_NEAR(a.x, b.x, eps);
+        EXPECT_NEAR(a.y, b.y, eps);
+        EXPECT_NEAR(a.z, b.z, eps);
+    }
+}
+
+TEST(SceneWindowFit, CapsAt1280x720KeepsAspectAndFloorsAt8)
+{
+    struct Case
+    {
+        glm::vec2 in;
+        glm::ivec2 out;
+    };
+    for (const Case& c : {Case{{1920, 1080}, {1280, 720}}, Case{{640, 480}, {640, 480}}, Case{{4, 4}, {8, 8}},
+                          Case{{1500, 800}, {1280, 682}}, Case{{0, 0}, {8, 8}}})
+        EXPECT_EQ(GX::SceneWindow::fitSize(c.in), c.out) << c.in.x << "x" << c.in.y;
+}
+
+TEST(SceneWindowFormat, TimesCutAfterThirdDecimalAndFpsColours)
+{
+    EXPECT_EQ(GX::formatMilliseconds(16.6666f), "16.666");
+    EXPECT_EQ(GX::formatMilliseconds(0.0f), "0.000");
+    EXPECT_EQ(GX::fpsColor(29), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(GX::fpsColor(30), glm::vec4(1, 1, 0, 1));
+    EXPECT_EQ(GX::fpsColor(54), glm::vec4(1, 1, 0, 1));
+    EXPECT_EQ(GX::fpsColor(55), glm::vec4(0, 1, 0, 1));
+    EXPECT_EQ(GX::fpsColor(-1), glm::vec4(0, 1, 0, 1));
+}
+
+class SceneWindowTest : public SceneViewTest
+{
+};
+
+TEST_F(SceneWindowTest, InitFitsClientSizeAndPlacesDetachedCamera)
+{
+    GX::SceneWindow& v = makeView();
+    EXPECT_EQ(v.renderTexture->width, 1280);
+    EXPECT_EQ(v.renderTexture->height, 720);
+    EXPECT_TRUE(v.renderTexture->isValid());
+    EXPECT_EQ(v.camera->getTargetSize(), glm::ivec2(1280, 720));
+    EXPECT_TRUE(v.camera->isEditorCamera());
+    EXPECT_EQ(v.camera->getDepth(), -1);
+    EXPECT_EQ(v.cameraObject->getName(), "Scene Camera");
+    EXPECT_FALSE(v.cameraObject->isInScene());
+    expectNear(v.cameraObject->getTransform()->getPosition(), glm::vec3(0, 2, 0));
+    EXPECT_EQ(v.speedPresets[0], 4.0f);
+    EXPECT_EQ(v.baseSpeed, 4.0f);
+    EXPECT_EQ(v.fastSpeed, 8.0f);
+    EXPECT_FALSE(v.viewId.empty());
+}
+
+TEST_F(SceneWindowTest, SavedSettingsAreAppliedClamped)
+{
+    settings.cameraFieldOfView = 200.0f;
+    settings.cameraSpeedPreset = 2;
+    settings.cameraSpeedPreset3 = 20.0f;
+    settings.showGrid = false;
+    settings.selectionOutlineThickness = 5.0f;
+    GX::SceneWindow& v = makeView();
+    EXPECT_EQ(v.camera->getFov(), 179.0f);
+    EXPECT_EQ(v.baseSpeed, 20.0f);
+    EXPECT_EQ(v.currentSpeed, 20.0f);
+    EXPECT_FALSE(v.showGrid);
+    EXPECT_EQ(GX::Renderer::outline.thickness, 5.0f);
+    GX::Renderer::outline = GX::OutlineSettings();
+}
+
+TEST_F(SceneWindowTest, ResizeSettlesThenReleasesAndRecreatesInSeparateFrames)
+{
+    GX::SceneWindow& v = makeView();
+    windowSize = ImVec2(640, 502);  // image 640 x 480 below the 22-pixel title
+    frame();
+    EXPECT_TRUE(v.resizeSettling);
+    frame();
+    EXPECT_TRUE(v.resizeSettling) << "still within 100 ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    frame();
+    EXPECT_TRUE(v.resizePending);
+    EXPECT_EQ(v.renderTexture->width, 1280) << "old targets kept until the size settled";
+    frame();
+    EXPECT_TRUE(v.recoveryPending);
+    EXPECT_FALSE(v.renderTexture->isValid()) << "released in one frame";
+    frame();
+    EXPECT_FALSE(v.recoveryPending);
+    EXPECT_TRUE(v.renderTexture->isValid()) << "recreated in the next";
+    EXPECT_EQ(v.renderTexture->width, 640);
+    EXPECT_EQ(v.renderTexture->height, 502);
+    EXPECT_EQ(v.camera->getTargetSize(), glm::ivec2(640, 502));
+    EXPECT_TRUE(v.camera->getEnabled());
+}
+
+TEST_F(SceneWindowTest, SceneLoadCheckLogsOnceAndRecoversInvalidTargets)
+{
+    captureLog();
+    GX::SceneWindow& v = makeView();
+    frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(110));
+    frame();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    log.clear();
+    v.checkAfterSceneLoad = true;
+    frame();
+    frame();
+    const std::string line = "Scene after scene load: enabled=1, active=1, target=1, cameraResources=1, renderables=" +
+                             std::to_string(GX::Renderer::renderables.size()) + ", position=0.000000,2.000000,0.000000";
+    EXPECT_TRUE(logged(line, GX::Debug::Info)) << (log.empty() ? "" : log.front().text);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](auto& l) { return l.text.find("after scene load") != std::string::npos; }), 1);
+
+    log.clear();
+    v.camera->destroyRenderTargets();
+    v.checkAfterSceneLoad = true;
+    frame();
+    EXPECT_TRUE(logged("Scene render resources incomplete; scheduling recovery.", GX::Debug::Warning));
+    EXPECT_FALSE(v.camera->getEnabled());
+    frame();
+    frame();
+    EXPECT_TRUE(v.camera->areRenderTargetsValid());
+    EXPECT_TRUE(v.camera->getEnabled());
+}
+
+// A right press over the image, then held keys for one frame of delta dt.
+TEST_F(SceneWindowTest, FlyingKeysMoveAlongTheCameraAxes)
+{
+    struct Case
+    {
+        int key;
+        glm::vec3 offset;
+    };
+    for (const Case& c : {Case{keyW, {0, 0, 1}}, Case{keyA, {1, 0, 0}}, Case{keyQ, {0, -1, 0}}, Case{keyE, {0, 1, 0}},
+                          Case{keyD, {-1, 0, 0}}})
+    {
+        GX::SceneWindow& v = makeView();
+        frame();
+        ui->moveMouse(imagePoint());
+        frame();
+        ui->pressButton(1);
+        frame();
+        ASSERT_TRUE(v.flying);
+        ASSERT_TRUE(v.focused);
+        const glm::vec3 start = v.camera->getTransform()->getPosition();
+        ui->keyDown(c.key);
+        ui->setFrameDelta(0.5f);
+        frame();
+        const float d = v.baseSpeed * 0.5f;
+        expectNear(v.camera->getTransform()->getPosition() - start, c.offset * d);
+        ui->keyUp(c.key);
+        ui->releaseButton(1);
+        ui->setFrameDelta(1.0f / 60.0f);
+        frame();
+        EXPECT_FALSE(v.flying);
+        EXPECT_EQ(GX::mouseOwnerView, nullptr);
+    }
+}
+
+TEST_F(SceneWindowTest, LookTurnsAboutWorldYByMinus015PerPixel)
+{
+    GX::SceneWindow& v = makeView();
+    frame();
+    ui->moveMouse(imagePoint());
+    frame();
+    ui->pressButton(1);
+    frame();
+    ui->moveMouse(ImVec2(imagePoint().x + 100, imagePoint().y));
+    frame();
+    const glm::quat expected = glm::angleAxis(glm::radians(-15.0f), glm::vec3(0, 1, 0));
+    EXPECT_NEAR(std::abs(glm::dot(v.camera->getTransform()->getRotation(), expected)), 1.0f, 1e-5f);
+    ui->releaseButton(1);
+    frame();
+}
+
+TEST_F(SceneWindowTest, OrthographicWheelStepLargerThanSizeUsesItsMagnitude)
+{
+    GX::SceneWindow& v = makeView();
+    v.camera->setProjectionType(1);
+    v.camera->setOrthographicSize(0.5f);
+    v.baseSpeed = 10.0f;
+    frame();
+    ui->moveMouse(imagePoint());
+    frame();
+    frame();
+    ASSERT_TRUE(v.hovered);
+    ui->wheel(0, 1);
+    frame();
+    EXPECT_FLOAT_EQ(v.camera->getOrthographicSize(), 1.0f);
+    ui->wheel(0, -1);
+    frame();
+    EXPECT_FLOAT_EQ(v.camera->getOrthographicSize(), 2.0f);
+}
+
+TEST_F(SceneWindowTest, PerspectiveWheelMovesAlongForward)
+{
+    GX::SceneWindow& v = makeView();
+    frame();
+    ui->moveMouse(imagePoint());
+    frame();
+    frame();
+    ui->wheel(0, 2);
+    frame();
+    expectNear(v.camera->getTransform()->getPosition(), glm::vec3(0, 2, 2 * 4.0f * 0.1f));
+}
+
+TEST_F(SceneWindowTest, OperationKeysIgnoredWhileFlyingPresetKeysNot)
+{
+    GX::SceneWindow& v = makeView();
+    frame();
+    ui->pressKey(keyE, draw());
+    EXPECT_EQ(v.gizmo->operation, 2);
+    EXPECT_EQ(settings.gizmoOperation, 2);
+    ui->pressKey(keyT, draw());
+    EXPECT_EQ(v.gizmo->space, 0);
+    EXPECT_EQ(settings.gizmoSpace, 0);
+
+    ui->moveMouse(imagePoint());
+    frame();
+    ui->pressButton(1);
+    frame();
+    ASSERT_TRUE(v.flying);
+    ui->pressKey(keyR, draw());
+    EXPECT_EQ(v.gizmo->operation, 2) << "R while flying";
+    ui->pressKey(key2, draw());
+    EXPECT_EQ(v.speedPresetIndex, 1);
+    EXPECT_EQ(v.baseSpeed, 10.0f);
+    EXPECT_EQ(v.fastSpeed, 20.0f);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0], "Camera speed preset 2");
+    ui->pressKey(key2, draw());
+    EXPECT_EQ(toasts.size(), 1u) << "the active preset shows no toast";
+    ui->releaseButton(1);
+    frame();
+}
+
+TEST_F(SceneWindowTest, CtrlDDuplicatesDeleteOnlyWithoutModifiers)
+{
+    makeView();
+    frame();
+    ui->holdCtrl(true);
+    ui->pressKey(keyD, draw());
+    EXPECT_EQ(duplicates, 1);
+    ui->holdShift(true);
+    ui->pressKey(keyD, draw());
+    EXPECT_EQ(duplicates, 1) << "Ctrl+Shift+D";
+    ui->pressKey(keyDelete, draw());
+    ui->holdCtrl(false);
+    ui->pressKey(keyDelete, draw());
+    EXPECT_EQ(deletions, 0) << "Delete with Ctrl or Shift";
+    ui->holdShift(false);
+    ui->pressKey(keyDelete, draw());
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(SceneWindowTest, TypedSpeedIsFlooredAndKeptByTheActivePresetAcrossRestart)
+{
+    GX::SceneWindow& v = makeView();
+    v.setCameraSpeed(0.01f);
+    EXPECT_FLOAT_EQ(v.baseSpeed, 0.05f);
+    EXPECT_FLOAT_EQ(v.speedPresets[0], 0.05f);
+    EXPECT_FLOAT_EQ(settings.cameraSpeedPreset1, 0.05f);
+    EXPECT_GE(saves, 1);
+    view.reset();
+    GX::SceneWindow& again = makeView();
+    EXPECT_FLOAT_EQ(again.baseSpeed, 0.05f);
+}
+
+TEST_F(SceneWindowTest, ExtraViewWritesNoSettingsAndAFailedSaveIsLogged)
+{
+    captureLog();
+    GX::SceneWindow extra("Scene 2###SceneWindow2", 912, false);
+    extra.init();
+    extra.showGrid = false;
+    extra.saveSettings();
+    EXPECT_EQ(saves, 0);
+    EXPECT_TRUE(settings.showGrid);
+
+    GX::SceneWindow& v = makeView();
+    saveFails = true;
+    v.showStats = true;
+    v.saveSettings();
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(settings.showStats) << "the record keeps the value";
+    EXPECT_TRUE(logged("Editor settings could not be saved", GX::Debug::Error));
+}
+
+TEST_F(SceneWindowTest, PointerMapsThroughTheImageIntoTheTarget)
+{
+    GX::SceneWindow& v = makeView();
+    frame();
+    // 1920 x 1080 window: the image is 1920 x 1058 below 22 pixels, the target 1280 x 720.
+    const glm::vec2 centre = v.windowToTarget(glm::vec2(960.0f, 22.0f + 529.0f));
+    EXPECT_NEAR(centre.x, 640.0f, 1e-3f);
+    EXPECT_NEAR(centre.y, 360.0f, 1e-3f);
+    const glm::vec2 corner = v.windowToTarget(glm::vec2(0.0f, 22.0f));
+    EXPECT_NEAR(corner.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(corner.y, 0.0f, 1e-3f);
+}
+
+TEST_F(SceneWindowTest, GizmoDragRecordsTransformObjectWithUndoAndRedo)
+{
+    GX::SceneWindow& v = makeView();
+    GX::GameObject* object = engine.createGameObject();
+    GX::Transform* t = object->getTransform();
+    t->setPosition(glm::vec3(1, 0, 0));
+    std::vector<GX::Transform*> list{t};
+    for (auto& [id, callback] : v.gizmo->manipulateStartCallbacks)
+        callback(list);
+    t->setPosition(glm::vec3(3, 1, 0));
+    t->setScale(glm::vec3(2));
+    for (auto& [id, callback] : v.gizmo->manipulateEndCallbacks)
+        callback(list);
+    EXPECT_EQ(v.pendingTransformUndo, nullptr);
+    ASSERT_TRUE(GX::Undo::undo());
+    expectNear(t->getLocalPosition(), glm::vec3(1, 0, 0));
+    expectNear(t->getLocalScale(), glm::vec3(1));
+    ASSERT_TRUE(GX::Undo::redo());
+    expectNear(t->getLocalPosition(), glm::vec3(3, 1, 0));
+    expectNear(t->getLocalScale(), glm::vec3(2));
+}
+
+TEST_F(SceneWindowTest, StaticAndBrushMovesQueueOneRebuildEach)
+{
+    GX::SceneWindow& v = makeView();
+    int batchRebuilds = 0, csgRebuilds = 0;
+    GX::SceneWindowServices::rebuildStaticBatches = [&] { ++batchRebuilds; };
+    GX::SceneWindowServices::rebuildCsg = [&](const std::vector<GX::Component*>&) { ++csgRebuilds; };
+    GX::GameObject* a = engine.createGameObject();
+    GX::GameObject* b = engine.createGameObject();
+    a->setBatchingStatic(true);
+    b->setBatchingStatic(true);
+    std::vector<GX::Transform*> list{a->getTransform(), b->getTransform()};
+    v.onGizmoStartManipulate(list);
+    v.onGizmoEndManipulate(list);
+    GX::MainWindow::runDeferredActions();
+    EXPECT_EQ(batchRebuilds, 1);
+    EXPECT_EQ(csgRebuilds, 0);
+}
+
+TEST_F(SceneWindowTest, StoreAndRestoreLayersVisitTheWholeSubtree)
+{
+    GX::GameObject* root = engine.createGameObject();
+    GX::GameObject* child = engine.createGameObject();
+    child->getTransform()->setParent(root->getTransform());
+    root->setLayer(3);
+    child->setLayer(5);
+    std::map<GX::GameObject*, int> layers;
+    GX::SceneWindow::storeLayers(root, layers);
+    root->setLayer(31, true);
+    EXPECT_EQ(child->getLayer(), 31);
+    GX::SceneWindow::restoreLayers(root, layers);
+    EXPECT_EQ(root->getLayer(), 3);
+    EXPECT_EQ(child->getLayer(), 5);
+}
+
+TEST_F(SceneWindowTest, KeptDropRestoresLayersRecordsAndSelects)
+{
+    GX::SceneWindow& v = makeView();
+    std::vector<GX::GameObject*> recorded;
+    GX::Transform* inserted = nullptr;
+    GX::SceneWindowServices::addGameObjectUndo = [&](const std::vector<GX::GameObject*>& o) { recorded = o; };
+    GX::SceneWindowServices::insertHierarchyNode = [&](GX::Transform* t) { inserted = t; };
+    GX::GameObject* object = engine.createGameObject();
+    object->setLayer(31, true);
+    v.droppedObject = object->getTransform();
+    v.addObjectUndo(object);
+    EXPECT_EQ(object->getLayer(), 0) << "a model ends on layer 0";
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], object);
+    EXPECT_EQ(inserted, object->getTransform());
+    ASSERT_EQ(v.gizmo->selection.size(), 1u);
+    EXPECT_EQ(v.gizmo->selection[0], object->getTransform());
+}
+
+TEST_F(SceneWindowTest, SelectionInOneViewShowsInTheOtherAndThePanels)
+{
+    GX::SceneWindow& v = makeView();
+    GX::SceneWindow extra("Scene 2###SceneWindow2", 912, false);
+    extra.init();
+    GX::extraSceneViews[0] = &extra;
+    std::vector<std::string> names;
+    bool scrolled = false;
+    std::vector<GX::GameObject*> inspected;
+    GX::SceneWindowServices::selectHierarchyNodes = [&](const std::vector<std::string>& n, bool scroll) {
+        names = n;
+        scrolled = scroll;
+    };
+    GX::SceneWindowServices::showObjectInspector = [&](const std::vector<GX::GameObject*>& o) { inspected = o; };
+    GX::GameObject* object = engine.createGameObject();
+    extra.gizmo->selectObject(object->getTransform(), false, true, nullptr);
+    ASSERT_EQ(v.gizmo->selection.size(), 1u);
+    EXPECT_EQ(v.gizmo->selection[0], object->getTransform());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0], object->getUniqueName());
+    EXPECT_TRUE(scrolled) << "no sender scrolls the hierarchy";
+    ASSERT_EQ(inspected.size(), 1u);
+    v.gizmo->selectObject(object->getTransform(), false, true, v.gizmo);
+    EXPECT_FALSE(scrolled) << "a sender stops the scroll";
+    GX::extraSceneViews[0] = nullptr;
+}
