@@ -63,6 +63,7 @@ namespace GX
     std::function<void()> SceneWindowServices::rebuildStaticBatches;
     std::function<void(const std::vector<Component*>&)> SceneWindowServices::rebuildCsg;
     std::function<bool()> SceneWindowServices::playing;
+    std::function<void()> SceneWindowServices::clearHierarchySelection;
     int SceneWindowServices::terrainToolState = 0;
 
     namespace
@@ -220,6 +221,7 @@ namespace GX
         rebuildStaticBatches = {};
         rebuildCsg = {};
         playing = {};
+        clearHierarchySelection = {};
         terrainToolState = 0;
     }
 

@@ -47,6 +47,8 @@ namespace GX
         bool showDetailMeshesBounds = false;
         glm::vec4 selectionOutlineColor = glm::vec4(1.0f, 0.62f, 0.07f, 1.0f);
         float selectionOutlineThickness = 3.0f;
+        bool snapToGrid = false;
+        float snapUIPositionStep = 16.0f;
     };
 
     // Where the views read and write their settings and reach the panels beside them.
@@ -73,6 +75,8 @@ namespace GX
         static std::function<void(const std::vector<Component*>&)> rebuildCsg;
         // In-editor play mode runs.
         static std::function<bool()> playing;
+        // Empties the hierarchy tree's selection without notification.
+        static std::function<void()> clearHierarchySelection;
         // The terrain editor's tool state (0 none, else a sculpting or painting tool unless the settings page).
         static int terrainToolState;
         static constexpr int terrainSettingsPage = 6;
