@@ -298,7 +298,7 @@ namespace GX
         ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
         const bool open = ImGui::Begin("UI Editor", &visible, ImGuiWindowFlags_NoCollapse);
         hovered = ImGui::IsWindowHovered();
-        const glm::vec2 mouse(float(InputManager::cursorPosition.x), float(InputManager::cursorPosition.y));
+        const glm::vec2 mouse(float(InputManager::cursorRelativePosition.x), float(InputManager::cursorRelativePosition.y));
         const glm::vec2 delta = mouse - lastMousePosition;
         bool click = false;
         if (hovered)
