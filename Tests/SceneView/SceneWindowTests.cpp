@@ -415,3 +415,141 @@ TEST_F(SceneWindowTest, SelectionInOneViewShowsInTheOtherAndThePanels)
     EXPECT_FALSE(scrolled) << "a sender stops the scroll";
     GX::extraSceneViews[0] = nullptr;
 }
+
+#include <filesystem>
+#include <fstream>
+
+#include "Widgets/TreeNode.h"
+#include "Widgets/TreeView.h"
+
+// An asset-tree drag of a file carried over the view: the tree's payload submitted every frame before the view.
+class SceneWindowDropTest : public SceneViewTest
+{
+protected:
+    GX::TreeView tree;
+    GX::TreeNode* node = nullptr;
+    bool carrying = false;
+
+    GX::TreeNode* asset(const std::string& name)
+    {
+        node = new GX::TreeNode(&tree);
+        node->name = name;
+        node->alias = name;
+        tree.root->addChild(node);
+        return node;
+    }
+
+    std::function<void()> dragFrame()
+    {
+        return [this] {
+            if (carrying && ImGui::BeginDragDropSource(ImGuiDragDropFlags_SourceExtern))
+            {
+                GX::TreeNode* carried = node;
+                ImGui::SetDragDropPayload(GX::TreeView::payloadType, &carried, sizeof carried);
+                ImGui::EndDragDropSource();
+            }
+            draw()();
+        };
+    }
+
+    void step() { ui->frame(dragFrame()); }
+};
+
+TEST_F(SceneWindowDropTest, ADraggedModelLivesOnLayer31UntilItLeavesOrIsKept)
+{
+    const std::string source = "/usr/share/assimp/models/OBJ/box.obj";
+    if (!std::filesystem::exists(source))
+        GTEST_SKIP() << source << " is not installed (assimp-testmodels)";
+    std::filesystem::copy_file(source, assetsFolder + "box.obj");
+    asset("box.obj");
+    std::vector<GX::GameObject*> recorded;
+    GX::SceneWindowServices::addGameObjectUndo = [&](const std::vector<GX::GameObject*>& o) { recorded = o; };
+    GX::SceneWindow& v = makeView();
+
+    ui->moveMouse(ImVec2(960, 10));  // the title bar: not over the image
+    step();
+    ui->pressButton(0);
+    carrying = true;
+    step();
+    const std::size_t before = engine.rootTransforms.size();
+    ui->moveMouse(imagePoint());
+    step();
+    step();
+    ASSERT_NE(v.droppedObject, nullptr);
+    GX::GameObject* object = v.droppedObject->getGameObject();
+    EXPECT_EQ(object->getLayer(), 31);
+    for (GX::Transform* t : GX::Transform::getAllChildren(v.droppedObject))
+        EXPECT_EQ(t->getGameObject()->getLayer(), 31);
+
+    ui->moveMouse(ImVec2(960, 10));
+    step();
+    EXPECT_EQ(v.droppedObject, nullptr) << "leaving deletes it";
+    EXPECT_EQ(engine.rootTransforms.size(), before);
+    EXPECT_FALSE(GX::Undo::undo()) << "without a record";
+
+    ui->moveMouse(imagePoint());
+    step();
+    ASSERT_NE(v.droppedObject, nullptr);
+    object = v.droppedObject->getGameObject();
+    ui->releaseButton(0);
+    step();
+    carrying = false;
+    step();
+    EXPECT_EQ(v.droppedObject, nullptr);
+    ASSERT_EQ(recorded.size(), 1u);
+    EXPECT_EQ(recorded[0], object);
+    EXPECT_EQ(object->getLayer(), 0) << "a model ends on layer 0";
+    ASSERT_EQ(v.gizmo->selection.size(), 1u);
+    EXPECT_EQ(v.gizmo->selection[0], object->getTransform());
+}
+
+TEST_F(SceneWindowDropTest, ATextureOrADamagedModelCreatesNothing)
+{
+    for (const std::string& name : {std::string("wall.png"), std::string("broken.fbx")})
+    {
+        std::ofstream(assetsFolder + name) << "not really a file of this kind";
+        asset(name);
+        GX::SceneWindow& v = makeView();
+        ui->moveMouse(ImVec2(960, 10));
+        step();
+        ui->pressButton(0);
+        carrying = true;
+        step();
+        ui->moveMouse(imagePoint());
+        step();
+        step();
+        EXPECT_EQ(v.droppedObject, nullptr) << name;
+        ui->releaseButton(0);
+        step();
+        carrying = false;
+        step();
+    }
+}
+
+// The pointer maps through the image into the target: in a 1920 x 1080 view the
+// dropped object lands on the ground right under the pointer.
+TEST_F(SceneWindowTest, PlacementLandsUnderThePointerInALargeView)
+{
+    GX::SceneWindow& v = makeView();
+    GX::Transform* ground = object(cubeMesh(), material("g.material"), glm::vec3(0, -1, 10), false)
+                                ->getGameObject()
+                                ->getTransform();
+    ground->setScale(glm::vec3(20, 1, 20));  // top face at y = 0
+    v.camera->getTransform()->setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
+    frame();
+    GX::GameObject* dropped = engine.createGameObject();
+    dropped->setLayer(31, true);
+    v.droppedObject = dropped->getTransform();
+    const ImVec2 pointer = imagePoint(0.7f, 0.6f);
+    v.placeDroppedObject(int(pointer.x), int(pointer.y));
+    const glm::vec3 p = dropped->getTransform()->getPosition();
+    EXPECT_NEAR(p.y, 0.0f, 1e-3f) << "on the ground's top face";
+    // Back into window pixels through the target and the image rectangle.
+    const glm::vec4 clip = v.camera->getRenderProjection() * v.camera->getViewMatrix() * glm::vec4(p, 1.0f);
+    const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+    const float wx = (ndc.x * 0.5f + 0.5f) * 1920.0f;
+    const float wy = 22.0f + (0.5f - ndc.y * 0.5f) * (1080.0f - 22.0f);
+    EXPECT_NEAR(wx, pointer.x, 2.0f);
+    EXPECT_NEAR(wy, pointer.y, 2.0f);
+    v.droppedObject = nullptr;
+}
