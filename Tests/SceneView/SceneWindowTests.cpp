@@ -553,3 +553,33 @@ TEST_F(SceneWindowTest, PlacementLandsUnderThePointerInALargeView)
     EXPECT_NEAR(wy, pointer.y, 2.0f);
     v.droppedObject = nullptr;
 }
+
+#include "Windows/HierarchyWindow.h"
+#include "Windows/SceneEditingLinks.h"
+#include "Windows/UIEditorWindow.h"
+
+// The links between the panels: a click selection in the view selects the
+// hierarchy node; a selection in the hierarchy reaches the gizmo as sender.
+TEST_F(SceneWindowTest, LinkedHierarchyFollowsTheViewAndSelectsThroughTheGizmo)
+{
+    GX::SceneWindow& v = makeView();
+    GX::GameObject* object = engine.createGameObject();
+    object->setName("Box");
+    GX::HierarchyWindow hierarchy;
+    hierarchy.init();
+    hierarchy.refreshHierarchy();
+    GX::UIEditorWindow uiEditor;
+    GX::linkSceneEditing(&hierarchy, &uiEditor);
+
+    v.gizmo->selectObject(object->getTransform(), false, true, nullptr);
+    ASSERT_EQ(hierarchy.treeView->selectedNodes.size(), 1u);
+    EXPECT_EQ(hierarchy.treeView->selectedNodes[0]->alias, object->getUniqueName());
+    EXPECT_NE(hierarchy.treeView->scrollToNode, nullptr) << "no sender: scrolled to it";
+
+    hierarchy.treeView->scrollToNode = nullptr;
+    hierarchy.hooks.selectObjects({object->getTransform()}, true);
+    EXPECT_EQ(hierarchy.treeView->scrollToNode, nullptr) << "the gizmo as sender stops the scroll";
+    ASSERT_EQ(v.gizmo->selection.size(), 1u);
+
+    GX::SceneWindowServices::reset();
+}
