@@ -111,11 +111,6 @@ namespace GX
             return state != 0 && state != SceneWindowServices::terrainSettingsPage;
         }
 
-        bool isPlaying()
-        {
-            return SceneWindowServices::playing && SceneWindowServices::playing();
-        }
-
         void logSlow(const std::string& text, SceneWindow::Clock::time_point start)
         {
             const auto ns =
@@ -245,10 +240,9 @@ namespace GX
         return {0.0f, 1.0f, 0.0f, 1.0f};
     }
 
-    void renderCameraBlock(Camera* camera, int viewBlock)
+    bool editorPlaying()
     {
-        if (camera && camera->areRenderTargetsValid())
-            camera->renderFrame(viewBlock);
+        return SceneWindowServices::playing && SceneWindowServices::playing();
     }
 
     SceneWindow::SceneWindow(std::string name, int viewBlock, bool persistSettings)
@@ -664,7 +658,7 @@ namespace GX
                     gizmo->draw();
                 gizmo->drawViewCube();
 
-                if (viewBlock >= 0 && !isPlaying() && camera->areRenderTargetsValid())
+                if (viewBlock >= 0 && !editorPlaying() && camera->areRenderTargetsValid())
                     camera->renderFrame(viewBlock);
             }
             else
@@ -1160,20 +1154,24 @@ namespace GX
         call(SceneWindowServices::cancelCameraFocus);
     }
 
-    void SceneWindow::moveWithKeys()
+    void moveWithFlightKeys(Transform* t, float d, const std::function<void()>& onMove)
     {
-        const float d = currentSpeed * Time::deltaTime;
-        static const std::pair<int, glm::vec3> moves[] = {
-            {keyW, {0, 0, 1}}, {keyS, {0, 0, -1}}, {keyA, {1, 0, 0}},
-            {keyD, {-1, 0, 0}}, {keyQ, {0, -1, 0}}, {keyE, {0, 1, 0}}};
-        Transform* t = camera->getTransform();
+        static const std::pair<int, glm::vec3> moves[] = {{keyW, {0, 0, 1}},  {keyS, {0, 0, -1}}, {keyA, {1, 0, 0}},
+                                                          {keyD, {-1, 0, 0}}, {keyQ, {0, -1, 0}}, {keyE, {0, 1, 0}}};
         for (const auto& [key, offset] : moves)
         {
             if (!InputManager::getKey(key))
                 continue;
             t->setPosition(t->getPosition() + t->getRotation() * (offset * d), true);
-            call(SceneWindowServices::cancelCameraFocus);
+            if (onMove)
+                onMove();
         }
+    }
+
+    void SceneWindow::moveWithKeys()
+    {
+        moveWithFlightKeys(camera->getTransform(), currentSpeed * Time::deltaTime,
+                           [] { call(SceneWindowServices::cancelCameraFocus); });
     }
 
     void SceneWindow::applyShortcuts()

@@ -228,8 +228,10 @@ namespace GX
     CameraRenderTarget* borrowRenderTexture(RenderTexture* texture, CameraRenderTarget* target);
     // Deletes a borrowing target without touching the render texture's handles.
     void deleteBorrowedTarget(CameraRenderTarget* target);
-    // Renders a camera by itself into the view block (the scene views and the viewport).
-    void renderCameraBlock(Camera* camera, int viewBlock);
+    // Moves the transform by its rotation x distance per held W, S, A, D, Q, E (forward, back, left, right, down, up); calls onMove after each.
+    void moveWithFlightKeys(Transform* transform, float distance, const std::function<void()>& onMove = {});
+    // In-editor play mode runs (false without the shell's hook).
+    bool editorPlaying();
     // "Frame time (ms): "-style number: six decimals cut after the third.
     std::string formatMilliseconds(float value);
     // The statistics FPS colour: red below 30, yellow below 55, else green.

@@ -43,11 +43,6 @@ namespace GX
             }
             refreshTransformRows();
         }
-
-        bool isPlaying()
-        {
-            return SceneWindowServices::playing && SceneWindowServices::playing();
-        }
     }
 
     ViewportWindow::~ViewportWindow()
@@ -178,7 +173,7 @@ namespace GX
             }
             updateNavigation();
             syncCamera();
-            if (targetCamera && !isPlaying() && camera->areRenderTargetsValid())
+            if (targetCamera && !editorPlaying() && camera->areRenderTargetsValid())
                 camera->renderFrame(viewBlock);
         }
         else
@@ -215,7 +210,7 @@ namespace GX
             ImGui::EndCombo();
         }
         ImGui::SameLine();
-        updateCameraSettings(targetCamera, isPlaying());
+        updateCameraSettings(targetCamera, editorPlaying());
     }
 
     void ViewportWindow::updateCameraSettings(Camera* target, bool playing)
@@ -339,13 +334,7 @@ namespace GX
                     SceneWindow* view = currentSceneView;
                     const float speed = view ? (InputManager::getKey(keyLeftShift) ? view->fastSpeed : view->baseSpeed)
                                              : 1.0f;
-                    const float d = speed * Time::deltaTime;
-                    static const std::pair<int, glm::vec3> moves[] = {{26, {0, 0, 1}}, {22, {0, 0, -1}},
-                                                                      {4, {1, 0, 0}},  {7, {-1, 0, 0}},
-                                                                      {20, {0, -1, 0}}, {8, {0, 1, 0}}};
-                    for (const auto& [key, offset] : moves)
-                        if (InputManager::getKey(key))
-                            t->setPosition(t->getPosition() + t->getRotation() * (offset * d), true);
+                    moveWithFlightKeys(t, speed * Time::deltaTime);
                 }
             }
             if (!ImGui::IsMouseReleased(ImGuiMouseButton_Right))
