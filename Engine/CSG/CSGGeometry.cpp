@@ -95,8 +95,8 @@ namespace GX
             [&](Shader::PassProgram* variant) {
                 const std::uint64_t drawState = DrawSubmission::passState(variant, state, program);
                 gfx::setTransform(&identity[0][0]);
-                PassUniforms::setMat4("u_invModel", identity);
-                const gfx::UniformHandle normalUniform = Renderer::getUniform("u_normalMatrix");
+                PassUniforms::set(BuiltinUniform::InvModel, identity);
+                const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
                 if (gfx::isValid(normalUniform))
                     gfx::setUniform(normalUniform, &normalMatrix[0][0]);
                 gfx::setVertexBuffer(0, vertexBuffer);
@@ -107,7 +107,7 @@ namespace GX
                     DrawSubmission::bindOverrideAlbedo(material, variant);
                 else if (variant && material)
                     material->submitUniforms(variant, camera);
-                PassUniforms::setVec4("u_skinned", glm::vec4(0.0f));
+                PassUniforms::set(BuiltinUniform::Skinned, glm::vec4(0.0f));
 
                 DrawSubmission::submit(view, useLightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
                                        overriding, program, variant);

@@ -109,6 +109,12 @@ namespace GX::DrawSubmission
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant)
     {
+        submit(&view, 1, lightmap, callback, overriding, program, variant);
+    }
+
+    void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
+                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant)
+    {
         if (gfx::isValid(lightmap))
         {
             setVec4(BuiltinUniform::HasLightMap, glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
@@ -124,7 +130,8 @@ namespace GX::DrawSubmission
         gfx::ProgramHandle submitProgram = program;
         if (!overriding)
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
-        gfx::submit(gfx::ViewId(view), submitProgram, 0, GFX_DISCARD_ALL);
+        for (int i = 0; i < viewCount; ++i)
+            gfx::submit(gfx::ViewId(views[i]), submitProgram, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
     }
 
     void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)

@@ -57,6 +57,9 @@ namespace GX::DrawSubmission
     // callback, then submits to the view with program when overriding, else with the variant's.
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant);
+    // The same draw submitted to each of `views` in order, the callback run once.
+    void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
+                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant);
 
     // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first
     // 2D sampler that the variant uses and that has one, else to the renderer's null texture.

@@ -508,6 +508,15 @@ namespace GX
     void MeshRenderer::onRender(RenderCamera* renderCamera, int view, std::uint64_t state, gfx::ProgramHandle program,
                                 RenderPath renderPath, std::function<void()> callback)
     {
+        onRenderViews(renderCamera, &view, 1, state, program, renderPath, callback);
+    }
+
+    void MeshRenderer::onRenderViews(RenderCamera* renderCamera, const int* views, int viewCount, std::uint64_t state,
+                                     gfx::ProgramHandle program, RenderPath renderPath,
+                                     const std::function<void()>& callback)
+    {
+        if (viewCount <= 0)
+            return;
         if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
             gameObject->getBatchingStatic() || !transform)
             return;
@@ -667,8 +676,8 @@ namespace GX
                         gfx::setUniform(invModel, &inverseModel[0][0]);
 
                     Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
-                    DrawSubmission::submit(view, lightmap ? lightmap->handle : gfx::TextureHandle{}, callback,
-                                           overriding, program, variant);
+                    DrawSubmission::submit(views, viewCount, lightmap ? lightmap->handle : gfx::TextureHandle{},
+                                           callback, overriding, program, variant);
                 });
         }
     }

@@ -54,6 +54,9 @@ namespace GX
         bool isTransparent() override;
         void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                       RenderPath renderPath, std::function<void()> callback) override;
+        void onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,
+                           gfx::ProgramHandle program, RenderPath renderPath,
+                           const std::function<void()>& callback) override;
         bool isAlwaysVisible() override { return skinned; }
         bool checkLayerMask(const std::bitset<32>& mask) override;
         bool isLightmapStatic() override;

@@ -67,9 +67,9 @@ namespace GX
 
         void bindColorAndNullTexture(const glm::vec4& color)
         {
-            gfx::setUniform(Renderer::getUniform("u_color"), &color[0]);
+            gfx::setUniform(Renderer::uniform(BuiltinUniform::Color), &color[0]);
             if (Renderer::nullTexture && gfx::isValid(Renderer::nullTexture->handle))
-                gfx::setTexture(0, Renderer::getUniform("u_albedoMap"), Renderer::nullTexture->handle);
+                gfx::setTexture(0, Renderer::uniform(BuiltinUniform::AlbedoMap), Renderer::nullTexture->handle);
         }
 
         // The room for both buffers is checked before either is taken.
@@ -522,8 +522,8 @@ namespace GX
         gfx::setState(billboardState);
         Texture* bound = texture ? texture : Renderer::nullTexture;
         if (bound && gfx::isValid(bound->handle))
-            gfx::setTexture(0, Renderer::getUniform("u_albedoMap"), bound->handle);
-        gfx::setUniform(Renderer::getUniform("u_color"), &color[0]);
+            gfx::setTexture(0, Renderer::uniform(BuiltinUniform::AlbedoMap), bound->handle);
+        gfx::setUniform(Renderer::uniform(BuiltinUniform::Color), &color[0]);
         gfx::submit(view, program, 0, GFX_DISCARD_ALL);
     }
 

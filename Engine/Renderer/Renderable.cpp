@@ -14,6 +14,14 @@ namespace GX
         Renderer::removeRenderable(this);
     }
 
+    void Renderable::onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,
+                                   gfx::ProgramHandle program, RenderPath renderPath,
+                                   const std::function<void()>& callback)
+    {
+        for (int i = 0; i < viewCount; ++i)
+            onRender(camera, views[i], state, program, renderPath, callback);
+    }
+
     void RenderableList::add(Renderable* renderable)
     {
         if (!renderable || renderable->listSlot != Renderable::unlisted)

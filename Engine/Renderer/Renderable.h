@@ -66,6 +66,11 @@ namespace GX
         // materials' own passes; callback runs right before each submit.
         virtual void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                               RenderPath renderPath, std::function<void()> callback) = 0;
+        // The same draws into each of `views` in order (shadow cascades and faces);
+        // by default one onRender per view.
+        virtual void onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,
+                                   gfx::ProgramHandle program, RenderPath renderPath,
+                                   const std::function<void()>& callback);
         virtual bool isAlwaysVisible() { return false; }
         virtual bool checkLayerMask(const std::bitset<32>& mask) { return true; }
         virtual bool getCastShadows() { return castShadows; }

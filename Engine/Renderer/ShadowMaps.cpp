@@ -83,14 +83,19 @@ namespace GX
             return m;
         }
 
-        void submitCaster(Renderable* renderable, int view, std::uint64_t state, Light* light, Camera* camera)
+        // One caster into the views its sphere reaches, its draws recorded once.
+        void submitCaster(Renderable* renderable, const int* views, int viewCount, std::uint64_t state, Light* light,
+                          Camera* camera)
         {
-            const auto setup = [light, camera] {
+            if (viewCount == 0)
+                return;
+            const std::function<void()> setup = [light, camera] {
                 if (camera)
                     camera->setCameraUniforms();
                 light->setUniforms();
             };
-            renderable->onRender(camera, view, state, Renderer::programs.shadowCaster, RenderPath::Forward, setup);
+            renderable->onRenderViews(camera, views, viewCount, state, Renderer::programs.shadowCaster,
+                                      RenderPath::Forward, setup);
         }
 
         float boxDistanceSquared(const AxisAlignedBox& box, const glm::vec3& point)
@@ -316,9 +321,12 @@ namespace GX
                 glm::vec3 centre;
                 float radius;
                 casterSphere(bounds, centre, radius);
+                int views[Light::maxCascades];
+                int viewCount = 0;
                 for (int k = 0; k < faces; ++k)
                     if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
-                        submitCaster(renderable, firstView + k, stateDepthOnly, light, nullptr);
+                        views[viewCount++] = firstView + k;
+                submitCaster(renderable, views, viewCount, stateDepthOnly, light, nullptr);
             }
         }
     }
@@ -439,9 +447,12 @@ namespace GX
                 glm::vec3 centre;
                 float radius;
                 casterSphere(bounds, centre, radius);
+                int views[Light::maxCascades];
+                int viewCount = 0;
                 for (int k = 0; k < drawn; ++k)
                     if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
-                        submitCaster(renderable, firstView + k, state, light, camera);
+                        views[viewCount++] = firstView + k;
+                submitCaster(renderable, views, viewCount, state, light, camera);
             }
         }
     }
