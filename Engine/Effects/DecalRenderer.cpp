@@ -105,10 +105,10 @@ namespace GX
             return worldBounds;
         if (hasNaN(t->getRotation()))
             t->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        glm::mat4 matrix = t->getTransformMatrix();
-        for (int i = 0; i < 3; ++i)
-            if (std::isnan(matrix[3][i]))
-                matrix[3][i] = 0.0f;
+        const glm::vec3& position = t->getPosition();
+        const glm::mat4 matrix = std::isnan(position.x) || std::isnan(position.y) || std::isnan(position.z)
+                                     ? Transform::makeTransformMatrix(glm::vec3(0.0f), t->getRotation(), t->getScale())
+                                     : t->getTransformMatrix();
         if (matrix != cachedMatrix)
         {
             worldBounds = AxisAlignedBox(glm::vec3(-1.0f), glm::vec3(1.0f));
