@@ -1,2 +1,329 @@
+// On the OpenGL back end (llvmpipe under Xvfb): a red cube above a water plane
+// shows mirrored in the water, while a cube below the plane stays out of the
+// reflection; projected decals colour only the ground inside their boxes, and
+// two overlapping decals both show.
 #include <gtest/gtest.h>
-TEST(EffectGpu, Placeholder) {}
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Assets/Shader.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/IO.h"
+#include "Core/ProjectSettings.h"
+#include "Effects/DecalRenderer.h"
+#include "Effects/Water.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Renderer/Renderer.h"
+#include "Support/GpuTestSetup.h"
+
+using GX::Renderer;
+
+namespace
+{
+    constexpr int kWidth = 160, kHeight = 120;
+
+    // The water surface showing only its reflection texture, sampled as the
+    // water shader does.
+    const char* const mirrorShader = R"(name "Test/Mirror"
+render_mode forward
+
+params
+{
+    hidden sampler2D Reflection u_reflectionTexture 6
+}
+
+pass
+{
+    tags
+    {
+        backface_culling off
+    }
+
+    varying
+    {
+        vec3 a_position  : POSITION;
+        vec3 a_normal    : NORMAL;
+        vec3 a_tangent   : TANGENT;
+        vec3 a_bitangent : BITANGENT;
+        vec2 a_texcoord0 : TEXCOORD0;
+        vec3 v_worldPos  : TEXCOORD1 = vec3(0.0, 0.0, 0.0);
+    }
+
+    vertex
+    {
+        $input a_position, a_normal, a_tangent, a_bitangent, a_texcoord0
+        $output v_worldPos
+        #include "common.sh"
+
+        void main()
+        {
+            vec4 world = mul(u_model[0], vec4(a_position, 1.0));
+            gl_Position = mul(u_viewProj, world);
+            v_worldPos = world.xyz;
+        }
+    }
+
+    fragment
+    {
+        $input v_worldPos
+        #include "common.sh"
+
+        uniform sampler2D u_reflectionTexture;
+        uniform mat4 u_waterReflectionVP;
+        uniform vec4 u_waterReflectionInfo;
+
+        void main()
+        {
+            vec4 clip = mul(u_waterReflectionVP, vec4(v_worldPos, 1.0));
+            vec2 screen = clip.xy / max(clip.w, 0.0001) * vec2(0.5, -0.5) + 0.5;
+            vec3 reflected = texture2D(u_reflectionTexture, screen).rgb;
+            gl_FragColor = vec4(reflected * u_waterReflectionInfo.x, 1.0);
+        }
+    }
+}
+)";
+
+    void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
+                 const glm::vec3& centre, float half)
+    {
+        const auto base = std::uint32_t(subMesh->vertices.size());
+        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const glm::vec2& c : corners)
+        {
+            GX::MeshVertex vertex;
+            vertex.position = centre + (u * c.x + v * c.y) * half;
+            vertex.normal = normal;
+            vertex.tangent = u;
+            vertex.bitangent = v;
+            vertex.texcoord0 = c * 0.5f + 0.5f;
+            vertex.color[0] = vertex.color[1] = vertex.color[2] = vertex.color[3] = 255;
+            subMesh->vertices.push_back(vertex);
+        }
+        // Both windings, so the face shows whichever way the culling goes.
+        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
+            subMesh->indices.push_back(base + i);
+    }
+
+    // A unit cube, or a 20 x 20 ground plane.
+    GX::Mesh* makeMesh(const std::string& name, bool cube)
+    {
+        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
+        auto* subMesh = new GX::SubMesh();
+        const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        if (cube)
+        {
+            for (int a = 0; a < 3; ++a)
+                for (float sign : {-1.0f, 1.0f})
+                {
+                    const glm::vec3 n = axes[a] * sign;
+                    addFace(subMesh, n, axes[(a + 1) % 3], axes[(a + 2) % 3], n * 0.5f, 0.5f);
+                }
+        }
+        else
+            addFace(subMesh, axes[1], axes[2], axes[0], glm::vec3(0.0f), 10.0f);
+        mesh->addSubMesh(subMesh);
+        mesh->load();
+        return mesh;
+    }
+
+    class EffectGpu : public ::testing::Test
+    {
+    protected:
+        SDL_Window* window = nullptr;
+        GX::ProjectSettings savedSettings;
+        GX::Camera* camera = nullptr;
+        GX::Shader* testShader = nullptr;
+        std::vector<std::uint8_t> pixels;
+
+        void SetUp() override
+        {
+            savedSettings = GX::ProjectSettings::global();
+            NorvaGpuTest::useBuildTree();
+            GX::ProjectSettings& settings = GX::ProjectSettings::global();
+            settings.bloom = false;
+            settings.ssr = false;
+            settings.fxaa = false;
+            settings.shadowsEnabled = false;
+            std::string error;
+            window = NorvaGpuTest::openRenderer("Effect test", kWidth, kHeight, error);
+            ASSERT_NE(window, nullptr) << error;
+            ASSERT_TRUE(Renderer::initialized);
+        }
+
+        void TearDown() override
+        {
+            GX::Engine::getSingleton()->clear();
+            GX::Mesh::unloadAll();
+            GX::Material::unloadAll();
+            delete testShader;
+            NorvaGpuTest::closeRenderer(window);
+            GX::ProjectSettings::global() = savedSettings;
+        }
+
+        GX::Material* colored(const std::string& name, const glm::vec4& color)
+        {
+            GX::Material* m = GX::Material::create(GX::Engine::getSingleton()->assetsPath, name);
+            m->setUniformColor("vColor", GX::Color(color.r, color.g, color.b, color.a));
+            m->load();
+            return m;
+        }
+
+        GX::GameObject* meshObject(GX::Mesh* mesh, GX::Material* material, const glm::vec3& position)
+        {
+            GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+            auto* renderer = new GX::MeshRenderer();
+            object->addComponent(renderer);
+            renderer->setMesh(mesh, false);
+            renderer->addSharedMaterial(material);
+            object->getTransform()->setPosition(position);
+            return object;
+        }
+
+        void lightAndCamera(const glm::vec3& eyePosition, const glm::vec3& target)
+        {
+            GX::Engine* engine = GX::Engine::getSingleton();
+            GX::GameObject* sun = engine->createGameObject();
+            auto* light = new GX::Light();
+            sun->addComponent(light);
+            light->setType(2);
+            sun->getTransform()->setRotation(
+                glm::quatLookAtLH(-glm::normalize(glm::vec3(0.3f, 1.0f, -0.4f)), glm::vec3(0.0f, 1.0f, 0.0f)));
+            GX::GameObject* eye = engine->createGameObject();
+            camera = new GX::Camera();
+            eye->addComponent(camera);
+            eye->getTransform()->setPosition(eyePosition);
+            eye->getTransform()->setRotation(
+                glm::quatLookAtLH(glm::normalize(target - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
+            camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+            camera->clearFlags = GX::ClearFlags::SolidColor;
+            Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+        }
+
+        void captureFrame()
+        {
+            const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            std::string error;
+            ASSERT_TRUE(NorvaGpuTest::captureBackBuffer(kWidth, kHeight, pixels,
+                                                        GX::IO::getExecutableDir() + name + ".png", error))
+                << error;
+        }
+
+        // Mean red, green and blue around a world point (3 x 3 block; the back buffer is upside down).
+        glm::vec3 colorAt(const glm::vec3& world)
+        {
+            const glm::vec3 screen = camera->worldToScreenPoint(world);
+            const int x = int(screen.x), y = kHeight - 1 - int(screen.y);
+            glm::vec3 total(0.0f);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const int px = std::clamp(x + dx, 0, kWidth - 1), py = std::clamp(y + dy, 0, kHeight - 1);
+                    const std::uint8_t* p = &pixels[(std::size_t(py) * kWidth + std::size_t(px)) * 4];
+                    total += glm::vec3(p[2], p[1], p[0]);
+                }
+            return total / 9.0f;
+        }
+
+        static std::string describe(const glm::vec3& c)
+        {
+            return std::to_string(int(c.r)) + " " + std::to_string(int(c.g)) + " " + std::to_string(int(c.b));
+        }
+    };
+}
+
+TEST_F(EffectGpu, CubeAboveTheWaterShowsMirroredAndWhatLiesBelowStaysOut)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Mesh* cube = makeMesh("cube.mesh", true);
+    meshObject(cube, colored("red.material", glm::vec4(1, 0, 0, 1)), glm::vec3(0.0f, 1.2f, 0.0f));
+    // Just under the surface, between the reflected camera and the reflected red cube.
+    GX::GameObject* below =
+        meshObject(cube, colored("green.material", glm::vec4(0, 1, 0, 1)), glm::vec3(0.0f, -0.6f, -1.6f));
+    below->getTransform()->setScale(glm::vec3(3.0f, 1.0f, 3.0f));
+
+    testShader = GX::Shader::create("memory/", "Mirror.shader");
+    testShader->loadFromSource(mirrorShader);
+    ASSERT_TRUE(testShader->isLoaded());
+    GX::GameObject* surface = engine->createGameObject();
+    auto* water = new GX::Water();
+    surface->addComponent(water);
+    water->setSize(10);
+    ASSERT_TRUE(water->hasReflectionTarget());
+    GX::Material* mirror = GX::Material::create("memory/", "Mirror.material");
+    mirror->setShader(testShader);
+    mirror->load();
+    water->setMaterial(mirror);
+
+    const glm::vec3 eye(0.0f, 2.0f, -6.0f);
+    lightAndCamera(eye, glm::vec3(0.0f, 0.3f, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+
+    // The red cube itself, and its image where the eye's ray to the mirrored
+    // cube centre (0, -1.2, 0) meets the water.
+    const glm::vec3 direct = colorAt(glm::vec3(0.0f, 1.2f, 0.0f));
+    EXPECT_GT(direct.r, 80.0f) << describe(direct);
+    const glm::vec3 mirroredCentre(0.0f, -1.2f, 0.0f);
+    const float t = eye.y / (eye.y - mirroredCentre.y);
+    const glm::vec3 onWater = eye + (mirroredCentre - eye) * t;
+    const glm::vec3 image = colorAt(onWater);
+    EXPECT_GT(image.r, 60.0f) << describe(image);
+    EXPECT_GT(image.r, image.g + 30.0f) << describe(image);
+    // Water far to the side mirrors nothing but the dark clear colour.
+    const glm::vec3 side = colorAt(glm::vec3(5.0f, 0.0f, onWater.z));
+    EXPECT_LT(side.r, 40.0f) << describe(side);
+    EXPECT_LT(side.g, 40.0f) << describe(side);
+}
+
+TEST_F(EffectGpu, DecalsColourOnlyTheGroundInsideTheirBoxes)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    meshObject(makeMesh("ground.mesh", false), colored("grey.material", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f)),
+               glm::vec3(0.0f));
+    GX::Shader* decalShader = GX::Shader::load(engine->builtinResourcesPath, "Shaders/StandardDecal.shader");
+    ASSERT_NE(decalShader, nullptr);
+    ASSERT_TRUE(decalShader->isLoaded());
+    const auto decal = [&](const std::string& name, const glm::vec4& color, const glm::vec3& position) {
+        GX::Material* m = GX::Material::create(engine->assetsPath, name);
+        m->setShader(decalShader);
+        m->setUniformColor("decalColor", GX::Color(color.r, color.g, color.b, color.a));
+        m->setUniformFloat("decalEdgeFade", 0.0f);
+        m->load();
+        GX::GameObject* object = engine->createGameObject();
+        auto* d = new GX::DecalRenderer();
+        object->addComponent(d);
+        d->material = m;
+        object->getTransform()->setPosition(position);
+        // Projecting straight down: the box's -Z is the world's -Y.
+        object->getTransform()->setRotation(glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
+        return d;
+    };
+    decal("red.decal.material", glm::vec4(1, 0, 0, 1), glm::vec3(-0.6f, 0.5f, 0.0f));
+    decal("green.decal.material", glm::vec4(0, 1, 0, 1), glm::vec3(0.6f, 0.5f, 0.0f));
+    lightAndCamera(glm::vec3(0.0f, 6.0f, -3.0f), glm::vec3(0.0f));
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+
+    const glm::vec3 red = colorAt(glm::vec3(-1.3f, 0.0f, 0.0f));
+    EXPECT_GT(red.r, red.g + 40.0f) << describe(red);
+    const glm::vec3 green = colorAt(glm::vec3(1.3f, 0.0f, 0.0f));
+    EXPECT_GT(green.g, green.r + 40.0f) << describe(green);
+    // Where they overlap the later layer shows.
+    const glm::vec3 both = colorAt(glm::vec3(0.0f, 0.0f, 0.0f));
+    EXPECT_GT(both.g, both.r + 40.0f) << describe(both);
+    for (const glm::vec3& outside : {glm::vec3(-1.3f, 0.0f, 1.8f), glm::vec3(3.0f, 0.0f, 0.0f), glm::vec3(-3.0f, 0.0f, 0.0f)})
+    {
+        const glm::vec3 c = colorAt(outside);
+        EXPECT_NEAR(c.r, c.g, 12.0f) << describe(c);
+        EXPECT_GT(c.r, 30.0f) << describe(c);
+    }
+}
