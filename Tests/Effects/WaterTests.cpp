@@ -11,7 +11,9 @@
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
+#include "Effects/EffectKinds.h"
 #include "Effects/Water.h"
+#include "Serialization/ComponentKinds.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RenderTexture.h"
 
@@ -309,4 +311,44 @@ TEST_F(WaterTest, CloneKeepsTheSettingsWithAMaterialOfItsOwn)
     EXPECT_NE(copy->getMaterial(), w->getMaterial());
     EXPECT_EQ(copy->getMaterial()->getShader(), w->getMaterial()->getShader());
     delete copy;
+}
+
+TEST_F(WaterTest, SceneRecordsKeepSettingsAndMaterialValues)
+{
+    GX::registerEffectKinds();
+    const GX::ComponentKind* kind = GX::ComponentKinds::find("Water");
+    ASSERT_NE(kind, nullptr);
+    GX::Water* w = water();
+    w->setSize(30);
+    w->reflectObjects = false;
+    w->reflectionsDistance = 42.0f;
+    w->setReflectionsQuality(0);
+    w->getMaterial()->setUniformFloat("waveScale", 0.5f);
+    GX::SGameObject record;
+    kind->save(w, 0, record);
+    ASSERT_EQ(record.waters.size(), 1u);
+    EXPECT_EQ(record.waters[0].size, 30);
+
+    GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+    std::vector<GX::LoadedComponent> loaded;
+    GX::ComponentLoadContext context;
+    context.assetsFolder = "memory/";
+    context.attach = [object](GX::LoadedComponent& c) {
+        object->addComponent(c.component);
+        if (c.afterAttach)
+            c.afterAttach();
+    };
+    kind->load(record, object, context, loaded);
+    ASSERT_EQ(loaded.size(), 1u);
+    auto* copy = static_cast<GX::Water*>(loaded[0].component);
+    EXPECT_EQ(copy->getSize(), 30);
+    EXPECT_FALSE(copy->reflectObjects);
+    EXPECT_EQ(copy->reflectionsDistance, 42.0f);
+    EXPECT_EQ(copy->getReflectionsQuality(), 0);
+    ASSERT_NE(copy->getReflectionTexture(), nullptr);
+    EXPECT_EQ(copy->getReflectionTexture()->width, 200);
+    EXPECT_FLOAT_EQ(copy->getMaterial()->getUniformFloat("waveScale"), 0.5f);
+    // The built-in textures stay although the assets folder does not hold them.
+    EXPECT_NE(copy->getMaterial()->getUniformSampler2D("_NormalTexture").texture, nullptr);
+    EXPECT_EQ(copy->getMaterial()->getUniformSampler2D("_NormalTexture").stage, 1);
 }
