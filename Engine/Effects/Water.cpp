@@ -66,9 +66,11 @@ namespace GX
         }
 
         // The reflection's geometry and forward passes: depth written and
-        // tested, the mirrored winding culled.
+        // tested, the mirrored winding culled and taken as the front (so
+        // two-sided shading keeps the normals of the faces seen).
         constexpr std::uint64_t reflectionState = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |
-                                                  GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
+                                                  GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW |
+                                                  GFX_STATE_FRONT_CCW;
         constexpr std::uint64_t targetFlags = GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP |
                                               GFX_SAMPLER_MIN_POINT | GFX_SAMPLER_MAG_POINT | GFX_SAMPLER_MIP_POINT;
     }
@@ -88,6 +90,8 @@ namespace GX
             Texture* texture = builtin.empty() ? nullptr : Texture::load(builtin, t.file);
             material->setUniformSampler2D(t.sampler, {t.stage, texture});
         }
+        // The shader samples the reflection only with the define on; reflections start on.
+        material->setUniformBool("USE_REFLECTIONS", reflections, true);
         material->load();
         reflectionSampler = gfx::createUniform("u_reflectionTexture", gfx::UniformType::Sampler);
         reflectionVPUniform = gfx::createUniform("u_waterReflectionVP", gfx::UniformType::Mat4);

@@ -26,8 +26,7 @@ namespace
         void SetUp() override
         {
             EffectTest::SetUp();
-            GX::GameObject* object = nullptr;
-            camera = attach<GX::Camera>(object);
+            camera = addCamera();
         }
 
         GX::CloudSystem* clouds()

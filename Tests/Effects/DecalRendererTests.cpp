@@ -54,12 +54,6 @@ namespace
             return m;
         }
 
-        // A game camera at the origin looking along +Z.
-        GX::Camera* gameCamera()
-        {
-            GX::GameObject* object = nullptr;
-            return attach<GX::Camera>(object);
-        }
     };
 }
 
@@ -141,7 +135,7 @@ TEST_F(DecalTest, OnlyRuntimeCopiesAndPrefabsSpawnedWhilePlayingAreTemporary)
 TEST_F(DecalTest, ExpiredDecalSurvivesWhileACountingCameraSeesIt)
 {
     GX::Material* m = temporaryMaterial("life.material", true, 5.0f, 10);
-    GX::Camera* camera = gameCamera();
+    GX::Camera* camera = addCamera();
     GX::DecalRenderer* d = decal(m);
     GX::DecalRenderer::updateTemporaryDecals(6.0f, queue);
     EXPECT_DOUBLE_EQ(d->age, 6.0);
@@ -155,10 +149,10 @@ TEST_F(DecalTest, ExpiredDecalSurvivesWhileACountingCameraSeesIt)
 TEST_F(DecalTest, WithoutCountingCamerasExpiredDecalsStay)
 {
     GX::Material* m = temporaryMaterial("nocam.material", true, 1.0f, 10);
-    GX::Camera* editor = gameCamera();
+    GX::Camera* editor = addCamera();
     editor->setEditorCamera(true);
     editor->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
-    GX::Camera* disabled = gameCamera();
+    GX::Camera* disabled = addCamera();
     disabled->setEnabled(false);
     disabled->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
     decal(m);
@@ -209,7 +203,7 @@ TEST_F(DecalTest, NonTemporaryMaterialNeverAgesOut)
 TEST_F(DecalTest, LifetimeAndTimeStepRepairs)
 {
     GX::Material* m = temporaryMaterial("nan.material", true, std::numeric_limits<float>::quiet_NaN(), 10);
-    GX::Camera* camera = gameCamera();
+    GX::Camera* camera = addCamera();
     camera->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 1, 0)));
     GX::DecalRenderer* d = decal(m);
     for (float bad : {-1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})

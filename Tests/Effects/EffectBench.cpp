@@ -19,6 +19,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
 #include "Renderer/MeshRenderer.h"
+#include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
 
 namespace
@@ -48,18 +49,20 @@ namespace
         GX::Renderer::height = 720;
     }
 
+    // The renderer's unit cube as a mesh.
     GX::Mesh* makeCube()
     {
         GX::Mesh* mesh = GX::Mesh::create("memory/", "bench-cube.mesh");
         auto* subMesh = new GX::SubMesh();
-        for (int i = 0; i < 8; ++i)
+        for (const GX::Primitives::Vertex& v : GX::Primitives::cubeVertices())
         {
             GX::MeshVertex vertex;
-            vertex.position = glm::vec3(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+            vertex.position = glm::vec3(v.x, v.y, v.z);
+            vertex.texcoord0 = glm::vec2(v.u, v.v);
             subMesh->vertices.push_back(vertex);
         }
-        subMesh->indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                            2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+        for (std::uint16_t index : GX::Primitives::cubeIndices())
+            subMesh->indices.push_back(index);
         mesh->addSubMesh(subMesh);
         mesh->load();
         return mesh;

@@ -94,49 +94,6 @@ pass
 }
 )";
 
-    void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
-                 const glm::vec3& centre, float half)
-    {
-        const auto base = std::uint32_t(subMesh->vertices.size());
-        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const glm::vec2& c : corners)
-        {
-            GX::MeshVertex vertex;
-            vertex.position = centre + (u * c.x + v * c.y) * half;
-            vertex.normal = normal;
-            vertex.tangent = u;
-            vertex.bitangent = v;
-            vertex.texcoord0 = c * 0.5f + 0.5f;
-            vertex.color[0] = vertex.color[1] = vertex.color[2] = vertex.color[3] = 255;
-            subMesh->vertices.push_back(vertex);
-        }
-        // Both windings, so the face shows whichever way the culling goes.
-        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
-            subMesh->indices.push_back(base + i);
-    }
-
-    // A unit cube, or a 20 x 20 ground plane.
-    GX::Mesh* makeMesh(const std::string& name, bool cube)
-    {
-        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
-        auto* subMesh = new GX::SubMesh();
-        const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        if (cube)
-        {
-            for (int a = 0; a < 3; ++a)
-                for (float sign : {-1.0f, 1.0f})
-                {
-                    const glm::vec3 n = axes[a] * sign;
-                    addFace(subMesh, n, axes[(a + 1) % 3], axes[(a + 2) % 3], n * 0.5f, 0.5f);
-                }
-        }
-        else
-            addFace(subMesh, axes[1], axes[2], axes[0], glm::vec3(0.0f), 10.0f);
-        mesh->addSubMesh(subMesh);
-        mesh->load();
-        return mesh;
-    }
-
     class EffectGpu : public ::testing::Test
     {
     protected:
@@ -219,20 +176,9 @@ pass
                 << error;
         }
 
-        // Mean red, green and blue around a world point (3 x 3 block; the back buffer is upside down).
         glm::vec3 colorAt(const glm::vec3& world)
         {
-            const glm::vec3 screen = camera->worldToScreenPoint(world);
-            const int x = int(screen.x), y = kHeight - 1 - int(screen.y);
-            glm::vec3 total(0.0f);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                {
-                    const int px = std::clamp(x + dx, 0, kWidth - 1), py = std::clamp(y + dy, 0, kHeight - 1);
-                    const std::uint8_t* p = &pixels[(std::size_t(py) * kWidth + std::size_t(px)) * 4];
-                    total += glm::vec3(p[2], p[1], p[0]);
-                }
-            return total / 9.0f;
+            return NorvaGpuTest::colorAt(pixels, kWidth, kHeight, camera, world);
         }
 
         static std::string describe(const glm::vec3& c)
@@ -245,7 +191,7 @@ pass
 TEST_F(EffectGpu, CubeAboveTheWaterShowsMirroredAndWhatLiesBelowStaysOut)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
-    GX::Mesh* cube = makeMesh("cube.mesh", true);
+    GX::Mesh* cube = NorvaGpuTest::makeTestMesh("cube.mesh", true);
     meshObject(cube, colored("red.material", glm::vec4(1, 0, 0, 1)), glm::vec3(0.0f, 1.2f, 0.0f));
     // Just under the surface, between the reflected camera and the reflected red cube.
     GX::GameObject* below =
@@ -279,6 +225,8 @@ TEST_F(EffectGpu, CubeAboveTheWaterShowsMirroredAndWhatLiesBelowStaysOut)
     const glm::vec3 image = colorAt(onWater);
     EXPECT_GT(image.r, 60.0f) << describe(image);
     EXPECT_GT(image.r, image.g + 30.0f) << describe(image);
+    // Lit like the cube itself: the mirrored faces keep their normals.
+    EXPECT_GT(image.r, direct.r * 0.6f) << describe(image) << " / " << describe(direct);
     // Water far to the side mirrors nothing but the dark clear colour.
     const glm::vec3 side = colorAt(glm::vec3(5.0f, 0.0f, onWater.z));
     EXPECT_LT(side.r, 40.0f) << describe(side);
@@ -288,7 +236,7 @@ TEST_F(EffectGpu, CubeAboveTheWaterShowsMirroredAndWhatLiesBelowStaysOut)
 TEST_F(EffectGpu, DecalsColourOnlyTheGroundInsideTheirBoxes)
 {
     GX::Engine* engine = GX::Engine::getSingleton();
-    meshObject(makeMesh("ground.mesh", false), colored("grey.material", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f)),
+    meshObject(NorvaGpuTest::makeTestMesh("ground.mesh", false), colored("grey.material", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f)),
                glm::vec3(0.0f));
     GX::Shader* decalShader = GX::Shader::load(engine->builtinResourcesPath, "Shaders/StandardDecal.shader");
     ASSERT_NE(decalShader, nullptr);
@@ -326,4 +274,38 @@ TEST_F(EffectGpu, DecalsColourOnlyTheGroundInsideTheirBoxes)
         EXPECT_NEAR(c.r, c.g, 12.0f) << describe(c);
         EXPECT_GT(c.r, 30.0f) << describe(c);
     }
+}
+
+TEST_F(EffectGpu, StandardWaterTintsTowardsWhatItReflects)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Mesh* cube = NorvaGpuTest::makeTestMesh("cube.mesh", true);
+    GX::GameObject* wall = meshObject(cube, colored("red.material", glm::vec4(1, 0, 0, 1)), glm::vec3(0.0f, 2.0f, 6.0f));
+    wall->getTransform()->setScale(glm::vec3(8.0f, 4.0f, 1.0f));
+    GX::GameObject* surface = engine->createGameObject();
+    auto* water = new GX::Water();
+    surface->addComponent(water);
+    water->setSize(20);
+    ASSERT_TRUE(water->hasReflectionTarget());
+    ASSERT_EQ(water->getMaterial()->getShader()->renderMode, GX::Shader::RenderMode::Forward);
+    water->getMaterial()->setUniformFloat("reflectionStrength", 1.0f);
+    water->getMaterial()->setUniformFloat("waterNormalStrength", 0.0f);
+    water->getMaterial()->setUniformFloat("waveSpeed", 0.0f);
+
+    // Low over the water, so the reflection counts at a grazing angle.
+    const glm::vec3 eye(0.0f, 0.6f, -6.0f);
+    lightAndCamera(eye, glm::vec3(0.0f, 0.3f, 6.0f));
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    // The eye's ray towards the mirrored wall meets the water here.
+    const glm::vec3 mirrored(0.0f, -2.0f, 5.5f);
+    const glm::vec3 onWater = eye + (mirrored - eye) * (eye.y / (eye.y - mirrored.y));
+    const glm::vec3 image = colorAt(onWater);
+
+    // Without reflection the same water keeps its own colour there: the
+    // reflection adds red (the Fresnel share at this angle is about a third).
+    water->setReflections(false);
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    const glm::vec3 plain = colorAt(onWater);
+    EXPECT_GT(image.r, plain.r + 10.0f) << describe(image) << " / " << describe(plain);
+    EXPECT_NEAR(image.g, plain.g, 25.0f) << describe(image) << " / " << describe(plain);
 }

@@ -13,8 +13,11 @@
 
 #include "Assets/Material.h"
 #include "Assets/Shader.h"
+#include "Components/Transform.h"
+#include "Core/GameObject.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
+#include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
 #include "Support/CapturedLog.h"
 #include "FakeShaderCompile.h"
@@ -57,6 +60,15 @@ namespace effecttest
             GX::Renderer::height = savedHeight;
             GX::Material::compileShader = savedCompile;
             gfx::frame();
+        }
+
+        // A camera on a new object at `position`, looking along +Z.
+        GX::Camera* addCamera(const glm::vec3& position = glm::vec3(0.0f))
+        {
+            GX::GameObject* object = nullptr;
+            GX::Camera* camera = attach<GX::Camera>(object);
+            object->getTransform()->setPosition(position);
+            return camera;
         }
 
         // Replays the frame and returns what the back end recorded.

@@ -51,9 +51,7 @@ namespace
         void SetUp() override
         {
             EffectTest::SetUp();
-            GX::GameObject* object = nullptr;
-            camera = attach<GX::Camera>(object);
-            object->getTransform()->setPosition(glm::vec3(0.0f, 5.0f, -10.0f));
+            camera = addCamera(glm::vec3(0.0f, 5.0f, -10.0f));
         }
 
         GX::Water* water()
@@ -140,6 +138,8 @@ TEST_F(WaterTest, ReflectionTargetFollowsQualityAndScreen)
     GX::Water* w = water();
     ASSERT_NE(w->getReflectionTexture(), nullptr);
     EXPECT_EQ(w->getReflectionTexture()->width, 400);
+    // A new water samples the reflection it draws.
+    EXPECT_TRUE(w->getMaterial()->getUniformBool("USE_REFLECTIONS"));
     w->setReflectionsQuality(0);
     ASSERT_NE(w->getReflectionTexture(), nullptr);
     EXPECT_EQ(w->getReflectionTexture()->width, 200);
