@@ -98,10 +98,7 @@ namespace GX
 
     bool CloudSystem::checkLayerMask(const std::bitset<32>& mask)
     {
-        if (skipsCameraRender())
-            return false;
-        const int layer = gameObject->getLayer();
-        return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
+        return !skipsCameraRender() && layerInMask(gameObject, mask);
     }
 
     glm::vec4 CloudSystem::layerUniform() const

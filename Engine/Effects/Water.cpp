@@ -198,10 +198,7 @@ namespace GX
 
     bool Water::checkLayerMask(const std::bitset<32>& mask)
     {
-        if (!gameObject)
-            return false;
-        const int layer = gameObject->getLayer();
-        return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
+        return layerInMask(gameObject, mask);
     }
 
     bool Water::isTransparent()
