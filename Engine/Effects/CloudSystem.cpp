@@ -37,8 +37,7 @@ namespace GX
     CloudSystem::~CloudSystem()
     {
         ForwardPasses::removeCloudShadowSource(this);
-        if (ownsMaterial)
-            delete material;
+        materialOwner.reset(nullptr);
         material = nullptr;
         if (gfx::isValid(layerHandle))
             gfx::destroy(layerHandle);
@@ -63,6 +62,7 @@ namespace GX
         material->setShader(shader);
         material->load();
         ownsMaterial = true;
+        materialOwner.reset(material);
     }
 
     void CloudSystem::onDetach()
@@ -87,6 +87,7 @@ namespace GX
         {
             copy->material = material->clone(generateUUID());
             copy->ownsMaterial = true;
+            copy->materialOwner.reset(copy->material);
         }
         return copy;
     }

@@ -9,6 +9,7 @@
 #include <gfx/gfx.h>
 
 #include "Components/Component.h"
+#include "Effects/OwnedMaterial.h"
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Renderable.h"
@@ -76,6 +77,7 @@ namespace GX
         AxisAlignedBox bounds;
         Material* material = nullptr;
         bool ownsMaterial = false;
+        OwnedMaterial materialOwner;
         gfx::UniformHandle layerHandle;
     };
 }

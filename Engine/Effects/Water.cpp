@@ -83,6 +83,7 @@ namespace GX
         const std::string builtin = engine->builtinResourcesPath;
         Shader* shader = builtin.empty() ? nullptr : Shader::load(builtin, shaderName);
         material = Material::create(engine->assetsPath, generateUUID());
+        materialOwner.reset(material);
         if (shader)
             material->setShader(shader);
         for (const BuiltinTexture& t : builtinTextures)
@@ -107,7 +108,7 @@ namespace GX
         destroyHandle(reflectionSampler);
         destroyHandle(reflectionVPUniform);
         destroyHandle(reflectionInfoUniform);
-        delete material;
+        materialOwner.reset(nullptr);
         material = nullptr;
         Renderer::removeRenderable(this);
     }
@@ -153,7 +154,7 @@ namespace GX
     {
         if (value == material)
             return;
-        delete material;
+        materialOwner.reset(value);
         material = value;
         if (material)
             reflectionSamplerStage = material->getUniformSampler2D("u_reflectionTexture").stage;

@@ -11,6 +11,7 @@
 #include <gfx/gfx.h>
 
 #include "Components/Component.h"
+#include "Effects/OwnedMaterial.h"
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/Renderable.h"
 
@@ -91,7 +92,7 @@ namespace GX
         // 0 quarter, 1 half, other values full resolution; rebuilds an active target.
         void setReflectionsQuality(int value);
         Material* getMaterial() const { return material; }
-        // Takes a material in place of the water's own (deleting that one).
+        // Takes (and from then on owns) a material in place of its own, which is deleted.
         void setMaterial(Material* value);
 
         bool reflectSkybox = true;
@@ -145,6 +146,7 @@ namespace GX
         std::uint32_t indexCount = 0;
 
         Material* material = nullptr;
+        OwnedMaterial materialOwner;
 
         Transform* reflectionTransform = nullptr;
         RenderTexture* reflectionTexture = nullptr;

@@ -11,6 +11,7 @@
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
+#include "Effects/CloudSystem.h"
 #include "Effects/EffectKinds.h"
 #include "Effects/Water.h"
 #include "Serialization/ComponentKinds.h"
@@ -351,4 +352,15 @@ TEST_F(WaterTest, SceneRecordsKeepSettingsAndMaterialValues)
     // The built-in textures stay although the assets folder does not hold them.
     EXPECT_NE(copy->getMaterial()->getUniformSampler2D("_NormalTexture").texture, nullptr);
     EXPECT_EQ(copy->getMaterial()->getUniformSampler2D("_NormalTexture").stage, 1);
+}
+
+TEST_F(WaterTest, MaterialsUnloadedFirstAreNotDeletedAgain)
+{
+    GX::Water* w = water();
+    auto* clouds = new GX::CloudSystem();
+    w->getGameObject()->addComponent(clouds);
+    ASSERT_NE(clouds->getMaterial(), nullptr);
+    GX::Material::unloadAll();
+    // Destroying the components after the cache deleted their materials is safe.
+    GX::Engine::getSingleton()->clear();
 }
