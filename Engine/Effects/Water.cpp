@@ -420,7 +420,8 @@ namespace GX
                 if (other->renderQueue == RenderQueue::Water && dynamic_cast<Water*>(other))
                     ++index;
             }
-            reflecting = index < reflectingWaters;
+            // Its five views lie below the water view, inside the camera's block.
+            reflecting = index < reflectingWaters && view + 5 * index - 40 >= 0;
             if (reflecting)
                 renderReflection(camera, view, index);
         }
