@@ -389,10 +389,15 @@ namespace GX
 
     void Water::setReflectionUniforms()
     {
+        // Uniforms keep their values between draws: while no other values
+        // began a new pass epoch, the reflection's are still set.
+        if (reflectionEpoch == PassUniforms::passEpoch())
+            return;
         ForwardPasses::setCameraUniforms(reflectionCamera);
         const int w = reflectionTexture ? reflectionTexture->width : minimumTargetSize;
         const int h = reflectionTexture ? reflectionTexture->height : minimumTargetSize;
         ForwardPasses::setViewUniforms(reflectionView, reflectionProjection, reflectedPosition, w, h);
+        reflectionEpoch = PassUniforms::passEpoch();
     }
 
     // ---- Drawing
@@ -445,6 +450,7 @@ namespace GX
         reflectedPosition = glm::vec3(mirror * glm::vec4(eye, 1.0f));
         reflectionView = camera->getViewMatrix() * mirror;
         reflectionCamera = camera;
+        reflectionEpoch = 0;
         reflectionTransform->setPosition(reflectedPosition);
 
         const glm::mat4 p0 = camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix

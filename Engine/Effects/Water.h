@@ -166,5 +166,7 @@ namespace GX
         glm::mat4 reflectionProjection{1.0f};
         glm::mat4 reflectionViewProjection{1.0f};
         glm::vec3 reflectedPosition{0.0f};
+        // The pass epoch in which the reflection's view uniforms were last set.
+        std::uint64_t reflectionEpoch = 0;
     };
 }

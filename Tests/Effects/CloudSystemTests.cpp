@@ -13,6 +13,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
+#include "Renderer/PassUniforms.h"
 
 using effecttest::EffectTest;
 
@@ -158,6 +159,8 @@ TEST_F(CloudTest, CameraUniformsCarryTheFirstVisibleCloudSystem)
 {
     const gfx::ProgramHandle program = effecttest::recordingProgram();
     auto cameraUniforms = [&] {
+        // Each call stands for a new pass, whose first draw sets the camera values.
+        GX::PassUniforms::beginPassEpoch();
         GX::ForwardPasses::setCameraUniforms(camera);
         gfx::submit(3, program);
         return drawsAt(frame(), 3).at(0);
