@@ -7,6 +7,8 @@
 #include "Audio/AudioKinds.h"
 #include "Audio/SoundManager.h"
 #include "CSG/CSGManager.h"
+#include "Effects/DecalRenderer.h"
+#include "Effects/EffectKinds.h"
 #include "Navigation/NavigationManager.h"
 #include "Particles/ParticleKinds.h"
 #include "Physics/PhysicsManager.h"
@@ -113,6 +115,11 @@ namespace GX
 
     void EngineServices::destroyQueuedObjects() { APIManager::destroyQueuedObjects(); }
 
+    void EngineServices::updateTemporaryDecals(float scaledDeltaTime)
+    {
+        DecalRenderer::updateTemporaryDecals(scaledDeltaTime, APIManager::queueDestroy);
+    }
+
     std::string EngineServices::takeRequestedScene()
     {
         std::string scene;
@@ -148,6 +155,7 @@ namespace GX
             registerParticleKinds();
             registerTerrainKinds();
             registerUIKinds();
+            registerEffectKinds();
             installScriptingHost();
         }
     }

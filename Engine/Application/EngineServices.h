@@ -47,6 +47,8 @@ namespace GX
         void callFunction(const std::string& method, const std::string& signature,
                           const std::vector<std::int32_t>& arguments = {}) override;
         void destroyQueuedObjects() override;
+        // Ages the temporary decals; the expired and surplus go to the scripts' destruction queue.
+        void updateTemporaryDecals(float scaledDeltaTime) override;
         std::string takeRequestedScene() override;
         void loadScene(const std::string& assetsPath, const std::string& scene) override;
         void destroyManagedObjects() override;

@@ -47,6 +47,25 @@ namespace GX::ForwardPasses
         {
             return object && object->getEnabled() && object->getActive();
         }
+
+        std::vector<CloudShadowSource*>& cloudShadowSources()
+        {
+            static std::vector<CloudShadowSource*> sources;
+            return sources;
+        }
+    }
+
+    void addCloudShadowSource(CloudShadowSource* source)
+    {
+        auto& sources = cloudShadowSources();
+        if (source && std::find(sources.begin(), sources.end(), source) == sources.end())
+            sources.push_back(source);
+    }
+
+    void removeCloudShadowSource(CloudShadowSource* source)
+    {
+        auto& sources = cloudShadowSources();
+        sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
     }
 
     void setCameraUniforms(Camera* camera)
@@ -90,10 +109,18 @@ namespace GX::ForwardPasses
             }
 
             const ProjectSettings& s = settings();
-            // No cloud system in the scene: no cloud shadows, the default layer.
-            set(U::CloudShadowParams, glm::vec4(0.0f));
-            set(U::CloudShadowWind, glm::vec4(0.0f));
-            set(U::CloudLayer, glm::vec4(600.0f, 350.0f, 0.003f, 6.0f));
+            // Without a visible cloud system: no cloud shadows, the default layer.
+            glm::vec4 cloudParams(0.0f), cloudWind(0.0f), cloudLayer(600.0f, 350.0f, 0.003f, 6.0f);
+            for (CloudShadowSource* source : cloudShadowSources())
+            {
+                auto* renderable = dynamic_cast<Renderable*>(source);
+                if (renderable && Renderer::renderables.contains(renderable) &&
+                    source->getCloudShadowUniforms(camera, cloudParams, cloudWind, cloudLayer))
+                    break;
+            }
+            set(U::CloudShadowParams, cloudParams);
+            set(U::CloudShadowWind, cloudWind);
+            set(U::CloudLayer, cloudLayer);
             set(U::SsaoParams,
                 glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, camera && s.ssao ? float(s.aoSamples) : 0.0f));
             set(U::AmbientColor, gammaToLinear(Renderer::ambient.color));

@@ -13,6 +13,16 @@ namespace GX
     class Light;
     class Renderable;
 
+    // A renderable that can give the per-view cloud-shadow uniforms.
+    class CloudShadowSource
+    {
+    public:
+        virtual ~CloudShadowSource() = default;
+        // Fills the three values for this camera (null: any); false when it gives none now.
+        virtual bool getCloudShadowUniforms(Camera* camera, glm::vec4& params, glm::vec4& wind,
+                                            glm::vec4& layer) = 0;
+    };
+
     // Per-view uniforms and the renderer's forward passes: the objects of one
     // render queue, culled and ordered, and the sky.
     namespace ForwardPasses
@@ -22,6 +32,10 @@ namespace GX
         // Matrices, position and screen size of a view without a camera component.
         void setViewUniforms(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& position,
                              int targetWidth, int targetHeight);
+        // Cloud-shadow sources in the order they were listed with the renderer;
+        // the first one still listed that gives values wins.
+        void addCloudShadowSource(CloudShadowSource* source);
+        void removeCloudShadowSource(CloudShadowSource* source);
         // Asset previews: no fog, GI, occlusion or cloud shadows; grey ambient light.
         void setPreviewUniforms();
         // The first enabled directional light, else the first other enabled light, else null.

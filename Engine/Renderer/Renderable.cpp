@@ -1,5 +1,6 @@
 #include "Renderer/Renderable.h"
 
+#include "Core/GameObject.h"
 #include "Renderer/Renderer.h"
 
 namespace GX
@@ -20,6 +21,14 @@ namespace GX
     {
         for (int i = 0; i < viewCount; ++i)
             onRender(camera, views[i], state, program, renderPath, callback);
+    }
+
+    bool Renderable::layerInMask(const GameObject* object, const std::bitset<32>& mask)
+    {
+        if (!object)
+            return false;
+        const int layer = object->getLayer();
+        return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
     }
 
     void RenderableList::add(Renderable* renderable)

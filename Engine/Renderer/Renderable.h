@@ -13,6 +13,7 @@
 
 namespace GX
 {
+    class GameObject;
     class RenderCamera;
     class Renderable;
 
@@ -77,6 +78,9 @@ namespace GX
         virtual bool isLightmapStatic() { return false; }
         virtual bool isDecal() { return false; }
         virtual bool skipsCameraRender() { return false; }
+
+        // Whether the object's layer is in the mask; false without an object.
+        static bool layerInMask(const GameObject* object, const std::bitset<32>& mask);
 
         bool castShadows = true;
         RenderQueue renderQueue = RenderQueue::Ordinary;

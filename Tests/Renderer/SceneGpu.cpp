@@ -37,48 +37,6 @@ namespace
 {
     constexpr int kWidth = 160, kHeight = 120;
 
-    void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
-                 const glm::vec3& centre, float halfU, float halfV)
-    {
-        const auto base = std::uint32_t(subMesh->vertices.size());
-        const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (const glm::vec2& c : corners)
-        {
-            GX::MeshVertex vertex;
-            vertex.position = centre + u * (c.x * halfU) + v * (c.y * halfV);
-            vertex.normal = normal;
-            vertex.tangent = u;
-            vertex.bitangent = v;
-            vertex.texcoord0 = c * 0.5f + 0.5f;
-            vertex.color[0] = vertex.color[1] = vertex.color[2] = vertex.color[3] = 255;
-            subMesh->vertices.push_back(vertex);
-        }
-        // Both windings, so the face shows whichever way the culling goes.
-        for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
-            subMesh->indices.push_back(base + i);
-    }
-
-    GX::Mesh* makeMesh(const std::string& name, bool cube)
-    {
-        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
-        auto* subMesh = new GX::SubMesh();
-        if (cube)
-        {
-            const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-            for (int a = 0; a < 3; ++a)
-                for (float sign : {-1.0f, 1.0f})
-                {
-                    const glm::vec3 n = axes[a] * sign;
-                    addFace(subMesh, n, axes[(a + 1) % 3], axes[(a + 2) % 3], n * 0.5f, 0.5f, 0.5f);
-                }
-        }
-        else
-            addFace(subMesh, glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), glm::vec3(1, 0, 0), glm::vec3(0.0f), 10.0f, 10.0f);
-        mesh->addSubMesh(subMesh);
-        mesh->load();
-        return mesh;
-    }
-
     float luminance(const std::vector<std::uint8_t>& bgra, int x, int y)
     {
         // Averages a 3 x 3 block.
@@ -144,13 +102,13 @@ namespace
             GX::GameObject* plane = engine->createGameObject();
             auto* planeRenderer = new GX::MeshRenderer();
             plane->addComponent(planeRenderer);
-            planeRenderer->setMesh(makeMesh("plane.mesh", false), false);
+            planeRenderer->setMesh(NorvaGpuTest::makeTestMesh("plane.mesh", false), false);
             planeRenderer->addSharedMaterial(material);
 
             GX::GameObject* cube = engine->createGameObject();
             auto* cubeRenderer = new GX::MeshRenderer();
             cube->addComponent(cubeRenderer);
-            cubeRenderer->setMesh(makeMesh("cube.mesh", true), false);
+            cubeRenderer->setMesh(NorvaGpuTest::makeTestMesh("cube.mesh", true), false);
             cubeRenderer->addSharedMaterial(material);
             cube->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 0.0f));
 
@@ -189,17 +147,7 @@ namespace
         // Mean red, green and blue around a world point (3 x 3 block).
         glm::vec3 colorAt(const glm::vec3& world)
         {
-            const glm::vec3 screen = camera->worldToScreenPoint(world);
-            const int x = int(screen.x), y = kHeight - 1 - int(screen.y);
-            glm::vec3 total(0.0f);
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                {
-                    const int px = std::clamp(x + dx, 0, kWidth - 1), py = std::clamp(y + dy, 0, kHeight - 1);
-                    const std::uint8_t* p = &pixels[(std::size_t(py) * kWidth + std::size_t(px)) * 4];
-                    total += glm::vec3(p[2], p[1], p[0]);
-                }
-            return total / 9.0f;
+            return NorvaGpuTest::colorAt(pixels, kWidth, kHeight, camera, world);
         }
 
         // Brightness around a world point.

@@ -1,5 +1,6 @@
 #include "GpuTestSetup.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <chrono>
 #include <csignal>
@@ -14,10 +15,12 @@
 #include <FreeImage.h>
 #include <SDL.h>
 
+#include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
 
 namespace NorvaGpuTest
@@ -148,6 +151,67 @@ namespace NorvaGpuTest
         FreeImage_Save(FIF_PNG, image, pngPath.c_str(), PNG_DEFAULT);
         FreeImage_Unload(image);
         return true;
+    }
+
+    namespace
+    {
+        void addFace(GX::SubMesh* subMesh, const glm::vec3& normal, const glm::vec3& u, const glm::vec3& v,
+                     const glm::vec3& centre, float halfU, float halfV)
+        {
+            const auto base = std::uint32_t(subMesh->vertices.size());
+            const glm::vec2 corners[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const glm::vec2& c : corners)
+            {
+                GX::MeshVertex vertex;
+                vertex.position = centre + u * (c.x * halfU) + v * (c.y * halfV);
+                vertex.normal = normal;
+                vertex.tangent = u;
+                vertex.bitangent = v;
+                vertex.texcoord0 = c * 0.5f + 0.5f;
+                vertex.color[0] = vertex.color[1] = vertex.color[2] = vertex.color[3] = 255;
+                subMesh->vertices.push_back(vertex);
+            }
+            for (std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u, 0u, 2u, 1u, 0u, 3u, 2u})
+                subMesh->indices.push_back(base + i);
+        }
+    }
+
+    GX::Mesh* makeTestMesh(const std::string& name, bool cube)
+    {
+        GX::Mesh* mesh = GX::Mesh::create("memory/", name);
+        auto* subMesh = new GX::SubMesh();
+        if (cube)
+        {
+            const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            for (int a = 0; a < 3; ++a)
+                for (float sign : {-1.0f, 1.0f})
+                {
+                    const glm::vec3 n = axes[a] * sign;
+                    addFace(subMesh, n, axes[(a + 1) % 3], axes[(a + 2) % 3], n * 0.5f, 0.5f, 0.5f);
+                }
+        }
+        else
+            addFace(subMesh, glm::vec3(0, 1, 0), glm::vec3(0, 0, 1), glm::vec3(1, 0, 0), glm::vec3(0.0f), 10.0f, 10.0f);
+        mesh->addSubMesh(subMesh);
+        mesh->load();
+        return mesh;
+    }
+
+    glm::vec3 colorAt(const std::vector<std::uint8_t>& bgra, int width, int height, GX::Camera* camera,
+                      const glm::vec3& world)
+    {
+        const glm::vec3 screen = camera->worldToScreenPoint(world);
+        // The back buffer holds the image upside down.
+        const int x = int(screen.x), y = height - 1 - int(screen.y);
+        glm::vec3 total(0.0f);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+            {
+                const int px = std::clamp(x + dx, 0, width - 1), py = std::clamp(y + dy, 0, height - 1);
+                const std::uint8_t* p = &bgra[(std::size_t(py) * std::size_t(width) + std::size_t(px)) * 4];
+                total += glm::vec3(p[2], p[1], p[0]);
+            }
+        return total / 9.0f;
     }
 
     void closeRenderer(SDL_Window* window)

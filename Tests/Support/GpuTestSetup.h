@@ -5,7 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 struct SDL_Window;
+
+namespace GX
+{
+    class Camera;
+    class Mesh;
+}
 
 // Set-up shared by the test programs that draw on the OpenGL back end.
 namespace NorvaGpuTest
@@ -37,6 +45,16 @@ namespace NorvaGpuTest
     // False, with the failing step in `error`, when no back buffer or no read-back comes.
     bool captureBackBuffer(int width, int height, std::vector<std::uint8_t>& pixels, const std::string& pngPath,
                            std::string& error);
+
+    // A loaded mesh in memory: a unit cube centred on the origin, or a 20 x 20
+    // plane facing +Y; every face has both windings, so it shows whichever way
+    // the culling goes.
+    GX::Mesh* makeTestMesh(const std::string& name, bool cube);
+
+    // Mean red, green and blue of the 3 x 3 pixels around where the camera
+    // sees a world point, in a back buffer read by captureBackBuffer.
+    glm::vec3 colorAt(const std::vector<std::uint8_t>& bgra, int width, int height, GX::Camera* camera,
+                      const glm::vec3& world);
 
     // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
     // and clears the engine's asset and builtin resource paths.

@@ -1141,16 +1141,18 @@ namespace gfx::detail
         }
         if (changed & (GFX_STATE_CULL_MASK | GFX_STATE_FRONT_CCW))
         {
+            // GL's front face counter-clockwise as seen on the (upright) image, clockwise
+            // with FRONT_CCW (mirrored views: gl_FrontFacing follows it). CULL_CW always
+            // removes the triangles that wind clockwise there.
+            const bool mirrored = (state & GFX_STATE_FRONT_CCW) != 0;
+            glFrontFace(mirrored ? GL_CW : GL_CCW);
             const std::uint64_t cull = state & GFX_STATE_CULL_MASK;
             if (cull == 0 || cull == GFX_STATE_CULL_MASK)
                 glDisable(GL_CULL_FACE);
             else
             {
-                // GL's front face counter-clockwise as seen on the (upright) image; CULL_CW
-                // removes the triangles that wind clockwise there.
                 glEnable(GL_CULL_FACE);
-                glFrontFace(GL_CCW);
-                glCullFace(cull == GFX_STATE_CULL_CW ? GL_BACK : GL_FRONT);
+                glCullFace((cull == GFX_STATE_CULL_CW) != mirrored ? GL_BACK : GL_FRONT);
             }
         }
         if (changed & GFX_STATE_POINT_SIZE_MASK)
