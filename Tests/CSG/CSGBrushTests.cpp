@@ -139,6 +139,7 @@ TEST_F(CSGBrushTests, BoundsFollowTheObjectAndClonesStartDetached)
     EXPECT_NEAR(b->worldBounds.getMaximum().y, 2.0f, 1e-5f);
 
     GX::Material* mat = GX::Material::create(engine.assetsPath, "Stone.material");
+    mat->load();  // registered, so the asset cache frees it
     b->segments = 8;
     b->setBrushType(3);
     b->faces[3].material = mat;

@@ -452,6 +452,7 @@ TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
         FreeImage_Unload(image);
         GX::Material* made = GX::Material::create(project.assetsFolder, "Brick.material");
         ASSERT_NE(made, nullptr);
+        made->load();  // registered, so unloadAll frees it
         made->save();
         GX::Asset::unloadAll();
 
