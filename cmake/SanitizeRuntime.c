@@ -12,6 +12,7 @@ int dlclose(void* handle)
 
 const char* __asan_default_options(void) { return "detect_leaks=1:strict_string_checks=1:verify_asan_link_order=0"; }
 
-const char* __lsan_default_options(void) { return "suppressions=" NORVA_LSAN_SUPPRESSIONS; }
+/* print_suppressions=0: child processes (the C# compiler) write no summary into the output their parent reads. */
+const char* __lsan_default_options(void) { return "print_suppressions=0:suppressions=" NORVA_LSAN_SUPPRESSIONS; }
 
 const char* __ubsan_default_options(void) { return "print_stacktrace=1:halt_on_error=1"; }

@@ -3,6 +3,7 @@
 // delete, the empty-area release, the search field, drag and drop of nodes
 // and assets with their undo steps.
 
+#include "Assets/Asset.h"
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -614,6 +615,8 @@ TEST(EditorHierarchy, APrefabDroppedOnAnObjectBecomesItsChildAtTheLocalOrigin)
     f.panel.onDropNode(f.node(holder), file);
     EXPECT_EQ(holder->getTransform()->getChildren().size(), 1u);
     EXPECT_EQ(f.undoNames().size(), 1u);
+    // The dropped prefab stays loaded in the asset cache until it is emptied.
+    GX::Asset::unloadAll();
     engine->assetsPath = savedAssets;
     std::filesystem::remove_all(folder);
 }

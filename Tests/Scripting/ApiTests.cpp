@@ -15,6 +15,7 @@
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Prefab.h"
+#include "Core/Engine.h"
 #include "Core/InputManager.h"
 #include "Core/ProjectSettings.h"
 #include "Core/Random.h"
@@ -44,6 +45,8 @@ namespace
         void TearDown() override
         {
             GX::Random::setSource({});
+            GX::Engine::getSingleton()->clear();
+            GX::Asset::unloadAll();
             GX::APIManager::closeLibrary();
         }
 
@@ -327,6 +330,10 @@ TEST_F(ScriptApi, SettingASharedMaterialDropsTheInstanceCopy)
     EXPECT_EQ(call("SharedMaterials", {renderer->getManagedObject(), replacement->getManagedObject()},
                    "MeshRenderer,Material"),
               (Lines{"copy set True True", "copy gone True", "fresh True", "shared True count 1 null"}));
+    // Never loaded, so no cache owns them.
+    probe->removeComponent(renderer);
+    delete shared;
+    delete replacement;
 }
 
 // The button's press logic: hover by the latest record over the cursor, a click
