@@ -3,7 +3,6 @@
 // delete, the empty-area release, the search field, drag and drop of nodes
 // and assets with their undo steps.
 
-#include "Assets/Asset.h"
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -14,6 +13,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "Assets/Asset.h"
 #include "CSG/CSGBrush.h"
 #include "Components/Component.h"
 #include "Components/Transform.h"
