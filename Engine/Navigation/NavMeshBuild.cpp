@@ -3,7 +3,6 @@
 // worker threads, then the tiles of the cache built into the mesh.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -238,7 +237,6 @@ namespace GX
         {
             int first = 0, end = 0, row = 0;
             std::vector<std::vector<Layer>> columns;  // layers per column of the range
-            std::atomic<bool> done{false};
         };
 
         rcConfig makeConfig(const NavMeshSettings& s, const AxisAlignedBox& bounds)
@@ -430,7 +428,6 @@ namespace GX
                     BuildContext context;
                     for (int x = j->first; x < j->end; ++x)
                         rasterizeTile(shared, x, j->row, context, s.compressor, j->columns[size_t(x - j->first)]);
-                    j->done = true;
                 });
             }
             for (std::thread& thread : threads)

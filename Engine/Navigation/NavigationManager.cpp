@@ -332,17 +332,15 @@ namespace GX
         NavigationState& s = navigationState();
         if (!s.navMesh)
             return;
-        // Obstacles may leave the list while updating (a script reacting): walk a copy.
-        std::vector<NavMeshObstacle*> obstacles = s.obstacles;
-        for (NavMeshObstacle* obstacle : obstacles)
-            obstacle->update();
+        // By index: the lists are read again each step, so no per-frame copy.
+        for (size_t i = 0; i < s.obstacles.size(); ++i)
+            s.obstacles[i]->update();
         if (s.tileCache)
             s.tileCache->update(0, s.navMesh);
         if (!runtime)
             return;
-        std::vector<NavMeshAgent*> agents = s.agents;
-        for (NavMeshAgent* agent : agents)
-            agent->update();
+        for (size_t i = 0; i < s.agents.size(); ++i)
+            s.agents[i]->update();
     }
 
     void NavigationManager::shutdown() { navigationState().freeMesh(); }

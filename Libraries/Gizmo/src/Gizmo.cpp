@@ -467,14 +467,11 @@ namespace gizmo
                 return false;
             int h = int(handle);
             glm::vec3 normal, through = l.origin;
-            if (h >= int(Handle::AxisX) && h <= int(Handle::AxisZ))
+            const bool moveAxis = h >= int(Handle::AxisX) && h <= int(Handle::AxisZ);
+            if (moveAxis || (h >= int(Handle::ScaleX) && h <= int(Handle::ScaleZ)))
             {
-                glm::vec3 axis = l.axes[h - int(Handle::AxisX)];
-                normal = glm::cross(axis, glm::cross(l.forward, axis));
-            }
-            else if (h >= int(Handle::ScaleX) && h <= int(Handle::ScaleZ))
-            {
-                glm::vec3 axis = l.axes[h - int(Handle::ScaleX)];
+                // The plane through the axis that faces the camera most.
+                glm::vec3 axis = l.axes[h - int(moveAxis ? Handle::AxisX : Handle::ScaleX)];
                 normal = glm::cross(axis, glm::cross(l.forward, axis));
             }
             else if (h >= int(Handle::PlaneYZ) && h <= int(Handle::PlaneXY))
