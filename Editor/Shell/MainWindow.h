@@ -18,8 +18,10 @@ struct ImFont;
 
 namespace GX
 {
+    class Component;
     class DialogProgress;
     class EditorSettings;
+    class GameObject;
     class HierarchyWindow;
     class PanelLayout;
     class PropertyEditor;
@@ -218,6 +220,74 @@ namespace GX
         static void buildDefaultLayout(PanelLayout& layout, ImVec2 size);
         // The asset browser's window name.
         static const char* const assetBrowserWindowName;
+
+        // ---- Undo records of creation and deletion (MainWindowObjects.cpp)
+        // Records the creation of the objects under the description.
+        void addGameObjectUndo(std::vector<GameObject*> objects, std::string description);
+        // Detaches the objects and records "Delete object(s)".
+        void deleteGameObjectUndo(std::vector<GameObject*> objects);
+        // Records "Add " + type + " component"; nothing for an empty list.
+        void addComponentUndo(std::vector<Component*> components);
+
+        // ---- Object creation handlers
+        GameObject* createEmptyObject(std::string name, bool asChild, bool recordUndo);
+        void createPrimitive(std::string meshPath, bool asChild);
+        GameObject* createUIObject(std::string name, bool asChild);
+        void onCreateClouds();
+        void onCreateImage(bool asChild);
+        void onCreateText(bool asChild);
+        void onCreateButton(bool asChild);
+        void onCreateTextInput(bool asChild);
+        void onCreateMask(bool asChild);
+
+        // ---- Add-component handlers (on the selection)
+        // True when the object has a component or script of that name; with showMessage an error box says so.
+        bool componentExists(GameObject* object, std::string typeName, bool showMessage);
+        void onAddCamera(bool recordUndo);
+        void onAddDecalRenderer(bool recordUndo);
+        void onAddLight(bool recordUndo);
+        void onAddAudioListener(bool recordUndo);
+        void onAddAudioSource(bool recordUndo);
+        void onAddParticleSystem(bool recordUndo);
+        void onAddWater(bool recordUndo);
+        void onAddCanvas(bool recordUndo);
+        void onAddImage(bool recordUndo);
+        void onAddText(bool recordUndo);
+        void onAddButton(bool recordUndo);
+        void onAddTextInput(bool recordUndo);
+        void onAddMask(bool recordUndo);
+        void onAddSpline(bool recordUndo);
+        void onAddVideoPlayer(bool recordUndo);
+        void onAddCSGModel(bool recordUndo);
+        void onAddCSGBrush(bool recordUndo);
+        void onAddMeshRenderer();
+        void onAddRigidBody();
+        void onAddBoxCollider();
+        void onAddSphereCollider();
+        void onAddCapsuleCollider();
+        void onAddMeshCollider();
+        void onAddTerrainCollider();
+        void onAddFixedJoint();
+        void onAddHingeJoint();
+        void onAddConeTwistJoint();
+        void onAddFreeJoint();
+        void onAddVehicle();
+        void onAddNavMeshAgent();
+        void onAddNavMeshObstacle();
+        void onAddAnimation();
+        void onAddScript(std::string className);
+        void onAddTerrain(bool createObject, bool asChild);
+
+        // ---- Object commands
+        void onDelete();
+        void onDuplicate();
+        void onExportSelected();
+        // Asks for a model file and exports the objects.
+        void exportObjects(std::vector<GameObject*> objects);
+        // Copies the current scene view's image to the clipboard.
+        void copyRenderImage();
+        // Queues a dropped file (screen coordinates) for the asset browser.
+        void onDropFile(const std::string& path, int x, int y) override;
 
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
