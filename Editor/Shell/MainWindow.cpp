@@ -8,7 +8,11 @@
 #include "Dialogs/DialogProgress.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
+#include "Core/EngineTables.h"
 #include "Windows/HierarchyWindow.h"
+#include "Windows/SceneWindow.h"
+#include "Windows/UIEditorWindow.h"
+#include "Windows/ViewportWindow.h"
 #include "Widgets/Undo.h"
 
 namespace GX
@@ -23,6 +27,13 @@ namespace GX
         singleton = this;
         EditorSettings::singleton = settings.get();
         hierarchyPanel = std::make_unique<HierarchyWindow>();
+        sceneView = std::make_unique<SceneWindow>("Scene", -1, true);
+        mainSceneView = currentSceneView = sceneView.get();
+        viewportPanel = std::make_unique<ViewportWindow>();
+        uiEditorPanel = std::make_unique<UIEditorWindow>();
+        uiEditorWindow = uiEditorPanel.get();
+        sceneViewSettings = std::make_unique<SceneViewSettings>();
+        connectSceneEditing();
         Undo::onChanged = [this] { updateWindowTitle(); };
     }
 
@@ -35,6 +46,17 @@ namespace GX
         }
         if (EditorSettings::singleton == settings.get())
             EditorSettings::singleton = nullptr;
+        if (SceneWindowServices::settings == sceneViewSettings.get())
+            SceneWindowServices::reset();
+        for (SceneViewSlot& slot : extraViews)
+            for (SceneWindow*& view : extraSceneViews)
+                if (slot.view && view == slot.view.get())
+                    view = nullptr;
+        if (uiEditorWindow == uiEditorPanel.get())
+            uiEditorWindow = nullptr;
+        // The extra views go before the main view they fall back to.
+        for (SceneViewSlot& slot : extraViews)
+            slot.view.reset();
     }
 
     void MainWindow::addDeferredAction(std::function<void()> action)

@@ -25,8 +25,12 @@ namespace GX
     class HierarchyWindow;
     class PanelLayout;
     class PropertyEditor;
+    class SceneWindow;
+    struct SceneViewSettings;
     class Texture;
     class Transform;
+    class UIEditorWindow;
+    class ViewportWindow;
 
     // Answers of the main window's questions.
     enum class DialogAnswer
@@ -338,19 +342,39 @@ namespace GX
             bool hierarchy = true, assets = true, lighting = true, projectSettings = false, navigation = true,
                  scene = true, cameraViewport = false, console = true, game = true, uiEditor = true;
         } panels;
-        // An extra scene view: title, renderer view base, open flag and its camera.
+        // An extra scene view: title, renderer view base, open flag, the view and its camera's transform.
         struct SceneViewSlot
         {
             std::string title;
             int viewBase = -1;
             bool open = false;
-            std::unique_ptr<Transform> camera;
+            std::unique_ptr<SceneWindow> view;
+            Transform* camera = nullptr;
         };
         SceneViewSlot extraViews[2];
         // The extra view opened last (-1: the main view is current).
         int currentExtraView = -1;
         // Frames left in which "Inspector" and "Scene" are made the selected tabs.
         int tabSelectionCounter = 3;
+
+        // ---- Scene editing windows (MainWindowFrame.cpp)
+        // The main scene view "Scene", the camera viewport and the UI editor, made by the constructor.
+        std::unique_ptr<SceneWindow> sceneView;
+        std::unique_ptr<ViewportWindow> viewportPanel;
+        std::unique_ptr<UIEditorWindow> uiEditorPanel;
+        // The views' settings record: read from `settings` before the views use it, written back by each save.
+        std::unique_ptr<SceneViewSettings> sceneViewSettings;
+        // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.
+        void connectSceneEditing();
+        // Start-up: the settings record filled, then the main view and the viewport initialised.
+        void initSceneEditing();
+        // The current scene view (the main view when none other is).
+        SceneWindow* currentView() const;
+        // Every scene view's one-shot check after a scene was opened; the UI editor's selection emptied.
+        void onSceneOpened();
+        // The views' record from the editor settings, and back.
+        static void readSceneViewSettings(const EditorSettings& from, SceneViewSettings& to);
+        static void writeSceneViewSettings(const SceneViewSettings& from, EditorSettings& to);
 
     private:
         ImVec2 displaySize() const;

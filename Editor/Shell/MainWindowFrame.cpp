@@ -16,7 +16,16 @@
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
+#include "Core/EngineTables.h"
+#include "Renderer/Camera.h"
+#include "Renderer/Renderer.h"
+#include "Settings/EditorSettings.h"
+#include "Windows/Gizmo.h"
 #include "Windows/HierarchyWindow.h"
+#include "Windows/SceneEditingLinks.h"
+#include "Windows/SceneWindow.h"
+#include "Windows/UIEditorWindow.h"
+#include "Windows/ViewportWindow.h"
 
 namespace GX
 {
@@ -25,6 +34,38 @@ namespace GX
     namespace
     {
         constexpr float hostTop = 58.0f;
+        // The first size of a panel that is not docked.
+        const ImVec2 floatingPanelSize(640.0f, 400.0f);
+
+        // The extra view takes the current view's lens, display switches and gizmo settings, then its selection.
+        void copyViewSettings(const SceneWindow* from, SceneWindow& to)
+        {
+            if (!from || !from->camera || !to.camera)
+                return;
+            const Camera& source = *from->camera;
+            Camera& camera = *to.camera;
+            camera.setFov(std::clamp(source.getFov(), 1.0f, 179.0f));
+            camera.setNearClipDistance(std::max(source.getNearClipDistance(), 0.0f));
+            camera.setFarClipDistance(source.getFarClipDistance());
+            camera.setProjectionType(source.getProjectionType());
+            camera.setOrthographicSize(source.getOrthographicSize());
+            camera.occlusionCulling = source.occlusionCulling;
+            camera.cullingMask = source.cullingMask;
+            to.showGrid = from->showGrid;
+            to.showNavMesh = from->showNavMesh;
+            to.showStats = from->showStats;
+            to.iconSize = from->iconSize;
+            Gizmo& gizmo = *to.gizmo;
+            const Gizmo& current = *from->gizmo;
+            gizmo.operation = current.operation;
+            gizmo.space = current.space;
+            gizmo.setCenterMode(current.centerMode);
+            gizmo.snapEnabled = current.snapEnabled;
+            gizmo.translateSnap = current.translateSnap;
+            gizmo.rotateSnap = current.rotateSnap;
+            gizmo.scaleSnap = current.scaleSnap;
+            gizmo.copySelection(from->gizmo);
+        }
 
         // A docked panel that its subsystem has not filled yet: an empty titled window.
         void emptyPanel(const char* name, bool* visible)
@@ -214,15 +255,44 @@ namespace GX
         if (panels.projectSettings)
             emptyPanel("Project Settings", &panels.projectSettings);
         emptyPanel("Navigation", &panels.navigation);
-        emptyPanel("Scene", &panels.scene);
-        for (SceneViewSlot& view : extraViews)
-            if (view.camera && view.open)
-                emptyPanel(view.title.c_str(), &view.open);
-        if (panels.cameraViewport)
+        if (sceneView && sceneView->camera)
+        {
+            sceneView->isOpen = panels.scene;
+            sceneView->update();
+            panels.scene = sceneView->isOpen;
+        }
+        else
+            emptyPanel("Scene", &panels.scene);
+        for (SceneViewSlot& slot : extraViews)
+        {
+            if (!slot.view)
+                continue;
+            slot.view->isOpen = slot.open;
+            if (!PanelLayout::main().findLeaf(slot.title))
+                ImGui::SetNextWindowSize(floatingPanelSize, ImGuiCond_FirstUseEver);
+            slot.view->update();
+            slot.open = slot.view->isOpen;
+        }
+        if (viewportPanel && viewportPanel->camera)
+        {
+            viewportPanel->isOpen = panels.cameraViewport;
+            if (!PanelLayout::main().findLeaf("Camera Viewport"))
+                ImGui::SetNextWindowSize(floatingPanelSize, ImGuiCond_FirstUseEver);
+            viewportPanel->update();
+            panels.cameraViewport = viewportPanel->isOpen;
+        }
+        else if (panels.cameraViewport)
             emptyPanel("Camera Viewport", &panels.cameraViewport);
         emptyPanel("Console", &panels.console);
         emptyPanel("Game", &panels.game);
-        emptyPanel("UI Editor", &panels.uiEditor);
+        if (uiEditorPanel)
+        {
+            uiEditorPanel->visible = panels.uiEditor;
+            uiEditorPanel->update();
+            panels.uiEditor = uiEditorPanel->visible;
+        }
+        else
+            emptyPanel("UI Editor", &panels.uiEditor);
         drawAnimationEditor();
         if (hooks.prefabEditor)
             hooks.prefabEditor();
@@ -255,19 +325,27 @@ namespace GX
     {
         if (index < 0 || index > 1)
             return;
-        SceneViewSlot& view = extraViews[std::size_t(index)];
-        if (!view.camera)
+        SceneViewSlot& slot = extraViews[std::size_t(index)];
+        if (!slot.view)
         {
-            view.title = "Scene " + std::to_string(index + 2) + "###SceneWindow" + std::to_string(index + 2);
-            view.viewBase = 912 + 304 * index;
-            view.camera = std::make_unique<Transform>();
+            slot.title = "Scene " + std::to_string(index + 2) + "###SceneWindow" + std::to_string(index + 2);
+            slot.viewBase = 912 + 304 * index;
+            slot.view = std::make_unique<SceneWindow>(slot.title, slot.viewBase, false);
+            SceneWindow& view = *slot.view;
+            view.init();
+            extraSceneViews[std::size_t(index)] = &view;
+            copyViewSettings(currentView(), view);
+            slot.camera = view.camera->getTransform();
             const glm::vec3 position = index == 0 ? glm::vec3(10.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, 10.0f);
             const glm::vec3 forward = index == 0 ? glm::vec3(-1.0f, 0.0f, 0.0f) : glm::vec3(0.0f, 0.0f, -1.0f);
-            view.camera->setPosition(position);
-            view.camera->setRotation(glm::quatLookAtLH(forward, glm::vec3(0.0f, 1.0f, 0.0f)));
+            slot.camera->setPosition(position);
+            slot.camera->setRotation(glm::quatLookAtLH(forward, glm::vec3(0.0f, 1.0f, 0.0f)));
+            slot.camera->updateChildrenTransform();
         }
-        view.open = true;
+        slot.open = true;
+        slot.view->isOpen = true;
         currentExtraView = index;
+        currentSceneView = slot.view.get();
         if (hooks.extraViewOpened)
             hooks.extraViewOpened(index);
     }
@@ -276,5 +354,143 @@ namespace GX
     {
         if (hooks.clearSceneSelections)
             hooks.clearSceneSelections();
+    }
+
+    SceneWindow* MainWindow::currentView() const
+    {
+        if (currentSceneView && (currentSceneView == sceneView.get() || currentSceneView == extraViews[0].view.get() ||
+                                 currentSceneView == extraViews[1].view.get()))
+            return currentSceneView;
+        return sceneView.get();
+    }
+
+    void MainWindow::onSceneOpened()
+    {
+        if (sceneView)
+            sceneView->checkAfterSceneLoad = true;
+        for (SceneViewSlot& slot : extraViews)
+            if (slot.view)
+                slot.view->checkAfterSceneLoad = true;
+        if (uiEditorPanel)
+            uiEditorPanel->selection.clear();
+    }
+
+    void MainWindow::readSceneViewSettings(const EditorSettings& from, SceneViewSettings& to)
+    {
+        to.showGrid = from.showGrid;
+        to.showNavMesh = from.showNavMesh;
+        to.showShadows = from.showShadows;
+        to.gizmoOperation = from.gizmoOperation;
+        to.gizmoSpace = from.gizmoSpace;
+        to.cameraSpeedPreset1 = from.cameraSpeedPreset1;
+        to.cameraSpeedPreset2 = from.cameraSpeedPreset2;
+        to.cameraSpeedPreset3 = from.cameraSpeedPreset3;
+        to.cameraSpeedPreset = from.cameraSpeedPreset;
+        to.cameraFieldOfView = from.cameraFieldOfView;
+        to.cameraFarClipPlane = from.cameraFarClipPlane;
+        to.showStats = from.showStats;
+        to.iconsSize = from.iconsSize;
+        to.occlusionCulling = from.occlusionCulling;
+        to.showBounds = from.showBounds;
+        to.showGrassBounds = from.showGrassBounds;
+        to.showTreesBounds = from.showTreesBounds;
+        to.showDetailMeshesBounds = from.showDetailMeshesBounds;
+        to.selectionOutlineColor = from.selectionOutlineColor.getValue();
+        to.selectionOutlineThickness = from.selectionOutlineThickness;
+        to.snapToGrid = from.snapToGrid;
+        to.snapUIPositionStep = from.snapUIPositionStep;
+    }
+
+    void MainWindow::writeSceneViewSettings(const SceneViewSettings& from, EditorSettings& to)
+    {
+        to.showGrid = from.showGrid;
+        to.showNavMesh = from.showNavMesh;
+        to.showShadows = from.showShadows;
+        to.gizmoOperation = from.gizmoOperation;
+        to.gizmoSpace = from.gizmoSpace;
+        to.cameraSpeedPreset1 = from.cameraSpeedPreset1;
+        to.cameraSpeedPreset2 = from.cameraSpeedPreset2;
+        to.cameraSpeedPreset3 = from.cameraSpeedPreset3;
+        to.cameraSpeedPreset = from.cameraSpeedPreset;
+        to.cameraFieldOfView = from.cameraFieldOfView;
+        to.cameraFarClipPlane = from.cameraFarClipPlane;
+        to.showStats = from.showStats;
+        to.iconsSize = from.iconsSize;
+        to.occlusionCulling = from.occlusionCulling;
+        to.showBounds = from.showBounds;
+        to.showGrassBounds = from.showGrassBounds;
+        to.showTreesBounds = from.showTreesBounds;
+        to.showDetailMeshesBounds = from.showDetailMeshesBounds;
+        to.selectionOutlineColor = from.selectionOutlineColor;
+        to.selectionOutlineThickness = from.selectionOutlineThickness;
+        to.snapToGrid = from.snapToGrid;
+        to.snapUIPositionStep = from.snapUIPositionStep;
+    }
+
+    void MainWindow::connectSceneEditing()
+    {
+        SceneWindowServices::reset();
+        SceneWindowServices::settings = sceneViewSettings.get();
+        SceneWindowServices::saveSettings = [this] {
+            writeSceneViewSettings(*sceneViewSettings, *settings);
+            return settings->save(settings->filePath);
+        };
+        SceneWindowServices::clientSize = [this] {
+            const ImVec2 size = ImGui::GetCurrentContext() || sdlWindow ? displaySize() : ImVec2(0.0f, 0.0f);
+            if (size.x > 0.0f && size.y > 0.0f)
+                return glm::ivec2(int(size.x), int(size.y));
+            return glm::ivec2(Renderer::width, Renderer::height);
+        };
+        SceneWindowServices::duplicateSelection = [this] { addDeferredAction([this] { onDuplicate(); }); };
+        SceneWindowServices::deleteSelection = [this] { addDeferredAction([this] { onDelete(); }); };
+        SceneWindowServices::cancelCameraFocus = [this] { cameraFlightActive = false; };
+        SceneWindowServices::showToast = [this](const std::string& text, int icon) {
+            if (hooks.toast)
+                hooks.toast(text, icon);
+            else
+                Toast::showMessage(text, icon);
+        };
+        SceneWindowServices::addGameObjectUndo = [this](const std::vector<GameObject*>& objects) {
+            addGameObjectUndo(objects, "Add object");
+        };
+        SceneWindowServices::playing = [this] { return playMode; };
+        linkSceneEditing(hierarchyPanel.get(), uiEditorPanel.get());
+
+        hooks.sceneCamera = [this]() -> Transform* {
+            SceneWindow* view = currentView();
+            return view && view->camera ? view->camera->getTransform() : nullptr;
+        };
+        hooks.mainSceneCamera = [this]() -> Transform* {
+            return sceneView && sceneView->camera ? sceneView->camera->getTransform() : nullptr;
+        };
+        hooks.sceneViewFocused = [this] { return currentView() && currentView()->focused; };
+        hooks.sceneViewHovered = [this] { return currentView() && currentView()->hovered; };
+        hooks.selection = [this] {
+            SceneWindow* view = currentView();
+            return view ? view->gizmo->selection : std::vector<Transform*>();
+        };
+        hooks.objectBounds = [this](Transform* transform) {
+            AxisAlignedBox box(AxisAlignedBox::Extent::EXTENT_NULL);
+            if (SceneWindow* view = currentView())
+                view->gizmo->getObjectBounds(transform, box);
+            return box;
+        };
+        hooks.clearSceneSelections = [this] {
+            std::vector<SceneWindow*> views = {sceneView.get(), extraViews[0].view.get(), extraViews[1].view.get()};
+            for (SceneWindow* view : views)
+                if (view)
+                    view->gizmo->clearSelection();
+        };
+    }
+
+    void MainWindow::initSceneEditing()
+    {
+        readSceneViewSettings(*settings, *sceneViewSettings);
+        if (sceneView)
+            sceneView->init();
+        if (viewportPanel)
+            viewportPanel->init();
+        mainSceneView = sceneView.get();
+        currentSceneView = sceneView.get();
     }
 }

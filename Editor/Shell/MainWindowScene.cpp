@@ -248,6 +248,7 @@ namespace GX
         else
             sceneProgress->close();
         refreshHierarchy();
+        onSceneOpened();
         saveLastScene();
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();

@@ -19,7 +19,9 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
+#include "Windows/Gizmo.h"
 #include "Windows/HierarchyWindow.h"
+#include "Windows/SceneWindow.h"
 
 namespace GX
 {
@@ -92,6 +94,17 @@ namespace GX
         panels.navigation = s.navigationWindowVisible;
         panels.uiEditor = s.uiEditorWindowVisible;
         animationEditorVisible = s.animationEditorWindowVisible;
+        if (sceneView)
+        {
+            Gizmo& gizmo = *sceneView->gizmo;
+            gizmo.operation = s.gizmoOperation;
+            gizmo.space = s.gizmoSpace;
+            gizmo.snapEnabled = s.snapToGrid;
+            gizmo.translateSnap = s.snapPositionStep;
+            gizmo.rotateSnap = s.snapRotationStep;
+            gizmo.scaleSnap = s.snapScaleStep;
+            gizmo.setCenterMode(s.gizmoCenterMode);
+        }
         if (hooks.mainSceneCamera)
             if (Transform* camera = hooks.mainSceneCamera())
             {
@@ -107,6 +120,7 @@ namespace GX
         if (s.sceneView3Visible)
             openExtraSceneView(1);
         currentExtraView = -1;
+        currentSceneView = sceneView.get();
     }
 
     void MainWindow::writePanelsIntoSettings()
@@ -128,6 +142,17 @@ namespace GX
         s.projectSettingsWindowVisible = panels.projectSettings;
         s.cameraPosition = lastCameraPosition;
         s.cameraRotation = lastCameraRotation;
+        if (sceneView)
+        {
+            const Gizmo& gizmo = *sceneView->gizmo;
+            s.gizmoOperation = gizmo.operation;
+            s.gizmoSpace = gizmo.space;
+            s.snapToGrid = gizmo.snapEnabled;
+            s.snapPositionStep = gizmo.translateSnap;
+            s.snapRotationStep = gizmo.rotateSnap;
+            s.snapScaleStep = gizmo.scaleSnap;
+            s.gizmoCenterMode = gizmo.centerMode;
+        }
         if (hooks.storeIntoSettings)
             hooks.storeIntoSettings(s);
     }
@@ -197,6 +222,7 @@ namespace GX
             hooks.loadIcons();
         Debug::log("Initializing editor panels...");
         Toast::init();
+        initSceneEditing();
         if (hierarchyPanel)
             hierarchyPanel->init();
         if (hooks.initPanels)

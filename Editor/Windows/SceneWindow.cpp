@@ -10,6 +10,7 @@
 #include <imgui_internal.h>
 
 #include <gfx/imgui_impl_gfx.h>
+#include <gizmo/Gizmo.h>
 
 #include "Assets/ModelImporter.h"
 #include "Assets/Prefab.h"
@@ -26,6 +27,7 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Core/Time.h"
+#include "Layout/PanelLayout.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
@@ -72,6 +74,11 @@ namespace GX
         constexpr int key1 = 30, keyDelete = 76, keyLeftCtrl = 224, keyLeftShift = 225;
         constexpr int droppedLayer = 31;
         constexpr long long slowStepNs = 249999999;
+
+        // What the handle library was last given, shared by every view: its
+        // rectangle (x, y, width, height) and the clip (x, width, y, height).
+        glm::vec4 lastGizmoRect(0.0f);
+        glm::vec4 lastGizmoClip(0.0f);
 
         SceneViewSettings& settingsRecord()
         {
@@ -544,6 +551,37 @@ namespace GX
                 (point.y - windowPos.y - 22.0f) * float(target.y) / h + float(target.y) * camera->getViewportY()};
     }
 
+    void SceneWindow::beginGizmoFrame()
+    {
+        gizmo::BeginFrame();
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+        ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+        ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+        ImGui::SetCursorPos(ImVec2(0.0f, 0.0f));
+        const glm::vec4 clip = lastGizmoClip;
+        ImGui::PushClipRect(ImVec2(clip.x, clip.z), ImVec2(clip.x + clip.y, clip.z + clip.w), false);
+        ImGui::BeginChild("gizmo", ImVec2(std::max(lastGizmoRect.z, 1.0f), std::max(lastGizmoRect.w, 1.0f)), false,
+                          ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar |
+                              ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMouseInputs |
+                              ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                              ImGuiWindowFlags_NoNav);
+        gizmo::SetDrawlist(ImGui::GetWindowDrawList());
+        ImGui::EndChild();
+        ImGui::PopClipRect();
+        ImGui::PopStyleVar();
+        ImGui::PopStyleColor(3);
+
+        gizmo::SetID(gizmo->id);
+        gizmo->viewMatrix = camera->getViewMatrix();
+        gizmo->projectionMatrix =
+            camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix : camera->getRenderProjection();
+        const glm::vec4& r = gizmo->viewRect;
+        lastGizmoRect = glm::vec4(r.x, r.z, r.y, r.w);
+        gizmo::SetRect(lastGizmoRect.x, lastGizmoRect.y, lastGizmoRect.z, lastGizmoRect.w);
+        lastGizmoClip = gizmo->clipRect;
+    }
+
     void SceneWindow::update()
     {
         const Clock::time_point start = Clock::now();
@@ -569,8 +607,9 @@ namespace GX
                 checkSceneLoad();
 
             ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+            PanelLayout& layout = PanelLayout::main();
             const bool visible =
-                ImGui::Begin(name.c_str(), &isOpen,
+                layout.begin(name.c_str(), &isOpen,
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                  ImGuiWindowFlags_NoCollapse);
             ImGui::PopStyleVar();
@@ -650,9 +689,7 @@ namespace GX
                 gizmo->hovered = hovered;
                 gizmo->viewRect = glm::vec4(pos.x, size.x, pos.y + 22.0f, size.y - 22.0f);
                 gizmo->clipRect = glm::vec4(pos.x, size.x, pos.y + 50.0f, size.y - 50.0f);
-                gizmo->viewMatrix = camera->getViewMatrix();
-                gizmo->projectionMatrix =
-                    camera->useFixedProjectionMatrix ? camera->fixedProjectionMatrix : camera->getRenderProjection();
+                beginGizmoFrame();
                 gizmo->enabled = currentSceneView == this && !terrainToolActive();
                 if (gizmo->enabled && !gizmo->selection.empty())
                     gizmo->draw();
@@ -663,7 +700,7 @@ namespace GX
             }
             else
                 gizmo->hovered = false;
-            ImGui::End();
+            layout.end();
 
             if (!io.WantCaptureKeyboard && !io.WantTextInput)
             {

@@ -206,6 +206,10 @@ namespace GX
         static void storeLayers(GameObject* root, std::map<GameObject*, int>& layers);
         static void restoreLayers(GameObject* root, std::map<GameObject*, int>& layers);
 
+        // The handle library's frame inside the view's window: a transparent
+        // child as its canvas, the view's matrices, rectangle and clip.
+        void beginGizmoFrame();
+
     private:
         void applySettings();
         void watchSize();

@@ -11,6 +11,7 @@
 #include "Core/GameObject.h"
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Layout/PanelLayout.h"
 #include "Renderer/Renderer.h"
 #include "UI/Canvas.h"
 #include "UI/UIElement.h"
@@ -296,8 +297,9 @@ namespace GX
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
         ImGui::PushStyleColor(ImGuiCol_WindowBg, background);
         ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
-        const bool open = ImGui::Begin("UI Editor", &visible, ImGuiWindowFlags_NoCollapse);
-        hovered = ImGui::IsWindowHovered();
+        PanelLayout& layout = PanelLayout::main();
+        const bool open = layout.begin("UI Editor", &visible, ImGuiWindowFlags_NoCollapse);
+        hovered = open && ImGui::IsWindowHovered();
         const glm::vec2 mouse(float(InputManager::cursorRelativePosition.x), float(InputManager::cursorRelativePosition.y));
         const glm::vec2 delta = mouse - lastMousePosition;
         bool click = false;
@@ -531,7 +533,7 @@ namespace GX
             }
         }
         lastMousePosition = mouse;
-        ImGui::End();
+        layout.end();
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar();
         if (leftReleased)

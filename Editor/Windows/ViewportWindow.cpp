@@ -14,6 +14,7 @@
 #include "Core/GameObject.h"
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Layout/PanelLayout.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
@@ -124,7 +125,8 @@ namespace GX
         }
 
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
-        const bool visible = ImGui::Begin("Camera Viewport", &isOpen,
+        PanelLayout& layout = PanelLayout::main();
+        const bool visible = layout.begin("Camera Viewport", &isOpen,
                                           ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                               ImGuiWindowFlags_NoCollapse);
         ImGui::PopStyleVar();
@@ -178,7 +180,7 @@ namespace GX
         }
         else
             hovered = focused = false;
-        ImGui::End();
+        layout.end();
     }
 
     void ViewportWindow::updateToolbar()

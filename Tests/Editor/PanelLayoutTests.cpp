@@ -223,9 +223,9 @@ TEST_F(PanelLayoutTest, ExtraSceneViewsAndCompileOverlay)
 {
     GX::MainWindow window;
     window.openExtraSceneView(0);
-    GX::Transform* first = window.extraViews[0].camera.get();
+    GX::Transform* first = window.extraViews[0].camera;
     window.openExtraSceneView(0);
-    EXPECT_EQ(window.extraViews[0].camera.get(), first) << "opened twice: one view";
+    EXPECT_EQ(window.extraViews[0].camera, first) << "opened twice: one view";
     window.openExtraSceneView(1);
     window.openExtraSceneView(2);
     EXPECT_EQ(window.extraViews[0].title, "Scene 2###SceneWindow2");
