@@ -18,6 +18,8 @@
 #include "Components/Vehicle.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Effects/DecalRenderer.h"
+#include "Effects/Water.h"
 #include "Math/Angles.h"
 #include "Particles/ParticleSystem.h"
 #include "Renderer/Camera.h"
@@ -326,8 +328,24 @@ namespace GX
                     if (showBounds)
                         drawBounds(renderer->getBounds(true), pass, pass.scene, onTop);
                 }
+                else if (type == "DecalRenderer")
+                {
+                    auto* decal = dynamic_cast<DecalRenderer*>(component);
+                    if (!decal)
+                        continue;
+                    pass.add(Kind::WireBox,
+                             translateRotate(transform) * glm::scale(glm::mat4(1.0f), transform->getScale()), red,
+                             pass.overlay);
+                    if (showBounds)
+                        drawBounds(decal->getBounds(true), pass, pass.scene, onTop);
+                }
                 else if (type == "ParticleSystem")
                     drawEmitters(dynamic_cast<ParticleSystem*>(component), transform, showBounds, pass);
+                else if (type == "Water")
+                {
+                    if (auto* water = dynamic_cast<Water*>(component); water && showBounds)
+                        drawBounds(water->getBounds(true), pass, pass.scene, onTop);
+                }
                 else if (type == "BoxCollider")
                 {
                     if (auto* box = dynamic_cast<BoxCollider*>(component))

@@ -8,6 +8,8 @@
 #include <gfx/Recording.h>
 
 #include "CSG/CSGBrush.h"
+#include "Effects/DecalRenderer.h"
+#include "Effects/Water.h"
 #include "Components/BoxCollider.h"
 #include "Components/CapsuleCollider.h"
 #include "Components/Joint.h"
@@ -319,4 +321,41 @@ TEST_F(ComponentGizmos, BrushEdgesAndTerrainBoxesAreHiddenBehindGeometry)
     EXPECT_EQ(s[1].view, overlay);
     EXPECT_EQ(s[1].state, depthTested);
     EXPECT_EQ(s[1].color, glm::vec4(1));
+}
+
+// A decal shows its box in red on top; its bounds and a water's appear only with the bounds toggle.
+TEST_F(ComponentGizmos, DecalBoxAndWaterBoundsWithTheToggle)
+{
+    GX::GameObject* decalObject = nullptr;
+    add<GX::DecalRenderer>(decalObject, {1, 2, 3});
+    GX::Transform* decal = decalObject->getTransform();
+    const glm::quat turn = glm::angleAxis(0.5f, glm::vec3(0, 1, 0));
+    decal->setRotation(turn);
+    decal->setScale(glm::vec3(2, 1, 4));
+    GX::GameObject* waterObject = nullptr;
+    GX::Water* water = add<GX::Water>(waterObject, {0, -1, 0});
+    gizmo->selectObjects({decal, waterObject->getTransform()}, nullptr, false);
+
+    auto s = shapes();
+    ASSERT_EQ(s.size(), 1u) << "no water shape without the toggle";
+    EXPECT_EQ(s[0].kind, Kind::WireBox);
+    EXPECT_EQ(s[0].view, overlay);
+    EXPECT_EQ(s[0].color, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(s[0].state, GX::Primitives::wireState);
+    expectNear(s[0].matrix, glm::translate(glm::mat4(1.0f), glm::vec3(1, 2, 3)) * glm::mat4_cast(turn) *
+                                glm::scale(glm::mat4(1.0f), glm::vec3(2, 1, 4)));
+
+    gizmo->showBounds = true;
+    s = shapes();
+    const GX::AxisAlignedBox waterBox = water->getBounds(true);
+    ASSERT_TRUE(waterBox.isFinite());
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[1].kind, Kind::WireBox);
+    EXPECT_EQ(s[1].color, glm::vec4(1));
+    const GX::AxisAlignedBox decalBox = static_cast<GX::DecalRenderer*>(decalObject->getComponent("DecalRenderer"))
+                                            ->getBounds(true);
+    expectNear(s[1].matrix, glm::translate(glm::mat4(1.0f), decalBox.getCenter()) *
+                                glm::scale(glm::mat4(1.0f), decalBox.getHalfSize()));
+    expectNear(s[2].matrix, glm::translate(glm::mat4(1.0f), waterBox.getCenter()) *
+                                    glm::scale(glm::mat4(1.0f), waterBox.getHalfSize()));
 }
