@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdlib>
+#include <string>
 
 #include <imgui.h>
 
@@ -14,12 +16,20 @@
 #include "Shell/MainWindow.h"
 #include "Shell/ProjectSelector.h"
 #include "Shell/StartupScreen.h"
+#include "Renderer/RenderTexture.h"
+#include "Windows/SceneWindow.h"
 
 // The Editor's entry: the project selector, then (once a project is chosen)
 // the main window. With "/d" as argument 1 the log goes to the terminal's
 // standard error as well; otherwise the standard streams go to /dev/null.
 // Returns 1 when the selector's window could not start, else 0.
-// NORVA_EDITOR_QUIT_FRAMES=n closes the selector after n frames (unattended runs).
+// Unattended runs: NORVA_EDITOR_QUIT_FRAMES=n closes the selector after n
+// frames; NORVA_EDITOR_OPEN_PROJECT=<folder> opens that project from the
+// selector's list on its second frame (listed first when missing);
+// NORVA_EDITOR_SCREENSHOT=<file.png> saves the main window's back buffer after
+// NORVA_EDITOR_FRAMES (default 60) frames past the first scene (and
+// NORVA_EDITOR_SCENE_SCREENSHOT=<file.png> the scene view's picture), and
+// NORVA_EDITOR_QUIT=1 closes the main window two frames after that.
 int main(int argc, char** argv)
 {
     if (GX::EditorStart::wantsConsole(argc, argv))
@@ -40,6 +50,8 @@ int main(int argc, char** argv)
     auto* selector = new GX::ProjectSelector();
     if (const char* frames = std::getenv("NORVA_EDITOR_QUIT_FRAMES"))
         selector->quitAfterFrames = std::atoi(frames);
+    if (const char* project = std::getenv("NORVA_EDITOR_OPEN_PROJECT"))
+        selector->openOnStart = project;
     const bool noProject = selector->start();
     if (noProject)
         return GX::EditorStart::exitCode(selector->windowStarted);
@@ -52,5 +64,27 @@ int main(int argc, char** argv)
     window->hooks.startupScreenHasWindow = [startup] { return startup->windowCreated; };
     window->hooks.maximiseWhenShown = [startup] { return startup->maximiseWhenShown; };
     window->hooks.closeStartupScreen = [startup] { startup->close(); };
+    const char* screenshotText = std::getenv("NORVA_EDITOR_SCREENSHOT");
+    const std::string screenshot = screenshotText ? screenshotText : "";
+    const char* framesText = std::getenv("NORVA_EDITOR_FRAMES");
+    const int shotFrame = std::max(3, framesText && *framesText ? std::atoi(framesText) : 60);
+    const char* quitText = std::getenv("NORVA_EDITOR_QUIT");
+    const bool quitWhenDone = quitText && *quitText && std::string(quitText) != "0";
+    const char* sceneShotText = std::getenv("NORVA_EDITOR_SCENE_SCREENSHOT");
+    const std::string sceneShot = sceneShotText ? sceneShotText : "";
+    if (!screenshot.empty() || !sceneShot.empty() || quitWhenDone)
+        window->hooks.afterFrame = [window, screenshot, sceneShot, shotFrame, quitWhenDone](int frame) {
+            if (!screenshot.empty() && frame == shotFrame)
+                gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
+            GX::SceneWindow* view = window->sceneView.get();
+            if (!sceneShot.empty() && frame == shotFrame && view && view->renderTexture &&
+                view->renderTexture->isValid())
+                gfx::requestScreenShot(view->renderTexture->frameBuffer, sceneShot.c_str());
+            if (quitWhenDone && frame == shotFrame + 2)
+            {
+                GX::Debug::log("Editor: closing after " + std::to_string(frame) + " frames", GX::Debug::Info, true);
+                window->running = false;
+            }
+        };
     return window->start() ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "Shell/ProjectSelector.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <stdexcept>
 
@@ -180,6 +181,28 @@ namespace GX
             createSolution(chosen.path, chosen.name);
         rememberProject(chosen.name, chosen.path);
         return 0;
+    }
+
+    int ProjectSelector::openListedProject(const std::string& folder)
+    {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+        const std::string path =
+            folderPath(normalisePath(error ? folder : absolute.lexically_normal().generic_string()));
+        if (!findProject(path))
+        {
+            SProject entry;
+            entry.name = platform::displayNameOf(path);
+            entry.path = path;
+            entry.projectVersion = "1.0";
+            recentProjects.projects.insert(recentProjects.projects.begin(), entry);
+            displayList.insert(displayList.begin(), {entry.name, entry.path});
+            saveProjectList();
+        }
+        for (const SProject& project : recentProjects.projects)
+            if (project.path == path)
+                return openProject(project);
+        return 1;
     }
 
     int ProjectSelector::onOpenProject()

@@ -69,6 +69,11 @@ namespace GX
         // Unattended runs: after this many frames (0: never) the selector closes as
         // its close button would.
         int quitAfterFrames = 0;
+        // Unattended runs: the project folder opened on the second frame as a click
+        // on its entry would (the entry added at the front when missing); empty: none.
+        std::string openOnStart;
+        // Opens `openOnStart` through its list entry; 0 when opened, else 1 (after the error message).
+        int openListedProject(const std::string& folder);
         // False when the window of the last `start` could not be created.
         bool windowStarted = true;
         // Screen and frame state of the current start.

@@ -89,6 +89,8 @@ namespace GX
             closedByUser = true;
             running = false;
         }
+        if (frameCount == 2 && !openOnStart.empty() && openListedProject(openOnStart) == 0)
+            running = false;
         if (frameCount != 2 || !startupScreen || !startupScreen->windowCreated)
             return;
         if (startupScreen->maximiseWhenShown)

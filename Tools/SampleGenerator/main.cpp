@@ -1,8 +1,8 @@
 // Writes the Showcase sample project through the engine's own API, so its files
 // are always in the current format: the project settings, the materials and the
 // first scene (ground plane, primitives, sun with shadows, point light, camera,
-// fog and sky colour). Runs without a GPU, on the renderer layer's recording
-// back end. Usage: SampleGenerator <project folder> <built-in resources folder>
+// fog and sky colour), and the Editor's settings that open that scene. Runs
+// without a GPU, on the renderer layer's recording back end. Usage: SampleGenerator <project folder> <built-in resources folder>
 #include <cstdio>
 #include <string>
 
@@ -26,6 +26,7 @@
 #include "Renderer/RendererKinds.h"
 #include "Serialization/Scene.h"
 #include "Serialization/SceneServices.h"
+#include "Settings/EditorSettings.h"
 
 namespace
 {
@@ -83,6 +84,18 @@ namespace
         renderer->addSharedMaterial(material);
         renderer->materials.assign(renderer->sharedMaterials.size(), nullptr);
         return true;
+    }
+
+    // The Editor opens the scene at start, its camera looking at the primitives from behind the scene's camera.
+    bool writeEditorSettings(const std::string& path)
+    {
+        GX::EditorSettings editor;
+        editor.lastScene = sceneName;
+        editor.openEmptyScene = false;
+        const glm::vec3 eye(0.0f, 4.0f, -11.0f);
+        editor.cameraPosition = eye;
+        editor.cameraRotation = lookRotation(glm::vec3(0.0f, 0.8f, 0.0f) - eye);
+        return editor.save(path);
     }
 
     bool buildScene()
@@ -195,6 +208,7 @@ int main(int argc, char** argv)
     ok = GX::Scene::save(engine->assetsPath, sceneName) && ok;
     GX::ProjectSettings::save(settings);
     ok = GX::IO::fileExists(engine->settingsPath + GX::ProjectSettings::fileName) && ok;
+    ok = writeEditorSettings(engine->settingsPath + "Editor.settings") && ok;
 
     engine->clear();
     GX::Asset::unloadAll();
