@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <FreeImage.h>
 #include <platform/MessageBox.h>
 
 #include "Core/Debug.h"
@@ -101,25 +100,6 @@ namespace
                 lines.push_back(line);
         return lines;
     }
-
-    void savePng(const NorvaEditorTest::Image& image, const std::string& path)
-    {
-        FIBITMAP* bitmap = FreeImage_Allocate(int(image.width), int(image.height), 32);
-        for (std::uint32_t y = 0; y < image.height; ++y)
-        {
-            BYTE* line = FreeImage_GetScanLine(bitmap, int(image.height - 1 - y));
-            for (std::uint32_t x = 0; x < image.width; ++x)
-            {
-                const std::uint8_t* p = &image.rgba[(y * image.width + x) * 4];
-                line[x * 4 + FI_RGBA_RED] = p[0];
-                line[x * 4 + FI_RGBA_GREEN] = p[1];
-                line[x * 4 + FI_RGBA_BLUE] = p[2];
-                line[x * 4 + FI_RGBA_ALPHA] = p[3];
-            }
-        }
-        FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0);
-        FreeImage_Unload(bitmap);
-    }
 }
 
 TEST_F(EditorStart, ScreenshotsOfTheDefaultLayoutAndTheCompileOverlay)
@@ -135,7 +115,7 @@ TEST_F(EditorStart, ScreenshotsOfTheDefaultLayoutAndTheCompileOverlay)
     ui.frames(3, draw);
     const NorvaEditorTest::Image layout = ui.screenshot(draw);
     ASSERT_EQ(layout.width, 1280u);
-    savePng(layout, (std::filesystem::path(GX::IO::getExecutableDir()) / "editor-default-layout.png").string());
+    layout.savePng((std::filesystem::path(GX::IO::getExecutableDir()) / "editor-default-layout.png").string());
     // The centre holds the scene panel's window background below its tab bar.
     const ImVec4 centre = layout.at(600, 400);
     EXPECT_NEAR(centre.x, 0.16f, 0.03f);
@@ -143,7 +123,7 @@ TEST_F(EditorStart, ScreenshotsOfTheDefaultLayoutAndTheCompileOverlay)
     window.scriptsCompiling = true;
     ui.frame(draw);
     const NorvaEditorTest::Image overlay = ui.screenshot(draw);
-    savePng(overlay, (std::filesystem::path(GX::IO::getExecutableDir()) / "editor-compile-overlay.png").string());
+    overlay.savePng((std::filesystem::path(GX::IO::getExecutableDir()) / "editor-compile-overlay.png").string());
     // The panels are dimmed; the box in the middle is not.
     EXPECT_LT(overlay.at(600, 300).x, centre.x - 0.03f);
     EXPECT_NEAR(overlay.at(640 - 120, 400 - 35).x, 0.16f, 0.03f);
@@ -167,7 +147,7 @@ TEST_F(EditorStart, ScreenshotOfTheSceneProgressWindow)
     ui.frames(2, draw);
     const NorvaEditorTest::Image image = ui.screenshot(draw);
     ASSERT_EQ(image.width, 1280u);
-    savePng(image, (std::filesystem::path(GX::IO::getExecutableDir()) / "editor-scene-progress.png").string());
+    image.savePng((std::filesystem::path(GX::IO::getExecutableDir()) / "editor-scene-progress.png").string());
     ImGuiWindow* window = ImGui::FindWindowByName("Loading scene - Scenes/Level.scene###DialogProgress");
     ASSERT_NE(window, nullptr);
     // The bar is filled up to its middle with the histogram colour.

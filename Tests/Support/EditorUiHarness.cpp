@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <FreeImage.h>
 #include <SDL.h>
 #include <imgui_internal.h>
 
@@ -72,6 +73,30 @@ namespace NorvaEditorTest
             return ImVec4(0, 0, 0, 0);
         const std::uint8_t* p = &rgba[(std::size_t(y) * width + std::size_t(x)) * 4];
         return ImVec4(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f);
+    }
+
+    bool Image::savePng(const std::string& path) const
+    {
+        if (width == 0 || height == 0)
+            return false;
+        FIBITMAP* bitmap = FreeImage_Allocate(int(width), int(height), 32);
+        if (!bitmap)
+            return false;
+        for (std::uint32_t y = 0; y < height; ++y)
+        {
+            BYTE* line = FreeImage_GetScanLine(bitmap, int(height - 1 - y));
+            for (std::uint32_t x = 0; x < width; ++x)
+            {
+                const std::uint8_t* p = &rgba[(std::size_t(y) * width + x) * 4];
+                line[x * 4 + FI_RGBA_RED] = p[0];
+                line[x * 4 + FI_RGBA_GREEN] = p[1];
+                line[x * 4 + FI_RGBA_BLUE] = p[2];
+                line[x * 4 + FI_RGBA_ALPHA] = p[3];
+            }
+        }
+        const bool saved = FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0);
+        FreeImage_Unload(bitmap);
+        return saved;
     }
 
     UiHarness::UiHarness(int w, int h) : width(w), height(h)

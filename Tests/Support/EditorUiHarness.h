@@ -66,6 +66,8 @@ namespace NorvaEditorTest
         std::vector<std::uint8_t> rgba;
         // Pixel (x, y) as four floats 0..1.
         ImVec4 at(int x, int y) const;
+        // Writes the image as a PNG file; false when it could not be written.
+        bool savePng(const std::string& path) const;
     };
 
     class UiHarness
