@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include <FreeImage.h>
 #include <platform/Process.h>
+
+#include "Shell/ProjectSelector.h"
 
 namespace fs = std::filesystem;
 
@@ -38,4 +43,109 @@ TEST(EditorRun, ClosingTheSelectorEndsWithZeroAfterItWasShownOnItsSecondFrame)
     EXPECT_LT(loaded, shown);
     EXPECT_LT(shown, closing);
     EXPECT_EQ(output.find("Project opened"), std::string::npos);
+}
+
+namespace
+{
+    // Counts of the pixels of a PNG that match each test, and the share of its most common colour.
+    struct PictureFacts
+    {
+        bool loaded = false;
+        int red = 0, blue = 0, green = 0;
+        double commonestShare = 1.0;
+    };
+
+    PictureFacts examinePicture(const fs::path& path)
+    {
+        PictureFacts facts;
+        FIBITMAP* file = FreeImage_Load(FIF_PNG, path.string().c_str(), 0);
+        if (!file)
+            return facts;
+        FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(file);
+        FreeImage_Unload(file);
+        const unsigned width = FreeImage_GetWidth(bitmap), height = FreeImage_GetHeight(bitmap);
+        std::map<std::uint32_t, int> colours;
+        for (unsigned y = 0; y < height; ++y)
+            for (unsigned x = 0; x < width; ++x)
+            {
+                RGBQUAD c;
+                FreeImage_GetPixelColor(bitmap, x, y, &c);
+                const int r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
+                ++colours[std::uint32_t(r << 16 | g << 8 | b)];
+                // The lit, tone-mapped sample's red plastic, blue matte and green rubber.
+                facts.red += r >= g + 25 && r >= b + 5;
+                facts.blue += b > r + 50 && b > g + 25;
+                facts.green += g > r + 30 && g > b + 10;
+            }
+        FreeImage_Unload(bitmap);
+        int commonest = 0;
+        for (const auto& [colour, count] : colours)
+            commonest = std::max(commonest, count);
+        facts.loaded = width > 0 && height > 0;
+        facts.commonestShare = facts.loaded ? double(commonest) / double(width * height) : 1.0;
+        return facts;
+    }
+}
+
+// The run command's way in: the Editor opens the bundled sample from the
+// selector's list (listed first, the other entry kept) and its scene view
+// shows the sample scene: the red cube, the blue cylinder and the green torus.
+TEST(EditorRun, OpenedOnTheSampleTheSceneViewShowsTheSampleScene)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    const fs::path folder = fs::temp_directory_path() / ("norva-editor-sample-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Other" / "Assets");
+    fs::copy(fs::path(NORVA_TEST_SOURCE_DIR) / "Samples" / "Showcase", folder / "Showcase", fs::copy_options::recursive);
+    const std::string sample = (folder / "Showcase").string() + "/";
+    const std::string other = (folder / "Other").string() + "/";
+    ::setenv("APPDATA", folder.string().c_str(), 1);
+    {
+        GX::ProjectSelector list;
+        GX::SProject entry;
+        entry.name = "Other";
+        entry.path = other;
+        entry.projectVersion = "1.0";
+        list.recentProjects.projects.push_back(entry);
+        list.saveProjectList();
+    }
+
+    const fs::path shots = fs::current_path();
+    platform::ProcessOptions options;
+    options.outputFile = (folder / "output.txt").string();
+    options.timeout = std::chrono::seconds(240);
+    options.environment = {"APPDATA=" + folder.string(),
+                           "NORVA_EDITOR_OPEN_PROJECT=" + sample,
+                           "NORVA_EDITOR_SCREENSHOT=" + (shots / "editor-sample-window.png").string(),
+                           "NORVA_EDITOR_SCENE_SCREENSHOT=" + (shots / "editor-sample-scene.png").string(),
+                           "NORVA_EDITOR_FRAMES=30",
+                           "NORVA_EDITOR_QUIT=1"};
+    fs::remove(shots / "editor-sample-scene.png");
+    const platform::ProcessResult result = platform::runProcess(NORVA_EDITOR_PROGRAM, {"/d"}, options);
+    std::ifstream in(options.outputFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string output = text.str();
+    EXPECT_EQ(result.exitCode, 0) << output;
+    EXPECT_NE(output.find("Project opened: " + sample), std::string::npos) << output;
+    EXPECT_NE(output.find("Opening scene: Scenes/Showcase.scene"), std::string::npos) << output;
+    EXPECT_NE(output.find("Scene after scene load: enabled=1, active=1, target=1, cameraResources=1, renderables=8"),
+              std::string::npos)
+        << output;
+
+    GX::ProjectSelector list;
+    list.loadProjectList();
+    ::unsetenv("APPDATA");
+    ASSERT_EQ(list.recentProjects.projects.size(), 2u);
+    EXPECT_EQ(list.recentProjects.projects[0].path, sample);
+    EXPECT_EQ(list.recentProjects.projects[1].path, other);
+
+    const PictureFacts scene = examinePicture(shots / "editor-sample-scene.png");
+    ASSERT_TRUE(scene.loaded) << output;
+    EXPECT_LT(scene.commonestShare, 0.6) << "more than a clear colour";
+    EXPECT_GT(scene.red, 1500) << "the red cube";
+    EXPECT_GT(scene.blue, 1000) << "the blue cylinder";
+    EXPECT_GT(scene.green, 400) << "the green torus";
+    fs::remove_all(folder);
 }
