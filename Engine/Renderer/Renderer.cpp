@@ -756,8 +756,9 @@ namespace GX
         if (window && ImGui::GetCurrentContext())
         {
             ImGuiIO& io = ImGui::GetIO();
-            if (io.BackendRendererUserData)
-                ImGui_ImplGfx_Shutdown();
+            // The renderer layer's backend keeps its state to itself (no user data); left alive,
+            // its program and font handles would name other resources after the next start.
+            ImGui_ImplGfx_Shutdown();
             io.BackendRendererName = nullptr;
             io.BackendFlags &= ~ImGuiBackendFlags_RendererHasVtxOffset;
             if (io.BackendPlatformUserData)
