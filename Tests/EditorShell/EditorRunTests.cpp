@@ -55,6 +55,30 @@ namespace
         double commonestShare = 1.0;
     };
 
+    // The share of the pixels in the rectangle (top-left origin) that are a dark panel grey (35..50 on every channel).
+    double panelGreyShare(const fs::path& path, int left, int top, int right, int bottom)
+    {
+        FIBITMAP* file = FreeImage_Load(FIF_PNG, path.string().c_str(), 0);
+        if (!file)
+            return 0.0;
+        FIBITMAP* bitmap = FreeImage_ConvertTo32Bits(file);
+        FreeImage_Unload(file);
+        const int height = int(FreeImage_GetHeight(bitmap));
+        int grey = 0, all = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x)
+            {
+                RGBQUAD c;
+                if (!FreeImage_GetPixelColor(bitmap, unsigned(x), unsigned(height - 1 - y), &c))
+                    continue;
+                ++all;
+                grey += c.rgbRed >= 35 && c.rgbRed <= 50 && c.rgbGreen >= 35 && c.rgbGreen <= 50 && c.rgbBlue >= 35 &&
+                        c.rgbBlue <= 50;
+            }
+        FreeImage_Unload(bitmap);
+        return all ? double(grey) / double(all) : 0.0;
+    }
+
     PictureFacts examinePicture(const fs::path& path)
     {
         PictureFacts facts;
@@ -89,7 +113,8 @@ namespace
 
 // The run command's way in: the Editor opens the bundled sample from the
 // selector's list (listed first, the other entry kept) and its scene view
-// shows the sample scene: the red cube, the blue cylinder and the green torus.
+// shows the sample scene: the red cube, the blue cylinder and the green torus;
+// the interface around it is drawn as well (after the selector's run).
 TEST(EditorRun, OpenedOnTheSampleTheSceneViewShowsTheSampleScene)
 {
     if (!std::getenv("DISPLAY"))
@@ -147,5 +172,7 @@ TEST(EditorRun, OpenedOnTheSampleTheSceneViewShowsTheSampleScene)
     EXPECT_GT(scene.red, 1500) << "the red cube";
     EXPECT_GT(scene.blue, 1000) << "the blue cylinder";
     EXPECT_GT(scene.green, 400) << "the green torus";
+    // The window's interface is drawn too: below its nodes the hierarchy panel is its plain background.
+    EXPECT_GT(panelGreyShare(shots / "editor-sample-window.png", 850, 340, 1020, 420), 0.95);
     fs::remove_all(folder);
 }
