@@ -544,11 +544,11 @@ namespace GX
     glm::vec2 SceneWindow::windowToTarget(glm::vec2 point) const
     {
         const glm::ivec2 target = camera->getTargetSize();
-        const float w = windowSize.x, h = windowSize.y - 22.0f;
+        const float w = windowSize.x, h = windowSize.y - headerHeight;
         if (w <= 0.0f || h <= 0.0f)
             return point;
         return {(point.x - windowPos.x) * float(target.x) / w + float(target.x) * camera->getViewportX(),
-                (point.y - windowPos.y - 22.0f) * float(target.y) / h + float(target.y) * camera->getViewportY()};
+                (point.y - windowPos.y - headerHeight) * float(target.y) / h + float(target.y) * camera->getViewportY()};
     }
 
     void SceneWindow::beginGizmoFrame()
@@ -616,33 +616,35 @@ namespace GX
             if (visible)
             {
                 focused = ImGui::IsWindowFocused();
+                // A docked view's window begins below its tab bar and has no title bar of its own.
+                headerHeight = (ImGui::GetCurrentWindow()->Flags & ImGuiWindowFlags_NoTitleBar) ? 0.0f : 22.0f;
                 const ImVec2 pos = ImGui::GetWindowPos();
                 const ImVec2 size = ImGui::GetWindowSize();
                 windowPos = glm::vec2(pos.x, pos.y);
                 windowSize = glm::vec2(size.x, size.y);
                 const ImVec2 mouse = io.MousePos;
-                mouseOverView = mouse.x > pos.x && mouse.x < pos.x + size.x && mouse.y > pos.y + 28.0f &&
+                mouseOverView = mouse.x > pos.x && mouse.x < pos.x + size.x && mouse.y > pos.y + headerHeight + 6.0f &&
                                 mouse.y < pos.y + size.y;
                 // The camera draws the whole target; the image rectangle maps the pointer (windowToTarget).
                 watchSize();
 
                 const bool wasHovered = hovered;
                 bool imageHovered = false;
-                if (size.x > 0.0f && size.y - 22.0f > 0.0f && renderTexture->colorTexture &&
+                if (size.x > 0.0f && size.y - headerHeight > 0.0f && renderTexture->colorTexture &&
                     gfx::isValid(renderTexture->colorHandle))
                 {
                     ImVec2 uv0, uv1;
                     imageUvs(uv0, uv1);
-                    ImGui::SetCursorPos(ImVec2(0.0f, 22.0f));
-                    ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), ImVec2(size.x, size.y - 22.0f),
+                    ImGui::SetCursorPos(ImVec2(0.0f, headerHeight));
+                    ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), ImVec2(size.x, size.y - headerHeight),
                                  uv0, uv1, ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
                     imageHovered = ImGui::IsItemHovered();
                 }
                 else
                 {
                     // No image: the area still takes the pointer so drags and navigation work.
-                    ImGui::SetCursorPos(ImVec2(0.0f, 22.0f));
-                    ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y - 22.0f, 1.0f)));
+                    ImGui::SetCursorPos(ImVec2(0.0f, headerHeight));
+                    ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y - headerHeight, 1.0f)));
                     imageHovered = ImGui::IsItemHovered();
                 }
                 hovered = imageHovered;
@@ -672,7 +674,7 @@ namespace GX
                     droppedObject = nullptr;
                 }
 
-                const ImRect dropRect(ImVec2(pos.x + 4.0f, pos.y + 30.0f),
+                const ImRect dropRect(ImVec2(pos.x + 4.0f, pos.y + headerHeight + 8.0f),
                                       ImVec2(pos.x + size.x - 4.0f, pos.y + size.y - 4.0f));
                 if (ImGui::BeginDragDropTargetCustom(dropRect, ImGui::GetID(viewId.c_str())))
                 {
@@ -687,8 +689,8 @@ namespace GX
                     drawWarning();
 
                 gizmo->hovered = hovered;
-                gizmo->viewRect = glm::vec4(pos.x, size.x, pos.y + 22.0f, size.y - 22.0f);
-                gizmo->clipRect = glm::vec4(pos.x, size.x, pos.y + 50.0f, size.y - 50.0f);
+                gizmo->viewRect = glm::vec4(pos.x, size.x, pos.y + headerHeight, size.y - headerHeight);
+                gizmo->clipRect = glm::vec4(pos.x, size.x, pos.y + headerHeight + 28.0f, size.y - headerHeight - 28.0f);
                 beginGizmoFrame();
                 gizmo->enabled = currentSceneView == this && !terrainToolActive();
                 if (gizmo->enabled && !gizmo->selection.empty())
@@ -734,7 +736,7 @@ namespace GX
 
     void SceneWindow::updateToolbar()
     {
-        ImGui::SetCursorPos(ImVec2(0.0f, 20.0f));
+        ImGui::SetCursorPos(ImVec2(0.0f, std::max(0.0f, headerHeight - 2.0f)));
         ImVec4 background = ImGui::GetStyleColorVec4(ImGuiCol_ChildBg);
         background.w = 0.8f;
         ImGui::PushStyleColor(ImGuiCol_ChildBg, background);
@@ -975,7 +977,7 @@ namespace GX
         const float scale =
             project.autoDynamicResolution ? Camera::automaticScale : project.dynamicResolutionValue;
         const bool dynamic = project.dynamicResolution && scale < 1.0f;
-        ImGui::SetCursorPos(ImVec2(5.0f, 52.0f));
+        ImGui::SetCursorPos(ImVec2(5.0f, headerHeight + 30.0f));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.15f, 0.15f, 0.15f, 0.8f));
         ImGui::BeginChild("Stats", ImVec2(200.0f, dynamic ? 153.0f : 133.0f), true);
         ImGui::PopStyleColor();
@@ -1002,7 +1004,7 @@ namespace GX
 
     void SceneWindow::drawWarning()
     {
-        ImGui::SetCursorPos(ImVec2(showStats ? 215.0f : 5.0f, 52.0f));
+        ImGui::SetCursorPos(ImVec2(showStats ? 215.0f : 5.0f, headerHeight + 30.0f));
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.15f, 0.15f, 0.15f, 0.8f));
         ImGui::BeginChild("Warning Messages", ImVec2(260.0f, 36.0f), true);
         ImGui::PopStyleColor();

@@ -110,6 +110,8 @@ namespace GX
         bool ctrlHeld = false;
         bool shiftHeld = false;
         bool mouseOverView = false;
+        // The strip above the image: the window's own title bar (22), none when docked under a tab bar.
+        float headerHeight = 22.0f;
         glm::vec2 windowPos = glm::vec2(0.0f);
         glm::vec2 windowSize = glm::vec2(0.0f);
         glm::vec2 lastSize = glm::vec2(0.0f);
