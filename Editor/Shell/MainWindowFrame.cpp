@@ -375,56 +375,59 @@ namespace GX
             uiEditorPanel->selection.clear();
     }
 
+    namespace
+    {
+        // Calls `pair` with each editor setting and the views' field of the same meaning.
+        template <typename S, typename V, typename F>
+        void pairSceneViewSettings(S& s, V& v, F&& pair)
+        {
+            pair(s.showGrid, v.showGrid);
+            pair(s.showNavMesh, v.showNavMesh);
+            pair(s.showShadows, v.showShadows);
+            pair(s.gizmoOperation, v.gizmoOperation);
+            pair(s.gizmoSpace, v.gizmoSpace);
+            pair(s.cameraSpeedPreset1, v.cameraSpeedPreset1);
+            pair(s.cameraSpeedPreset2, v.cameraSpeedPreset2);
+            pair(s.cameraSpeedPreset3, v.cameraSpeedPreset3);
+            pair(s.cameraSpeedPreset, v.cameraSpeedPreset);
+            pair(s.cameraFieldOfView, v.cameraFieldOfView);
+            pair(s.cameraFarClipPlane, v.cameraFarClipPlane);
+            pair(s.showStats, v.showStats);
+            pair(s.iconsSize, v.iconsSize);
+            pair(s.occlusionCulling, v.occlusionCulling);
+            pair(s.showBounds, v.showBounds);
+            pair(s.showGrassBounds, v.showGrassBounds);
+            pair(s.showTreesBounds, v.showTreesBounds);
+            pair(s.showDetailMeshesBounds, v.showDetailMeshesBounds);
+            pair(s.selectionOutlineColor, v.selectionOutlineColor);
+            pair(s.selectionOutlineThickness, v.selectionOutlineThickness);
+            pair(s.snapToGrid, v.snapToGrid);
+            pair(s.snapUIPositionStep, v.snapUIPositionStep);
+        }
+
+        struct IntoView
+        {
+            template <typename T>
+            void operator()(const T& setting, T& field) const { field = setting; }
+            void operator()(const SVector4& setting, glm::vec4& field) const { field = setting.getValue(); }
+        };
+
+        struct IntoSettings
+        {
+            template <typename T>
+            void operator()(T& setting, const T& field) const { setting = field; }
+            void operator()(SVector4& setting, const glm::vec4& field) const { setting = field; }
+        };
+    }
+
     void MainWindow::readSceneViewSettings(const EditorSettings& from, SceneViewSettings& to)
     {
-        to.showGrid = from.showGrid;
-        to.showNavMesh = from.showNavMesh;
-        to.showShadows = from.showShadows;
-        to.gizmoOperation = from.gizmoOperation;
-        to.gizmoSpace = from.gizmoSpace;
-        to.cameraSpeedPreset1 = from.cameraSpeedPreset1;
-        to.cameraSpeedPreset2 = from.cameraSpeedPreset2;
-        to.cameraSpeedPreset3 = from.cameraSpeedPreset3;
-        to.cameraSpeedPreset = from.cameraSpeedPreset;
-        to.cameraFieldOfView = from.cameraFieldOfView;
-        to.cameraFarClipPlane = from.cameraFarClipPlane;
-        to.showStats = from.showStats;
-        to.iconsSize = from.iconsSize;
-        to.occlusionCulling = from.occlusionCulling;
-        to.showBounds = from.showBounds;
-        to.showGrassBounds = from.showGrassBounds;
-        to.showTreesBounds = from.showTreesBounds;
-        to.showDetailMeshesBounds = from.showDetailMeshesBounds;
-        to.selectionOutlineColor = from.selectionOutlineColor.getValue();
-        to.selectionOutlineThickness = from.selectionOutlineThickness;
-        to.snapToGrid = from.snapToGrid;
-        to.snapUIPositionStep = from.snapUIPositionStep;
+        pairSceneViewSettings(from, to, IntoView{});
     }
 
     void MainWindow::writeSceneViewSettings(const SceneViewSettings& from, EditorSettings& to)
     {
-        to.showGrid = from.showGrid;
-        to.showNavMesh = from.showNavMesh;
-        to.showShadows = from.showShadows;
-        to.gizmoOperation = from.gizmoOperation;
-        to.gizmoSpace = from.gizmoSpace;
-        to.cameraSpeedPreset1 = from.cameraSpeedPreset1;
-        to.cameraSpeedPreset2 = from.cameraSpeedPreset2;
-        to.cameraSpeedPreset3 = from.cameraSpeedPreset3;
-        to.cameraSpeedPreset = from.cameraSpeedPreset;
-        to.cameraFieldOfView = from.cameraFieldOfView;
-        to.cameraFarClipPlane = from.cameraFarClipPlane;
-        to.showStats = from.showStats;
-        to.iconsSize = from.iconsSize;
-        to.occlusionCulling = from.occlusionCulling;
-        to.showBounds = from.showBounds;
-        to.showGrassBounds = from.showGrassBounds;
-        to.showTreesBounds = from.showTreesBounds;
-        to.showDetailMeshesBounds = from.showDetailMeshesBounds;
-        to.selectionOutlineColor = from.selectionOutlineColor;
-        to.selectionOutlineThickness = from.selectionOutlineThickness;
-        to.snapToGrid = from.snapToGrid;
-        to.snapUIPositionStep = from.snapUIPositionStep;
+        pairSceneViewSettings(to, from, IntoSettings{});
     }
 
     void MainWindow::connectSceneEditing()

@@ -27,6 +27,7 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
+#include "Windows/SceneWindow.h"
 
 using NorvaEditorTest::UiHarness;
 
@@ -609,4 +610,32 @@ TEST_F(MainWindowTest, SaveToastDefaultsToTheEditorToasts)
     EXPECT_EQ(GX::Toast::records()[1].icon, GX::Toast::iconSave);
     GX::MainWindow::editorIconRoot.clear();
     GX::Toast::reset();
+}
+
+// The scene views' record takes the editor settings, and a view's save writes them back into the settings file.
+TEST_F(MainWindowTest, SceneViewSettingsGoThroughTheEditorSettings)
+{
+    GX::MainWindow& w = *window;
+    GX::EditorSettings& s = *w.settings;
+    s.showGrid = false;
+    s.cameraSpeedPreset2 = 7.0f;
+    s.gizmoOperation = 2;
+    s.selectionOutlineColor = glm::vec4(0.1f, 0.2f, 0.3f, 1.0f);
+    GX::SceneViewSettings& record = *GX::SceneWindowServices::settings;
+    ASSERT_EQ(&record, w.sceneViewSettings.get());
+    GX::MainWindow::readSceneViewSettings(s, record);
+    EXPECT_FALSE(record.showGrid);
+    EXPECT_EQ(record.cameraSpeedPreset2, 7.0f);
+    EXPECT_EQ(record.gizmoOperation, 2);
+    EXPECT_EQ(record.selectionOutlineColor, glm::vec4(0.1f, 0.2f, 0.3f, 1.0f));
+
+    record.showStats = true;
+    record.cameraFieldOfView = 60.0f;
+    record.selectionOutlineColor = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    ASSERT_TRUE(GX::SceneWindowServices::saveSettings());
+    GX::EditorSettings::load(s.filePath);
+    EXPECT_TRUE(s.showStats);
+    EXPECT_EQ(s.cameraFieldOfView, 60.0f);
+    EXPECT_EQ(s.selectionOutlineColor.getValue(), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(s.showGrid);
 }
