@@ -18,6 +18,10 @@
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
+#include "Core/EngineTables.h"
+#include "Renderer/Camera.h"
+#include "Windows/Gizmo.h"
+#include "Windows/SceneWindow.h"
 
 using GX::PanelLayout;
 using NorvaEditorTest::UiHarness;
@@ -266,4 +270,51 @@ TEST_F(PanelLayoutTest, ExtraSceneViewsAndCompileOverlay)
     EXPECT_EQ(g.Windows.back(), box);
     ImGuiWindow* scene2 = ImGui::FindWindowByName("Scene 2###SceneWindow2");
     EXPECT_NE(scene2, nullptr);
+}
+
+// An extra view copies the current view's lens, display switches, gizmo settings and selection;
+// the hooks the views provide follow the current view; clearing empties every view's selection.
+TEST_F(PanelLayoutTest, ExtraViewsCopyTheCurrentViewAndTheHooksFollowIt)
+{
+    GX::MainWindow window;
+    GX::SceneWindow& main = *window.sceneView;
+    main.init();
+    main.camera->setFov(50.0f);
+    main.camera->setFarClipDistance(300.0f);
+    main.camera->occlusionCulling = true;
+    main.showGrid = false;
+    main.showStats = true;
+    main.iconSize = 0.8f;
+    main.gizmo->operation = 3;
+    main.gizmo->space = 0;
+    main.gizmo->snapEnabled = true;
+    main.gizmo->translateSnap = 0.5f;
+    GX::Transform picked;
+    main.gizmo->selectObjects({&picked}, nullptr, false);
+    EXPECT_EQ(window.hooks.sceneCamera(), main.camera->getTransform());
+
+    window.openExtraSceneView(0);
+    GX::SceneWindow& extra = *window.extraViews[0].view;
+    EXPECT_EQ(GX::extraSceneViews[0], &extra);
+    EXPECT_EQ(GX::currentSceneView, &extra);
+    EXPECT_EQ(extra.viewBlock, 912);
+    EXPECT_FALSE(extra.persistSettings);
+    EXPECT_EQ(extra.camera->getFov(), 50.0f);
+    EXPECT_EQ(extra.camera->getFarClipDistance(), 300.0f);
+    EXPECT_TRUE(extra.camera->occlusionCulling);
+    EXPECT_FALSE(extra.showGrid);
+    EXPECT_TRUE(extra.showStats);
+    EXPECT_EQ(extra.iconSize, 0.8f);
+    EXPECT_EQ(extra.gizmo->operation, 3);
+    EXPECT_EQ(extra.gizmo->space, 0);
+    EXPECT_TRUE(extra.gizmo->snapEnabled);
+    EXPECT_EQ(extra.gizmo->translateSnap, 0.5f);
+    EXPECT_EQ(extra.gizmo->selection, std::vector<GX::Transform*>{&picked});
+    EXPECT_EQ(window.hooks.sceneCamera(), extra.camera->getTransform());
+    EXPECT_EQ(window.hooks.mainSceneCamera(), main.camera->getTransform());
+    EXPECT_EQ(window.hooks.selection(), std::vector<GX::Transform*>{&picked});
+
+    window.clearSceneSelections();
+    EXPECT_TRUE(main.gizmo->selection.empty());
+    EXPECT_TRUE(extra.gizmo->selection.empty());
 }
