@@ -1,6 +1,7 @@
 // The panel layout: the default split table of the main window, splitters,
-// tab moves, the settings-file section; the inspector, extra views and the
-// compile overlay of the main window's frame.
+// tab moves, the settings-file section; the inspector, extra views (and what
+// they copy from the current view) and the compile overlay of the main
+// window's frame.
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,14 @@
 
 #include "Components/Transform.h"
 #include "Core/Engine.h"
+#include "Core/EngineTables.h"
 #include "Core/IO.h"
 #include "EditorUiHarness.h"
 #include "Layout/PanelLayout.h"
+#include "Renderer/Camera.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
-#include "Core/EngineTables.h"
-#include "Renderer/Camera.h"
 #include "Windows/Gizmo.h"
 #include "Windows/SceneWindow.h"
 
