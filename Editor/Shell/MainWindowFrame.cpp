@@ -268,7 +268,7 @@ namespace GX
             if (!slot.view)
                 continue;
             slot.view->isOpen = slot.open;
-            if (!PanelLayout::main().findLeaf(slot.title))
+            if (slot.open && !PanelLayout::main().findLeaf(slot.title))
                 ImGui::SetNextWindowSize(floatingPanelSize, ImGuiCond_FirstUseEver);
             slot.view->update();
             slot.open = slot.view->isOpen;
@@ -276,7 +276,7 @@ namespace GX
         if (viewportPanel && viewportPanel->camera)
         {
             viewportPanel->isOpen = panels.cameraViewport;
-            if (!PanelLayout::main().findLeaf("Camera Viewport"))
+            if (panels.cameraViewport && !PanelLayout::main().findLeaf("Camera Viewport"))
                 ImGui::SetNextWindowSize(floatingPanelSize, ImGuiCond_FirstUseEver);
             viewportPanel->update();
             panels.cameraViewport = viewportPanel->isOpen;
