@@ -109,7 +109,8 @@ namespace GX
             Debug::logError("Couldn't save projects list: no application data folder", true);
             return;
         }
-        IO::createDir(file.substr(0, file.size() - std::string("Projects.bin").size()), false);
+        // The application-data folder itself may be missing on a fresh system.
+        IO::createDir(file.substr(0, file.size() - std::string("Projects.bin").size()), true);
         std::string error;
         if (!BinarySerializer::saveFile(file, recentProjects, listTypeName, &error))
             Debug::logError("Couldn't save projects list: " + error, true);
@@ -189,12 +190,15 @@ namespace GX
         const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
         const std::string path =
             folderPath(normalisePath(error ? folder : absolute.lexically_normal().generic_string()));
+        SProject entry;
+        entry.name = platform::displayNameOf(path);
+        entry.path = path;
+        entry.projectVersion = "1.0";
+        // A folder that is gone gets its message without joining the list.
+        if (!IO::dirExists(path))
+            return openProject(entry);
         if (!findProject(path))
         {
-            SProject entry;
-            entry.name = platform::displayNameOf(path);
-            entry.path = path;
-            entry.projectVersion = "1.0";
             recentProjects.projects.insert(recentProjects.projects.begin(), entry);
             displayList.insert(displayList.begin(), {entry.name, entry.path});
             saveProjectList();

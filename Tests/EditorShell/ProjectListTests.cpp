@@ -287,3 +287,40 @@ TEST_F(ProjectList, FailedSaveKeepsTheOldFileAndIsLogged)
         EXPECT_EQ(fs::file_size(listFile()), before);
     }
 }
+
+// A missing application-data folder is made with the list's own folder.
+TEST_F(ProjectList, SavingMakesAMissingApplicationDataFolder)
+{
+    const fs::path fresh = base / "fresh" / "config";
+    setenv("APPDATA", fresh.c_str(), 1);
+    const std::string project = makeProject("Game");
+    GX::ProjectSelector selector;
+    selector.recentProjects.projects = {entry("Game", project)};
+    selector.saveProjectList();
+    GX::ProjectSelector reader;
+    reader.loadProjectList();
+    ASSERT_EQ(reader.recentProjects.projects.size(), 1u);
+    EXPECT_EQ(reader.recentProjects.projects[0].path, project);
+}
+
+// The unattended open lists a missing project first (the others kept) and opens it; a listed one moves to the front.
+TEST_F(ProjectList, UnattendedOpenListsTheProjectFirstAndOpensIt)
+{
+    const std::string other = makeProject("Other");
+    const std::string sample = makeProject("Sample");
+    writeList({entry("Other", other)});
+    GX::ProjectSelector selector;
+    selector.loadProjectList();
+    EXPECT_EQ(selector.openListedProject(base.string() + "/Sample"), 0);
+    ASSERT_EQ(selector.recentProjects.projects.size(), 2u);
+    EXPECT_EQ(selector.recentProjects.projects[0].path, sample);
+    EXPECT_EQ(selector.recentProjects.projects[0].name, "Sample");
+    EXPECT_EQ(selector.recentProjects.projects[1].path, other);
+    EXPECT_EQ(GX::Engine::getSingleton()->rootPath, sample);
+    EXPECT_EQ(selector.openListedProject(other), 0);
+    EXPECT_EQ(selector.recentProjects.projects[0].path, other);
+    EXPECT_EQ(selector.recentProjects.projects.size(), 2u);
+    EXPECT_EQ(selector.openListedProject(base.string() + "/Missing/"), 1) << "a folder that is gone is refused";
+    EXPECT_FALSE(messages.empty());
+    EXPECT_EQ(selector.recentProjects.projects.size(), 2u) << "and not listed";
+}
