@@ -22,7 +22,7 @@ PACKAGES=(
   # scripting
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip
   # audio test clips and real sound data
   ffmpeg alsa-utils sound-theme-freedesktop
 )

@@ -123,6 +123,7 @@ namespace GX
         chosen.chosen = true;
         chosen.path = path;
         chosen.displayName = platform::displayNameOf(path);
+        chosen.fileTypeIndex = typeIndex;
         finished = true;
         return true;
     }

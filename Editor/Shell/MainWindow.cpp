@@ -34,6 +34,7 @@ namespace GX
         uiEditorWindow = uiEditorPanel.get();
         sceneViewSettings = std::make_unique<SceneViewSettings>();
         connectSceneEditing();
+        linkObjectCommands();
         Undo::onChanged = [this] { updateWindowTitle(); };
     }
 

@@ -22,6 +22,7 @@ namespace GX
     class DialogProgress;
     class EditorSettings;
     class GameObject;
+    class Gizmo;
     class HierarchyWindow;
     class PanelLayout;
     class PropertyEditor;
@@ -293,6 +294,56 @@ namespace GX
         // Queues a dropped file (screen coordinates) for the asset browser.
         void onDropFile(const std::string& path, int x, int y) override;
 
+        // ---- Object work (MainWindowObjects*.cpp)
+        // The entries of the "Create Object" menu.
+        enum class ObjectEntry
+        {
+            Empty, Decal, Camera, Terrain, Water, Clouds, AudioSource, AudioListener,
+            PointLight, SpotLight, DirectionalLight, Ragdoll, ParticleSystem,
+            Cube, Sphere, Plane, Capsule, Cylinder, Pyramid, Cone, Tube, Torus, Teapot,
+            Canvas, Image, Text, Button, TextInput, Mask,
+            CSGModel, CubeBrush, SphereBrush, ConeBrush, CylinderBrush, Stair, Spline, VideoPlayer,
+        };
+        // Runs one "Create Object" entry (asChild: under the first selected object).
+        void createObject(ObjectEntry entry, bool asChild);
+        // Points the scene views' Delete and Ctrl+D and the hierarchy's export, duplicate and creation
+        // records at these commands where no hook is set.
+        void linkObjectCommands();
+        // "Align With View": the first selected object takes the scene camera's world pose; no undo step.
+        void onAlignWithView();
+        // "Export scene...": every root object with its children.
+        void onExportScene();
+        // The current scene view's gizmo selection (through hooks.selection when set).
+        std::vector<Transform*> selectedTransforms() const;
+        // The gizmo of the current scene view (the main one when none is current); null without views.
+        Gizmo* selectionGizmo() const;
+        // The current scene view's camera transform (null: none).
+        Transform* sceneCameraTransform() const;
+        // The inspector's current editor reads its objects again.
+        void refreshInspector();
+        // The console window's entry (text, type; 2 is an error); unset: the engine log's error line.
+        std::function<void(const std::string&, int)> consoleLog;
+        // Focus of the UI editor and the asset browser for Delete (unset: Dear ImGui's focused window by name).
+        std::function<bool()> uiEditorFocused;
+        std::function<bool()> assetBrowserFocused;
+        // The image clipboard (PNG bytes; false when it failed; unset: the platform's X11 clipboard).
+        std::function<bool(const std::vector<unsigned char>&)> setClipboardImage;
+        // The component held by the object inspector's "Copy component" clipboard (null: empty).
+        static Component* copiedComponent;
+        // What the ragdoll builder and the CSG stair builder dialogs need of a Create Object entry.
+        struct BuilderDialogs
+        {
+            bool ragdollVisible = false;
+            // Resets the part of the ragdoll builder's state that opening resets.
+            std::function<void()> resetRagdoll;
+            bool stairVisible = false;
+            Texture* stairIcon = nullptr;
+            GameObject* stairTarget = nullptr;
+            std::vector<GameObject*> stairObjects;
+            // Rebuilds the stair preview (queued after the frame).
+            std::function<void()> rebuildStair;
+        } builders;
+
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
         void update();
@@ -391,4 +442,7 @@ namespace GX
         void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;
     };
+
+    // Marks the object, its transform, its components and every object below it destroyed for the undo history.
+    void markObjectDestroyed(GameObject* object);
 }

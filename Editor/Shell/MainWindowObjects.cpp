@@ -1,63 +1,410 @@
 #include "Shell/MainWindow.h"
 
-// Creation, deletion and add-component commands of the main window.
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "CSG/CSGBrush.h"
+#include "CSG/CSGManager.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Renderer/StaticBatching.h"
+#include "Shell/ObjectEditing.h"
+#include "Widgets/PropertyEditor.h"
+#include "Widgets/TreeNode.h"
+#include "Widgets/TreeView.h"
+#include "Widgets/Undo.h"
+#include "Windows/Gizmo.h"
+#include "Windows/HierarchyWindow.h"
+#include "Windows/SceneWindow.h"
+
+// Undo records of object and component creation and deletion, and what the
+// object commands share.
 
 namespace GX
 {
-    void MainWindow::addGameObjectUndo(std::vector<GameObject*>, std::string) {}
-    void MainWindow::deleteGameObjectUndo(std::vector<GameObject*>) {}
-    void MainWindow::addComponentUndo(std::vector<Component*>) {}
+    Component* MainWindow::copiedComponent = nullptr;
 
-    GameObject* MainWindow::createEmptyObject(std::string, bool, bool) { return nullptr; }
-    void MainWindow::createPrimitive(std::string, bool) {}
-    GameObject* MainWindow::createUIObject(std::string, bool) { return nullptr; }
-    void MainWindow::onCreateClouds() {}
-    void MainWindow::onCreateImage(bool) {}
-    void MainWindow::onCreateText(bool) {}
-    void MainWindow::onCreateButton(bool) {}
-    void MainWindow::onCreateTextInput(bool) {}
-    void MainWindow::onCreateMask(bool) {}
+    void markObjectDestroyed(GameObject* object)
+    {
+        HierarchyWindow::markDestroyed(object);
+    }
 
-    bool MainWindow::componentExists(GameObject*, std::string, bool) { return false; }
-    void MainWindow::onAddCamera(bool) {}
-    void MainWindow::onAddDecalRenderer(bool) {}
-    void MainWindow::onAddLight(bool) {}
-    void MainWindow::onAddAudioListener(bool) {}
-    void MainWindow::onAddAudioSource(bool) {}
-    void MainWindow::onAddParticleSystem(bool) {}
-    void MainWindow::onAddWater(bool) {}
-    void MainWindow::onAddCanvas(bool) {}
-    void MainWindow::onAddImage(bool) {}
-    void MainWindow::onAddText(bool) {}
-    void MainWindow::onAddButton(bool) {}
-    void MainWindow::onAddTextInput(bool) {}
-    void MainWindow::onAddMask(bool) {}
-    void MainWindow::onAddSpline(bool) {}
-    void MainWindow::onAddVideoPlayer(bool) {}
-    void MainWindow::onAddCSGModel(bool) {}
-    void MainWindow::onAddCSGBrush(bool) {}
-    void MainWindow::onAddMeshRenderer() {}
-    void MainWindow::onAddRigidBody() {}
-    void MainWindow::onAddBoxCollider() {}
-    void MainWindow::onAddSphereCollider() {}
-    void MainWindow::onAddCapsuleCollider() {}
-    void MainWindow::onAddMeshCollider() {}
-    void MainWindow::onAddTerrainCollider() {}
-    void MainWindow::onAddFixedJoint() {}
-    void MainWindow::onAddHingeJoint() {}
-    void MainWindow::onAddConeTwistJoint() {}
-    void MainWindow::onAddFreeJoint() {}
-    void MainWindow::onAddVehicle() {}
-    void MainWindow::onAddNavMeshAgent() {}
-    void MainWindow::onAddNavMeshObstacle() {}
-    void MainWindow::onAddAnimation() {}
-    void MainWindow::onAddScript(std::string) {}
-    void MainWindow::onAddTerrain(bool, bool) {}
+    namespace ObjectEditing
+    {
+        bool isDestroyed(const void* pointer)
+        {
+            const auto it = Undo::destroyedObjects.find(const_cast<void*>(pointer));
+            return it != Undo::destroyedObjects.end() && it->second;
+        }
 
-    void MainWindow::onDelete() {}
-    void MainWindow::onDuplicate() {}
-    void MainWindow::onExportSelected() {}
-    void MainWindow::exportObjects(std::vector<GameObject*>) {}
-    void MainWindow::copyRenderImage() {}
-    void MainWindow::onDropFile(const std::string&, int, int) {}
+        void GeometryScan::scan(GameObject* object, bool creation)
+        {
+            if (!object || complete())
+                return;
+            Transform::iterateChildren(object->getTransform(), [&](Transform* transform) {
+                GameObject* current = transform->getGameObject();
+                if (!current)
+                    return true;
+                if (current->getBatchingStatic())
+                    batching = true;
+                if (Component* brush = current->getComponent("CSGBrush"))
+                {
+                    if (creation || (current->getActive() && brush->getEnabled()))
+                        csg.push_back(brush);
+                }
+                else if (Component* model = current->getComponent("CSGModel"))
+                {
+                    if (current->getActive() && model->getEnabled())
+                        csg.push_back(model);
+                }
+                return true;
+            });
+        }
+
+        void GeometryScan::queueRebuilds() const
+        {
+            if (batching)
+                MainWindow::addDeferredAction([] { BatchedGeometry::getSingleton().rebuild(false); });
+            if (!csg.empty())
+                MainWindow::addDeferredAction(
+                    [components = csg] { CSGManager::getSingleton().rebuildForComponents(components); });
+        }
+
+        NodeMap hierarchyNodes()
+        {
+            NodeMap nodes;
+            if (!hierarchyWindow || !hierarchyWindow->treeView)
+                return nodes;
+            std::vector<TreeNode*> pending(hierarchyWindow->treeView->root->children.begin(),
+                                           hierarchyWindow->treeView->root->children.end());
+            while (!pending.empty())
+            {
+                TreeNode* node = pending.back();
+                pending.pop_back();
+                nodes.emplace(node->alias, node);
+                pending.insert(pending.end(), node->children.begin(), node->children.end());
+            }
+            return nodes;
+        }
+
+        namespace
+        {
+            // The object first, then the subtree of each child in child order; components in order.
+            template <typename F>
+            void eachComponentDepthFirst(GameObject* object, F&& visit)
+            {
+                std::vector<Transform*> pending = {object->getTransform()};
+                while (!pending.empty())
+                {
+                    Transform* transform = pending.back();
+                    pending.pop_back();
+                    if (GameObject* current = transform->getGameObject())
+                        for (Component* component : std::vector<Component*>(current->getComponents()))
+                            visit(component);
+                    const auto& children = transform->getChildren();
+                    for (auto it = children.rbegin(); it != children.rend(); ++it)
+                        pending.push_back(*it);
+                }
+            }
+
+            void showNode(GameObject* object, const NodeMap& nodes, bool visible)
+            {
+                const auto it = nodes.find(object->getUniqueName());
+                if (it != nodes.end())
+                    it->second->visible = visible;
+            }
+        }
+
+        bool detachObject(GameObject* object, const NodeMap& nodes)
+        {
+            Transform* transform = object->getTransform();
+            if (transform->getSiblingIndex() < 0)
+                return false;
+            eachComponentDepthFirst(object, [](Component* component) { component->onDetach(); });
+            transform->leaveSiblingList();
+            showNode(object, nodes, false);
+            return true;
+        }
+
+        bool attachObject(GameObject* object, int index, const NodeMap& nodes)
+        {
+            Transform* transform = object->getTransform();
+            if (transform->getSiblingIndex() >= 0)
+                return false;
+            transform->enterSiblingList(index);
+            eachComponentDepthFirst(object, [](Component* component) { component->onAttach(); });
+            showNode(object, nodes, true);
+            return true;
+        }
+    }
+
+    namespace
+    {
+        using namespace ObjectEditing;
+
+        std::vector<GameObject*> recordObjects(UndoData* record)
+        {
+            std::vector<GameObject*> objects;
+            if (record->objectData.empty())
+                return objects;
+            objects.reserve(record->objectData[0].size());
+            for (void* pointer : record->objectData[0])
+                objects.push_back(static_cast<GameObject*>(pointer));
+            return objects;
+        }
+
+        int storedIndex(UndoData* record, GameObject* object)
+        {
+            const auto it = record->intData[0].find(object);
+            return it == record->intData[0].end() ? 0 : it->second;
+        }
+
+        // Detaches the record's objects (creation undo skips objects the engine no longer lists).
+        void detachRecorded(UndoData* record, bool creation)
+        {
+            const NodeMap nodes = hierarchyNodes();
+            std::unordered_set<GameObject*> live;
+            if (creation)
+            {
+                const auto& all = Engine::getSingleton()->getGameObjects();
+                live.insert(all.begin(), all.end());
+            }
+            GeometryScan scan;
+            for (GameObject* object : recordObjects(record))
+            {
+                if (creation && !live.count(object))
+                    continue;
+                detachObject(object, nodes);
+                scan.scan(object, creation);
+            }
+            Engine::getSingleton()->gameObjectsDirty = true;
+            scan.queueRebuilds();
+        }
+
+        void attachRecorded(UndoData* record, bool creation)
+        {
+            const NodeMap nodes = hierarchyNodes();
+            GeometryScan scan;
+            for (GameObject* object : recordObjects(record))
+            {
+                attachObject(object, storedIndex(record, object), nodes);
+                scan.scan(object, creation);
+            }
+            Engine::getSingleton()->gameObjectsDirty = true;
+            scan.queueRebuilds();
+        }
+
+        // Destroys the record's objects that are detached and not yet destroyed.
+        void destroyDetached(UndoData* record)
+        {
+            std::vector<GameObject*> collected;
+            for (GameObject* object : recordObjects(record))
+            {
+                if (isDestroyed(object))
+                    continue;
+                Transform* transform = object->getTransform();
+                if (Transform* parent = transform->getParent(); parent && isDestroyed(parent))
+                {
+                    // Its parent went before it while it was out of the parent's list.
+                    transform->forgetParent();
+                    collected.push_back(object);
+                    continue;
+                }
+                if (transform->getSiblingIndex() >= 0)
+                    continue;
+                transform->enterSiblingList(storedIndex(record, object));
+                collected.push_back(object);
+            }
+            if (collected.empty())
+                return;
+            NodeMap nodes = hierarchyNodes();
+            Engine& engine = *Engine::getSingleton();
+            for (GameObject* object : collected)
+            {
+                const auto it = nodes.find(object->getUniqueName());
+                if (it != nodes.end() && hierarchyWindow && hierarchyWindow->treeView)
+                {
+                    TreeNode* node = it->second;
+                    std::vector<TreeNode*> pending = {node};
+                    while (!pending.empty())
+                    {
+                        TreeNode* current = pending.back();
+                        pending.pop_back();
+                        nodes.erase(current->alias);
+                        pending.insert(pending.end(), current->children.begin(), current->children.end());
+                    }
+                    hierarchyWindow->treeView->deleteNode(node);
+                }
+                markObjectDestroyed(object);
+                delete object;
+                engine.gameObjectsDirty = true;
+            }
+        }
+
+        // One record over the objects: their sibling indices, sorted by them; their parents as references.
+        UndoData* recordObjectsStep(std::vector<GameObject*> objects, const std::string& description)
+        {
+            UndoData* record = Undo::addUndo(description);
+            record->objectData.resize(1);
+            record->intData.resize(1);
+            record->pointerData.resize(1);
+            std::vector<void*>& list = record->objectData[0];
+            list.reserve(objects.size());
+            for (GameObject* object : objects)
+            {
+                if (!object)
+                    continue;
+                list.push_back(object);
+                record->intData[0][object] = object->getTransform()->getSiblingIndex();
+                if (Transform* parent = object->getTransform()->getParent())
+                    record->pointerData[0][parent] = parent;
+            }
+            std::stable_sort(list.begin(), list.end(), [record](void* a, void* b) {
+                return record->intData[0][a] < record->intData[0][b];
+            });
+            Engine::getSingleton()->gameObjectsDirty = true;
+            return record;
+        }
+    }
+
+    void MainWindow::addGameObjectUndo(std::vector<GameObject*> objects, std::string description)
+    {
+        UndoData* record = recordObjectsStep(std::move(objects), description);
+        record->undoAction = [](UndoData* r) { detachRecorded(r, true); };
+        record->redoAction = [](UndoData* r) { attachRecorded(r, true); };
+        record->discardAction = destroyDetached;
+    }
+
+    void MainWindow::deleteGameObjectUndo(std::vector<GameObject*> objects)
+    {
+        UndoData* record = recordObjectsStep(std::move(objects), "Delete object(s)");
+        record->undoAction = [](UndoData* r) { attachRecorded(r, false); };
+        record->redoAction = [](UndoData* r) { detachRecorded(r, false); };
+        record->discardAction = destroyDetached;
+    }
+
+    namespace
+    {
+        std::vector<Component*> recordComponents(UndoData* record)
+        {
+            std::vector<Component*> components;
+            for (void* pointer : record->objectData[0])
+                components.push_back(static_cast<Component*>(pointer));
+            return components;
+        }
+
+        void finishComponentStep(const std::vector<Component*>& brushes)
+        {
+            if (MainWindow::singleton)
+                MainWindow::singleton->refreshInspector();
+            if (!brushes.empty())
+                CSGManager::getSingleton().rebuildForComponents(brushes);
+        }
+
+        void updateIcon(GameObject* object)
+        {
+            if (hierarchyWindow && object)
+                hierarchyWindow->updateNodeIcon(object->getTransform());
+        }
+    }
+
+    void MainWindow::addComponentUndo(std::vector<Component*> components)
+    {
+        components.erase(std::remove(components.begin(), components.end(), nullptr), components.end());
+        if (components.empty())
+            return;
+        UndoData* record = Undo::addUndo("Add " + components.front()->getComponentType() + " component");
+        record->objectData.resize(1);
+        record->pointerData.resize(1);
+        for (Component* component : components)
+        {
+            record->objectData[0].push_back(component);
+            if (GameObject* object = component->getGameObject())
+                record->pointerData[0][object] = object;
+        }
+        record->undoAction = [](UndoData* r) {
+            std::vector<Component*> brushes;
+            for (Component* component : recordComponents(r))
+            {
+                GameObject* object = component->getGameObject();
+                if (!object || !object->releaseComponent(component))
+                    continue;
+                component->onDetach();
+                updateIcon(object);
+                if (component->getComponentType() == "CSGBrush")
+                    brushes.push_back(component);
+            }
+            finishComponentStep(brushes);
+        };
+        record->redoAction = [](UndoData* r) {
+            std::vector<Component*> brushes;
+            for (Component* component : recordComponents(r))
+            {
+                GameObject* object = component->getGameObject();
+                if (!object)
+                    continue;
+                const auto& list = object->getComponents();
+                if (std::find(list.begin(), list.end(), component) != list.end())
+                    continue;
+                object->restoreComponent(component);
+                component->onAttach();
+                updateIcon(object);
+                if (component->getComponentType() == "CSGBrush")
+                    brushes.push_back(component);
+            }
+            finishComponentStep(brushes);
+        };
+        record->discardAction = [](UndoData* r) {
+            for (Component* component : recordComponents(r))
+            {
+                if (isDestroyed(component))
+                    continue;
+                GameObject* object = component->getGameObject();
+                // An object destroyed meanwhile leaves its detached component behind: nothing safe to call.
+                if (!object || isDestroyed(object))
+                    continue;
+                const auto& list = object->getComponents();
+                if (std::find(list.begin(), list.end(), component) != list.end())
+                    continue;
+                object->restoreComponent(component);
+                object->removeComponent(component);
+                Undo::destroyedObjects[component] = true;
+                if (MainWindow::copiedComponent == component)
+                    MainWindow::copiedComponent = nullptr;
+            }
+        };
+    }
+
+    // ---- Shared state of the commands
+
+    Gizmo* MainWindow::selectionGizmo() const
+    {
+        if (currentSceneView && currentSceneView->gizmo)
+            return currentSceneView->gizmo;
+        return mainSceneView ? mainSceneView->gizmo : nullptr;
+    }
+
+    std::vector<Transform*> MainWindow::selectedTransforms() const
+    {
+        if (hooks.selection)
+            return hooks.selection();
+        Gizmo* gizmo = selectionGizmo();
+        return gizmo ? gizmo->selection : std::vector<Transform*>();
+    }
+
+    Transform* MainWindow::sceneCameraTransform() const
+    {
+        if (hooks.sceneCamera)
+            return hooks.sceneCamera();
+        SceneWindow* view = currentSceneView ? currentSceneView : mainSceneView;
+        return view && view->cameraObject ? view->cameraObject->getTransform() : nullptr;
+    }
+
+    void MainWindow::refreshInspector()
+    {
+        if (inspector)
+            inspector->updateEditor();
+    }
 }

@@ -78,8 +78,13 @@ namespace GX
                     onSceneSaveAs();
                 if (pressed(SDL_SCANCODE_Z))
                     onRedo();
-                if (pressed(SDL_SCANCODE_C) && hooks.copyRenderImage)
-                    hooks.copyRenderImage();
+                if (pressed(SDL_SCANCODE_C))
+                {
+                    if (hooks.copyRenderImage)
+                        hooks.copyRenderImage();
+                    else
+                        copyRenderImage();
+                }
             }
             if (!control && !shift)
             {

@@ -476,6 +476,15 @@ namespace GX
         return node;
     }
 
+    void HierarchyWindow::insertNodes(const std::vector<Transform*>& transforms)
+    {
+        const ObjectIndex index;
+        for (Transform* transform : transforms)
+            if (transform)
+                insertSubtree(transform, transform->getParent(), index);
+        treeView->setFilter(treeView->filter);
+    }
+
     TreeNode* HierarchyWindow::insertSubtree(Transform* transform, Transform* parent, const ObjectIndex& index)
     {
         TreeNode* result = nullptr;

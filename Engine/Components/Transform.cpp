@@ -291,6 +291,80 @@ namespace GX
         }
     }
 
+    int Transform::getSiblingIndex() const
+    {
+        if (parent)
+        {
+            const auto it = std::find(parent->children.begin(), parent->children.end(), this);
+            return it == parent->children.end() ? -1 : int(it - parent->children.begin());
+        }
+        const auto& roots = Engine::getSingleton()->rootTransforms;
+        const auto it = std::find(roots.begin(), roots.end(), this);
+        return it == roots.end() ? -1 : int(it - roots.begin());
+    }
+
+    bool Transform::leaveSiblingList()
+    {
+        Engine& engine = *Engine::getSingleton();
+        bool left = false;
+        if (parent)
+        {
+            auto& siblings = parent->children;
+            if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
+            {
+                siblings.erase(it);
+                left = true;
+            }
+        }
+        else
+        {
+            auto& roots = engine.rootTransforms;
+            if (auto it = std::find(roots.begin(), roots.end(), this); it != roots.end())
+            {
+                roots.erase(it);
+                left = true;
+            }
+            if (gameObject)
+                gameObject->offRootList = true;
+        }
+        if (left)
+        {
+            engine.gameObjectsDirty = true;
+            ++engine.hierarchyVersion;
+        }
+        return left;
+    }
+
+    void Transform::enterSiblingList(int index)
+    {
+        if (getSiblingIndex() >= 0)
+            return;
+        Engine& engine = *Engine::getSingleton();
+        if (parent)
+        {
+            auto& siblings = parent->children;
+            index = std::clamp(index, 0, int(siblings.size()));
+            siblings.insert(siblings.begin() + index, this);
+        }
+        else
+        {
+            auto& roots = engine.rootTransforms;
+            index = std::clamp(index, 0, int(roots.size()));
+            roots.insert(roots.begin() + index, this);
+            if (gameObject)
+                gameObject->offRootList = false;
+        }
+        engine.gameObjectsDirty = true;
+        ++engine.hierarchyVersion;
+    }
+
+    void Transform::forgetParent()
+    {
+        parent = nullptr;
+        if (gameObject)
+            gameObject->offRootList = true;
+    }
+
     void Transform::setChildIndex(Transform* child, int index)
     {
         auto it = std::find(children.begin(), children.end(), child);

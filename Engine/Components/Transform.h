@@ -66,6 +66,15 @@ namespace GX
         void setChildIndex(Transform* child, int index);
         bool isDescendantOf(const Transform* ancestor) const;
 
+        // Position in the sibling list (the parent's children, else the root list); -1 when not in it.
+        int getSiblingIndex() const;
+        // Leaves the sibling list but keeps the parent (an object kept out of the scene for undo); false when not in it.
+        bool leaveSiblingList();
+        // Enters the sibling list at the index clamped to 0..length; nothing when already in it.
+        void enterSiblingList(int index);
+        // Forgets a parent that is being destroyed without this transform in its list; the transform is in no list.
+        void forgetParent();
+
         // All descendants of `transform`, without it, depth first.
         static std::vector<Transform*> getAllChildren(Transform* transform);
         // Visits `transform` and its descendants depth first until `visit` returns false.

@@ -177,6 +177,29 @@ namespace GX
         delete component;
     }
 
+    bool GameObject::releaseComponent(Component* component)
+    {
+        if (!component || component == transform)
+            return false;
+        auto it = std::find(components.begin(), components.end(), component);
+        if (it == components.end())
+            return false;
+        if (rigidBody == component)
+            rigidBody = nullptr;
+        components.erase(it);
+        return true;
+    }
+
+    void GameObject::restoreComponent(Component* component)
+    {
+        if (!component || component->gameObject != this ||
+            std::find(components.begin(), components.end(), component) != components.end())
+            return;
+        components.push_back(component);
+        if (component->getComponentType() == "Rigidbody")
+            rigidBody = component;
+    }
+
     void GameObject::sortComponents(const std::function<int(const Component*)>& rank)
     {
         if (!rank)

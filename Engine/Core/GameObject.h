@@ -67,6 +67,10 @@ namespace GX
         void addComponent(Component* component);
         // Detaches and destroys one of this object's components (never the transform).
         void removeComponent(Component* component);
+        // Takes the component out of the list without detaching or deleting it (it keeps this object); false when not there.
+        bool releaseComponent(Component* component);
+        // Appends a component released from this object back to the list, without attaching it.
+        void restoreComponent(Component* component);
         // Reorders the components by rank, ascending and stable; the transform stays first.
         void sortComponents(const std::function<int(const Component*)>& rank);
 

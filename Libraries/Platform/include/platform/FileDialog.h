@@ -28,6 +28,7 @@ namespace platform
         bool chosen = false;     // false: cancelled or failed
         std::string path;        // full path of the choice
         std::string displayName; // its last component
+        int fileTypeIndex = 0;   // the file type chosen, 0-based in the request's list
     };
 
     using FileDialogHandler = std::function<FileDialogResult(const FileDialogRequest& request)>;
