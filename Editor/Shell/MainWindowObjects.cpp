@@ -1,6 +1,7 @@
 #include "Shell/MainWindow.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -252,13 +253,30 @@ namespace GX
             record->pointerData.resize(1);
             std::vector<void*>& list = record->objectData[0];
             list.reserve(objects.size());
+            // Each sibling list is indexed once, not searched per object.
+            std::unordered_map<const Transform*, std::unordered_map<const Transform*, int>> positions;
+            const auto& roots = Engine::getSingleton()->rootTransforms;
             for (GameObject* object : objects)
             {
                 if (!object)
                     continue;
+                Transform* transform = object->getTransform();
+                Transform* parent = transform->getParent();
+                auto [entry, fresh] = positions.try_emplace(parent);
+                if (fresh)
+                {
+                    int index = 0;
+                    if (parent)
+                        for (const Transform* sibling : parent->getChildren())
+                            entry->second.emplace(sibling, index++);
+                    else
+                        for (const Transform* sibling : roots)
+                            entry->second.emplace(sibling, index++);
+                }
+                const auto found = entry->second.find(transform);
                 list.push_back(object);
-                record->intData[0][object] = object->getTransform()->getSiblingIndex();
-                if (Transform* parent = object->getTransform()->getParent())
+                record->intData[0][object] = found == entry->second.end() ? -1 : found->second;
+                if (parent)
                     record->pointerData[0][parent] = parent;
             }
             std::stable_sort(list.begin(), list.end(), [record](void* a, void* b) {

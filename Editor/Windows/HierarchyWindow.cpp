@@ -52,6 +52,22 @@ namespace GX
             }
         }
 
+        // Indexes only the given transforms and their descendants.
+        explicit ObjectIndex(const std::vector<Transform*>& subtrees)
+        {
+            for (Transform* top : subtrees)
+                if (top)
+                    Transform::iterateChildren(top, [this](Transform* transform) {
+                        if (GameObject* object = transform->getGameObject())
+                        {
+                            byName.emplace(object->getUniqueName(), object);
+                            byHash.emplace(object->getUniqueNameHash(), object);
+                        }
+                        transforms.insert(transform);
+                        return true;
+                    });
+        }
+
         // The object of that unique name, or null.
         GameObject* find(const std::string& uniqueName) const
         {
@@ -478,7 +494,8 @@ namespace GX
 
     void HierarchyWindow::insertNodes(const std::vector<Transform*>& transforms)
     {
-        const ObjectIndex index;
+        // Only the inserted subtrees are asked about.
+        const ObjectIndex index(transforms);
         for (Transform* transform : transforms)
             if (transform)
                 insertSubtree(transform, transform->getParent(), index);

@@ -1,0 +1,154 @@
+// The main window's object commands over a scene of 2 000 top-level objects
+// (each with one child; argument 1: the object with a mesh renderer, the
+// child with a light) shown in the hierarchy, 1 000 of them selected:
+// onDuplicate against GX::GameObject::clone of the same objects alone, onDelete
+// and the undo of that deletion.
+#include <benchmark/benchmark.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Assets/Mesh.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "EditorUiHarness.h"
+#include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Shell/MainWindow.h"
+#include "Widgets/Undo.h"
+#include "Windows/Gizmo.h"
+#include "Windows/HierarchyWindow.h"
+#include "Windows/SceneWindow.h"
+
+namespace
+{
+    struct Scene
+    {
+        NorvaEditorTest::UiHarness ui{800, 600};
+        std::optional<GX::MainWindow> window;
+        std::optional<GX::SceneWindow> view;
+        std::vector<GX::Transform*> selected;
+        GX::Mesh mesh;
+
+        // With renderers, each top-level object draws a small mesh (an imported model's usual shape).
+        explicit Scene(bool renderers)
+        {
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.isRuntime = false;
+            GX::Undo::clearUndo();
+            window.emplace();
+            view.emplace("Scene", -1, false);
+            GX::mainSceneView = GX::currentSceneView = &*view;
+            for (int i = 0; i < 2000; ++i)
+            {
+                GX::GameObject* object = engine.createGameObject();
+                object->setName("Object " + std::to_string(i));
+                GX::GameObject* child = engine.createGameObject();
+                child->setName("Part " + std::to_string(i));
+                child->getTransform()->setParent(object->getTransform());
+                if (renderers)
+                {
+                    auto* renderer = new GX::MeshRenderer();
+                    object->addComponent(renderer);
+                    renderer->setMesh(&mesh, false);
+                    child->addComponent(new GX::Light());
+                }
+                if (i % 2 == 0)
+                    selected.push_back(object->getTransform());
+            }
+            window->hierarchyPanel->refreshHierarchy();
+            view->focused = true;
+        }
+
+        ~Scene()
+        {
+            GX::Undo::clearUndo();
+            GX::MainWindow::clearDeferredActions();
+            GX::Engine::getSingleton()->clear();
+            GX::mainSceneView = GX::currentSceneView = nullptr;
+            view.reset();
+            window.reset();
+            GX::Engine::getSingleton()->isRuntime = true;
+        }
+
+        void select() { view->gizmo->selectObjects(selected, nullptr, false); }
+
+        // Takes the copies of the last duplication out again: undone, then dropped with the history.
+        void dropCopies()
+        {
+            window->onUndo();
+            GX::Undo::addUndo("Reset");
+            GX::Undo::clearUndo();
+        }
+    };
+
+    void BM_CloneAlone(benchmark::State& state)
+    {
+        Scene scene(state.range(0) != 0);
+        std::vector<GX::GameObject*> copies;
+        for (auto _ : state)
+        {
+            for (GX::Transform* transform : scene.selected)
+                copies.push_back(transform->getGameObject()->clone());
+            state.PauseTiming();
+            for (GX::GameObject* copy : copies)
+                delete copy;
+            copies.clear();
+            state.ResumeTiming();
+        }
+    }
+    BENCHMARK(BM_CloneAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+    void BM_DuplicateSelection(benchmark::State& state)
+    {
+        Scene scene(state.range(0) != 0);
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            scene.select();
+            state.ResumeTiming();
+            scene.window->onDuplicate();
+            state.PauseTiming();
+            scene.dropCopies();
+            state.ResumeTiming();
+        }
+    }
+    BENCHMARK(BM_DuplicateSelection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+    void BM_DeleteSelection(benchmark::State& state)
+    {
+        Scene scene(state.range(0) != 0);
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            scene.select();
+            state.ResumeTiming();
+            scene.window->onDelete();
+            state.PauseTiming();
+            scene.window->onUndo();
+            GX::Undo::clearUndo();
+            state.ResumeTiming();
+        }
+    }
+    BENCHMARK(BM_DeleteSelection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+    void BM_UndoDeletion(benchmark::State& state)
+    {
+        Scene scene(state.range(0) != 0);
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            scene.select();
+            scene.window->onDelete();
+            state.ResumeTiming();
+            scene.window->onUndo();
+            state.PauseTiming();
+            GX::Undo::clearUndo();
+            state.ResumeTiming();
+        }
+    }
+    BENCHMARK(BM_UndoDeletion)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
+
