@@ -250,10 +250,15 @@ namespace GX
         Renderer::endFrame();
         std::vector<unsigned char> pixels(std::size_t(w) * std::size_t(h) * 4, 0);
         gfx::blit(305, copy, 0, 0, target->colorHandle, 0, 0, std::uint16_t(w), std::uint16_t(h));
-        gfx::readTexture(copy, pixels.data());
+        const std::uint32_t ready = gfx::readTexture(copy, pixels.data());
         Renderer::endFrame();
         Renderer::endFrame();
         gfx::destroy(copy);
+        if (ready == 0 || Renderer::stats.frameNumber < ready)
+        {
+            Debug::logError("The render image could not be read back");
+            return;
+        }
 
         // The read-back holds BGRA bytes; the image is RGBA, opaque.
         const bool bgra = target->colorFormat == gfx::TextureFormat::BGRA8;
