@@ -75,19 +75,9 @@ namespace GX
 
         NodeMap hierarchyNodes()
         {
-            NodeMap nodes;
             if (!hierarchyWindow || !hierarchyWindow->treeView)
-                return nodes;
-            std::vector<TreeNode*> pending(hierarchyWindow->treeView->root->children.begin(),
-                                           hierarchyWindow->treeView->root->children.end());
-            while (!pending.empty())
-            {
-                TreeNode* node = pending.back();
-                pending.pop_back();
-                nodes.emplace(node->alias, node);
-                pending.insert(pending.end(), node->children.begin(), node->children.end());
-            }
-            return nodes;
+                return {};
+            return hierarchyWindow->aliasNodes();
         }
 
         namespace

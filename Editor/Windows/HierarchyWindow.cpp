@@ -492,6 +492,11 @@ namespace GX
         return node;
     }
 
+    std::unordered_map<std::string, TreeNode*> HierarchyWindow::aliasNodes() const
+    {
+        return nodesByAlias(treeView->root);
+    }
+
     void HierarchyWindow::insertNodes(const std::vector<Transform*>& transforms)
     {
         // Only the inserted subtrees are asked about.

@@ -88,6 +88,8 @@ namespace GX
         void refreshHierarchy();
         // Adds the nodes of the object and its descendants under the parent's node; returns the object's node.
         TreeNode* insertNode(Transform* transform, Transform* parent);
+        // The tree's nodes by alias (first in pre-order wins).
+        std::unordered_map<std::string, TreeNode*> aliasNodes() const;
         // insertNode for each transform under its own parent, indexing the scene once.
         void insertNodes(const std::vector<Transform*>& transforms);
         // One node under the node of `parent` (searched in the whole tree), else at the top level.

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gfx/gfx.h>
+#include <platform/Process.h>
 
 #include "GpuTestSetup.h"
 #include "Renderer/RenderTexture.h"
@@ -21,18 +25,18 @@
 
 namespace
 {
-    std::string readCommand(const char* command)
+    // What "xclip -o" prints for the clipboard's PNG (standard error goes with it, empty on success).
+    std::string clipboardPng()
     {
-        std::string out;
-        if (FILE* pipe = popen(command, "r"))
-        {
-            char buffer[4096];
-            std::size_t n = 0;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                out.append(buffer, n);
-            pclose(pipe);
-        }
-        return out;
+        const std::string file = "/tmp/norva_clipboard_" + std::to_string(getpid()) + ".png";
+        platform::ProcessOptions options;
+        options.outputFile = file;
+        options.timeout = std::chrono::seconds(10);
+        platform::runProcess("xclip", {"-selection", "clipboard", "-t", "image/png", "-o"}, options);
+        std::ifstream in(file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        std::remove(file.c_str());
+        return bytes;
     }
 
     // RGBA rows, top first; false when the bytes are no PNG.
@@ -93,7 +97,7 @@ TEST(ObjectCommandGpu, TheRenderImageGoesToTheClipboardAsAnUprightOpaquePng)
 
         int width = 0, height = 0;
         std::vector<unsigned char> rgba;
-        ASSERT_TRUE(decodePng(readCommand("xclip -selection clipboard -t image/png -o 2>/dev/null"), width, height,
+        ASSERT_TRUE(decodePng(clipboardPng(), width, height,
                               rgba));
         ASSERT_EQ(width, 64);
         ASSERT_EQ(height, 48);
