@@ -830,3 +830,33 @@ TEST_F(ObjectCommandTest, DropsAreQueuedWindowRelativeUnlessViewportsAreOn)
     SDL_DestroyWindow(sdl);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+TEST_F(ObjectCommandTest, ShortcutsReachTheCommandsWhenNoHookIsSet)
+{
+    std::vector<std::string> console;
+    window->consoleLog = [&console](const std::string& text, int) { console.push_back(text); };
+    auto draw = [this] {
+        ui->window([] {});
+        window->update();
+    };
+    ui->holdCtrl(true);
+    ui->holdShift(true);
+    ui->pressKey(SDL_SCANCODE_C, draw);
+    ui->holdShift(false);
+    ui->holdCtrl(false);
+    EXPECT_EQ(console, std::vector<std::string>{"Texture read back is not supported"});
+
+    // The scene view's Delete and Ctrl+D hooks point at the commands.
+    GX::GameObject* object = make("Keyed");
+    select({object});
+    ASSERT_TRUE(GX::SceneWindowServices::duplicateSelection);
+    GX::SceneWindowServices::duplicateSelection();
+    EXPECT_EQ(undoName(), "Duplicate object(s)");
+    EXPECT_EQ(engine.rootTransforms.size(), 2u);
+    view->focused = true;
+    ASSERT_TRUE(GX::SceneWindowServices::deleteSelection);
+    GX::SceneWindowServices::deleteSelection();
+    EXPECT_EQ(undoName(), "Delete object(s)");
+    EXPECT_EQ(engine.rootTransforms.size(), 1u);
+    window->onUndo();
+}
