@@ -9,8 +9,10 @@
 #include "CSG/CSGManager.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
+#include "Core/EngineTables.h"
 #include "Core/GameObject.h"
 #include "Renderer/StaticBatching.h"
+#include "UI/UIElement.h"
 #include "Shell/ObjectEditing.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeNode.h"
@@ -19,6 +21,7 @@
 #include "Windows/Gizmo.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
+#include "Windows/UIEditorWindow.h"
 
 // Undo records of object and component creation and deletion, and what the
 // object commands share.
@@ -187,6 +190,31 @@ namespace GX
             scan.queueRebuilds();
         }
 
+        // Takes transforms and UI elements marked destroyed out of every view's and the UI editor's selection.
+        void forgetDestroyedSelections()
+        {
+            std::vector<Gizmo*> gizmos;
+            for (SceneWindow* view : {mainSceneView, currentSceneView, extraSceneViews[0], extraSceneViews[1]})
+                if (view && view->gizmo && std::find(gizmos.begin(), gizmos.end(), view->gizmo) == gizmos.end())
+                    gizmos.push_back(view->gizmo);
+            for (Gizmo* gizmo : gizmos)
+            {
+                auto& list = gizmo->selection;
+                const auto end = std::remove_if(list.begin(), list.end(), [](Transform* t) { return isDestroyed(t); });
+                if (end != list.end())
+                {
+                    list.erase(end, list.end());
+                    gizmo->selectObjects(list, nullptr, false);
+                }
+            }
+            if (uiEditorWindow)
+            {
+                auto& list = uiEditorWindow->selection;
+                const auto gone = [](UIElement* element) { return isDestroyed(static_cast<Component*>(element)); };
+                list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+            }
+        }
+
         // Destroys the record's objects that are detached and not yet destroyed.
         void destroyDetached(UndoData* record)
         {
@@ -232,6 +260,7 @@ namespace GX
                 delete object;
                 engine.gameObjectsDirty = true;
             }
+            forgetDestroyedSelections();
         }
 
         // One record over the objects: their sibling indices, sorted by them; their parents as references.
@@ -382,6 +411,7 @@ namespace GX
                 if (MainWindow::copiedComponent == component)
                     MainWindow::copiedComponent = nullptr;
             }
+            forgetDestroyedSelections();
         };
     }
 

@@ -84,7 +84,9 @@ namespace
                 errors.push_back(caption + "|" + text);
             };
             w.hooks.sceneCamera = [this] { return &camera; };
-            w.hooks.toast = [this](const std::string& text, int icon) { toasts.push_back(std::to_string(icon) + text); };
+            w.hooks.toast = [this](const std::string& text, int icon) {
+                toasts.push_back(std::to_string(icon) + text);
+            };
             view.emplace("Scene", -1, false);
             GX::mainSceneView = &*view;
             GX::currentSceneView = &*view;
@@ -226,8 +228,13 @@ TEST_F(ObjectCommandTest, AnUndoneCreationIsDestroyedWhenANewStepDropsIt)
     window->onUndo();
     EXPECT_FALSE(destroyed);
 
-    window->createEmptyObject("Next", false, true);
+    // Still selected while undone: the destruction takes it out of the selection.
+    select({created});
+    GX::Undo::addUndo("Next");
     EXPECT_TRUE(destroyed);
+    EXPECT_TRUE(selection().empty());
+    window->onUndo();
+    window->createEmptyObject("Next", false, true);
     EXPECT_EQ(window->hierarchyPanel->treeView->getNodeByAlias(alias), nullptr);
     ASSERT_EQ(GX::Undo::records.size(), 1u);
     EXPECT_EQ(engine.getGameObjects().size(), 1u);
