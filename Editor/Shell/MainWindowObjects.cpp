@@ -238,24 +238,16 @@ namespace GX
             }
             if (collected.empty())
                 return;
-            NodeMap nodes = hierarchyNodes();
+            const NodeMap nodes = hierarchyNodes();
             Engine& engine = *Engine::getSingleton();
             for (GameObject* object : collected)
             {
+                // A descendant listed beside its ancestor went with it (and its node with the ancestor's).
+                if (isDestroyed(object))
+                    continue;
                 const auto it = nodes.find(object->getUniqueName());
-                if (it != nodes.end() && hierarchyWindow && hierarchyWindow->treeView)
-                {
-                    TreeNode* node = it->second;
-                    std::vector<TreeNode*> pending = {node};
-                    while (!pending.empty())
-                    {
-                        TreeNode* current = pending.back();
-                        pending.pop_back();
-                        nodes.erase(current->alias);
-                        pending.insert(pending.end(), current->children.begin(), current->children.end());
-                    }
-                    hierarchyWindow->treeView->deleteNode(node);
-                }
+                if (it != nodes.end())
+                    hierarchyWindow->treeView->deleteNode(it->second);
                 markObjectDestroyed(object);
                 delete object;
                 engine.gameObjectsDirty = true;

@@ -260,6 +260,19 @@ TEST_F(ObjectCommandTest, AChildCreatedUnderAnUndoneParentIsDestroyedWithoutTouc
     window->createEmptyObject("Fresh", false, true);
     EXPECT_TRUE(childGone);
     EXPECT_EQ(engine.getGameObjects().size(), 1u);
+
+    // A parent and its child in one record, undone and dropped: each destroyed once.
+    GX::GameObject* top = make("Top");
+    GX::GameObject* below = make("Below", top);
+    refreshTree();
+    window->addGameObjectUndo({below, top}, "Add object");
+    window->onUndo();
+    EXPECT_EQ(below->getTransform()->getSiblingIndex(), -1);
+    int gone = 0;
+    below->setOnDestroy([&gone] { ++gone; });
+    GX::Undo::addUndo("Other");
+    EXPECT_EQ(gone, 1);
+    EXPECT_EQ(window->hierarchyPanel->treeView->root->children.size(), 1u);
 }
 
 TEST_F(ObjectCommandTest, DeletingAParentWithItsChildRecordsOnlyTheParent)
