@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,4 +85,102 @@ TEST(Clipboard, ServesTargetsAndPngUntilAnotherOwnerTakesIt)
     platform::releaseClipboard();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     EXPECT_FALSE(platform::setClipboardImage(second));
+}
+
+namespace
+{
+    // A clipboard manager on its own connection: owns "CLIPBOARD_MANAGER" and, asked to
+    // "SAVE_TARGETS", reads the clipboard's "image/png" and confirms the save.
+    struct FakeManager
+    {
+        Display* display = XOpenDisplay(nullptr);
+        Window window = 0;
+        std::vector<unsigned char> saved;
+        bool confirmed = false;
+
+        bool start()
+        {
+            if (!display)
+                return false;
+            window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+            const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+            XSetSelectionOwner(display, manager, window, CurrentTime);
+            XSync(display, False);
+            return XGetSelectionOwner(display, manager) == window;
+        }
+
+        // Serves one save request; false when none came in time.
+        bool serveOne()
+        {
+            const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+            const Atom png = XInternAtom(display, "image/png", False);
+            const Atom keep = XInternAtom(display, "FAKE_MANAGER_DATA", False);
+            XSelectionRequestEvent request{};
+            bool asked = false;
+            for (int i = 0; i < 200; ++i)
+            {
+                while (XPending(display) > 0)
+                {
+                    XEvent event;
+                    XNextEvent(display, &event);
+                    if (!asked && event.type == SelectionRequest)
+                    {
+                        request = event.xselectionrequest;
+                        asked = true;
+                        XConvertSelection(display, clipboard, png, keep, window, CurrentTime);
+                        XFlush(display);
+                    }
+                    else if (asked && event.type == SelectionNotify && event.xselection.property == keep)
+                    {
+                        Atom type = 0;
+                        int format = 0;
+                        unsigned long count = 0, left = 0;
+                        unsigned char* data = nullptr;
+                        XGetWindowProperty(display, window, keep, 0, 1 << 24, True, AnyPropertyType, &type, &format,
+                                           &count, &left, &data);
+                        if (data)
+                        {
+                            saved.assign(data, data + count);
+                            XFree(data);
+                        }
+                        XSelectionEvent reply{};
+                        reply.type = SelectionNotify;
+                        reply.requestor = request.requestor;
+                        reply.selection = request.selection;
+                        reply.target = request.target;
+                        reply.property = request.property;
+                        reply.time = request.time;
+                        XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+                        XFlush(display);
+                        confirmed = true;
+                        return true;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            return false;
+        }
+
+        ~FakeManager()
+        {
+            if (display)
+                XCloseDisplay(display);
+        }
+    };
+}
+
+TEST(Clipboard, AtTheEndTheImageIsHandedToARunningClipboardManager)
+{
+    if (!haveDisplayAndXclip())
+        GTEST_SKIP() << "needs a display and xclip";
+    FakeManager manager;
+    ASSERT_TRUE(manager.start());
+    const std::vector<unsigned char> bytes = sampleBytes(5000);
+    ASSERT_TRUE(platform::setClipboardImage(bytes));
+    std::thread serving([&manager] { manager.serveOne(); });
+    platform::releaseClipboard();
+    serving.join();
+    EXPECT_TRUE(manager.confirmed);
+    EXPECT_EQ(manager.saved, bytes);
+    EXPECT_FALSE(platform::ownsClipboard());
 }
