@@ -229,3 +229,50 @@ TEST(Transform, PointAndDirectionConversions)
     EXPECT_EQ(t.transformDirection(glm::vec3(0.0f)), glm::vec3(0.0f));
     EXPECT_EQ(t.inverseTransformDirection(glm::vec3(0.0f)), glm::vec3(0.0f));
 }
+
+TEST(Transform, SiblingListsAreLeftAndEnteredAtClampedIndices)
+{
+    ServiceScope scope;
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    auto* parent = makeObject("parent");
+    auto* a = makeObject("a");
+    auto* b = makeObject("b");
+    Transform* p = parent->getTransform();
+    a->getTransform()->setParent(p);
+    b->getTransform()->setParent(p);
+    EXPECT_EQ(b->getTransform()->getSiblingIndex(), 1);
+
+    // A child leaves its parent's list but keeps the parent; entering again is clamped.
+    ASSERT_TRUE(a->getTransform()->leaveSiblingList());
+    EXPECT_FALSE(a->getTransform()->leaveSiblingList());
+    EXPECT_EQ(a->getTransform()->getParent(), p);
+    EXPECT_EQ(a->getTransform()->getSiblingIndex(), -1);
+    EXPECT_EQ(p->getChildren(), std::vector<Transform*>{b->getTransform()});
+    a->getTransform()->enterSiblingList(7);
+    EXPECT_EQ(p->getChildren(), (std::vector<Transform*>{b->getTransform(), a->getTransform()}));
+    a->getTransform()->enterSiblingList(0);  // already there: nothing
+    EXPECT_EQ(a->getTransform()->getSiblingIndex(), 1);
+
+    // A root leaves the engine's list; a negative index enters at the front.
+    ASSERT_TRUE(p->leaveSiblingList());
+    EXPECT_TRUE(engine.rootTransforms.empty());
+    EXPECT_TRUE(engine.getGameObjects().empty());
+    auto* other = makeObject("other");
+    p->enterSiblingList(-3);
+    ASSERT_EQ(engine.rootTransforms.size(), 2u);
+    EXPECT_EQ(engine.rootTransforms.front(), p);
+    EXPECT_EQ(other->getTransform()->getSiblingIndex(), 1);
+    EXPECT_EQ(engine.getGameObjects().size(), 4u);
+
+    // A released component stays with its object, out of its list, until restored.
+    auto* extra = new Probe();
+    a->addComponent(extra);
+    ASSERT_TRUE(a->releaseComponent(extra));
+    EXPECT_EQ(a->getComponent("Probe"), nullptr);
+    EXPECT_EQ(extra->getGameObject(), a);
+    EXPECT_FALSE(a->releaseComponent(a->getTransform()));
+    a->restoreComponent(extra);
+    a->restoreComponent(extra);
+    EXPECT_EQ(a->getComponents().size(), 2u);
+    engine.clear();
+}
