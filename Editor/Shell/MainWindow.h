@@ -306,8 +306,7 @@ namespace GX
         };
         // Runs one "Create Object" entry (asChild: under the first selected object).
         void createObject(ObjectEntry entry, bool asChild);
-        // Points the scene views' Delete and Ctrl+D and the hierarchy's export, duplicate and creation
-        // records at these commands where no hook is set.
+        // Points the hierarchy's export, duplicate and creation records at these commands where no hook is set.
         void linkObjectCommands();
         // "Align With View": the first selected object takes the scene camera's world pose; no undo step.
         void onAlignWithView();
@@ -315,7 +314,7 @@ namespace GX
         void onExportScene();
         // The current scene view's gizmo selection (through hooks.selection when set).
         std::vector<Transform*> selectedTransforms() const;
-        // The gizmo of the current scene view (the main one when none is current); null without views.
+        // The gizmo of the current scene view (currentView()); null without views.
         Gizmo* selectionGizmo() const;
         // The current scene view's camera transform (null: none).
         Transform* sceneCameraTransform() const;

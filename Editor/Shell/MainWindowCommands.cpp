@@ -66,11 +66,6 @@ namespace GX
             return std::strcmp(window->Name, name) == 0;
         }
 
-        SceneWindow* currentView()
-        {
-            return currentSceneView ? currentSceneView : mainSceneView;
-        }
-
         std::vector<GameObject*> objectsOf(const std::vector<Transform*>& transforms)
         {
             std::vector<GameObject*> objects;
@@ -314,15 +309,6 @@ namespace GX
                     (MainWindow::singleton->*command)();
             };
         };
-        if (!SceneWindowServices::deleteSelection)
-            SceneWindowServices::deleteSelection = onWindow(&MainWindow::onDelete);
-        if (!SceneWindowServices::duplicateSelection)
-            SceneWindowServices::duplicateSelection = onWindow(&MainWindow::onDuplicate);
-        if (!SceneWindowServices::addGameObjectUndo)
-            SceneWindowServices::addGameObjectUndo = [](const std::vector<GameObject*>& objects) {
-                if (MainWindow::singleton)
-                    MainWindow::singleton->addGameObjectUndo(objects, "Add object");
-            };
         if (!hierarchyPanel)
             return;
         HierarchyHooks& links = hierarchyPanel->hooks;

@@ -411,9 +411,8 @@ namespace GX
 
     Gizmo* MainWindow::selectionGizmo() const
     {
-        if (currentSceneView && currentSceneView->gizmo)
-            return currentSceneView->gizmo;
-        return mainSceneView ? mainSceneView->gizmo : nullptr;
+        SceneWindow* view = currentView();
+        return view ? view->gizmo : nullptr;
     }
 
     std::vector<Transform*> MainWindow::selectedTransforms() const
@@ -428,7 +427,7 @@ namespace GX
     {
         if (hooks.sceneCamera)
             return hooks.sceneCamera();
-        SceneWindow* view = currentSceneView ? currentSceneView : mainSceneView;
+        SceneWindow* view = currentView();
         return view && view->cameraObject ? view->cameraObject->getTransform() : nullptr;
     }
 

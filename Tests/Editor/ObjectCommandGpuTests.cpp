@@ -69,9 +69,9 @@ TEST(ObjectCommandGpu, TheRenderImageGoesToTheClipboardAsAnUprightOpaquePng)
         window.hooks.toast = [&toasts](const std::string& text, int icon) {
             toasts.push_back(std::to_string(icon) + text);
         };
-        GX::SceneWindow view("Scene", -1, false);
-        GX::mainSceneView = GX::currentSceneView = &view;
+        GX::SceneWindow& view = *window.sceneView;
         auto* target = new GX::RenderTexture(64, 48);  // the view deletes it
+        delete view.renderTexture;
         view.renderTexture = target;
         ASSERT_TRUE(target->isValid());
 
@@ -112,7 +112,6 @@ TEST(ObjectCommandGpu, TheRenderImageGoesToTheClipboardAsAnUprightOpaquePng)
         const auto at = [&](int x, int y) { return &rgba[(std::size_t(y) * 64 + std::size_t(x)) * 4]; };
         EXPECT_EQ(at(10, 5)[2], 255);  // blue on top
         EXPECT_EQ(at(10, 40)[0], 255); // red below
-        GX::mainSceneView = GX::currentSceneView = nullptr;
     }
     NorvaGpuTest::closeRenderer(sdl);
 }

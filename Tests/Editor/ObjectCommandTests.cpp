@@ -87,10 +87,7 @@ namespace
             w.hooks.toast = [this](const std::string& text, int icon) {
                 toasts.push_back(std::to_string(icon) + text);
             };
-            view.emplace("Scene", -1, false);
-            GX::mainSceneView = &*view;
-            GX::currentSceneView = &*view;
-            GX::uiEditorWindow = &uiEditor;
+            view = w.sceneView.get();
             platform::setFileDialogHandler([this](const platform::FileDialogRequest& request) {
                 requests.push_back(request);
                 return dialogAnswer;
@@ -104,10 +101,7 @@ namespace
             GX::MainWindow::clearDeferredActions();
             GX::CSGManager::getSingleton().clear();
             engine.clear();
-            GX::mainSceneView = nullptr;
-            GX::currentSceneView = nullptr;
-            GX::uiEditorWindow = nullptr;
-            view.reset();
+            view = nullptr;
             window.reset();
             ui.reset();
             GX::Asset::unloadAll();
@@ -169,8 +163,8 @@ namespace
         std::string assets;
         std::optional<UiHarness> ui;
         std::optional<GX::MainWindow> window;
-        std::optional<GX::SceneWindow> view;
-        GX::UIEditorWindow uiEditor;
+        // The main window's own scene view.
+        GX::SceneWindow* view = nullptr;
         GX::Transform camera;
         std::vector<std::string> errors, toasts;
         std::vector<platform::FileDialogRequest> requests;
@@ -509,8 +503,9 @@ TEST_F(ObjectCommandTest, UiObjectsGoUnderTheFirstCanvasAndTheUiEditorSelectsThe
     EXPECT_FALSE(selection().empty());
     GX::MainWindow::runDeferredActions();
     EXPECT_TRUE(selection().empty());
-    ASSERT_EQ(uiEditor.selection.size(), 1u);
-    EXPECT_EQ(static_cast<GX::Component*>(uiEditor.selection[0]), button->getGameObject()->getComponent("Button"));
+    const auto& uiSelection = window->uiEditorPanel->selection;
+    ASSERT_EQ(uiSelection.size(), 1u);
+    EXPECT_EQ(static_cast<GX::Component*>(uiSelection[0]), button->getGameObject()->getComponent("Button"));
 }
 
 TEST_F(ObjectCommandTest, ACameraBringsAListenerOnlyIntoASceneWithoutOne)
@@ -871,11 +866,13 @@ TEST_F(ObjectCommandTest, ShortcutsReachTheCommandsWhenNoHookIsSet)
     select({object});
     ASSERT_TRUE(GX::SceneWindowServices::duplicateSelection);
     GX::SceneWindowServices::duplicateSelection();
+    GX::MainWindow::runDeferredActions();
     EXPECT_EQ(undoName(), "Duplicate object(s)");
     EXPECT_EQ(engine.rootTransforms.size(), 2u);
     view->focused = true;
     ASSERT_TRUE(GX::SceneWindowServices::deleteSelection);
     GX::SceneWindowServices::deleteSelection();
+    GX::MainWindow::runDeferredActions();
     EXPECT_EQ(undoName(), "Delete object(s)");
     EXPECT_EQ(engine.rootTransforms.size(), 1u);
     window->onUndo();

@@ -28,7 +28,7 @@ namespace
     {
         NorvaEditorTest::UiHarness ui{800, 600};
         std::optional<GX::MainWindow> window;
-        std::optional<GX::SceneWindow> view;
+        GX::SceneWindow* view = nullptr;
         std::vector<GX::Transform*> selected;
         GX::Mesh mesh;
 
@@ -39,8 +39,7 @@ namespace
             engine.isRuntime = false;
             GX::Undo::clearUndo();
             window.emplace();
-            view.emplace("Scene", -1, false);
-            GX::mainSceneView = GX::currentSceneView = &*view;
+            view = window->sceneView.get();
             for (int i = 0; i < 2000; ++i)
             {
                 GX::GameObject* object = engine.createGameObject();
@@ -67,8 +66,7 @@ namespace
             GX::Undo::clearUndo();
             GX::MainWindow::clearDeferredActions();
             GX::Engine::getSingleton()->clear();
-            GX::mainSceneView = GX::currentSceneView = nullptr;
-            view.reset();
+            view = nullptr;
             window.reset();
             GX::Engine::getSingleton()->isRuntime = true;
         }
