@@ -468,6 +468,13 @@ TEST_F(ObjectCommandTest, ACubeStandsSevenUnitsAheadOfTheSceneCamera)
     EXPECT_TRUE(engine.rootTransforms.empty());
 }
 
+TEST_F(ObjectCommandTest, APrimitiveWhoseMeshCannotBeLoadedCreatesNothing)
+{
+    window->createPrimitive("Primitives/Missing.fbx", false);
+    EXPECT_TRUE(engine.rootTransforms.empty());
+    EXPECT_TRUE(GX::Undo::records.empty());
+}
+
 TEST_F(ObjectCommandTest, ASphereAsChildSitsAtItsParentsOrigin)
 {
     GX::GameObject* parent = make("Holder");
