@@ -629,6 +629,7 @@ namespace GX
     {
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
             return;
+        Environment::prepareBrdfTable();
         auto batch = std::make_unique<AheadBatch>();
         batch->builtinPath = Engine::getSingleton()->builtinResourcesPath;
         batch->jobs = builtinStageJobs();
