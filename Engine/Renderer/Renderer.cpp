@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <deque>
 #include <future>
 #include <memory>
 #include <thread>
@@ -301,12 +302,15 @@ namespace GX
             return jobs;
         }
 
-        // The batch started by prepareResources: its jobs, the built-in folder
-        // they were read from and the compiled stages to come.
+        // The batch started by prepareResources: the built-in folder its jobs
+        // were read from, each job's (stage, source) key for compiledAhead, the
+        // copies of the texts it compiles (so that nothing it reads can go
+        // away meanwhile) and the compiled stages to come.
         struct AheadBatch
         {
             std::string builtinPath;
-            std::vector<ShaderCompiler::StageRequest> jobs;
+            std::vector<std::pair<char, const std::string*>> keys;
+            std::deque<std::string> texts;
             std::future<std::vector<std::vector<std::uint8_t>>> results;
         };
         std::unique_ptr<AheadBatch> pendingBatch;
@@ -317,19 +321,21 @@ namespace GX
         {
             compiledAhead.clear();
             std::unique_ptr<AheadBatch> batch = std::move(pendingBatch);
-            std::vector<ShaderCompiler::StageRequest> jobs;
+            std::vector<std::pair<char, const std::string*>> keys;
             std::vector<std::vector<std::uint8_t>> results;
             if (batch)
                 results = batch->results.get();
             if (batch && batch->builtinPath == Engine::getSingleton()->builtinResourcesPath)
-                jobs = std::move(batch->jobs);
+                keys = std::move(batch->keys);
             else
             {
-                jobs = builtinStageJobs();
+                const std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
+                for (const ShaderCompiler::StageRequest& job : jobs)
+                    keys.emplace_back(job.stage, job.source);
                 results = ShaderCompiler::compileStages(jobs);
             }
-            for (std::size_t i = 0; i < jobs.size(); ++i)
-                compiledAhead[{jobs[i].stage, jobs[i].source}] = std::move(results[i]);
+            for (std::size_t i = 0; i < keys.size() && i < results.size(); ++i)
+                compiledAhead[keys[i]] = std::move(results[i]);
         }
 
         gfx::ProgramHandle compileProgram(const std::string& varying, const std::string& vertex,
@@ -632,8 +638,15 @@ namespace GX
         Environment::prepareBrdfTable();
         auto batch = std::make_unique<AheadBatch>();
         batch->builtinPath = Engine::getSingleton()->builtinResourcesPath;
-        batch->jobs = builtinStageJobs();
-        batch->results = std::async(std::launch::async, [jobs = batch->jobs] { return ShaderCompiler::compileStages(jobs); });
+        std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
+        for (ShaderCompiler::StageRequest& job : jobs)
+        {
+            batch->keys.emplace_back(job.stage, job.source);
+            job.source = &batch->texts.emplace_back(*job.source);
+            job.varying = &batch->texts.emplace_back(*job.varying);
+        }
+        batch->results =
+            std::async(std::launch::async, [jobs = std::move(jobs)] { return ShaderCompiler::compileStages(jobs); });
         pendingBatch = std::move(batch);
     }
 
