@@ -287,33 +287,36 @@ namespace GX
             {
                 std::int32_t count = static_cast<std::int32_t>(vertices.size());
                 dataCount(count);
-                std::vector<std::uint32_t> words(vertices.size() * vertexWords, 0u);
+                // Encoded and written a chunk at a time; the versions stay 0.
+                std::vector<std::uint32_t> words(std::min(vertices.size(), vertexChunk) * vertexWords, 0u);
                 const auto put = [](std::uint32_t* w, std::initializer_list<float> values) {
                     for (float value : values)
                         *w++ = std::bit_cast<std::uint32_t>(value);
                 };
-                for (std::size_t i = 0; i < vertices.size(); ++i)
+                for (std::size_t first = 0; first < vertices.size(); first += vertexChunk)
                 {
-                    const MeshVertex& v = vertices[i];
-                    std::uint32_t* w = words.data() + i * vertexWords;
-                    // Words 0, 1, 5, 9, 13, 17, 20, 23, 28 and 33 are the versions.
-                    put(w + 2, {v.position.x, v.position.y, v.position.z});
-                    put(w + 6, {v.normal.x, v.normal.y, v.normal.z});
-                    put(w + 10, {v.tangent.x, v.tangent.y, v.tangent.z});
-                    put(w + 14, {v.bitangent.x, v.bitangent.y, v.bitangent.z});
-                    put(w + 18, {v.texcoord0.x, v.texcoord0.y});
-                    put(w + 21, {v.texcoord1.x, v.texcoord1.y});
-                    put(w + 24, {v.blendWeights.x, v.blendWeights.y, v.blendWeights.z, v.blendWeights.w});
-                    put(w + 29, {v.blendIndices.x, v.blendIndices.y, v.blendIndices.z, v.blendIndices.w});
-                    put(w + 34, {v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,
-                                 v.color[3] * byteToFloat});
+                    const std::size_t n = std::min(vertexChunk, vertices.size() - first);
+                    for (std::size_t i = 0; i < n; ++i)
+                    {
+                        const MeshVertex& v = vertices[first + i];
+                        std::uint32_t* w = words.data() + i * vertexWords;
+                        // Words 0, 1, 5, 9, 13, 17, 20, 23, 28 and 33 are the versions.
+                        put(w + 2, {v.position.x, v.position.y, v.position.z});
+                        put(w + 6, {v.normal.x, v.normal.y, v.normal.z});
+                        put(w + 10, {v.tangent.x, v.tangent.y, v.tangent.z});
+                        put(w + 14, {v.bitangent.x, v.bitangent.y, v.bitangent.z});
+                        put(w + 18, {v.texcoord0.x, v.texcoord0.y});
+                        put(w + 21, {v.texcoord1.x, v.texcoord1.y});
+                        put(w + 24, {v.blendWeights.x, v.blendWeights.y, v.blendWeights.z, v.blendWeights.w});
+                        put(w + 29, {v.blendIndices.x, v.blendIndices.y, v.blendIndices.z, v.blendIndices.w});
+                        put(w + 34, {v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,
+                                     v.color[3] * byteToFloat});
+                    }
+                    serializer->output->write(reinterpret_cast<const char*>(words.data()),
+                                              static_cast<std::streamsize>(n * vertexBytes));
+                    if (serializer->output->fail())
+                        throw std::invalid_argument(Serializer::writeFailed);
                 }
-                if (words.empty())
-                    return;
-                serializer->output->write(reinterpret_cast<const char*>(words.data()),
-                                          static_cast<std::streamsize>(words.size() * sizeof(std::uint32_t)));
-                if (serializer->output->fail())
-                    throw std::invalid_argument(Serializer::writeFailed);
             }
 
             const Mesh& mesh;
