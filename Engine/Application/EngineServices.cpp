@@ -28,6 +28,11 @@ namespace GX
         SceneAssetCacheService::install();
     }
 
+    void EngineServices::prepareRenderer()
+    {
+        Renderer::prepareResources();
+    }
+
     bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext)
     {
         Renderer::init(window, glContext);

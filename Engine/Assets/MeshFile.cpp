@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <istream>
+#include <ostream>
 #include <stdexcept>
 #include <vector>
 
@@ -229,6 +230,99 @@ namespace GX
         };
     }
 
+    namespace
+    {
+        // Writes a mesh as its SMesh record would, the vertices of each
+        // sub-mesh in one block of 38-word records (every version 0).
+        class MeshWriter : public Archive
+        {
+        public:
+            explicit MeshWriter(const Mesh& source) : mesh(source) {}
+
+            void serialize(Serializer* s) override
+            {
+                Archive::serialize(s);
+                std::string text = mesh.sourceNodeName;
+                data(text);
+                text = mesh.sourceFile;
+                data(text);
+                std::int32_t count = static_cast<std::int32_t>(mesh.subMeshes.size());
+                dataCount(count);
+                for (const SubMesh* subMesh : mesh.subMeshes)
+                    writeSubMesh(*subMesh);
+            }
+
+        private:
+            void writeSubMesh(const SubMesh& subMesh)
+            {
+                std::int32_t recordVersion = 0;
+                data(recordVersion);
+                std::string materialName = subMesh.materialName;
+                data(materialName);
+                bool lightmapUVs = subMesh.hasLightmapUVs;
+                data(lightmapUVs);
+                writeVertices(subMesh.vertices);
+                // Written, not changed.
+                data(const_cast<std::vector<std::uint32_t>&>(subMesh.indices));
+                std::int32_t bones = static_cast<std::int32_t>(subMesh.bones.size());
+                dataCount(bones);
+                for (const BoneInfo* bone : subMesh.bones)
+                {
+                    SBoneInfo record;
+                    record.name = bone->name;
+                    record.offsetMatrix = SMatrix4(bone->offsetMatrix);
+                    record.serialize(serializer);
+                }
+                std::int32_t lods = static_cast<std::int32_t>(subMesh.lodIndices.size());
+                dataCount(lods);
+                for (const auto& lod : subMesh.lodIndices)
+                {
+                    std::int32_t lodVersion = 0;
+                    data(lodVersion);
+                    data(const_cast<std::vector<std::uint32_t>&>(lod));
+                }
+            }
+
+            void writeVertices(const std::vector<MeshVertex>& vertices)
+            {
+                std::int32_t count = static_cast<std::int32_t>(vertices.size());
+                dataCount(count);
+                // Encoded and written a chunk at a time; the versions stay 0.
+                std::vector<std::uint32_t> words(std::min(vertices.size(), vertexChunk) * vertexWords, 0u);
+                const auto put = [](std::uint32_t* w, std::initializer_list<float> values) {
+                    for (float value : values)
+                        *w++ = std::bit_cast<std::uint32_t>(value);
+                };
+                for (std::size_t first = 0; first < vertices.size(); first += vertexChunk)
+                {
+                    const std::size_t n = std::min(vertexChunk, vertices.size() - first);
+                    for (std::size_t i = 0; i < n; ++i)
+                    {
+                        const MeshVertex& v = vertices[first + i];
+                        std::uint32_t* w = words.data() + i * vertexWords;
+                        // Words 0, 1, 5, 9, 13, 17, 20, 23, 28 and 33 are the versions.
+                        put(w + 2, {v.position.x, v.position.y, v.position.z});
+                        put(w + 6, {v.normal.x, v.normal.y, v.normal.z});
+                        put(w + 10, {v.tangent.x, v.tangent.y, v.tangent.z});
+                        put(w + 14, {v.bitangent.x, v.bitangent.y, v.bitangent.z});
+                        put(w + 18, {v.texcoord0.x, v.texcoord0.y});
+                        put(w + 21, {v.texcoord1.x, v.texcoord1.y});
+                        put(w + 24, {v.blendWeights.x, v.blendWeights.y, v.blendWeights.z, v.blendWeights.w});
+                        put(w + 29, {v.blendIndices.x, v.blendIndices.y, v.blendIndices.z, v.blendIndices.w});
+                        put(w + 34, {v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,
+                                     v.color[3] * byteToFloat});
+                    }
+                    serializer->output->write(reinterpret_cast<const char*>(words.data()),
+                                              static_cast<std::streamsize>(n * vertexBytes));
+                    if (serializer->output->fail())
+                        throw std::invalid_argument(Serializer::writeFailed);
+                }
+            }
+
+            const Mesh& mesh;
+        };
+    }
+
     Mesh* Mesh::load(std::string location, std::string name)
     {
         const std::string path = location + name;
@@ -306,30 +400,7 @@ namespace GX
 
     void Mesh::saveToFile(std::string path)
     {
-        SMesh record;
-        record.sourceNodeName = sourceNodeName;
-        record.sourceFile = sourceFile;
-        for (const SubMesh* subMesh : subMeshes)
-        {
-            SSubMesh& s = record.subMeshes.emplace_back();
-            s.materialName = subMesh->materialName;
-            s.hasLightmapUVs = subMesh->hasLightmapUVs;
-            storeVertices(s.vertices, subMesh->vertices, [](SVertexBuffer& sv, const MeshVertex& v) {
-                sv.blendWeights = v.blendWeights;
-                sv.blendIndices = v.blendIndices;
-                sv.color = SColor(v.color[0] * byteToFloat, v.color[1] * byteToFloat, v.color[2] * byteToFloat,
-                                  v.color[3] * byteToFloat);
-            });
-            s.indices = subMesh->indices;
-            for (const auto& lod : subMesh->lodIndices)
-                s.lods.emplace_back().indices = lod;
-            for (const BoneInfo* bone : subMesh->bones)
-            {
-                SBoneInfo& sb = s.bones.emplace_back();
-                sb.name = bone->name;
-                sb.offsetMatrix = SMatrix4(bone->offsetMatrix);
-            }
-        }
+        MeshWriter record(*this);
         std::string error;
         // A cache rebuilt from its model when lost: written whole and renamed, not synced.
         if (!BinarySerializer::saveFile(path, record, "Mesh", &error, IO::Durability::Cache))

@@ -757,6 +757,34 @@ namespace GX
         return word;
     }
 
+    std::vector<ShaderCompiler::StageRequest> Shader::stageRequests(const std::string& defines) const
+    {
+        std::vector<ShaderCompiler::StageRequest> requests;
+        for (const Pass* pass : passes)
+            for (const auto& program : pass->programs)
+                if (program.defines == defines)
+                    return requests;
+
+        const std::string shaderPath = location + name;
+        // Each pass uses the latest texts given so far.
+        const std::string* varying = nullptr;
+        const std::string* vertex = nullptr;
+        const std::string* fragment = nullptr;
+        static const std::string none;
+        for (const Pass* pass : passes)
+        {
+            if (!pass->varyingText.empty())
+                varying = &pass->varyingText;
+            if (!pass->vertexText.empty())
+                vertex = &pass->vertexText;
+            if (!pass->fragmentText.empty())
+                fragment = &pass->fragmentText;
+            requests.push_back({'v', shaderPath, vertex ? vertex : &none, defines, varying ? varying : &none});
+            requests.push_back({'f', shaderPath, fragment ? fragment : &none, defines, varying ? varying : &none});
+        }
+        return requests;
+    }
+
     void Shader::compile(const std::string& defines)
     {
         for (const Pass* pass : passes)
@@ -764,26 +792,8 @@ namespace GX
                 if (program.defines == defines)
                     return;
 
-        const std::string shaderPath = location + name;
-        // Each pass uses the latest texts given so far; all stages compile side by side.
-        std::vector<ShaderCompiler::StageRequest> requests;
-        {
-            const std::string* varying = nullptr;
-            const std::string* vertex = nullptr;
-            const std::string* fragment = nullptr;
-            static const std::string none;
-            for (const Pass* pass : passes)
-            {
-                if (!pass->varyingText.empty())
-                    varying = &pass->varyingText;
-                if (!pass->vertexText.empty())
-                    vertex = &pass->vertexText;
-                if (!pass->fragmentText.empty())
-                    fragment = &pass->fragmentText;
-                requests.push_back({'v', shaderPath, vertex ? vertex : &none, defines, varying ? varying : &none});
-                requests.push_back({'f', shaderPath, fragment ? fragment : &none, defines, varying ? varying : &none});
-            }
-        }
+        // All stages compile side by side.
+        const std::vector<ShaderCompiler::StageRequest> requests = stageRequests(defines);
         std::vector<std::vector<std::uint8_t>> stages = ShaderCompiler::compileStages(requests);
         for (std::size_t i = 0; i < passes.size(); ++i)
         {

@@ -10,6 +10,7 @@
 
 #include "Assets/Asset.h"
 #include "Assets/RenderPath.h"
+#include "Assets/ShaderCompiler.h"
 
 namespace GX
 {
@@ -201,6 +202,9 @@ namespace GX
 
         // Compiles every pass for a define string, once per define string.
         void compile(const std::string& defines);
+        // The two stages of every pass that compile() runs for a define string,
+        // pass by pass (the texts point into the passes); empty when compiled.
+        std::vector<ShaderCompiler::StageRequest> stageRequests(const std::string& defines) const;
         static std::uint32_t getStencilState(const PassProgram* program);
 
         bool isLoaded() const { return loaded; }

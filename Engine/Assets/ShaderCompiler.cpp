@@ -727,6 +727,10 @@ namespace GX
             if (firstOf[i] == i)
                 distinct.push_back(i);
         }
+        // The longest sources start first, so that no long run is left for the end.
+        std::stable_sort(distinct.begin(), distinct.end(), [&requests](std::size_t a, std::size_t b) {
+            return requests[a].source->size() > requests[b].source->size();
+        });
         std::vector<std::vector<std::uint8_t>> results(requests.size());
         const auto compileOne = [&](std::size_t d) {
             const StageRequest& r = requests[distinct[d]];

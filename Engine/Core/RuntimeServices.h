@@ -25,6 +25,8 @@ namespace GX
 
         // Start-up, always: the asset cache behind the asset seams, before the settings load.
         virtual void initAssets() {}
+        // Work the renderer can do before the window exists (with the paths set).
+        virtual void prepareRenderer() {}
         // Starts the renderer on the window; false stops the window start-up.
         virtual bool initRenderer(SDL_Window* window, SDL_GLContext glContext) { return true; }
 

@@ -38,6 +38,8 @@ namespace GX
         // The asset cache behind the core's and the scene's asset seams.
         services.initAssets();
         ProjectSettings::load();
+        // The built-in shaders compile while SDL and the GL context start.
+        services.prepareRenderer();
 
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());

@@ -1,8 +1,11 @@
 #include "Renderer/Environment.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -50,6 +53,9 @@ namespace GX
                        : nullCubeTexture();
         }
 
+        // The BRDF table computed in the background since start-up, if started.
+        std::future<std::vector<float>> brdfTableAhead;
+
         void endFrame()
         {
             if (Environment::frameEnd)
@@ -92,8 +98,7 @@ namespace GX
     std::vector<float> Environment::computeBrdfTable()
     {
         std::vector<float> table(std::size_t(brdfSize) * brdfSize * 2);
-        for (int y = 0; y < brdfSize; ++y)
-        {
+        const auto computeRow = [&table](int y) {
             const double roughness = (y + 0.5) / brdfSize;
             const double alpha = std::max(0.0016, roughness * roughness);
             const double a2 = alpha * alpha;
@@ -123,8 +128,27 @@ namespace GX
                 table[texel] = float(a / brdfSamples);
                 table[texel + 1] = float(b / brdfSamples);
             }
-        }
+        };
+        // Rows are independent: they are shared out over the cores (the same values).
+        const int workers = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::atomic<int> nextRow{0};
+        const auto work = [&] {
+            for (int y = nextRow++; y < brdfSize; y = nextRow++)
+                computeRow(y);
+        };
+        std::vector<std::thread> threads;
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& thread : threads)
+            thread.join();
         return table;
+    }
+
+    void Environment::prepareBrdfTable()
+    {
+        if (!brdfTableAhead.valid() && !gfx::isValid(Renderer::gi.brdfLut))
+            brdfTableAhead = std::async(std::launch::async, &Environment::computeBrdfTable);
     }
 
     void Environment::createBrdfLut()
@@ -132,7 +156,7 @@ namespace GX
         if (gfx::isValid(Renderer::gi.brdfLut) || !gfx::getCaps() ||
             !gfx::isTextureValid(0, false, 1, gfx::TextureFormat::RG32F, brdfFlags))
             return;
-        const std::vector<float> table = computeBrdfTable();
+        const std::vector<float> table = brdfTableAhead.valid() ? brdfTableAhead.get() : computeBrdfTable();
         const gfx::Memory* memory = gfx::copy(table.data(), std::uint32_t(table.size() * sizeof(float)));
         Renderer::gi.brdfLut =
             gfx::createTexture2D(brdfSize, brdfSize, false, 1, gfx::TextureFormat::RG32F, brdfFlags, memory);

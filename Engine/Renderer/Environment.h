@@ -57,8 +57,11 @@ namespace GX
         // `destination` (kept unchanged on failure).
         static void convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
                                         bool prefilter, gfx::TextureHandle& destination);
-        // Computes Renderer::gi.brdfLut once.
+        // Computes Renderer::gi.brdfLut once (from the table prepareBrdfTable
+        // started, when it did).
         static void createBrdfLut();
+        // Starts computing the BRDF table in the background, once.
+        static void prepareBrdfTable();
         // Binds the environment maps (or their substitutes) and the cache uniforms for the next draw.
         static void bindEnvironment(bool terrainVariant);
         // Frees the convolutions and the GI cube asset.

@@ -185,23 +185,38 @@ namespace GX
 
     void Light::updateShadowMaps()
     {
-        destroyShadowMaps();
         if (!castShadows || renderMode == LightRenderMode::Baked || !isActiveLight() || !gfx::getCaps())
+        {
+            destroyShadowMaps();
             return;
+        }
         const ProjectSettings& s = settings();
         int count = 1;
+        int size = 0;
         gfx::TextureFormat::Enum format = gfx::TextureFormat::D16;
         if (type == LightType::Directional)
         {
-            shadowMapSize = s.directionalShadowsQuality;
+            size = s.directionalShadowsQuality;
             count = cascadeCount();
             format = gfx::TextureFormat::D24S8;
         }
         else
-            shadowMapSize = type == LightType::Spot ? s.spotShadowsQuality : s.pointShadowsQuality;
+            size = type == LightType::Spot ? s.spotShadowsQuality : s.pointShadowsQuality;
         const gfx::Caps* caps = gfx::getCaps();
         const int maxSize = caps->limits.maxTextureSize ? int(caps->limits.maxTextureSize) : 16384;
-        shadowMapSize = std::clamp(shadowMapSize, 16, std::min(maxSize, 16384));
+        size = std::clamp(size, 16, std::min(maxSize, 16384));
+        // Complete maps of the same size, count and format are kept: every
+        // frame clears and redraws them. (A scene load sets a light's fields
+        // one by one, each asking for the maps again.)
+        if (size == shadowMapSize && format == shadowMapFormat && shadowTextures.size() == std::size_t(count) &&
+            shadowFrameBuffers.size() == std::size_t(count))
+        {
+            cascadeMatrices.fill(glm::mat4(1.0f));
+            return;
+        }
+        destroyShadowMaps();
+        shadowMapSize = size;
+        shadowMapFormat = format;
         for (int i = 0; i < count; ++i)
         {
             gfx::TextureHandle texture =

@@ -75,6 +75,8 @@ namespace GX
         std::vector<gfx::FrameBufferHandle> shadowFrameBuffers;
         std::vector<gfx::TextureHandle> shadowTextures;
         std::int32_t shadowMapSize = 1024;
+        // The format of the maps in shadowTextures.
+        gfx::TextureFormat::Enum shadowMapFormat = gfx::TextureFormat::Unknown;
         std::array<glm::mat4, maxCascades> cascadeMatrices;
         std::array<float, maxCascades> cascadeSplits{};
         std::array<FrustumPlanes, maxCascades> cascadeFrustumPlanes{};

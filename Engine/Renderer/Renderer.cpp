@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <map>
+#include <deque>
+#include <future>
+#include <memory>
 #include <thread>
 #include <atomic>
 #include <iterator>
@@ -174,13 +177,165 @@ namespace GX
             return ShaderCompiler::compileStage(stage, "/", source, "", varying);
         }
 
-        // Compiles the built-in stages side by side ahead of the program steps.
-        void compileAhead(const std::vector<ShaderCompiler::StageRequest>& jobs)
+        // A built-in program step: its log line, its field, its three texts and
+        // the error logged when it fails.
+        struct ProgramStep
+        {
+            const char* logText;
+            gfx::ProgramHandle* field;
+            const std::string* varying;
+            const std::string* vertex;
+            const std::string* fragment;
+            const char* failureText;
+        };
+
+        // The program steps before the terrain tree capture programs.
+        const std::vector<ProgramStep>& firstProgramSteps()
+        {
+            using B = BuiltinShaders;
+            static const std::vector<ProgramStep> steps = {
+                {"Compiling shadow caster shader...", &Renderer::programs.shadowCaster, &B::shadowCasterVarying,
+                 &B::shadowCasterVertex, &B::shadowCasterFragment, nullptr},
+                {"Compiling renderable shader...", &Renderer::programs.renderable, &B::renderableVarying, &B::renderableVertex,
+                 &B::renderableFragment, nullptr},
+                {"Compiling simple shader...", &Renderer::programs.simple, &B::simpleVarying, &B::simpleVertex, &B::simpleFragment,
+                 nullptr},
+                {"Compiling simple texture shader...", &Renderer::programs.simpleTexture, &B::simpleTextureVarying,
+                 &B::simpleTextureVertex, &B::simpleTextureFragment, nullptr},
+                {"Compiling terrain tree billboard shader...", &Renderer::programs.treeBillboard, &B::treeBillboardVarying,
+                 &B::treeBillboardVertex, &B::treeBillboardFragment, nullptr},
+            };
+            return steps;
+        }
+
+        // The program steps after the terrain tree capture programs.
+        const std::vector<ProgramStep>& laterProgramSteps()
+        {
+            using B = BuiltinShaders;
+            static const std::vector<ProgramStep> steps = {
+                {"Compiling billboard shader...", &Renderer::programs.billboard, &B::billboardVarying, &B::billboardVertex,
+                 &B::billboardFragment, nullptr},
+                {"Compiling combine shader...", &Renderer::programs.combine, &B::fullscreenVarying, &B::fullscreenVertex,
+                 &B::combineFragment, nullptr},
+                {"Compiling final shader...", &Renderer::programs.final, &B::finalVarying, &B::finalVertex, &B::finalFragment,
+                 nullptr},
+                {"Compiling \xD0\xA1\xD0\x83" "amera back buffer shader...", &Renderer::programs.backBuffer, &B::backBufferVarying,
+                 &B::backBufferVertex, &B::backBufferFragment, nullptr},
+                {"Compiling FXAA shader...", &Renderer::programs.fxaa, &B::fxaaVarying, &B::fxaaVertex, &B::fxaaFragment, nullptr},
+                {nullptr, &Renderer::programs.presentation, &B::fullscreenVarying, &B::fullscreenVertex, &B::presentationFragment,
+                 "Presentation shader compilation failed"},
+                {nullptr, &Renderer::programs.bloom, &B::fullscreenVarying, &B::fullscreenVertex, &B::bloomFragment,
+                 "Bloom shader compilation failed"},
+                {nullptr, &Renderer::programs.reflection, &B::fullscreenVarying, &B::fullscreenVertex, &B::reflectionFragment,
+                 "SSR shader compilation failed"},
+                {nullptr, &Renderer::programs.environmentFilter, &B::fullscreenVarying, &B::fullscreenVertex,
+                 &B::environmentFilterFragment, "Irradiance shader compilation failed"},
+                {"Compiling Skybox shader...", &Renderer::programs.skybox, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
+                 nullptr},
+            };
+            return steps;
+        }
+
+        // The stages that the deferred light shader and the default and deferred
+        // materials compile after the built-in programs. Their shaders are
+        // loaded (not compiled) ahead, and a material made like the default one
+        // but never registered tells the define sets; a missing file is left to
+        // its step, which reports it.
+        std::vector<ShaderCompiler::StageRequest> builtinShaderStagesAhead()
+        {
+            std::vector<std::pair<Shader*, std::string>> variants;
+            const auto collect = [&variants](Shader* shader, const std::string& defines) {
+                if (shader && std::find(variants.begin(), variants.end(), std::make_pair(shader, defines)) == variants.end())
+                    variants.emplace_back(shader, defines);
+            };
+            const auto compile = Material::compileShader;
+            try
+            {
+                const std::string builtin = Engine::getSingleton()->builtinResourcesPath;
+                const std::string light = "Shaders/StandardDeferredLight.shader";
+                if (IO::fileExists(builtin + light))
+                    if (Shader* shader = Shader::load(builtin, light); shader && shader->isLoaded())
+                        collect(shader, "");
+                Shader* fallback = Shader::create("system/shaders/", "DefaultShader");
+                if (!fallback->isLoaded())
+                    fallback->loadFromSource(BuiltinShaders::defaultShaderText);
+                collect(fallback, "");
+                if (compile && IO::fileExists(builtin + Material::standardShaderName) &&
+                    !Asset::getLoadedAsset("system/materials/0/", "DefaultMaterial"))
+                {
+                    Material::compileShader = collect;
+                    Material* probe = Material::create("system/materials/0/", "DefaultMaterial");
+                    probe->setShader(fallback);
+                    delete probe;
+                }
+            }
+            catch (...)
+            {
+            }
+            Material::compileShader = compile;
+            std::vector<ShaderCompiler::StageRequest> requests;
+            for (const auto& [shader, defines] : variants)
+            {
+                std::vector<ShaderCompiler::StageRequest> stages = shader->stageRequests(defines);
+                requests.insert(requests.end(), stages.begin(), stages.end());
+            }
+            return requests;
+        }
+
+        // Every stage the built-in program steps and shader files compile.
+        std::vector<ShaderCompiler::StageRequest> builtinStageJobs()
+        {
+            using B = BuiltinShaders;
+            std::vector<ShaderCompiler::StageRequest> jobs;
+            for (const auto* list : {&firstProgramSteps(), &laterProgramSteps()})
+                for (const ProgramStep& step : *list)
+                {
+                    jobs.push_back({'v', "/", step.vertex, "", step.varying});
+                    jobs.push_back({'f', "/", step.fragment, "", step.varying});
+                }
+            jobs.push_back({'v', "/", &B::treeBillboardVertex, "", &B::treeBillboardVarying});
+            jobs.push_back({'f', "/", &B::treeCaptureFragment, "", &B::treeBillboardVarying});
+            jobs.push_back({'f', "/", &B::treeBillboardLightFragment, "", &B::treeBillboardVarying});
+            // The shader files' steps then find their stages in the shader cache.
+            const std::vector<ShaderCompiler::StageRequest> files = builtinShaderStagesAhead();
+            jobs.insert(jobs.end(), files.begin(), files.end());
+            return jobs;
+        }
+
+        // The batch started by prepareResources: the built-in folder its jobs
+        // were read from, each job's (stage, source) key for compiledAhead, the
+        // copies of the texts it compiles (so that nothing it reads can go
+        // away meanwhile) and the compiled stages to come.
+        struct AheadBatch
+        {
+            std::string builtinPath;
+            std::vector<std::pair<char, const std::string*>> keys;
+            std::deque<std::string> texts;
+            std::future<std::vector<std::vector<std::uint8_t>>> results;
+        };
+        std::unique_ptr<AheadBatch> pendingBatch;
+
+        // Fills compiledAhead: from the batch started ahead when it read the
+        // current built-in folder, else compiled now.
+        void compileAhead()
         {
             compiledAhead.clear();
-            std::vector<std::vector<std::uint8_t>> results = ShaderCompiler::compileStages(jobs);
-            for (std::size_t i = 0; i < jobs.size(); ++i)
-                compiledAhead[{jobs[i].stage, jobs[i].source}] = std::move(results[i]);
+            std::unique_ptr<AheadBatch> batch = std::move(pendingBatch);
+            std::vector<std::pair<char, const std::string*>> keys;
+            std::vector<std::vector<std::uint8_t>> results;
+            if (batch)
+                results = batch->results.get();
+            if (batch && batch->builtinPath == Engine::getSingleton()->builtinResourcesPath)
+                keys = std::move(batch->keys);
+            else
+            {
+                const std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
+                for (const ShaderCompiler::StageRequest& job : jobs)
+                    keys.emplace_back(job.stage, job.source);
+                results = ShaderCompiler::compileStages(jobs);
+            }
+            for (std::size_t i = 0; i < keys.size() && i < results.size(); ++i)
+                compiledAhead[keys[i]] = std::move(results[i]);
         }
 
         gfx::ProgramHandle compileProgram(const std::string& varying, const std::string& vertex,
@@ -476,72 +631,37 @@ namespace GX
         return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
     }
 
+    void Renderer::prepareResources()
+    {
+        if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
+            return;
+        Environment::prepareBrdfTable();
+        auto batch = std::make_unique<AheadBatch>();
+        batch->builtinPath = Engine::getSingleton()->builtinResourcesPath;
+        std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
+        for (ShaderCompiler::StageRequest& job : jobs)
+        {
+            batch->keys.emplace_back(job.stage, job.source);
+            job.source = &batch->texts.emplace_back(*job.source);
+            job.varying = &batch->texts.emplace_back(*job.varying);
+        }
+        batch->results =
+            std::async(std::launch::async, [jobs = std::move(jobs)] { return ShaderCompiler::compileStages(jobs); });
+        pendingBatch = std::move(batch);
+    }
+
     void Renderer::createResources()
     {
         logLine("Initializing Vertex Layouts...");
         createVertexLayouts();
 
-        struct ProgramStep
-        {
-            const char* logText;
-            gfx::ProgramHandle* field;
-            const std::string* varying;
-            const std::string* vertex;
-            const std::string* fragment;
-            const char* failureText;
-        };
         using B = BuiltinShaders;
-        const ProgramStep steps[] = {
-            {"Compiling shadow caster shader...", &programs.shadowCaster, &B::shadowCasterVarying,
-             &B::shadowCasterVertex, &B::shadowCasterFragment, nullptr},
-            {"Compiling renderable shader...", &programs.renderable, &B::renderableVarying, &B::renderableVertex,
-             &B::renderableFragment, nullptr},
-            {"Compiling simple shader...", &programs.simple, &B::simpleVarying, &B::simpleVertex, &B::simpleFragment,
-             nullptr},
-            {"Compiling simple texture shader...", &programs.simpleTexture, &B::simpleTextureVarying,
-             &B::simpleTextureVertex, &B::simpleTextureFragment, nullptr},
-            {"Compiling terrain tree billboard shader...", &programs.treeBillboard, &B::treeBillboardVarying,
-             &B::treeBillboardVertex, &B::treeBillboardFragment, nullptr},
-        };
-        const ProgramStep rest[] = {
-            {"Compiling billboard shader...", &programs.billboard, &B::billboardVarying, &B::billboardVertex,
-             &B::billboardFragment, nullptr},
-            {"Compiling combine shader...", &programs.combine, &B::fullscreenVarying, &B::fullscreenVertex,
-             &B::combineFragment, nullptr},
-            {"Compiling final shader...", &programs.final, &B::finalVarying, &B::finalVertex, &B::finalFragment,
-             nullptr},
-            {"Compiling \xD0\xA1\xD0\x83" "amera back buffer shader...", &programs.backBuffer, &B::backBufferVarying,
-             &B::backBufferVertex, &B::backBufferFragment, nullptr},
-            {"Compiling FXAA shader...", &programs.fxaa, &B::fxaaVarying, &B::fxaaVertex, &B::fxaaFragment, nullptr},
-            {nullptr, &programs.presentation, &B::fullscreenVarying, &B::fullscreenVertex, &B::presentationFragment,
-             "Presentation shader compilation failed"},
-            {nullptr, &programs.bloom, &B::fullscreenVarying, &B::fullscreenVertex, &B::bloomFragment,
-             "Bloom shader compilation failed"},
-            {nullptr, &programs.reflection, &B::fullscreenVarying, &B::fullscreenVertex, &B::reflectionFragment,
-             "SSR shader compilation failed"},
-            {nullptr, &programs.environmentFilter, &B::fullscreenVarying, &B::fullscreenVertex,
-             &B::environmentFilterFragment, "Irradiance shader compilation failed"},
-            {"Compiling Skybox shader...", &programs.skybox, &B::skyboxVarying, &B::skyboxVertex, &B::skyboxFragment,
-             nullptr},
-        };
-
-        // Every built-in stage is compiled ahead in parallel; the steps below then
-        // take them in their order, with their log lines.
-        {
-            std::vector<ShaderCompiler::StageRequest> jobs;
-            const auto add = [&jobs](const ProgramStep& step) {
-                jobs.push_back({'v', "/", step.vertex, "", step.varying});
-                jobs.push_back({'f', "/", step.fragment, "", step.varying});
-            };
-            for (const ProgramStep& step : steps)
-                add(step);
-            for (const ProgramStep& step : rest)
-                add(step);
-            jobs.push_back({'v', "/", &B::treeBillboardVertex, "", &B::treeBillboardVarying});
-            jobs.push_back({'f', "/", &B::treeCaptureFragment, "", &B::treeBillboardVarying});
-            jobs.push_back({'f', "/", &B::treeBillboardLightFragment, "", &B::treeBillboardVarying});
-            compileAhead(jobs);
-        }
+        const std::vector<ProgramStep>& steps = firstProgramSteps();
+        const std::vector<ProgramStep>& rest = laterProgramSteps();
+        // Every built-in stage is compiled ahead in parallel (or was, while the
+        // window started); the steps below then take them in their order, with
+        // their log lines.
+        compileAhead();
 
         for (const ProgramStep& step : steps)
         {

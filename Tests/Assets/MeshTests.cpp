@@ -195,6 +195,51 @@ TEST_F(MeshAsset, SaveAndLoadKeepEveryField)
     EXPECT_EQ(Mesh::load(library, "Models/Body.mesh"), loaded);
 }
 
+TEST_F(MeshAsset, SavedFileHasTheBytesOfItsRecord)
+{
+    // The mesh as an SMesh record, field by field, against Mesh::save's bulk writer.
+    Mesh* source = Mesh::create(library, "Bulk.mesh");
+    source->sourceNodeName = "Body";
+    source->sourceFile = "Models/Body.fbx";
+    source->addSubMesh(fullSubMesh());
+    source->addSubMesh(new SubMesh());
+    source->addSubMesh(triangle(3));
+    source->save();
+
+    GX::SMesh record;
+    record.sourceNodeName = source->sourceNodeName;
+    record.sourceFile = source->sourceFile;
+    for (const SubMesh* subMesh : source->subMeshes)
+    {
+        GX::SSubMesh& s = record.subMeshes.emplace_back();
+        s.materialName = subMesh->materialName;
+        s.hasLightmapUVs = subMesh->hasLightmapUVs;
+        for (const MeshVertex& v : subMesh->vertices)
+        {
+            GX::SVertexBuffer& sv = s.vertices.emplace_back();
+            sv.store(v);
+            sv.blendWeights = v.blendWeights;
+            sv.blendIndices = v.blendIndices;
+            sv.color = GX::SColor(v.color[0] * 0.003921569f, v.color[1] * 0.003921569f, v.color[2] * 0.003921569f,
+                                  v.color[3] * 0.003921569f);
+        }
+        s.indices = subMesh->indices;
+        for (const auto& lod : subMesh->lodIndices)
+            s.lods.emplace_back().indices = lod;
+        for (const GX::BoneInfo* bone : subMesh->bones)
+        {
+            GX::SBoneInfo& sb = s.bones.emplace_back();
+            sb.name = bone->name;
+            sb.offsetMatrix = GX::SMatrix4(bone->offsetMatrix);
+        }
+    }
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(library + "Record.mesh", record, "Mesh"));
+    const std::string written = assets2::readBytes(library + "Bulk.mesh");
+    EXPECT_GT(written.size(), 256u * 152u);
+    EXPECT_TRUE(written == assets2::readBytes(library + "Record.mesh"));
+    delete source;
+}
+
 TEST_F(MeshAsset, StoredColoursAreTruncatedAndLimited)
 {
     GX::SMesh record;

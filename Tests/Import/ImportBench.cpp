@@ -1,6 +1,7 @@
-// Import time of a large model against Assimp's own read of the same file:
-// "ratio" is the engine's time over Assimp's (conversion, materials and cache
-// writing on top of the read).
+// Import time of two of Debian's Assimp test models (a binary glTF engine and
+// a zipped Collada human) against Assimp's own read of the same file: "ratio"
+// is the engine's time over Assimp's (conversion, materials and cache writing
+// on top of the read).
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/ModelImporter.h"
@@ -22,8 +23,15 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    const char* const sourceModel = "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb";
-    const std::string modelName = "Models/Engine.glb";
+    // A test model and the name of its copy in the project.
+    struct Model
+    {
+        const char* source;
+        const char* name;
+    };
+    const Model engineModel{"/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
+                            "Models/Engine.glb"};
+    const Model humanModel{"/usr/share/assimp/models/Collada/human.zae", "Models/human.zae"};
 
     // A scratch project holding a copy of the model, on the recording renderer.
     struct Project
@@ -45,9 +53,9 @@ namespace
             engine.isRuntime = false;
             GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
             GX::Debug::clearListeners();
-            available = fs::exists(sourceModel);
-            if (available)
-                fs::copy_file(sourceModel, engine.assetsPath + modelName);
+            for (const Model& model : {engineModel, humanModel})
+                if (fs::exists(model.source))
+                    fs::copy_file(model.source, engine.assetsPath + model.name);
         }
         // The asset cache may be gone by the time statics are destroyed: each
         // benchmark empties it itself.
@@ -66,8 +74,10 @@ namespace
             fs::remove_all(root + "Assets/Models/Materials", ec);
         }
 
+        // Whether the model was copied into the project.
+        bool has(const Model& model) const { return fs::exists(root + "Assets/" + model.name); }
+
         std::string root;
-        bool available = false;
     };
 
     Project& project()
@@ -76,39 +86,39 @@ namespace
         return p;
     }
 
-    double assimpSeconds()
+    double assimpSeconds(const Model& model)
     {
         const auto start = std::chrono::steady_clock::now();
         Assimp::Importer importer;
-        const aiScene* scene = importer.ReadFile(GX::Engine::getSingleton()->assetsPath + modelName,
+        const aiScene* scene = importer.ReadFile(GX::Engine::getSingleton()->assetsPath + model.name,
                                                  GX::modelImportFlags(GX::SModel3DMeta()));
         benchmark::DoNotOptimize(scene);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    void BM_AssimpRead(benchmark::State& state)
+    void BM_AssimpRead(benchmark::State& state, const Model& model)
     {
-        if (!project().available)
+        if (!project().has(model))
             return state.SkipWithError("Assimp's test models are not installed");
         for (auto _ : state)
-            assimpSeconds();
+            assimpSeconds(model);
     }
 
     // A first import: every node converted, materials made, caches written.
-    void BM_EngineImportCold(benchmark::State& state)
+    void BM_EngineImportCold(benchmark::State& state, const Model& model)
     {
         Project& p = project();
-        if (!p.available)
+        if (!p.has(model))
             return state.SkipWithError("Assimp's test models are not installed");
         double engine = 0.0, assimp = 0.0;
         for (auto _ : state)
         {
             state.PauseTiming();
             p.reset();
-            assimp += assimpSeconds();
+            assimp += assimpSeconds(model);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            GX::cacheModel(GX::Engine::getSingleton()->assetsPath, modelName, nullptr);
+            GX::cacheModel(GX::Engine::getSingleton()->assetsPath, model.name, nullptr);
             engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         state.counters["ratio"] = assimp > 0.0 ? engine / assimp : 0.0;
@@ -116,22 +126,22 @@ namespace
     }
 
     // A re-import with every cache in place: one read plus cache reads.
-    void BM_EngineImportWarm(benchmark::State& state)
+    void BM_EngineImportWarm(benchmark::State& state, const Model& model)
     {
         Project& p = project();
-        if (!p.available)
+        if (!p.has(model))
             return state.SkipWithError("Assimp's test models are not installed");
         p.reset();
-        GX::cacheModel(GX::Engine::getSingleton()->assetsPath, modelName, nullptr);
+        GX::cacheModel(GX::Engine::getSingleton()->assetsPath, model.name, nullptr);
         double engine = 0.0, assimp = 0.0;
         for (auto _ : state)
         {
             state.PauseTiming();
             GX::Asset::unloadAll();
-            assimp += assimpSeconds();
+            assimp += assimpSeconds(model);
             state.ResumeTiming();
             const auto start = std::chrono::steady_clock::now();
-            GX::cacheModel(GX::Engine::getSingleton()->assetsPath, modelName, nullptr);
+            GX::cacheModel(GX::Engine::getSingleton()->assetsPath, model.name, nullptr);
             engine += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         }
         state.counters["ratio"] = assimp > 0.0 ? engine / assimp : 0.0;
@@ -139,6 +149,9 @@ namespace
     }
 }
 
-BENCHMARK(BM_AssimpRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineImportCold)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EngineImportWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssimpRead, engine, engineModel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineImportCold, engine, engineModel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineImportWarm, engine, engineModel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AssimpRead, human, humanModel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineImportCold, human, humanModel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EngineImportWarm, human, humanModel)->Unit(benchmark::kMillisecond);

@@ -122,6 +122,24 @@ TEST_F(LightTests, ShadowMapsFollowTypeModeAndSettings)
         EXPECT_EQ(light->shadowMapSize, 256);
     }
 
+    // Maps of the same size, count and format are kept; another size remakes them.
+    const std::vector<gfx::TextureHandle> kept = light->shadowTextures;
+    light->cascadeMatrices[0] = glm::mat4(2.0f);
+    light->updateShadowMaps();
+    EXPECT_EQ(light->shadowTextures.size(), kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        EXPECT_EQ(light->shadowTextures[i].idx, kept[i].idx);
+    EXPECT_EQ(light->cascadeMatrices[0], glm::mat4(1.0f));
+    settings.directionalShadowsQuality = 512;
+    light->updateShadowMaps();
+    EXPECT_EQ(light->shadowMapSize, 512);
+    ASSERT_EQ(light->shadowTextures.size(), 1u);
+    light->setType(0);
+    EXPECT_EQ(light->shadowMapSize, 128);
+    EXPECT_EQ(light->shadowTextures.size(), 1u);
+    settings.directionalShadowsQuality = 256;
+    light->setType(2);
+
     light->renderMode = GX::LightRenderMode::Baked;
     light->updateShadowMaps();
     EXPECT_TRUE(light->shadowFrameBuffers.empty());  // baked
