@@ -266,3 +266,11 @@ public class ClipEndProbe : MonoBehaviour
         GetComponent<Animation>().onEnded += (animation, clip) => Debug.Log("ended " + clip);
     }
 }
+
+// Media asset fields kept through scenes.
+public class MediaFields : MonoBehaviour
+{
+    public AudioClip sound;
+    public VideoClip movie;
+    public Font font;
+}
