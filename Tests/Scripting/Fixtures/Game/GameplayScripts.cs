@@ -274,3 +274,20 @@ public class MediaFields : MonoBehaviour
     public VideoClip movie;
     public Font font;
 }
+
+// The ray loop of the raycast benchmark: the same vertical rays as its C++ loop.
+public static class RaycastBench
+{
+    public static int Cast(int count)
+    {
+        int found = 0;
+        RaycastHit hit;
+        for (int i = 0; i < count; ++i)
+        {
+            float x = (i % 10) * 2.0f, z = ((i / 10) % 10) * 2.0f;
+            if (Physics.Raycast(new Vector3(x, 100, z), new Vector3(x, -100, z), out hit) && hit.rigidbody != null)
+                ++found;
+        }
+        return found;
+    }
+}
