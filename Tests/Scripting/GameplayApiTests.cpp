@@ -391,7 +391,9 @@ TEST_F(GameplayApi, UiTextsInUtf8AnchorsAndLooks)
     child->getTransform()->setPosition(glm::vec3(210.0f, 110.0f, 0.0f));
     EXPECT_EQ(call("Anchor", {twin(image)}, "UIElement"),
               Lines{"anchor (250.000, 120.000, 0.000) rect (200, 100, 300, 140) canvas True"});
+    // The child keeps its place on screen: its offset from the element moved by (-50, -20).
     EXPECT_EQ(child->getTransform()->getPosition(), glm::vec3(210.0f, 110.0f, 0.0f));
+    EXPECT_EQ(child->getTransform()->getLocalPosition(), glm::vec3(-40.0f, -10.0f, 0.0f));
 
     auto* button = add<GX::Button>(object("Button", glm::vec3(0.0f)));
     auto texture = std::make_unique<GX::Texture>();
