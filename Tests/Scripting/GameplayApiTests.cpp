@@ -15,6 +15,7 @@
 #include <AL/al.h>
 #include <mono/metadata/object.h>
 #include <btBulletDynamicsCommon.h>
+#include <BulletDynamics/ConstraintSolver/btHingeConstraint.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
 #include "Animation/Animation.h"
@@ -211,6 +212,38 @@ TEST_F(GameplayApi, StoredPropertiesAndLiveBodies)
     call("Push", {twin(body)}, "Rigidbody");
     EXPECT_TRUE(body->getBody()->isActive());
     EXPECT_EQ(body->getBody()->getTotalForce().x(), 100.0f);
+}
+
+TEST_F(GameplayApi, JointConnectionsAndLimitsChangeTheConstraintOnlyAtARebuild)
+{
+    GX::RigidBody* door = box("Door", glm::vec3(0.0f, 2.0f, 0.0f), glm::vec3(0.5f), 0, false);
+    GX::RigidBody* frame = box("Frame", glm::vec3(1.0f, 2.0f, 0.0f), glm::vec3(0.5f));
+    auto* hinge = add<GX::HingeJoint>(door->getGameObject());
+    EXPECT_EQ(call("Joints", {twin(hinge), twin(frame)}, "HingeJoint,Rigidbody"), Lines{"hinge (0.000, 2.000, 0.000) Frame -1 1"});
+    EXPECT_EQ(hinge->getAxis(), glm::vec3(0.0f, 2.0f, 0.0f));
+    EXPECT_EQ(hinge->getConnectedObjectName(), frame->getGameObject()->getUniqueName());
+    // The connection rebuilt the constraint; the limits set after it are only stored.
+    auto* constraint = dynamic_cast<btHingeConstraint*>(hinge->getConstraint());
+    ASSERT_NE(constraint, nullptr);
+    EXPECT_FLOAT_EQ(constraint->getLowerLimit(), -3.14f);
+
+    // A stored limit reaches the constraint only through Rebuild.
+    bool rebuild = false;
+    call("Relimit", {twin(hinge), &rebuild}, "HingeJoint,bool");
+    EXPECT_FLOAT_EQ(dynamic_cast<btHingeConstraint*>(hinge->getConstraint())->getLowerLimit(), -3.14f);
+    rebuild = true;
+    call("Relimit", {twin(hinge), &rebuild}, "HingeJoint,bool");
+    EXPECT_FLOAT_EQ(dynamic_cast<btHingeConstraint*>(hinge->getConstraint())->getLowerLimit(), -0.5f);
+
+    // A connected object without a body reads null; null empties the connection.
+    GX::GameObject* bare = object("Bare", glm::vec3(0.0f));
+    hinge->setConnectedObjectName(bare->getUniqueName());
+    EXPECT_EQ(call("Unlink", {twin(hinge)}, "HingeJoint"), Lines{"unlinked null"});
+    EXPECT_EQ(hinge->getConnectedObjectName(), "");
+
+    auto* agent = add<GX::NavMeshAgent>(bare);
+    EXPECT_EQ(call("Agent", {twin(agent)}, "NavMeshAgent"), Lines{"agent 0 4"});
+    EXPECT_EQ(agent->getSpeed(), 0.0f);
 }
 
 TEST_F(GameplayApi, SteeringCrossesInDegreesAndBadWheelsAreIgnored)

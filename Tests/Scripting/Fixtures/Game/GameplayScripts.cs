@@ -45,6 +45,36 @@ public class GameplayProbe : MonoBehaviour
         Debug.Log("limits " + R(joint.limitMin) + " " + R(joint.limitMax));
     }
 
+    public void Joints(HingeJoint hinge, Rigidbody other)
+    {
+        hinge.axis = new Vector3(0, 2, 0);
+        hinge.connectedObject = other;
+        string connected = Name(hinge.connectedObject);
+        hinge.limitMin = -1;
+        hinge.limitMax = 1;
+        Debug.Log("hinge " + V(hinge.axis) + " " + connected + " " + hinge.limitMin + " " + hinge.limitMax);
+    }
+
+    public void Unlink(HingeJoint hinge)
+    {
+        hinge.connectedObject = null;
+        Debug.Log("unlinked " + Name(hinge.connectedObject));
+    }
+
+    public void Relimit(HingeJoint hinge, bool rebuild)
+    {
+        hinge.limitMin = -0.5f;
+        if (rebuild)
+            hinge.Rebuild();
+    }
+
+    public void Agent(NavMeshAgent agent)
+    {
+        agent.speed = 0;
+        agent.acceleration = 4;
+        Debug.Log("agent " + agent.speed + " " + agent.acceleration);
+    }
+
     public void BodySettings(Rigidbody body)
     {
         body.linearDamping = 2;
