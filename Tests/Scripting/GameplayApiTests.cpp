@@ -461,7 +461,9 @@ TEST_F(GameplayApi, ClipsPlayByFirstNameAndEndFramesOfOneNeverPlay)
                             "loops True short playing False False missing False"}));
     EXPECT_TRUE(animation->getAnimationClipInfo(0)->loop);
     EXPECT_FALSE(animation->getAnimationClipInfo(1)->loop);
-    animation->clearStates();
+    // A cross-fade keeps the playing state beside the new one; Stop ends both at once.
+    EXPECT_EQ(call("FadeAndStop", {twin(animation)}, "Animation"), (Lines{"faded True True", "stopped False False"}));
+    EXPECT_TRUE(animation->getStates().empty());
 }
 
 TEST_F(GameplayApi, ClipEndsCallTheManagedEndedEvent)

@@ -218,6 +218,15 @@ public class GameplayProbe : MonoBehaviour
                   + animation.isPlaying + " missing " + animation.GetLoop("none"));
     }
 
+    public void FadeAndStop(Animation animation)
+    {
+        animation.Play("walk");
+        animation.CrossFade("short", 0.5f);
+        Debug.Log("faded " + animation.isPlaying + " " + animation.IsPlaying("walk"));
+        animation.Stop();
+        Debug.Log("stopped " + animation.isPlaying + " " + animation.IsPlaying("walk"));
+    }
+
     public void Splines(Spline spline)
     {
         spline.AddPoint(new Vector3(0, 0, 0));
