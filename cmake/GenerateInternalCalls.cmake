@@ -10,7 +10,9 @@ cmake_policy(VERSION 3.25)
 
 file(STRINGS "${LIST}" lines ENCODING UTF-8)
 
-set(value_structs Vector2 Vector3 Vector4 Quaternion Color Matrix3x3 Matrix4x4 Rect)
+set(value_structs Vector2 Vector3 Vector4 Quaternion Color Matrix3x3 Matrix4x4 Rect ScreenRect)
+# Records with object fields, written field by field at fixed offsets.
+set(record_structs RaycastHit AnimationClipInfo)
 
 # C++ type of one C# parameter or return type; ERROR on what cannot cross.
 function(cpp_type cs_type modifier out)
@@ -39,6 +41,12 @@ function(cpp_type cs_type modifier out)
       message(FATAL_ERROR "${cs_type} crosses by ref or out only (line: ${CURRENT_LINE})")
     endif()
     set(t "float*")
+    set(modifier "")
+  elseif(cs_type IN_LIST record_structs)
+    if(modifier STREQUAL "")
+      message(FATAL_ERROR "${cs_type} crosses by ref or out only (line: ${CURRENT_LINE})")
+    endif()
+    set(t "void*")
     set(modifier "")
   else()
     set(t "MonoObject*")

@@ -7,6 +7,7 @@
 
 #include "Assets/AnimationClip.h"
 #include "Components/Transform.h"
+#include "Core/CreatableComponents.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
@@ -375,5 +376,6 @@ namespace GX
             animationFromRecord);
         kind.clone = [](Component* component) { return component->onClone(); };
         ComponentKinds::add(std::move(kind));
+        CreatableComponents::add({"Animation", true, [] { return new Animation(); }});
     }
 }

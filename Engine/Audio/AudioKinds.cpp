@@ -7,6 +7,7 @@
 #include "Audio/AudioSource.h"
 #include "Audio/VideoClip.h"
 #include "Audio/VideoPlayer.h"
+#include "Core/CreatableComponents.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SAudioNavigation.h"
 #include "Serialization/SEffects.h"
@@ -89,5 +90,9 @@ namespace GX
             videoFromRecord);
         video.clone = ComponentKinds::cloneByOnClone<VideoPlayer>();
         ComponentKinds::add(std::move(video));
+
+        // What scripts may add: sources any number of times; a new listener becomes the active one.
+        CreatableComponents::add({"AudioListener", true, [] { return new AudioListener(); }});
+        CreatableComponents::add({"AudioSource", false, [] { return new AudioSource(); }});
     }
 }

@@ -41,6 +41,10 @@ namespace GX
         // Clears the state flags, counters, position and frame buffers.
         void stop();
 
+        // Pause and resume both clear the running flag.
+        void halt() { running = false; }
+        // Back to position 0.
+        void rewind() { playbackPosition = 0; }
         Texture* getOutputTexture() const { return outputTexture; }
         bool getPlayOnStart() const { return playOnStart; }
         void setPlayOnStart(bool value) { playOnStart = value; }

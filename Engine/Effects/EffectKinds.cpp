@@ -3,6 +3,7 @@
 #include "Effects/EffectKinds.h"
 
 #include "Assets/Material.h"
+#include "Core/CreatableComponents.h"
 #include "Effects/CloudSystem.h"
 #include "Effects/DecalRenderer.h"
 #include "Effects/Water.h"
@@ -101,5 +102,7 @@ namespace GX
             d->age = 0.0;
         };
         ComponentKinds::add(std::move(decal));
+
+        CreatableComponents::add({"Water", true, [] { return new Water(); }});
     }
 }

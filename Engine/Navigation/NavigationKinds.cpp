@@ -3,6 +3,8 @@
 
 #include "Components/NavMeshAgent.h"
 #include "Components/NavMeshObstacle.h"
+#include "Components/Spline.h"
+#include "Core/CreatableComponents.h"
 #include "Navigation/NavigationManager.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SAudioNavigation.h"
@@ -87,5 +89,10 @@ namespace GX
             });
         obstacle.clone = ComponentKinds::cloneByOnClone<NavMeshObstacle>();
         ComponentKinds::add(std::move(obstacle));
+
+        // What scripts may add: one agent and one spline per object, obstacles any number of times.
+        CreatableComponents::add({"NavMeshAgent", true, [] { return new NavMeshAgent(); }});
+        CreatableComponents::add({"NavMeshObstacle", false, [] { return new NavMeshObstacle(); }});
+        CreatableComponents::add({"Spline", true, [] { return new Spline(); }});
     }
 }

@@ -3,6 +3,7 @@
 #include "Particles/ParticleKinds.h"
 
 #include "Assets/Material.h"
+#include "Core/CreatableComponents.h"
 #include "Particles/ParticleSystem.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SParticleSystem.h"
@@ -266,5 +267,7 @@ namespace GX
             });
         kind.clone = ComponentKinds::cloneByOnClone<ParticleSystem>();
         ComponentKinds::add(std::move(kind));
+
+        CreatableComponents::add({"ParticleSystem", true, [] { return new ParticleSystem(); }});
     }
 }

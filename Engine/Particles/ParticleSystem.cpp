@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <unordered_set>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -39,8 +40,24 @@ namespace GX
 
     // ---------------------------------------------------------------- emitter
 
+    namespace
+    {
+        // Every emitter alive, for holders of plain pointers.
+        std::unordered_set<const ParticleEmitter*>& liveEmitters()
+        {
+            static std::unordered_set<const ParticleEmitter*> emitters;
+            return emitters;
+        }
+    }
+
+    bool ParticleEmitter::isLive(const ParticleEmitter* emitter)
+    {
+        return emitter && liveEmitters().count(emitter) != 0;
+    }
+
     ParticleEmitter::ParticleEmitter(ParticleSystem* owner) : system(owner)
     {
+        liveEmitters().insert(this);
         Renderer::addRenderable(this);
         renderQueue = RenderQueue::Particles;
     }
@@ -51,6 +68,7 @@ namespace GX
         clearParticles();
         destroyBuffers();
         Renderer::removeRenderable(this);
+        liveEmitters().erase(this);
     }
 
     AxisAlignedBox ParticleEmitter::getBounds(bool world)

@@ -201,6 +201,8 @@ namespace GX
     public:
         explicit ParticleEmitter(ParticleSystem* owner);
         ~ParticleEmitter() override;
+        // Whether the pointer names an emitter that exists now.
+        static bool isLive(const ParticleEmitter* emitter);
 
         // ---- Renderable
         // Local bounds, or in world space the local bounds moved by the owner.

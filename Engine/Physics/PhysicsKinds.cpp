@@ -10,6 +10,7 @@
 #include "Components/SphereCollider.h"
 #include "Components/TerrainCollider.h"
 #include "Components/Vehicle.h"
+#include "Core/CreatableComponents.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SPhysics.h"
 
@@ -265,5 +266,18 @@ namespace GX
                 c.setConnectedObjectName(r.connectedObjectName);
                 return AfterAttach();
             }));
+
+        // What scripts may add: colliders of the three shapes any number of times, the rest once.
+        CreatableComponents::add({"BoxCollider", false, [] { return new BoxCollider(); }});
+        CreatableComponents::add({"CapsuleCollider", false, [] { return new CapsuleCollider(); }});
+        CreatableComponents::add({"SphereCollider", false, [] { return new SphereCollider(); }});
+        CreatableComponents::add({"MeshCollider", true, [] { return new MeshCollider(); }});
+        CreatableComponents::add({"TerrainCollider", true, [] { return new TerrainCollider(); }});
+        CreatableComponents::add({"ConeTwistJoint", true, [] { return new ConeTwistJoint(); }});
+        CreatableComponents::add({"FixedJoint", true, [] { return new FixedJoint(); }});
+        CreatableComponents::add({"FreeJoint", true, [] { return new FreeJoint(); }});
+        CreatableComponents::add({"HingeJoint", true, [] { return new HingeJoint(); }});
+        CreatableComponents::add({"Rigidbody", true, [] { return new RigidBody(); }});
+        CreatableComponents::add({"Vehicle", true, [] { return new Vehicle(); }});
     }
 }

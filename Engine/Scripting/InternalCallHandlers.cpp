@@ -1,6 +1,7 @@
 // The handlers of InternalCalls.list live beside this file, one source per
 // family (ObjectCalls, SceneCalls, TransformCalls, MaterialCalls,
-// CameraCalls, MeshCalls, DrawCalls). Each finds its native object through
+// CameraCalls, MeshCalls, DrawCalls, PhysicsCalls, AudioCalls, UICalls,
+// AnimationCalls, PrefsCalls). Each finds its native object through
 // the twin's pointer field; a missing one gives zero or no action.
 
 #include <string>

@@ -22,6 +22,7 @@
 #include "Scripting/APIManager.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/ComponentKinds.h"
+#include "UI/Font.h"
 
 namespace GX
 {
@@ -248,7 +249,8 @@ namespace GX
                 return Shader::load(location, name);
             if (type == "NorvaEngine.Texture")
                 return Texture::load(location, name, true, Texture::CompressionDefault, false, false, {});
-            // Fonts have no loader in the engine yet.
+            if (type == "NorvaEngine.Font")
+                return Font::load(location, name);
             known = false;
             return nullptr;
         }

@@ -2,6 +2,7 @@
 
 #include "Terrain/TerrainKinds.h"
 
+#include "Core/CreatableComponents.h"
 #include "Core/Debug.h"
 #include "Core/GameObject.h"
 #include "Navigation/NavigationManager.h"
@@ -85,5 +86,7 @@ namespace GX
             "Terrain", ComponentKinds::TerrainOrder, &SGameObject::terrains, terrainToRecord, terrainFromRecord);
         kind.clone = ComponentKinds::cloneByOnClone<Terrain>();
         ComponentKinds::add(std::move(kind));
+
+        CreatableComponents::add({"Terrain", true, [] { return new Terrain(); }});
     }
 }

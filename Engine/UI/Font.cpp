@@ -12,6 +12,7 @@
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Core/Services.h"
 #include "Core/IO.h"
 
 namespace GX
@@ -19,7 +20,7 @@ namespace GX
     Font* Font::defaultFont = nullptr;
     int Font::atlasLimit = 0;
 
-    Font::Font() = default;
+    Font::Font() : Asset(Services::scripting().getClass("Font")) {}
 
     Font::~Font()
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Assets/Texture.h"
+#include "Core/CreatableComponents.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SUI.h"
 #include "UI/Button.h"
@@ -245,5 +246,12 @@ namespace GX
         addKind<Mask, SMask>("Mask", ComponentKinds::MaskOrder, &SGameObject::masks, maskToRecord, maskFromRecord);
         addKind<TextInput, STextInput>("TextInput", ComponentKinds::TextInputOrder, &SGameObject::textInputs,
                                        inputToRecord, inputFromRecord);
+
+        // What scripts may add, one of each per object (not text inputs).
+        CreatableComponents::add({"Button", true, [] { return new Button(); }});
+        CreatableComponents::add({"Canvas", true, [] { return new Canvas(); }});
+        CreatableComponents::add({"Image", true, [] { return new Image(); }});
+        CreatableComponents::add({"Mask", true, [] { return new Mask(); }});
+        CreatableComponents::add({"Text", true, [] { return new Text(); }});
     }
 }

@@ -17,10 +17,19 @@
 #include <unistd.h>
 
 #include "Application/EngineServices.h"
+#include "Audio/AudioClip.h"
+#include "Audio/AudioSource.h"
+#include "Components/BoxCollider.h"
+#include "Components/RigidBody.h"
+#include "Components/SphereCollider.h"
+#include "Core/PlayerPrefs.h"
 #include "Core/RuntimeServices.h"
 #include "Core/Window.h"
 #include "Serialization/Scene.h"
 #include "ScriptingTestSupport.h"
+#include "TestAudio.h"
+#include "UI/Canvas.h"
+#include "UI/Text.h"
 
 namespace fs = std::filesystem;
 using namespace ScriptingTest;
@@ -405,5 +414,121 @@ TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
     EXPECT_EQ(countLines(out, "KeyMover moved to 1"), 1) << out;
     EXPECT_EQ(countLines(out, "KeyMover moved to 2"), 1) << out;
     EXPECT_EQ(out.find("KeyMover moved to 3"), std::string::npos) << out;
+    fs::remove_all(project);
+}
+
+// A small game as a new user writes it, compiled by the engine and run twice
+// by the Player: a ball pushed by forces rolls on the ground, a raycast finds
+// the ground's body, each hit plays a sound and raises the score shown in a
+// UI text, and the best score is kept in "PlayerPrefs.bin" across the runs.
+TEST_F(ScriptHosts, PlayerRunsABallGameThatKeepsItsBestScore)
+{
+    const fs::path project = newProject("scripting-ball-project");
+    fs::create_directories(project / "Assets/Sounds");
+    TestAudio::writePcm16(project / "Assets/Sounds/Hit.wav", TestAudio::sine(22050, 1, 0.3), 22050, 1);
+    std::ofstream(project / "Assets/Scripts/Ball.cs")
+        << "using NorvaEngine;\n\n"
+           "public class Ball : MonoBehaviour\n{\n"
+           "    public Text scoreText;\n    int score;\n    int frames;\n    int sinceHit = -1;\n    bool groundSeen;\n\n"
+           "    void Start()\n    {\n"
+           "        rigidbody.bounciness = 0;\n"
+           "        Debug.Log(\"best before \" + PlayerPrefs.GetInt(\"best\", 0));\n    }\n\n"
+           "    void FixedUpdate()\n    {\n        rigidbody.AddForce(new Vector3(20, 0, 0));\n    }\n\n"
+           "    void Update()\n    {\n        ++frames;\n"
+           "        RaycastHit hit;\n        Vector3 below = rigidbody.position - new Vector3(0, 0.6f, 0);\n"
+           "        if (!groundSeen && Physics.Raycast(below, below - new Vector3(0, 10, 0), out hit) && hit.rigidbody != null)\n"
+           "        {\n            groundSeen = true;\n"
+           "            Debug.Log(\"ray found \" + hit.rigidbody.gameObject.name + \" at \" + (System.Math.Round(hit.point.y, 3) + 0.0));\n        }\n"
+           "        if (sinceHit >= 0)\n            ++sinceHit;\n"
+           "        if (sinceHit >= 20 || frames >= 3000)\n        {\n"
+           "            int best = PlayerPrefs.GetInt(\"best\", 0) + score;\n"
+           "            PlayerPrefs.TrySetInt(\"best\", best);\n            PlayerPrefs.Save();\n"
+           "            Debug.Log(\"best saved \" + best + \" moved \" + (transform.position.x > 0.01f));\n"
+           "            Application.Quit();\n            sinceHit = -1000000;\n        }\n    }\n\n"
+           "    void OnCollisionEnter(Collision collision)\n    {\n"
+           "        ++score;\n        scoreText.text = \"Score \" + score;\n        audioSource.Play();\n"
+           "        Debug.Log(\"hit \" + collision.other.gameObject.name + \" score text \" + scoreText.text + \" sound \" + audioSource.isPlaying);\n"
+           "        if (sinceHit < 0)\n            sinceHit = 0;\n    }\n}\n";
+
+    GX::Application::installServices();
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    ASSERT_TRUE(openFixtureLibrary());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
+    {
+        using Field = GX::MonoScript::MonoFieldInfo;
+        using Value = GX::MonoScript::ValueVariant;
+        GX::GameObject* ground = makeObject("Ground", {});
+        ground->getTransform()->setPosition(glm::vec3(0, -0.5f, 0));
+        auto* floor = new GX::BoxCollider();
+        ground->addComponent(floor);
+        floor->setSize(glm::vec3(50, 0.5f, 50));
+        auto* floorBody = new GX::RigidBody();
+        ground->addComponent(floorBody);
+        floorBody->setIsStatic(true);
+
+        GX::GameObject* canvas = makeObject("Canvas", {});
+        canvas->addComponent(new GX::Canvas());
+        GX::GameObject* label = makeObject("Score", {}, canvas);
+        auto* text = new GX::Text();
+        label->addComponent(text);
+        text->setText("Score 0");
+
+        GX::GameObject* ball = makeObject("Ball", {});
+        ball->getTransform()->setPosition(glm::vec3(0, 1.0f, 0));
+        auto* sphere = new GX::SphereCollider();
+        ball->addComponent(sphere);
+        sphere->setRadius(0.5f);
+        ball->addComponent(new GX::RigidBody());
+        auto* sound = new GX::AudioSource();
+        ball->addComponent(sound);
+        sound->setAudioClip(GX::AudioClip::load(engine.assetsPath, "Sounds/Hit.wav", true));
+        auto* game = new GX::MonoScript();
+        ball->addComponent(game);
+        game->setClassName("Ball");
+        Value textValue;
+        textValue.objectReference = label->getUniqueName();
+        game->setField(Field("scoreText", "NorvaEngine.Text", textValue));
+        ASSERT_EQ(game->getField("scoreText")->value.objectReference, label->getUniqueName());
+        ASSERT_TRUE(GX::Scene::save(engine.assetsPath, "Scenes/Main.scene"));
+        engine.clear();
+        GX::Scene::loadedScene.clear();
+    }
+    leaveProject();
+
+    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    std::vector<int> saved;
+    std::string library;
+    for (int runIndex = 0; runIndex < 2; ++runIndex)
+    {
+        SCOPED_TRACE(runIndex);
+        const ChildResult result =
+            run(player, {project.string() + "/", "Project/bin/Debug/", "Scenes/Main.scene", "", "320", "240", "false", "/d"},
+                {{"NORVA_PLAYER_FRAMES", "4000"}, {"NORVA_PLAYER_QUIT", "1"}, {"ALSOFT_DRIVERS", "null"}});
+        ASSERT_EQ(result.exitCode, 0) << result.output;
+        const std::string& out = result.output;
+        EXPECT_EQ(countLines(out, "best before " + std::to_string(saved.empty() ? 0 : saved.back())), 1) << out;
+        EXPECT_EQ(countLines(out, "ray found Ground at 0"), 1) << out;
+        EXPECT_GE(countLines(out, "hit Ground score text Score 1 sound True"), 1) << out;
+        std::stringstream stream(out);
+        for (std::string line; std::getline(stream, line);)
+            if (line.find("; library ") != std::string::npos)
+                library = line.substr(line.find("; library ") + 10);
+            else if (line.rfind("best saved ", 0) == 0)
+            {
+                EXPECT_NE(line.find(" moved True"), std::string::npos) << line;
+                saved.push_back(std::stoi(line.substr(11)));
+            }
+        ASSERT_EQ(saved.size(), std::size_t(runIndex + 1)) << out;
+    }
+    EXPECT_GE(saved[0], 1);
+    EXPECT_GT(saved[1], saved[0]);
+    // The store lies in the Player's library folder, under its data type.
+    ASSERT_FALSE(library.empty());
+    const fs::path file = library + "PlayerPrefs.bin";
+    ASSERT_TRUE(fs::exists(file)) << file;
+    GX::PlayerPrefs kept;
+    kept.load(file.string());
+    EXPECT_EQ(kept.getInt("best", 0), saved[1]);
     fs::remove_all(project);
 }

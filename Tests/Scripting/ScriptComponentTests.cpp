@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <FreeImage.h>
@@ -474,4 +475,44 @@ TEST_F(ScriptComponents, MaterialAndTextureReferencesSurviveASceneSaveAndLoad)
         engine.clear();
     }
     GX::Material::compileShader = savedCompile;
+}
+
+TEST_F(ScriptComponents, AudioVideoAndFontReferencesSurviveASceneSaveAndLoad)
+{
+    TestSupport::ScratchProject project(projectRoot("script-fields-media"), "");
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    engine.isRuntime = false;
+    struct Case
+    {
+        const char* field;
+        const char* type;
+        const char* file;
+    };
+    const Case cases[] = {{"sound", "NorvaEngine.AudioClip", "Sounds/Hit.wav"},
+                          {"movie", "NorvaEngine.VideoClip", "Movies/Intro.mp4"},
+                          {"font", "NorvaEngine.Font", "Fonts/Title.ttf"}};
+    {
+        testsupport::AssetScope assets;
+        for (const Case& c : cases)
+            fs::create_directories((fs::path(project.assetsFolder) / c.file).parent_path());
+        std::ofstream(project.assetsFolder + "Sounds/Hit.wav", std::ios::binary) << "RIFF";
+        std::ofstream(project.assetsFolder + "Movies/Intro.mp4", std::ios::binary) << "movie";
+        fs::copy_file(fs::path(NORVA_TEST_SOURCE_DIR) / "BuiltinResources/Fonts/default.ttf",
+                      project.assetsFolder + "Fonts/Title.ttf");
+
+        GX::GameObject* holder = makeObject("holder", {"MediaFields"});
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.field);
+            setField(script(holder), c.field, c.type, reference(c.file));
+            EXPECT_EQ(fieldOf(script(holder), c.field).value.objectReference, c.file);
+        }
+        const std::vector<Field> before = script(holder)->getFields();
+        ASSERT_TRUE(GX::Scene::save(project.assetsFolder, "Media.scene"));
+        GX::Asset::unloadAll();
+        GX::Scene::load(project.assetsFolder, "Media.scene");
+        GX::MonoScript* loaded = static_cast<GX::MonoScript*>(engine.getGameObjects().front()->getMonoScripts().at(0));
+        EXPECT_EQ(loaded->getFields(), before);
+        engine.clear();
+    }
 }

@@ -58,3 +58,38 @@ namespace NorvaEngine
         public Vector3 normal;
     }
 }
+
+namespace NorvaEngine
+{
+    // A screen rectangle by its edges in pixels.
+    public partial struct ScreenRect
+    {
+        public float left, top, right, bottom;
+        public float width { get { return right - left; } }
+        public float height { get { return bottom - top; } }
+        public override string ToString() { return "(" + left + ", " + top + ", " + right + ", " + bottom + ")"; }
+    }
+
+    // What Physics.Raycast found: whether the segment touched anything, and
+    // the nearest rigid body on the mask's layers with its point and normal.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+    public struct RaycastHit
+    {
+        [System.Runtime.InteropServices.FieldOffset(0)] public bool hit;
+        [System.Runtime.InteropServices.FieldOffset(8)] public Rigidbody rigidbody;
+        [System.Runtime.InteropServices.FieldOffset(16)] public Vector3 point;
+        [System.Runtime.InteropServices.FieldOffset(28)] public Vector3 normal;
+    }
+
+    // One clip entry of an Animation; frames count in the clip's frames.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Explicit)]
+    public struct AnimationClipInfo
+    {
+        [System.Runtime.InteropServices.FieldOffset(0)] public AnimationClip clip;
+        [System.Runtime.InteropServices.FieldOffset(8)] public string name;
+        [System.Runtime.InteropServices.FieldOffset(16)] public float speed;
+        [System.Runtime.InteropServices.FieldOffset(20)] public int startFrame;
+        [System.Runtime.InteropServices.FieldOffset(24)] public int endFrame;
+        [System.Runtime.InteropServices.FieldOffset(28)] public bool loop;
+    }
+}
