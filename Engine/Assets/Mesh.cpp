@@ -1,5 +1,6 @@
 #include "Assets/Mesh.h"
 
+#include "Core/Debug.h"
 #include "Core/Services.h"
 
 #include <algorithm>
@@ -44,8 +45,25 @@ namespace GX
             return gfx::createVertexBuffer(gfx::copy(vertices.data(), bytes), meshVertexLayout(), GFX_BUFFER_NONE);
         }
 
-        gfx::IndexBufferHandle makeIndexBuffer(const std::vector<std::uint32_t>& indices)
+        bool withinVertices(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
         {
+            std::uint32_t highest = 0;
+            for (std::uint32_t index : indices)
+                highest = std::max(highest, index);
+            return indices.empty() || highest < vertexCount;
+        }
+
+        // An index list that names a vertex past the end gets no buffer (the GPU
+        // would read outside the vertex buffer): logged, and the list draws nothing.
+        gfx::IndexBufferHandle makeIndexBuffer(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
+        {
+            if (!withinVertices(indices, vertexCount))
+            {
+                Debug::log("Sub-mesh indices name vertices past its " + std::to_string(vertexCount) +
+                               " vertices: not drawn",
+                           Debug::Error);
+                return {};
+            }
             const auto bytes = static_cast<std::uint32_t>(indices.size() * sizeof(std::uint32_t));
             return gfx::createIndexBuffer(gfx::copy(indices.data(), bytes), GFX_BUFFER_INDEX32);
         }
@@ -74,8 +92,18 @@ namespace GX
         if (!gfx::isValid(vertexBuffer) && !vertices.empty())
             vertexBuffer = makeVertexBuffer(vertices);
         if (!gfx::isValid(indexBuffer) && !indices.empty())
-            indexBuffer = makeIndexBuffer(indices);
+            indexBuffer = makeIndexBuffer(indices, vertices.size());
         buffersCreated = true;
+    }
+
+    bool SubMesh::indicesInRange() const
+    {
+        if (!withinVertices(indices, vertices.size()))
+            return false;
+        for (const auto& lod : lodIndices)
+            if (!withinVertices(lod, vertices.size()))
+                return false;
+        return true;
     }
 
     void SubMesh::dropBoundary()
@@ -101,7 +129,7 @@ namespace GX
         if (!vertices.empty())
             vertexBuffer = makeVertexBuffer(vertices);
         if (!indices.empty())
-            indexBuffer = makeIndexBuffer(indices);
+            indexBuffer = makeIndexBuffer(indices, vertices.size());
     }
 
     gfx::IndexBufferHandle& SubMesh::getLodIndexBuffer(int n)
@@ -120,7 +148,7 @@ namespace GX
         }
         auto& handle = lodIndexBuffers[static_cast<std::size_t>(n)];
         if (!gfx::isValid(handle) && !lodIndices[static_cast<std::size_t>(n)].empty())
-            handle = makeIndexBuffer(lodIndices[static_cast<std::size_t>(n)]);
+            handle = makeIndexBuffer(lodIndices[static_cast<std::size_t>(n)], vertices.size());
         return handle;
     }
 

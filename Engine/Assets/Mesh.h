@@ -65,6 +65,8 @@ namespace GX
         void commit();
         // The index buffer of LOD list n (LOD level n + 1), made when first asked for.
         gfx::IndexBufferHandle& getLodIndexBuffer(int n);
+        // True when every index and LOD index names one of the vertices.
+        bool indicesInRange() const;
 
         // The end points of the open border edges, two per edge, computed once
         // per commit; empty for skinned, huge or malformed sub-meshes and for

@@ -361,6 +361,15 @@ namespace GX
         {
             Debug::log(Debug::loadingError(name, "model cache") + Asset::describe(e), Debug::Error, true);
         }
+        // A damaged file's indices may name vertices it does not hold: such a sub-mesh keeps no indices.
+        for (SubMesh* subMesh : mesh->subMeshes)
+            if (!subMesh->indicesInRange())
+            {
+                Debug::log(Debug::loadingError(name, "model cache") + "indices past the sub-mesh's vertices",
+                           Debug::Error, true);
+                subMesh->indices.clear();
+                subMesh->lodIndices.clear();
+            }
 
         mesh->load();
         return mesh;

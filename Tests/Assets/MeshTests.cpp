@@ -429,6 +429,54 @@ TEST_F(MeshAsset, BufferCreationCommitAndLevelsOfDetail)
     gfx::frame();
 }
 
+TEST_F(MeshAsset, IndicesPastTheVerticesAreNeverDrawn)
+{
+    // A file whose triangle names a vertex it does not hold: the sub-mesh keeps
+    // its vertices but no indices, and the load says so.
+    Mesh* source = Mesh::create(library, "Damaged.mesh");
+    SubMesh* bad = triangle();
+    bad->indices = {0, 1, 7};
+    bad->lodIndices = {{0, 1, 2}};
+    source->addSubMesh(bad);
+    SubMesh* lodOnly = triangle(5);
+    lodOnly->lodIndices = {{0, 1, 3}};
+    source->addSubMesh(lodOnly);
+    source->addSubMesh(triangle(9));
+    source->save();
+    delete source;
+    log.clear();
+    Mesh* mesh = Mesh::load(library, "Damaged.mesh");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->subMeshes.size(), 3u);
+    EXPECT_TRUE(logged("[Damaged.mesh] Error loading model cache: indices past the sub-mesh's vertices",
+                       GX::Debug::Error));
+    for (int i : {0, 1})
+    {
+        EXPECT_EQ(mesh->subMeshes[i]->vertices.size(), 3u);
+        EXPECT_TRUE(mesh->subMeshes[i]->indices.empty()) << i;
+        EXPECT_TRUE(mesh->subMeshes[i]->lodIndices.empty()) << i;
+    }
+    EXPECT_EQ(mesh->subMeshes[2]->indices, (std::vector<std::uint32_t>{0, 1, 2}));
+
+    // Indices set at run time (as a script does) get no buffer when they reach past the vertices.
+    SubMesh* s = triangle();
+    s->indices = {0, 1, 3};
+    s->setLodCount(1);
+    s->lodIndices[0] = {2, 1, 3};
+    log.clear();
+    s->commit();
+    EXPECT_TRUE(gfx::isValid(s->vertexBuffer));
+    EXPECT_FALSE(gfx::isValid(s->indexBuffer));
+    EXPECT_FALSE(gfx::isValid(s->getLodIndexBuffer(0)));
+    EXPECT_TRUE(logged("Sub-mesh indices name vertices past its 3 vertices: not drawn", GX::Debug::Error));
+    s->indices = {0, 1, 2};
+    s->commit();
+    EXPECT_TRUE(gfx::isValid(s->indexBuffer));
+    gfx::frame();
+    delete s;
+    gfx::frame();
+}
+
 TEST_F(MeshAsset, PersistenceUnloadAndReload)
 {
     Mesh* source = Mesh::create(library, "P.mesh");
