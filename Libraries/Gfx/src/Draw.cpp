@@ -26,11 +26,10 @@ namespace gfx
                 d.numInstances = 1;
                 d.uniformBegin = d.uniformEnd = 0;
             }
+            // Bindings and streams are read only where their mask bit is set, and
+            // setting one writes its whole entry: clearing the mask is enough.
             if (flags & GFX_DISCARD_BINDINGS)
-            {
                 d.bindingMask = 0;
-                for (auto& b : d.bindings) b = {};
-            }
             if (flags & GFX_DISCARD_INDEX_BUFFER)
             {
                 d.hasIndices = false;
@@ -51,10 +50,7 @@ namespace gfx
                 d.numMatrices = 1;
             }
             if (flags & GFX_DISCARD_VERTEX_STREAMS)
-            {
                 d.streamMask = 0;
-                for (auto& s : d.streams) s = {};
-            }
         }
 
         void snapshotUniforms(Draw& d, std::uint16_t program)

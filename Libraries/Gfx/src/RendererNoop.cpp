@@ -141,7 +141,7 @@ namespace gfx::detail
                     rd.depth = d.depth;
                     std::memcpy(rd.model, frame.matrices.data() + std::size_t(d.transform) * 16, sizeof(rd.model));
                     rd.numMatrices = d.numMatrices;
-                    rd.numVertices = d.streamMask ? d.streams[0].numVertices : d.numVertices;
+                    rd.numVertices = d.streamMask ? ((d.streamMask & 1) ? d.streams[0].numVertices : 0) : d.numVertices;
                     rd.numIndices = d.hasIndices ? d.numIndices : 0;
                     rd.numInstances = d.numInstances;
                     rd.transientVertices = (d.streamMask & 1) && d.streams[0].kind == BufferKind::Count;
