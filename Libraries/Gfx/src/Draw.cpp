@@ -53,6 +53,14 @@ namespace gfx
                 d.streamMask = 0;
         }
 
+        void recordBindings(Draw& d)
+        {
+            Frame& f = s_ctx->frame;
+            d.bindingBegin = std::uint32_t(f.bindings.size());
+            for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
+                f.bindings.push_back(s_ctx->bindings[__builtin_ctz(mask)]);
+        }
+
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
             Frame& f = s_ctx->frame;
@@ -339,7 +347,7 @@ namespace gfx
         if (!ready() || stage >= kMaxStages)
             return;
         Draw& d = s_ctx->draw;
-        d.bindings[stage] = {handle.idx, sampler.idx, flags};
+        s_ctx->bindings[stage] = {handle.idx, sampler.idx, flags};
         if (s_ctx->textureAlloc.alive(handle.idx))
             d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));
         else
@@ -369,6 +377,7 @@ namespace gfx
         d.depth = depth;
         d.sequence = c.sequence++;
         snapshotUniforms(d, program.idx);
+        recordBindings(d);
         f.draws.push_back(d);
         f.viewUsed[id] = 1;
         resetDraw(flags);

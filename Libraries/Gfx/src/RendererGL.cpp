@@ -1030,7 +1030,7 @@ namespace gfx::detail
         // Sets the per-draw predefined uniforms and the draw's snapshot of the engine's uniforms.
         void setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p);
         // Binds the draw's textures and samplers, stage N to unit N.
-        void bindTextures(const Draw& d, ProgramGL& p);
+        void bindTextures(const Frame& frame, const Draw& d, ProgramGL& p);
         // Binds the vertex array and the draw's streams; returns the vertex array.
         GLuint bindVertexInput(const Draw& d, ViewPass& pass);
         // Issues the draw call on vertex array v and counts it in the statistics.
@@ -1314,7 +1314,7 @@ namespace gfx::detail
             bindProgram(c.draw.program, frame, pass.matrices, pass.stamp);
             ProgramGL& p = m_programs[c.draw.program];
             setDrawUniforms(frame, c.draw, pass.matrices, p);
-            bindTextures(c.draw, p);
+            bindTextures(frame, c.draw, p);
             for (std::uint8_t s = 0; s < kMaxStages; ++s)
             {
                 if (!(c.imageMask & (1u << s)))
@@ -1521,14 +1521,14 @@ namespace gfx::detail
         }
     }
 
-    void RendererGL::bindTextures(const Draw& d, ProgramGL& p)
+    void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
     {
         // Textures: stage N is unit N.
         for (std::uint8_t s = 0; s < kMaxStages; ++s)
         {
             if (!(d.bindingMask & (1u << s)))
                 continue;
-            const Binding& b = d.bindings[s];
+            const Binding& b = d.binding(frame.bindings, s);
             const TextureGL& t = m_textures[b.texture];
             if (!t.id)
                 continue;
@@ -1654,7 +1654,7 @@ namespace gfx::detail
         bindProgram(d.program, frame, pass.matrices, pass.stamp);
         ProgramGL& p = m_programs[d.program];
         setDrawUniforms(frame, d, pass.matrices, p);
-        bindTextures(d, p);
+        bindTextures(frame, d, p);
         const GLuint v = bindVertexInput(d, pass);
         issueDraw(d, v, numVertices, stats);
     }

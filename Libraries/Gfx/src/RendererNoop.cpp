@@ -152,7 +152,10 @@ namespace gfx::detail
                     rd.scissor[3] = d.scissor.height;
                     for (std::uint8_t s = 0; s < kMaxStages; ++s)
                         if (d.bindingMask & (1u << s))
-                            rd.textures.push_back({s, {d.bindings[s].sampler}, {d.bindings[s].texture}, d.bindings[s].flags});
+                        {
+                            const Binding& b = d.binding(frame.bindings, s);
+                            rd.textures.push_back({s, {b.sampler}, {b.texture}, b.flags});
+                        }
                     for (std::uint32_t r = d.uniformBegin; r < d.uniformEnd; ++r)
                     {
                         const UniformRef& ref = frame.uniformRefs[r];
