@@ -501,7 +501,8 @@ namespace GX::CameraPipeline
             decals.reserve(maxDecalLayers);
             for (Renderable* renderable : Renderer::renderables)
             {
-                if (renderable->skipsCameraRender() || !renderable->isDecal() ||
+                // isDecal first: it reads only the renderable, not its object.
+                if (!renderable->isDecal() || renderable->skipsCameraRender() ||
                     !renderable->checkLayerMask(camera->cullingMask))
                     continue;
                 if (auto* component = dynamic_cast<Component*>(renderable))
