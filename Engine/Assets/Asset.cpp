@@ -19,7 +19,11 @@ namespace GX
             static std::map<std::string, Asset*> assets;
             return assets;
         }
+
+        std::uint64_t cacheChanges = 1;
     }
+
+    std::uint64_t Asset::cacheRevision() { return GX::cacheChanges; }
 
     AssetTwinWriter& AssetTwinWriter::get() { return ServiceRegistry<AssetTwinWriter>::get(); }
 
@@ -49,7 +53,10 @@ namespace GX
         auto& assets = cache();
         auto it = assets.find(getKey());
         if (it != assets.end() && it->second == this)
+        {
             assets.erase(it);
+            ++GX::cacheChanges;
+        }
     }
 
     void Asset::load()
@@ -74,6 +81,7 @@ namespace GX
         }
         loaded = true;
         assets[key] = this;
+        ++GX::cacheChanges;
     }
 
     void Asset::unload()
@@ -124,6 +132,7 @@ namespace GX
             cache()[location + name] = asset;
         else
             cache().erase(location + name);
+        ++GX::cacheChanges;
     }
 
     namespace
@@ -143,6 +152,7 @@ namespace GX
                 if (deleted.count(asset))
                 {
                     assets.erase(it);
+                    ++GX::cacheChanges;
                     continue;
                 }
                 deleted.insert(asset);
@@ -150,6 +160,7 @@ namespace GX
                 it = assets.find(key);
                 if (it != assets.end() && it->second == asset)
                     assets.erase(it);
+                ++GX::cacheChanges;
             }
         }
     }
@@ -159,6 +170,7 @@ namespace GX
         std::vector<std::pair<std::string, Asset*>> all(cache().begin(), cache().end());
         deleteListed(all);
         cache().clear();
+        ++GX::cacheChanges;
     }
 
     void Asset::unloadAllOfType(const std::string& assetType)

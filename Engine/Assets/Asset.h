@@ -63,6 +63,8 @@ namespace GX
         static void unloadAllOfType(const std::string& assetType);
         // The cache itself, in key order. Do not keep iterators across loads.
         static const std::map<std::string, Asset*>& getLoadedAssets();
+        // Changes whenever an entry of the cache is added, replaced or removed.
+        static std::uint64_t cacheRevision();
 
         // ---- Helpers of the kinds' static loaders
 

@@ -60,8 +60,74 @@ namespace GX
         return nullptr;
     }
 
+    namespace
+    {
+        std::uint64_t uniformListChanges = 0;
+    }
+
+    bool Material::sameUniformList()
+    {
+        if (cachedRevision == uniformsRevision && cachedData == uniforms.data() && cachedSize == uniforms.size())
+            return true;
+        cachedRevision = uniformsRevision;
+        cachedData = uniforms.data();
+        cachedSize = uniforms.size();
+        variantUniforms.clear();
+        static const auto decalsHash = Hash::fnv1a("ENABLE_MESH_DECALS");
+        static const auto edgeHash = Hash::fnv1a("DECAL_EDGE_WIDTH");
+        decalsSlot = edgeWidthSlot = -1;
+        for (std::size_t i = uniforms.size(); i-- > 0;)
+        {
+            if (uniforms[i].nameHash == decalsHash && uniforms[i].name == "ENABLE_MESH_DECALS")
+                decalsSlot = int(i);
+            if (uniforms[i].nameHash == edgeHash && uniforms[i].name == "DECAL_EDGE_WIDTH")
+                edgeWidthSlot = int(i);
+        }
+        return false;
+    }
+
+    bool Material::meshDecalsEnabled()
+    {
+        sameUniformList();
+        return decalsSlot >= 0 && uniforms[std::size_t(decalsSlot)].boolValue;
+    }
+
+    float Material::meshDecalEdgeWidth()
+    {
+        sameUniformList();
+        return edgeWidthSlot >= 0 ? uniforms[std::size_t(edgeWidthSlot)].floatValue : 0.0f;
+    }
+
+    const std::vector<Material::DrawUniform>& Material::drawUniformsFor(Shader::PassProgram* program)
+    {
+        sameUniformList();
+        const std::uint64_t programs = Shader::programsRevision();
+        VariantUniforms* entry = nullptr;
+        for (VariantUniforms& candidate : variantUniforms)
+            if (candidate.program == program)
+            {
+                if (candidate.programsRevision == programs)
+                    return candidate.list;
+                entry = &candidate;
+                break;
+            }
+        if (!entry)
+            entry = &variantUniforms.emplace_back(VariantUniforms{program, 0, {}});
+        entry->programsRevision = programs;
+        entry->list.clear();
+        for (std::size_t i = 0; i < uniforms.size(); ++i)
+            for (const auto& r : program->uniforms)
+                if (r.nameHash == uniforms[i].nameHash)
+                {
+                    entry->list.push_back({std::uint32_t(i), &r});
+                    break;
+                }
+        return entry->list;
+    }
+
     Uniform& Material::addUniform(const std::string& name, std::int32_t type)
     {
+        uniformsRevision = ++uniformListChanges;
         Uniform& u = uniforms.emplace_back();
         u.name = name;
         u.nameHash = Hash::fnv1a(name);
@@ -370,18 +436,11 @@ namespace GX
         if (Texture* t = Texture::getNullTexture())
             nullTexture = t->handle;
 
-        for (const Uniform& u : uniforms)
+        for (const DrawUniform& entry : drawUniformsFor(program))
         {
-            if (u.isDefine)
-                continue;
-            const ShaderParameter* record = nullptr;
-            for (const auto& r : program->uniforms)
-                if (r.nameHash == u.nameHash)
-                {
-                    record = &r;
-                    break;
-                }
-            if (!record || record->uniform == gfx::kInvalidHandle)
+            const Uniform& u = uniforms[entry.index];
+            const ShaderParameter* record = entry.record;
+            if (u.isDefine || record->uniform == gfx::kInvalidHandle)
                 continue;
             const gfx::UniformHandle handle{record->uniform};
             const auto stage = static_cast<std::uint8_t>(u.sampler2DValue.stage & 0xFF);
@@ -493,6 +552,7 @@ namespace GX
         if (!persistent)
             loaded = false;
         uniforms.clear();
+        uniformsRevision = ++uniformListChanges;
         defines.clear();
     }
 
@@ -811,6 +871,7 @@ namespace GX
         if (result != this)
         {
             result->uniforms = uniforms;
+            result->uniformsRevision = ++uniformListChanges;
             result->defines = defines;
             result->definesString = definesString;
             result->definesHash = definesHash;

@@ -97,6 +97,11 @@ namespace GX
         // The first entry of that name, or null.
         Uniform* findUniform(const std::string& name);
 
+        // The "ENABLE_MESH_DECALS" switch and the "DECAL_EDGE_WIDTH" value
+        // (false and 0 without them); their entries are found once per list change.
+        bool meshDecalsEnabled();
+        float meshDecalEdgeWidth();
+
         // Replaces name=oldText by name=newText (appends it when absent), or
         // removes name=oldText when isDefine is false; then updateDefines.
         void setDefine(std::string name, std::string oldText, std::string newText, bool isDefine);
@@ -135,6 +140,24 @@ namespace GX
         std::vector<Uniform> uniforms;
 
     private:
+        // An uploaded entry of `uniforms` and the variant's record of the same name.
+        struct DrawUniform
+        {
+            std::uint32_t index;
+            const ShaderParameter* record;
+        };
+        struct VariantUniforms
+        {
+            const Shader::PassProgram* program;
+            std::uint64_t programsRevision;
+            std::vector<DrawUniform> list;
+        };
+        // The entries a variant uploads, kept while the uniform list and the
+        // shaders' programs stay as they were.
+        const std::vector<DrawUniform>& drawUniformsFor(Shader::PassProgram* program);
+        // True when `uniforms` is the list the caches were made from; else takes it as that list.
+        bool sameUniformList();
+
         Uniform& addUniform(const std::string& name, std::int32_t type);
         void compileVariant();
         void addDeclaredParameter(const Shader::Parameter& parameter);
@@ -144,5 +167,14 @@ namespace GX
         // While setShader merges parameters, define changes compile once at its end.
         bool mergingParameters = false;
         bool compilePending = false;
+
+        // Changed by every insertion into, removal from or replacement of `uniforms`.
+        std::uint64_t uniformsRevision = 0;
+        std::uint64_t cachedRevision = 0;
+        const Uniform* cachedData = nullptr;
+        std::size_t cachedSize = 0;
+        int decalsSlot = -1;
+        int edgeWidthSlot = -1;
+        std::vector<VariantUniforms> variantUniforms;
     };
 }

@@ -439,12 +439,63 @@ namespace GX
         name = std::move(name_);
     }
 
+    namespace
+    {
+        std::uint64_t programChanges = 1;
+    }
+
+    std::uint64_t Shader::programsRevision() { return programChanges; }
+
+    const Shader::Variants& Shader::variantsFor(const std::string& defines)
+    {
+        bool same = variantCacheRevision == programChanges && variantCacheShape.size() == passes.size() * 3;
+        for (std::size_t i = 0; same && i < passes.size(); ++i)
+        {
+            const Pass* pass = passes[i];
+            same = variantCacheShape[3 * i] == pass &&
+                   variantCacheShape[3 * i + 1] == (pass ? pass->programs.data() : nullptr) &&
+                   variantCacheShape[3 * i + 2] == reinterpret_cast<const void*>(pass ? pass->programs.size() : 0);
+        }
+        if (!same)
+        {
+            variantCache.clear();
+            variantCacheShape.clear();
+            for (const Pass* pass : passes)
+            {
+                variantCacheShape.push_back(pass);
+                variantCacheShape.push_back(pass ? pass->programs.data() : nullptr);
+                variantCacheShape.push_back(reinterpret_cast<const void*>(pass ? pass->programs.size() : 0));
+            }
+            variantCacheRevision = programChanges;
+        }
+        for (const VariantEntry& entry : variantCache)
+            if (entry.defines == defines)
+                return entry.variants;
+        VariantEntry& entry = variantCache.emplace_back();
+        entry.defines = defines;
+        for (Pass* pass : passes)
+        {
+            PassProgram* found = nullptr;
+            if (pass)
+                for (PassProgram& program : pass->programs)
+                    if (program.defines == defines)
+                    {
+                        found = &program;
+                        break;
+                    }
+            entry.variants.programs.push_back(found);
+            entry.variants.alphaBlended = entry.variants.alphaBlended || (found && found->blend == BlendMode::Alpha);
+        }
+        return entry.variants;
+    }
+
     // The asset destructor takes the shader out of the cache.
     Shader::~Shader()
     {
         for (Pass* pass : passes)
             delete pass;
         passes.clear();
+        ++programChanges;
     }
 
     Shader::Pass::~Pass()
@@ -569,6 +620,7 @@ namespace GX
             }
             passes.push_back(pass);
         }
+        ++programChanges;
 
         if (!passes.empty())
             load();
@@ -592,6 +644,7 @@ namespace GX
             delete pass;
         passes.clear();
         parameters.clear();
+        ++programChanges;
     }
 
     void Shader::reload()
@@ -791,6 +844,11 @@ namespace GX
             for (const auto& program : pass->programs)
                 if (program.defines == defines)
                     return;
+        // Variant lists made before are stale once this returns.
+        struct ProgramsChanged
+        {
+            ~ProgramsChanged() { ++programChanges; }
+        } programsChanged;
 
         // All stages compile side by side.
         const std::vector<ShaderCompiler::StageRequest> requests = stageRequests(defines);

@@ -205,6 +205,19 @@ namespace GX
         // The two stages of every pass that compile() runs for a define string,
         // pass by pass (the texts point into the passes); empty when compiled.
         std::vector<ShaderCompiler::StageRequest> stageRequests(const std::string& defines) const;
+
+        // The compiled program of each pass for a define string (null where a
+        // pass has none) and whether one of them blends with alpha.
+        struct Variants
+        {
+            std::vector<PassProgram*> programs;
+            bool alphaBlended = false;
+        };
+        // Variants for `defines`, kept until a shader's passes or programs change.
+        const Variants& variantsFor(const std::string& defines);
+        // Changes whenever a shader's passes or compiled programs change.
+        static std::uint64_t programsRevision();
+
         static std::uint32_t getStencilState(const PassProgram* program);
 
         bool isLoaded() const { return loaded; }
@@ -226,6 +239,17 @@ namespace GX
         std::vector<Pass*> passes;
         std::vector<Parameter> parameters;
         std::string declaredName;
+
+    private:
+        struct VariantEntry
+        {
+            std::string defines;
+            Variants variants;
+        };
+        std::vector<VariantEntry> variantCache;
+        // The passes and program lists the cache was made from, and the revision then.
+        std::vector<const void*> variantCacheShape;
+        std::uint64_t variantCacheRevision = 0;
 
     };
 }

@@ -708,7 +708,15 @@ namespace GX
 
     Texture* Texture::getNullTexture()
     {
-        return static_cast<Texture*>(getLoadedAsset("system/", "NullTexture"));
+        // Looked up again only after the asset cache changed.
+        static Texture* texture = nullptr;
+        static std::uint64_t revision = 0;
+        if (revision != cacheRevision())
+        {
+            texture = static_cast<Texture*>(getLoadedAsset("system/", "NullTexture"));
+            revision = cacheRevision();
+        }
+        return texture;
     }
 
     Texture* Texture::createNullTexture(std::string location, std::string name)

@@ -348,6 +348,9 @@ namespace GX::CameraPipeline
             bool deferred = false;
             // The current G-buffer set: albedo, normal, metalness-roughness-AO, lightmap.
             gfx::TextureHandle current[4];
+            // The renderables that passed the camera's filter, once the G-buffer pass ran.
+            std::vector<Renderable*> visible;
+            bool visibleKnown = false;
 
             // The view of a pass in this camera's block.
             gfx::ViewId view(int pass) const { return gfx::ViewId(B + pass); }
@@ -470,16 +473,23 @@ namespace GX::CameraPipeline
             OcclusionCulling::rasterizeOccluders(f.V, f.P, &planes, f.camera->farClipDistance);
         }
 
-        // Every renderable that passes the camera's filter, drawn into the G-buffer.
-        void renderGBuffer(const Frame& f)
+        // Every renderable that passes the camera's filter, drawn into the G-buffer;
+        // the forward pass reuses the list.
+        void renderGBuffer(Frame& f)
         {
             Camera* camera = f.camera;
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             PassUniforms::beginPassEpoch();
+            f.visible.clear();
+            f.visible.reserve(Renderer::renderables.size());
             for (Renderable* renderable : Renderer::renderables)
                 if (ForwardPasses::passesCameraFilter(renderable, camera))
-                    renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
-                                         [camera] { ForwardPasses::setCameraUniforms(camera); });
+                    f.visible.push_back(renderable);
+            f.visibleKnown = true;
+            const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };
+            for (Renderable* renderable : f.visible)
+                renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
+                                     cameraUniforms);
         }
 
         // Decal layers: overlapping decals go to later layers, each reading the
@@ -491,7 +501,8 @@ namespace GX::CameraPipeline
             decals.reserve(maxDecalLayers);
             for (Renderable* renderable : Renderer::renderables)
             {
-                if (renderable->skipsCameraRender() || !renderable->isDecal() ||
+                // isDecal first: it reads only the renderable, not its object.
+                if (!renderable->isDecal() || renderable->skipsCameraRender() ||
                     !renderable->checkLayerMask(camera->cullingMask))
                     continue;
                 if (auto* component = dynamic_cast<Component*>(renderable))
@@ -616,7 +627,8 @@ namespace GX::CameraPipeline
         // The sky and the objects of render queue 0.
         void renderForwardObjects(const Frame& f)
         {
-            ForwardPasses::renderObjects(f.camera, f.B, RenderQueue::Ordinary, f.V, f.P, f.skyMatrix);
+            ForwardPasses::renderObjects(f.camera, f.B, RenderQueue::Ordinary, f.V, f.P, f.skyMatrix,
+                                         f.visibleKnown ? &f.visible : nullptr);
         }
 
         // Water at its own view, then the particle emitters after the forward objects.

@@ -85,12 +85,11 @@ namespace GX::DrawSubmission
         variants.clear();
         if (shader)
         {
-            for (Shader::Pass* pass : shader->passes)
-            {
-                variants.push_back(findVariant(pass, defines));
-                if (overriding)
-                    break;
-            }
+            const std::vector<Shader::PassProgram*>& programs = shader->variantsFor(defines).programs;
+            if (overriding && !programs.empty())
+                variants.push_back(programs.front());
+            else if (!overriding)
+                variants.assign(programs.begin(), programs.end());
         }
         if (variants.empty() && overriding)
             variants.push_back(nullptr);

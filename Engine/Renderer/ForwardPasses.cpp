@@ -212,7 +212,8 @@ namespace GX::ForwardPasses
     }
 
     void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view,
-                       const glm::mat4& projection, const glm::mat4& skyMatrix)
+                       const glm::mat4& projection, const glm::mat4& skyMatrix,
+                       const std::vector<Renderable*>* visible)
     {
         (void)view;
         (void)projection;
@@ -234,19 +235,26 @@ namespace GX::ForwardPasses
         };
 
         std::vector<std::pair<float, Renderable*>> transparent;
-        for (Renderable* renderable : Renderer::renderables)
-        {
-            if (renderable->renderQueue != queue || !passesCameraFilter(renderable, camera))
-                continue;
+        const auto consider = [&](Renderable* renderable) {
             if (!renderable->isTransparent())
             {
                 submit(renderable);
-                continue;
+                return;
             }
             const AxisAlignedBox bounds = renderable->getBounds(true);
             const glm::vec3 centre = bounds.isFinite() ? bounds.getCenter() : glm::vec3(0.0f);
             transparent.emplace_back(glm::length(centre - eye), renderable);
+        };
+        if (visible)
+        {
+            for (Renderable* renderable : *visible)
+                if (renderable->renderQueue == queue)
+                    consider(renderable);
         }
+        else
+            for (Renderable* renderable : Renderer::renderables)
+                if (renderable->renderQueue == queue && passesCameraFilter(renderable, camera))
+                    consider(renderable);
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& entry : transparent)

@@ -49,9 +49,11 @@ namespace GX
         bool passesCameraFilter(Renderable* renderable, Camera* camera);
 
         // Queue 0 also draws the sky at viewBase. Transparent renderables go
-        // last, farthest from the camera first.
+        // last, farthest from the camera first. `visible`, when given, lists the
+        // renderables that passed the camera's filter this frame, in list order.
         void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view,
-                           const glm::mat4& projection, const glm::mat4& skyMatrix);
+                           const glm::mat4& projection, const glm::mat4& skyMatrix,
+                           const std::vector<Renderable*>* visible = nullptr);
         // The sky material's passes on a cube (SkyModel::Box) or a sphere; nothing
         // for a camera that does not clear to the sky.
         void renderSkybox(gfx::ViewId view, Camera* camera, const glm::mat4& skyMatrix,

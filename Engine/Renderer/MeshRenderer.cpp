@@ -40,16 +40,12 @@ namespace GX
 
         bool decalsEnabled(Material* material)
         {
-            static const std::string name = "ENABLE_MESH_DECALS";
-            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
-            return uniform && uniform->boolValue;
+            return material && material->meshDecalsEnabled();
         }
 
         float decalEdgeWidth(Material* material)
         {
-            static const std::string name = "DECAL_EDGE_WIDTH";
-            const Uniform* uniform = material ? material->findUniform(name) : nullptr;
-            return uniform ? uniform->floatValue : 0.0f;
+            return material ? material->meshDecalEdgeWidth() : 0.0f;
         }
 
         void setVec4(BuiltinUniform id, const glm::vec4& value)
@@ -453,15 +449,7 @@ namespace GX
         if (decalsEnabled(material) && decalEdgeWidth(material) > 0.0f)
             return true;
         Shader* shader = material->getShader();
-        if (!shader)
-            return false;
-        for (Shader::Pass* pass : shader->passes)
-        {
-            Shader::PassProgram* variant = DrawSubmission::findVariant(pass, material->definesString);
-            if (variant && variant->blend == Shader::BlendMode::Alpha)
-                return true;
-        }
-        return false;
+        return shader && shader->variantsFor(material->definesString).alphaBlended;
     }
 
     bool MeshRenderer::isTransparent()
@@ -521,10 +509,11 @@ namespace GX
             gameObject->getBatchingStatic() || !transform)
             return;
         auto* camera = dynamic_cast<Camera*>(renderCamera);
-        const glm::mat4 model = transform->getTransformMatrix();
-        const glm::mat4 inverseModel = transform->getTransformMatrixInverse();
-        const glm::mat3 normalMatrix = glm::mat3(model);
-        if (!gameObject->getOcclusionStatic())
+        // The matrices are taken once the first sub-mesh is known to draw.
+        glm::mat4 model(1.0f), inverseModel(1.0f);
+        glm::mat3 normalMatrix(1.0f);
+        bool haveMatrices = false;
+        if (!gameObject->getOcclusionStatic() && !occlusionResults.empty())
             occlusionResults.clear();
         const bool overriding = gfx::isValid(program);
         glm::vec3 eye(0.0f);
@@ -536,14 +525,6 @@ namespace GX
             SubMesh* subMesh = mesh->subMeshes[i];
             if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
                 continue;
-            const int lodCount = int(subMesh->lodIndices.size());
-            const int level = chooseLod(camera ? &eye : nullptr, lodCount);
-            if (level < 0)
-                continue;
-            const std::optional<gfx::IndexBufferHandle> lodBuffer = lodIndexBuffer(subMesh, level);
-            if (!lodBuffer || !gfx::isValid(*lodBuffer))
-                continue;
-            const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
             Material* material = i < materials.size() && materials[i] ? materials[i]
                                  : i < sharedMaterials.size()          ? sharedMaterials[i]
@@ -563,6 +544,15 @@ namespace GX
             }
             else if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
                 continue;
+
+            const int lodCount = int(subMesh->lodIndices.size());
+            const int level = chooseLod(camera ? &eye : nullptr, lodCount);
+            if (level < 0)
+                continue;
+            const std::optional<gfx::IndexBufferHandle> lodBuffer = lodIndexBuffer(subMesh, level);
+            if (!lodBuffer || !gfx::isValid(*lodBuffer))
+                continue;
+            const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
             if (gameObject->getOcclusionStatic())
             {
@@ -604,6 +594,13 @@ namespace GX
 
             if (skinned)
                 computeBoneMatrices(int(i), subMesh);
+            if (!haveMatrices)
+            {
+                model = transform->getTransformMatrix();
+                inverseModel = transform->getTransformMatrixInverse();
+                normalMatrix = glm::mat3(model);
+                haveMatrices = true;
+            }
 
             DrawSubmission::passVariants(shader, *defines, overriding, variantList);
 

@@ -18,6 +18,13 @@ namespace GX
 {
     namespace
     {
+        // Storage kept from frame to frame for a directional light's casters.
+        std::vector<std::pair<Renderable*, AxisAlignedBox>>& casterList()
+        {
+            static std::vector<std::pair<Renderable*, AxisAlignedBox>> casters;
+            return casters;
+        }
+
         const gfx::Caps* caps()
         {
             return gfx::getCaps();
@@ -361,6 +368,10 @@ namespace GX
                 ShadowMaps::computeCascades(nearClip, farClip, settings.shadowsCascadesCount);
             const int n = cascades.count;
 
+            // The light's casters for this camera with their bounds, found once for
+            // the depth extent and the cascade draws.
+            std::vector<std::pair<Renderable*, AxisAlignedBox>>& casters = casterList();
+            casters.clear();
             float extent = std::max(10.0f, 2.0f * settings.shadowsDistance);
             for (Renderable* renderable : renderables)
             {
@@ -368,6 +379,7 @@ namespace GX
                     !renderable->checkLayerMask(camera->cullingMask))
                     continue;
                 const AxisAlignedBox bounds = renderable->getBounds(true);
+                casters.emplace_back(renderable, bounds);
                 if (!bounds.isFinite() || !bounds.intersectsSphere(c, settings.shadowsDistance))
                     continue;
                 for (const glm::vec3& corner : bounds.getAllCorners())
@@ -434,12 +446,8 @@ namespace GX
             PassUniforms::beginPassEpoch();
             const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
-            for (Renderable* renderable : renderables)
+            for (const auto& [renderable, bounds] : casters)
             {
-                if (!ShadowMaps::isCaster(renderable, light->renderMode) ||
-                    !renderable->checkLayerMask(camera->cullingMask))
-                    continue;
-                const AxisAlignedBox bounds = renderable->getBounds(true);
                 if (bounds.isNull())
                     continue;
                 if (bounds.isFinite() && boxDistanceSquared(bounds, c) > distanceSquared)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -44,6 +45,15 @@ namespace
     constexpr const char* kScene = "Scenes/Showcase.scene";
 
     std::string binDir() { return NORVA_BENCH_BIN_DIR; }
+
+    // CPU time this thread has used: unlike the wall clock, not stretched by
+    // llvmpipe's threads or other processes taking the cores.
+    double threadCpuSeconds()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
     std::string sampleDir() { return std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/"; }
 
     // Static cubes in a grid facing the scene's first camera, all inside its view.
@@ -121,26 +131,31 @@ namespace
                 addCubes(cubes, state.range(1) != 0);
             for (int i = 0; i < 3; ++i)
                 GX::Renderer::renderFrame();
-            double engineSeconds = 0.0;
+            double engineSeconds = 0.0, engineWallSeconds = 0.0;
             double draws = 0.0;
             for (auto _ : state)
             {
                 const auto start = std::chrono::steady_clock::now();
+                const double cpuStart = threadCpuSeconds();
                 GX::Renderer::renderFrame();
+                const double cpu = threadCpuSeconds() - cpuStart;
                 const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 // The layer's replay of the frame (the GL calls) is the driver's share.
                 const gfx::Stats* stats = gfx::getStats();
                 const double replay = double(stats->cpuTimeEnd - stats->cpuTimeBegin) / double(stats->cpuTimerFreq);
-                engineSeconds += total - replay;
+                const double engine = cpu - double(stats->cpuThreadTimeReplay) * 1e-9;
+                engineSeconds += engine;
+                engineWallSeconds += total - replay;
                 draws += double(stats->numDraw);
                 if (cubes > 0)
-                    state.SetIterationTime(total - replay);
+                    state.SetIterationTime(engine);
                 else
                     state.SetIterationTime(total);
             }
             const double n = double(std::max<std::int64_t>(1, state.iterations()));
             state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
             state.counters["engine_ms"] = engineSeconds / n * 1e3;
+            state.counters["engine_wall_ms"] = engineWallSeconds / n * 1e3;
             state.counters["draws"] = draws / n;
             state.counters["engine_ns_per_draw"] = draws > 0.0 ? engineSeconds / draws * 1e9 : 0.0;
             state.SetLabel(cubes == 0 ? "sample scene, whole frame"
@@ -238,9 +253,10 @@ namespace
 }
 
 // Real time: the frame waits for llvmpipe, whose threads the CPU column does not count.
-// With cubes (count, batching) the time is the engine's CPU per frame: the whole
-// frame less the layer's replay of it (a fixed count of frames: llvmpipe's share
-// of each frame is far longer than the measured part).
+// With cubes (count, batching) the time is the engine's CPU per frame: the main
+// thread's CPU time of the whole frame less that of the layer's replay (a fixed
+// count of frames: llvmpipe's share of each frame is far longer than the measured
+// part); engine_wall_ms is the same by the wall clock.
 BENCHMARK(SceneFrame)->Args({0, 0})->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseManualTime();
 BENCHMARK(SceneFrame)->Args({10000, 0})->Args({10000, 1})->Args({100000, 0})->Args({100000, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(12)->UseManualTime();

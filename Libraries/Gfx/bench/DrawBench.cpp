@@ -79,7 +79,7 @@ namespace
             gfx::setVertexBuffer(0, s.vb);
             gfx::setIndexBuffer(s.ib);
             gfx::setTexture(0, s.sampler, s.texture);
-            gfx::setState(0x500000002f);
+            gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW);
             gfx::submit(0, s.program);
         }
     }
@@ -101,7 +101,9 @@ namespace
     // The same 10 000 draws made with OpenGL directly in the layer's context
     // (one program, buffers and texture bound once, per draw the matrix, the
     // colour and the draw call), each frame finished: the floor the layer's
-    // replay is compared with.
+    // replay is compared with. The target and state are the layer's: colour
+    // with a depth-stencil buffer, depth test and writes, back faces culled,
+    // the frame inside a timer query.
     void BM_TenThousandDrawsDirectGL(benchmark::State& state)
     {
         Scene s;
@@ -129,7 +131,7 @@ namespace
 
         const float quad[] = {0, 0, 0, 0, 0, 0.01f, 0, 0, 1, 0, 0, 0.01f, 0, 0, 1, 0.01f, 0.01f, 0, 1, 1};
         const std::uint32_t indices[] = {0, 1, 2, 1, 3, 2};
-        GLuint vbo = 0, ibo = 0, vao = 0, texture = 0, target = 0, fbo = 0;
+        GLuint vbo = 0, ibo = 0, vao = 0, texture = 0, target = 0, depth = 0, fbo = 0, query = 0;
         glCreateBuffers(1, &vbo);
         glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
         glCreateBuffers(1, &ibo);
@@ -149,15 +151,26 @@ namespace
         glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
         glCreateTextures(GL_TEXTURE_2D, 1, &target);
         glTextureStorage2D(target, 1, GL_RGBA8, 64, 64);
+        glCreateRenderbuffers(1, &depth);
+        glNamedRenderbufferStorage(depth, GL_DEPTH24_STENCIL8, 64, 64);
         glCreateFramebuffers(1, &fbo);
         glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
+        glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glGenQueries(1, &query);
 
         for (auto _ : state)
         {
+            glBeginQuery(GL_TIME_ELAPSED, query);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             glViewport(0, 0, 64, 64);
             glClearColor(0, 0, 0, 1);
-            glClear(GL_COLOR_BUFFER_BIT);
+            glDepthMask(GL_TRUE);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_DEPTH_TEST);
+            glDepthFunc(GL_LEQUAL);
+            glFrontFace(GL_CCW);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_BACK);
             glUseProgram(program);
             glBindVertexArray(vao);
             glBindTextureUnit(0, texture);
@@ -172,8 +185,15 @@ namespace
                 glUniform4fv(color, 1, c);
                 glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
             }
+            glEndQuery(GL_TIME_ELAPSED);
             glFinish();
+            GLuint64 ns = 0;
+            glGetQueryObjectui64v(query, GL_QUERY_RESULT, &ns);
         }
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDeleteQueries(1, &query);
+        glDeleteRenderbuffers(1, &depth);
         counters(state);
         glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &target);

@@ -39,6 +39,7 @@ namespace gfx
             item.draw.program = program.idx;
             item.draw.sequence = c.sequence++;
             snapshotUniforms(item.draw, program.idx);
+            recordBindings(item.draw);
             for (int s = 0; s < kMaxStages; ++s) item.images[s] = c.images[s];
             item.imageMask = c.imageMask;
             item.groups[0] = numX;

@@ -26,11 +26,10 @@ namespace gfx
                 d.numInstances = 1;
                 d.uniformBegin = d.uniformEnd = 0;
             }
+            // Bindings and streams are read only where their mask bit is set, and
+            // setting one writes its whole entry: clearing the mask is enough.
             if (flags & GFX_DISCARD_BINDINGS)
-            {
                 d.bindingMask = 0;
-                for (auto& b : d.bindings) b = {};
-            }
             if (flags & GFX_DISCARD_INDEX_BUFFER)
             {
                 d.hasIndices = false;
@@ -51,10 +50,15 @@ namespace gfx
                 d.numMatrices = 1;
             }
             if (flags & GFX_DISCARD_VERTEX_STREAMS)
-            {
                 d.streamMask = 0;
-                for (auto& s : d.streams) s = {};
-            }
+        }
+
+        void recordBindings(Draw& d)
+        {
+            Frame& f = s_ctx->frame;
+            d.bindingBegin = std::uint32_t(f.bindings.size());
+            for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
+                f.bindings.push_back(s_ctx->bindings[__builtin_ctz(mask)]);
         }
 
         void snapshotUniforms(Draw& d, std::uint16_t program)
@@ -343,7 +347,7 @@ namespace gfx
         if (!ready() || stage >= kMaxStages)
             return;
         Draw& d = s_ctx->draw;
-        d.bindings[stage] = {handle.idx, sampler.idx, flags};
+        s_ctx->bindings[stage] = {handle.idx, sampler.idx, flags};
         if (s_ctx->textureAlloc.alive(handle.idx))
             d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));
         else
@@ -373,6 +377,7 @@ namespace gfx
         d.depth = depth;
         d.sequence = c.sequence++;
         snapshotUniforms(d, program.idx);
+        recordBindings(d);
         f.draws.push_back(d);
         f.viewUsed[id] = 1;
         resetDraw(flags);

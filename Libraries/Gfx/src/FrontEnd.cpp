@@ -13,6 +13,7 @@ namespace gfx::detail
     {
         std::fill(viewUsed.begin(), viewUsed.end(), std::uint8_t(0));
         draws.clear();
+        bindings.clear();
         blits.clear();
         computes.clear();
         matrices.resize(16);

@@ -151,6 +151,7 @@ namespace gfx::detail
         std::vector<ViewState> views = std::vector<ViewState>(kMaxViews);
         Frame frame;
         Draw draw;
+        Binding bindings[kMaxStages];  // of the draw being recorded, where its mask says
         ImageBinding images[kMaxStages];  // for the next dispatch
         std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
@@ -181,6 +182,8 @@ namespace gfx::detail
     void resetDraw(std::uint8_t flags);
     // Records the current values of the program's uniforms in the frame for the draw or dispatch.
     void snapshotUniforms(Draw& d, std::uint16_t program);
+    // Copies the bindings of the draw being recorded into the frame for the record d.
+    void recordBindings(Draw& d);
     // The shared handle of a vertex layout, created on first use.
     std::uint16_t acquireLayout(const VertexLayout& layout);
     // Layouts live until shutdown: releasing one does nothing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 
 #include "FrontEnd.h"
@@ -18,6 +19,14 @@ namespace gfx
             return std::chrono::duration_cast<std::chrono::nanoseconds>(
                        std::chrono::steady_clock::now().time_since_epoch())
                 .count();
+        }
+
+        // CPU time the calling thread has used, in ns.
+        std::int64_t threadCpuNs()
+        {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
         }
     }
 
@@ -213,7 +222,9 @@ namespace gfx
         for (auto& p : c.stats.numPrims) p = 0;
         c.stats.transientVbUsed = std::int32_t(f.transientVbUsed);
         c.stats.transientIbUsed = std::int32_t(f.transientIbUsed);
+        const std::int64_t threadBegin = threadCpuNs();
         c.renderer->submit(f, c.stats);
+        c.stats.cpuThreadTimeReplay = threadCpuNs() - threadBegin;
         const std::int64_t end = nowNs();
         c.stats.cpuTimeBegin = begin;
         c.stats.cpuTimeEnd = end;

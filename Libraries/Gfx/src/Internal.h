@@ -68,6 +68,8 @@ namespace gfx::detail
         std::uint32_t offset;  // into Frame::uniformData, in floats
     };
 
+    // One recorded draw or dispatch. Its texture bindings are the set bits of
+    // bindingMask, stored in stage order from Frame::bindings[bindingBegin].
     struct Draw
     {
         std::uint64_t state = 0;
@@ -79,26 +81,35 @@ namespace gfx::detail
         std::uint32_t depth = 0;
         std::uint32_t sequence = 0;
         Stream streams[kMaxStreams];
-        std::uint8_t streamMask = 0;
         std::uint32_t numVertices = 0;  // setVertexCount, for draws without streams
-        BufferKind indexKind = BufferKind::Count;  // Index, DynamicIndex, or Count for transient
-        std::uint16_t indexHandle = kInvalidHandle;
-        bool hasIndices = false;
-        bool index32 = false;
         std::uint32_t indexByteOffset = 0;
         std::uint32_t numIndices = 0;
         std::uint32_t instanceOffset = 0;
         std::uint32_t numInstances = 1;
-        std::uint16_t instanceStride = 0;
-        bool hasInstanceData = false;
         std::uint32_t transform = 0;  // first matrix in Frame::matrices (0 is identity)
-        std::uint16_t numMatrices = 1;
         std::uint32_t uniformBegin = 0;
         std::uint32_t uniformEnd = 0;
+        std::uint32_t bindingBegin = 0;
         Rect scissor;
-        Binding bindings[kMaxStages];
+        std::uint16_t indexHandle = kInvalidHandle;
+        std::uint16_t instanceStride = 0;
+        std::uint16_t numMatrices = 1;
         std::uint16_t bindingMask = 0;
+        std::uint8_t streamMask = 0;
+        BufferKind indexKind = BufferKind::Count;  // Index, DynamicIndex, or Count for transient
+        bool hasIndices = false;
+        bool index32 = false;
+        bool hasInstanceData = false;
+
+        // The binding of a stage whose mask bit is set.
+        const Binding& binding(const std::vector<Binding>& all, std::uint8_t stage) const
+        {
+            const std::uint32_t below = bindingMask & ((1u << stage) - 1u);
+            return all[bindingBegin + std::uint32_t(__builtin_popcount(below))];
+        }
     };
+
+    static_assert(sizeof(Draw) <= 160, "draw records stay small: they are copied once per draw");
 
     struct BlitItem
     {
@@ -146,6 +157,7 @@ namespace gfx::detail
         const ViewState* views = nullptr;  // kMaxViews entries
         std::vector<std::uint8_t> viewUsed;  // 1 touched or drawn, per view
         std::vector<Draw> draws;
+        std::vector<Binding> bindings;  // of the draws and dispatches, see Draw
         std::vector<BlitItem> blits;
         std::vector<ComputeItem> computes;  // per view, run before its draws
         std::vector<float> matrices;

@@ -1030,7 +1030,7 @@ namespace gfx::detail
         // Sets the per-draw predefined uniforms and the draw's snapshot of the engine's uniforms.
         void setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p);
         // Binds the draw's textures and samplers, stage N to unit N.
-        void bindTextures(const Draw& d, ProgramGL& p);
+        void bindTextures(const Frame& frame, const Draw& d, ProgramGL& p);
         // Binds the vertex array and the draw's streams; returns the vertex array.
         GLuint bindVertexInput(const Draw& d, ViewPass& pass);
         // Issues the draw call on vertex array v and counts it in the statistics.
@@ -1077,6 +1077,10 @@ namespace gfx::detail
         GLuint m_lastSampler = 0;
         std::uint64_t m_lastVaoKey = 0;
         GLuint m_lastVao = 0;
+        // Sort keys of the view being ordered (kept to reuse their storage).
+        std::vector<std::uint64_t> m_sortKeys;
+        // The frame's draw indices bucketed by view.
+        std::vector<std::uint32_t> m_drawOrder;
 
         // Replay state cache.
         std::uint64_t m_state = 0;
@@ -1310,7 +1314,7 @@ namespace gfx::detail
             bindProgram(c.draw.program, frame, pass.matrices, pass.stamp);
             ProgramGL& p = m_programs[c.draw.program];
             setDrawUniforms(frame, c.draw, pass.matrices, p);
-            bindTextures(c.draw, p);
+            bindTextures(frame, c.draw, p);
             for (std::uint8_t s = 0; s < kMaxStages; ++s)
             {
                 if (!(c.imageMask & (1u << s)))
@@ -1417,29 +1421,33 @@ namespace gfx::detail
     void RendererGL::sortDraws(ViewMode::Enum mode, const std::vector<Draw>& draws, std::uint32_t* first,
                                std::uint32_t* last)
     {
-        switch (mode)
+        if (mode == ViewMode::Sequential || last - first < 2)
+            return;
+        // Each draw's key above its index (indices ascend in submission order): one
+        // sort of plain numbers keeps equal keys in submission order.
+        const auto key = [&](const Draw& d) -> std::uint32_t {
+            switch (mode)
+            {
+            case ViewMode::DepthAscending: return d.depth;
+            case ViewMode::DepthDescending: return ~d.depth;
+            default:
+                // Opaque before blended, then by program; blended draws keep their order.
+                return (d.state & GFX_STATE_BLEND_MASK) != 0 ? 0x10000u : d.program;
+            }
+        };
+        m_sortKeys.clear();
+        bool sorted = true;
+        for (std::uint32_t* it = first; it != last; ++it)
         {
-        case ViewMode::Sequential:
-            break;
-        case ViewMode::DepthAscending:
-            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth < draws[b].depth; });
-            break;
-        case ViewMode::DepthDescending:
-            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return draws[a].depth > draws[b].depth; });
-            break;
-        default:
-            // Opaque before blended, then by program, keeping submission order otherwise.
-            std::stable_sort(first, last, [&](std::uint32_t a, std::uint32_t b) {
-                const bool ba = (draws[a].state & GFX_STATE_BLEND_MASK) != 0;
-                const bool bb = (draws[b].state & GFX_STATE_BLEND_MASK) != 0;
-                if (ba != bb)
-                    return !ba;
-                if (ba)
-                    return false;
-                return draws[a].program < draws[b].program;
-            });
-            break;
+            const std::uint64_t k = (std::uint64_t(key(draws[*it])) << 32) | *it;
+            sorted = sorted && (m_sortKeys.empty() || m_sortKeys.back() <= k);
+            m_sortKeys.push_back(k);
         }
+        if (sorted)
+            return;
+        std::sort(m_sortKeys.begin(), m_sortKeys.end());
+        for (std::size_t i = 0; i < m_sortKeys.size(); ++i)
+            first[i] = std::uint32_t(m_sortKeys[i]);
     }
 
     void RendererGL::applyScissor(const Draw& d, const ViewPass& pass)
@@ -1513,14 +1521,14 @@ namespace gfx::detail
         }
     }
 
-    void RendererGL::bindTextures(const Draw& d, ProgramGL& p)
+    void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
     {
         // Textures: stage N is unit N.
         for (std::uint8_t s = 0; s < kMaxStages; ++s)
         {
             if (!(d.bindingMask & (1u << s)))
                 continue;
-            const Binding& b = d.bindings[s];
+            const Binding& b = d.binding(frame.bindings, s);
             const TextureGL& t = m_textures[b.texture];
             if (!t.id)
                 continue;
@@ -1599,10 +1607,16 @@ namespace gfx::detail
                 m_boundIndex = ib;
             }
             count = d.numIndices;
-            glDrawElementsInstanced(prim, GLsizei(count), d.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
-                                    reinterpret_cast<const void*>(std::uintptr_t(d.indexByteOffset)),
-                                    GLsizei(numInstances));
+            const GLenum type = d.index32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+            const void* offset = reinterpret_cast<const void*>(std::uintptr_t(d.indexByteOffset));
+            // One instance takes the plain draw call, the driver's shorter path.
+            if (numInstances == 1)
+                glDrawElements(prim, GLsizei(count), type, offset);
+            else
+                glDrawElementsInstanced(prim, GLsizei(count), type, offset, GLsizei(numInstances));
         }
+        else if (numInstances == 1)
+            glDrawArrays(prim, 0, GLsizei(count));
         else
             glDrawArraysInstanced(prim, 0, GLsizei(count), GLsizei(numInstances));
 
@@ -1640,7 +1654,7 @@ namespace gfx::detail
         bindProgram(d.program, frame, pass.matrices, pass.stamp);
         ProgramGL& p = m_programs[d.program];
         setDrawUniforms(frame, d, pass.matrices, p);
-        bindTextures(d, p);
+        bindTextures(frame, d, p);
         const GLuint v = bindVertexInput(d, pass);
         issueDraw(d, v, numVertices, stats);
     }
@@ -1738,7 +1752,8 @@ namespace gfx::detail
         std::vector<std::uint32_t> start(kMaxViews + 1, 0);
         for (const Draw& d : frame.draws) ++start[d.view + 1];
         for (std::uint32_t v = 0; v < kMaxViews; ++v) start[v + 1] += start[v];
-        std::vector<std::uint32_t> order(frame.draws.size());
+        std::vector<std::uint32_t>& order = m_drawOrder;
+        order.resize(frame.draws.size());
         {
             std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
             for (std::uint32_t i = 0; i < frame.draws.size(); ++i) order[fill[frame.draws[i].view]++] = i;

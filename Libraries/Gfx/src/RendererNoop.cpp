@@ -141,7 +141,7 @@ namespace gfx::detail
                     rd.depth = d.depth;
                     std::memcpy(rd.model, frame.matrices.data() + std::size_t(d.transform) * 16, sizeof(rd.model));
                     rd.numMatrices = d.numMatrices;
-                    rd.numVertices = d.streamMask ? d.streams[0].numVertices : d.numVertices;
+                    rd.numVertices = d.streamMask ? ((d.streamMask & 1) ? d.streams[0].numVertices : 0) : d.numVertices;
                     rd.numIndices = d.hasIndices ? d.numIndices : 0;
                     rd.numInstances = d.numInstances;
                     rd.transientVertices = (d.streamMask & 1) && d.streams[0].kind == BufferKind::Count;
@@ -152,7 +152,10 @@ namespace gfx::detail
                     rd.scissor[3] = d.scissor.height;
                     for (std::uint8_t s = 0; s < kMaxStages; ++s)
                         if (d.bindingMask & (1u << s))
-                            rd.textures.push_back({s, {d.bindings[s].sampler}, {d.bindings[s].texture}, d.bindings[s].flags});
+                        {
+                            const Binding& b = d.binding(frame.bindings, s);
+                            rd.textures.push_back({s, {b.sampler}, {b.texture}, b.flags});
+                        }
                     for (std::uint32_t r = d.uniformBegin; r < d.uniformEnd; ++r)
                     {
                         const UniformRef& ref = frame.uniformRefs[r];

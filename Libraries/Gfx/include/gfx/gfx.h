@@ -334,6 +334,7 @@ namespace gfx
         std::int64_t cpuTimeBegin = 0;   // replay of the last frame
         std::int64_t cpuTimeEnd = 0;
         std::int64_t cpuTimerFreq = 1000000000;
+        std::int64_t cpuThreadTimeReplay = 0;  // the calling thread's own CPU time in that replay (ns)
         std::int64_t gpuTimeBegin = 0;   // GPU time of a recent frame (timer queries)
         std::int64_t gpuTimeEnd = 0;
         std::int64_t gpuTimerFreq = 1000000000;
