@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -575,7 +576,9 @@ namespace GX
             std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(folder, path);
             if (!bytes)
                 throw std::invalid_argument(Serializer::readFailed);
-            BinarySerializer::fromBytes(*bytes, scene, sceneType);
+            // Objects are checked here and decoded one by one as they are made.
+            BinarySerializer::fromBytes(std::make_shared<const std::vector<unsigned char>>(std::move(*bytes)), scene,
+                                        sceneType);
             read = true;
         }
         catch (const std::exception& e)
@@ -658,33 +661,45 @@ namespace GX
                                 s.maxEdgeLength, s.maxSimplificationError, s.minRegionArea, s.mergeRegionArea,
                                 s.cellSize, s.cellHeight});
 
-        const size_t count = scene.gameObjects.size();
+        // Deferred objects are decoded one at a time into one record.
+        const size_t count = scene.objectCount();
+        const size_t deferred = scene.deferredObjects.size();
+        SGameObject decoded;
         std::vector<GameObject*> created;
         created.reserve(count);
+        // Parent names (only for objects that have one) and enabled flags,
+        // applied once every object exists.
+        std::vector<std::pair<size_t, std::string>> parents;
+        std::vector<char> enabled;
+        enabled.reserve(count);
         for (size_t i = 0; i < count; ++i)
         {
-            const SGameObject& record = scene.gameObjects[i];
-            GameObject* object = engine.createGameObjectWithUniqueName(record.uniqueName);
-            reportProgress(progress, i, count, record.name);
-            loadGameObject(record, object, progress);
+            const SGameObject* record = &decoded;
+            if (i < deferred)
+                scene.deferredObjects.decode(i, decoded);
+            else
+                record = &scene.gameObjects[i - deferred];
+            GameObject* object = engine.createGameObjectWithUniqueName(record->uniqueName);
+            reportProgress(progress, i, count, record->name);
+            loadGameObject(*record, object, progress);
             created.push_back(object);
+            if (!record->parentName.empty())
+                parents.emplace_back(i, record->parentName);
+            enabled.push_back(record->enabled ? 1 : 0);
         }
 
         // Every object exists before any parent is linked, so a child may
         // come before its parent in the file.
         // The first object of each unique name, made when a parent is due.
         std::unordered_map<std::string, GameObject*> byUniqueName;
-        for (size_t i = 0; i < count; ++i)
+        if (!parents.empty())
         {
-            const std::string& parentName = scene.gameObjects[i].parentName;
-            if (parentName.empty())
-                continue;
-            if (byUniqueName.empty())
-            {
-                byUniqueName.reserve(count);
-                for (GameObject* object : created)
-                    byUniqueName.emplace(object->getUniqueName(), object);
-            }
+            byUniqueName.reserve(count);
+            for (GameObject* object : created)
+                byUniqueName.emplace(object->getUniqueName(), object);
+        }
+        for (const auto& [i, parentName] : parents)
+        {
             auto it = byUniqueName.find(parentName);
             GameObject* parent = it != byUniqueName.end() ? it->second : engine.getGameObjectByUniqueName(parentName);
             // A parent the file does not hold leaves the object at the root.
@@ -693,7 +708,7 @@ namespace GX
         }
 
         for (size_t i = 0; i < count; ++i)
-            created[i]->setEnabled(scene.gameObjects[i].enabled);
+            created[i]->setEnabled(enabled[i] != 0);
 
         callSceneLoaded(created);
         renderer.setRealtimeGI(scene.realtimeGI);
