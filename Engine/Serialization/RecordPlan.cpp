@@ -63,6 +63,19 @@ namespace GX
         {
             return static_cast<size_t>(end - cursor);
         }
+
+        // The byte after the string at `cursor` (int32 length, then the bytes);
+        // null when the length is below 0 or above the bytes left after it.
+        const char* skipString(const char* cursor, const char* end)
+        {
+            if (left(cursor, end) < 4)
+                return nullptr;
+            const int32_t length = int32At(cursor);
+            cursor += 4;
+            if (length < 0 || static_cast<size_t>(length) > left(cursor, end))
+                return nullptr;
+            return cursor + length;
+        }
     }
 
     const RecordPlan* RecordPlan::record(Archive& prototype)
@@ -149,16 +162,10 @@ namespace GX
                     cursor += step.size;
                     break;
                 case Op::String:
-                    for (uint32_t i = 0; i < step.size; ++i)
-                    {
-                        if (left(cursor, end) < 4)
-                            return nullptr;
-                        const int32_t length = int32At(cursor);
-                        cursor += 4;
-                        if (length < 0 || static_cast<size_t>(length) > left(cursor, end))
-                            return nullptr;
-                        cursor += length;
-                    }
+                    for (uint32_t i = 0; i < step.size && cursor; ++i)
+                        cursor = skipString(cursor, end);
+                    if (!cursor)
+                        return nullptr;
                     break;
                 case Op::Strings:
                 {
@@ -168,16 +175,10 @@ namespace GX
                     cursor += 4;
                     if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
                         return nullptr;
-                    for (int32_t i = 0; i < count; ++i)
-                    {
-                        if (left(cursor, end) < 4)
-                            return nullptr;
-                        const int32_t length = int32At(cursor);
-                        cursor += 4;
-                        if (length < 0 || static_cast<size_t>(length) > left(cursor, end))
-                            return nullptr;
-                        cursor += length;
-                    }
+                    for (int32_t i = 0; i < count && cursor; ++i)
+                        cursor = skipString(cursor, end);
+                    if (!cursor)
+                        return nullptr;
                     break;
                 }
                 case Op::Elements:

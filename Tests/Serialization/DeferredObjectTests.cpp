@@ -90,17 +90,27 @@ TEST(DeferredObjects, DecodeAsAWholeReadDoes)
 // plan does not cover (older object versions) is read whole.
 TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
 {
-    GX::SScene scene;
-    for (int i = 0; i < 3; ++i)
+    // Unique name, parent and light style of each object (no style: no light).
+    const struct
     {
-        GX::SGameObject& object = scene.gameObjects.emplace_back();
-        object.name = "Object " + std::to_string(i);
-        object.uniqueName = "u" + std::to_string(i);
-        object.parentName = i > 0 ? "u0" : "";
-        object.meshRenderers.emplace_back().meshName = "Primitives/UnitScaleV1/cube.mesh";
-        object.meshRenderers.back().materialNames = {"Materials/A.material", ""};
-        if (i == 1)
-            object.lights.emplace_back().lightStyle = "flicker";
+        const char* uniqueName;
+        const char* parent;
+        const char* lightStyle;
+    } objects[] = {{"u0", "", nullptr}, {"u1", "u0", "flicker"}, {"u2", "u0", nullptr}};
+    GX::SScene scene;
+    for (const auto& entry : objects)
+    {
+        GX::SGameObject record;
+        record.name = std::string("Object ") + entry.uniqueName;
+        record.uniqueName = entry.uniqueName;
+        record.parentName = entry.parent;
+        GX::SMeshRenderer renderer;
+        renderer.meshName = "Primitives/UnitScaleV1/cube.mesh";
+        renderer.materialNames = {"Materials/A.material", ""};
+        record.meshRenderers = {renderer};
+        if (entry.lightStyle)
+            record.lights.emplace_back().lightStyle = entry.lightStyle;
+        scene.gameObjects.push_back(record);
     }
     const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
 
