@@ -204,50 +204,35 @@ namespace GX
 
     const char* RecordPlan::checkRecords(const Step& step, const char* cursor, const char* end) const
     {
+        // Zeros to compare the counts of the lists left with: most are empty.
+        static constexpr size_t zeroCounts = 64;
+        static constexpr char zeros[zeroCounts * 4] = {};
         const size_t lists = step.size;
-        size_t i = 0;
-        while (i < lists)
+        bool restMayBeEmpty = true;
+        for (size_t i = 0; i < lists; ++i)
         {
-            // Empty lists, eight or four counts at a time.
-            if (lists - i >= 8 && left(cursor, end) >= 32)
+            // At the start and after each list with records: are all the lists left empty?
+            if (restMayBeEmpty)
             {
-                uint64_t counts[4];
-                std::memcpy(counts, cursor, 32);
-                if ((counts[0] | counts[1] | counts[2] | counts[3]) == 0)
-                {
-                    cursor += 32;
-                    i += 8;
-                    continue;
-                }
-            }
-            if (lists - i >= 4 && left(cursor, end) >= 16)
-            {
-                uint64_t counts[2];
-                std::memcpy(counts, cursor, 16);
-                if ((counts[0] | counts[1]) == 0)
-                {
-                    cursor += 16;
-                    i += 4;
-                    continue;
-                }
+                const size_t rest = (lists - i) * 4;
+                if (lists - i <= zeroCounts && left(cursor, end) >= rest && std::memcmp(cursor, zeros, rest) == 0)
+                    return cursor + rest;
+                restMayBeEmpty = false;
             }
             if (left(cursor, end) < 4)
                 return nullptr;
             const int32_t count = int32At(cursor);
             cursor += 4;
-            if (count != 0)
-            {
-                if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
-                    return nullptr;
-                const RecordPlan& element = *step.elements[i];
-                for (int32_t k = 0; k < count; ++k)
-                {
-                    cursor = element.check(cursor, end);
-                    if (!cursor)
-                        return nullptr;
-                }
-            }
-            ++i;
+            if (count == 0)
+                continue;
+            if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
+                return nullptr;
+            const RecordPlan& element = *step.elements[i];
+            for (int32_t k = 0; k < count && cursor; ++k)
+                cursor = element.check(cursor, end);
+            if (!cursor)
+                return nullptr;
+            restMayBeEmpty = true;
         }
         return cursor;
     }
