@@ -1,5 +1,6 @@
 #include "Serialization/Archive.h"
 
+#include "Serialization/RecordPlan.h"
 #include "Serialization/Serializer.h"
 
 #include <algorithm>
@@ -62,6 +63,29 @@ namespace GX
         {
             return false;
         }
+
+        // The planned layout of each field type as BinarySerializer packs it.
+        template <typename T>
+        void planField(RecordPlan& plan, T&)
+        {
+            plan.addFixed(sizeof(T));
+        }
+
+        void planField(RecordPlan& plan, bool&)
+        {
+            plan.addFixed(1);
+        }
+
+        void planField(RecordPlan& plan, std::string&)
+        {
+            plan.addString();
+        }
+
+        template <typename T>
+        void planField(RecordPlan& plan, std::vector<T>&)
+        {
+            plan.addElements(sizeof(T));
+        }
     }
 
     void Archive::serialize(Serializer* s)
@@ -69,7 +93,24 @@ namespace GX
         serializer = s;
         if (!isReading())
             version = getVersion();
+        if (isPlanning())
+        {
+            serializer->plan->addVersion(version);
+            if (!layoutByVersion())
+                serializer->plan->setUnplanned();
+            return;
+        }
         data(version);
+    }
+
+    const RecordPlan* Archive::recordPlan(Archive& prototype)
+    {
+        return RecordPlan::record(prototype);
+    }
+
+    void Archive::planRecords(const RecordPlan& element)
+    {
+        serializer->plan->addRecords(element);
     }
 
     void Archive::failRead()
@@ -101,7 +142,9 @@ namespace GX
 #define GX_ARCHIVE_DATA(Type, Write, Read)                                                                             \
     void Archive::dataStored(Type& value)                                                                               \
     {                                                                                                                  \
-        if (isReading())                                                                                               \
+        if (isPlanning())                                                                                              \
+            planField(*serializer->plan, value);                                                                       \
+        else if (isReading())                                                                                          \
         {                                                                                                              \
             if (readPacked(*serializer, value))                                                                        \
                 return;                                                                                                \
@@ -134,6 +177,11 @@ namespace GX
 
     void Archive::data(std::vector<std::string>& value)
     {
+        if (isPlanning())
+        {
+            serializer->plan->addStrings();
+            return;
+        }
         int32_t count = static_cast<int32_t>(value.size());
         dataCount(count);
         if (isReading())
@@ -158,7 +206,10 @@ namespace GX
 
     void Archive::dataCountStored(int32_t& count, size_t minElementSize)
     {
-        if (isReading())
+        // What a record reads after its own count cannot be planned.
+        if (isPlanning())
+            serializer->plan->setUnplanned();
+        else if (isReading())
         {
             if (readPacked(*serializer, count))
             {

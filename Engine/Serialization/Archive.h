@@ -10,6 +10,7 @@
 
 namespace GX
 {
+    class RecordPlan;
 
     // Base of every saved record. A record lists its fields once in `serialize`;
     // the serializer's mode decides whether they are written or read. Each record
@@ -30,11 +31,26 @@ namespace GX
         // call their base's serialize first, then list their own fields.
         virtual void serialize(Serializer* serializer);
         virtual int getVersion() { return 0; }
+        // False for a record whose stored fields depend on its own values,
+        // not on its version alone: its lists are never checked by plan.
+        virtual bool layoutByVersion() const { return true; }
+
+        // The field plan of T at its current version, recorded once.
+        template <std::derived_from<Archive> T>
+        static const RecordPlan& planOf()
+        {
+            static const RecordPlan* plan = [] {
+                T prototype;
+                return recordPlan(prototype);
+            }();
+            return *plan;
+        }
 
         Serializer* serializer = nullptr;
         int32_t version = 0;
 
         bool isReading() const { return serializer && serializer->mode == Serializer::Reading; }
+        bool isPlanning() const { return serializer && serializer->mode == Serializer::Planning; }
 
         // Each field's reading from memory is inline; writing, streams, swapped
         // bytes and reads past the end go through the serializer.
@@ -84,6 +100,11 @@ namespace GX
         template <std::derived_from<Archive> T>
         void data(std::vector<T>& records)
         {
+            if (isPlanning())
+            {
+                planRecords(planOf<T>());
+                return;
+            }
             int32_t count = static_cast<int32_t>(records.size());
             dataCount(count);
             if (!isReading())
@@ -122,6 +143,9 @@ namespace GX
         }
 
     private:
+        static const RecordPlan* recordPlan(Archive& prototype);
+        void planRecords(const RecordPlan& element);
+
         // The next packed scalar read straight from memory; false (nothing
         // read) unless the serializer reads packed, unswapped bytes from
         // memory and enough of them are left.

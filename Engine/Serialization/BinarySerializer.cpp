@@ -264,6 +264,18 @@ namespace GX
         serializer.deserialize(bytes, &record, typeName);
     }
 
+    void BinarySerializer::fromBytes(const std::shared_ptr<const std::vector<unsigned char>>& bytes, Archive& record,
+                                     const std::string& typeName)
+    {
+        if (!bytes)
+            throw std::invalid_argument(readFailed);
+        BinarySerializer serializer;
+        serializer.bytesOwner = bytes;
+        const std::vector<unsigned char>& data = *bytes;
+        serializer.deserialize(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), &record,
+                               typeName);
+    }
+
     bool BinarySerializer::saveFile(const std::string& path, Archive& record, const std::string& typeName,
                                     std::string* error, IO::Durability durability)
     {

@@ -5,6 +5,7 @@
 #include "Serialization/Archive.h"
 #include "Serialization/Serializer.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ namespace GX
         static void fromBytes(const std::vector<unsigned char>& bytes, Archive& record, const std::string& typeName);
         // The same from bytes in memory (a mapped file), read in place.
         static void fromBytes(std::string_view bytes, Archive& record, const std::string& typeName);
+        // The same from bytes the record may keep: a scene's objects are then
+        // checked and left to decode on use (SScene::deferredObjects).
+        static void fromBytes(const std::shared_ptr<const std::vector<unsigned char>>& bytes, Archive& record,
+                              const std::string& typeName);
 
         // A copy of a record made by writing and reading it back, as undo and
         // clipboard data do.

@@ -28,6 +28,8 @@ namespace GX
 
         int getVersion() override { return 1; }
         void serialize(Serializer* s) override;
+        // The material is stored only when `hasMaterial` is set.
+        bool layoutByVersion() const override { return false; }
 
         float coverage = 0.5f;
         float density = 1;

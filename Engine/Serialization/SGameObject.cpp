@@ -1,5 +1,8 @@
 #include "Serialization/SGameObject.h"
 
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/RecordPlan.h"
+
 namespace GX
 {
     SGameObject::SGameObject() = default;
@@ -102,7 +105,34 @@ namespace GX
         int32_t reservedValue = 256;
         data(reservedValue);
         data(skyModel);
-        data(gameObjects);
+        if (isReading())
+        {
+            deferredObjects.clear();
+            // From shared bytes the objects are checked now, decoded on use;
+            // a list that fails the check is read whole, failing as it does.
+            const char* listStart = serializer->cursor;
+            int32_t count = 0;
+            if (serializer->bytesOwner && listStart && serializer->packedScalars && !serializer->swapBytes)
+            {
+                dataCount(count);
+                gameObjects.clear();
+                if (!deferredObjects.check(*serializer, count))
+                {
+                    serializer->cursor = listStart;
+                    data(gameObjects);
+                }
+            }
+            else
+                data(gameObjects);
+        }
+        else if (!deferredObjects.empty())
+        {
+            std::vector<SGameObject> objects = deferredObjects.decodeAll();
+            objects.insert(objects.end(), gameObjects.begin(), gameObjects.end());
+            data(objects);
+        }
+        else
+            data(gameObjects);
         if (version >= 1)
         {
             data(realtimeGI);
@@ -118,5 +148,68 @@ namespace GX
             data(fogColor);
             data(fogType);
         }
+    }
+}
+
+namespace GX
+{
+    void DeferredObjects::clear()
+    {
+        owner.reset();
+        end = nullptr;
+        starts.clear();
+    }
+
+    void DeferredObjects::decode(size_t i, SGameObject& record) const
+    {
+        BinarySerializer serializer;
+        serializer.swapBytes = false;
+        serializer.deserializeAt(starts.at(i), end, &record);
+    }
+
+    std::vector<SGameObject> DeferredObjects::decodeAll() const
+    {
+        std::vector<SGameObject> records(starts.size());
+        for (size_t i = 0; i < starts.size(); ++i)
+            decode(i, records[i]);
+        return records;
+    }
+
+    bool DeferredObjects::operator==(const DeferredObjects& other) const
+    {
+        if (size() != other.size())
+            return false;
+        SGameObject mine, theirs;
+        for (size_t i = 0; i < size(); ++i)
+        {
+            decode(i, mine);
+            other.decode(i, theirs);
+            if (!(mine == theirs))
+                return false;
+        }
+        return true;
+    }
+
+    bool DeferredObjects::check(Serializer& serializer, int32_t count)
+    {
+        clear();
+        const RecordPlan& plan = Archive::planOf<SGameObject>();
+        const char* cursor = serializer.cursor;
+        const char* last = serializer.cursorEnd;
+        // The count has passed the bytes-left check (4 bytes per object at least).
+        std::vector<const char*> found;
+        found.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            found.push_back(cursor);
+            cursor = plan.check(cursor, last);
+            if (!cursor)
+                return false;
+        }
+        owner = serializer.bytesOwner;
+        end = last;
+        starts = std::move(found);
+        serializer.cursor = cursor;
+        return true;
     }
 }

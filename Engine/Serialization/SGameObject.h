@@ -11,6 +11,8 @@
 #include "Serialization/SPhysics.h"
 #include "Serialization/SUI.h"
 
+#include <memory>
+
 namespace GX
 {
     // One saved game object: identity, flags, world transform and one list of
@@ -103,6 +105,33 @@ namespace GX
         float cellHeight = 0.2f;
     };
 
+    // The object list of a scene read from shared bytes: each object checked
+    // in place by its field plan, decoded through SGameObject::serialize when
+    // it is used. The bytes stay shared with every copy.
+    class DeferredObjects
+    {
+    public:
+        size_t size() const { return starts.size(); }
+        bool empty() const { return starts.empty(); }
+        void clear();
+        // Object i, decoded into `record` (every field of its version set).
+        void decode(size_t i, SGameObject& record) const;
+        // Every object, decoded.
+        std::vector<SGameObject> decodeAll() const;
+        // Equal when the objects decode equal.
+        bool operator==(const DeferredObjects& other) const;
+
+        // Checks `count` objects at the serializer's cursor and moves past
+        // them; false (nothing kept, cursor unchanged) when any would fail to
+        // read or has another version than the plan's.
+        bool check(Serializer& serializer, int32_t count);
+
+    private:
+        std::shared_ptr<const void> owner;
+        const char* end = nullptr;
+        std::vector<const char*> starts;
+    };
+
     // Root record of scene and prefab files.
     class SScene : public Archive
     {
@@ -120,6 +149,9 @@ namespace GX
         int getVersion() override { return 2; }
         void serialize(Serializer* s) override;
 
+        // Number of objects, deferred and decoded.
+        size_t objectCount() const { return gameObjects.size() + deferredObjects.size(); }
+
         SColor ambientColor = SColor(0.7f, 0.7f, 0.7f, 1);
         SNavMeshSettings navMeshSettings;
         std::string skyboxMaterial;
@@ -127,6 +159,10 @@ namespace GX
         int32_t reserved = 256;
         int32_t skyModel = 0;
         std::vector<SGameObject> gameObjects;
+        // Instead of `gameObjects` when read from shared bytes (the scene
+        // loader): the objects checked, decoded on use; they come before
+        // any in `gameObjects`.
+        DeferredObjects deferredObjects;
         bool realtimeGI = true;
         float realtimeGIIntensity = 1;
         bool fogEnabled = false;

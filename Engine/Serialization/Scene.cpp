@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
@@ -181,22 +182,13 @@ namespace GX
             progress(percent / 100.0f, "Processing object: " + name);
         }
 
-        // The first component of exactly this type (scripts' class names do not count).
-        Component* componentOfType(GameObject* object, const std::string& type)
-        {
-            for (Component* component : object->getComponents())
-            {
-                if (component->getComponentType() == type)
-                    return component;
-            }
-            return nullptr;
-        }
-
         void callSceneLoaded(const std::vector<GameObject*>& objects)
         {
+            // Each object's components as they were before the calls, in one buffer.
+            std::vector<Component*> components;
             for (GameObject* object : objects)
             {
-                std::vector<Component*> components = object->getComponents();
+                components.assign(object->getComponents().begin(), object->getComponents().end());
                 for (Component* component : components)
                     component->onSceneLoaded();
             }
@@ -544,6 +536,96 @@ namespace GX
 
     // ---- loading ----
 
+    // Fills objects from their records; the folders, the kind table and the
+    // buffers are shared by every object it fills.
+    class Scene::ObjectFiller
+    {
+    public:
+        explicit ObjectFiller(const Progress& progress)
+            : context(ComponentLoadContext::fromEngine(progress)), kinds(ComponentKinds::inLoadOrder())
+        {
+        }
+
+        // What Scene::loadGameObject does for one object.
+        void fill(const SGameObject& record, GameObject* object)
+        {
+            if (!object)
+                return;
+            object->setName(record.name);
+            object->setTag(record.tag);
+            object->setLayer(record.layer, false);
+            object->setNavigationStatic(record.navigationStatic);
+            object->setStatic(record.lightingStatic);
+            object->setBatchingStatic(record.batchingStatic);
+            object->setOcclusionStatic(record.occlusionStatic);
+
+            // Created and attached kind by kind, record by record; then put back
+            // in the order they were saved (the transform, unlisted, counts as 0).
+            savedIndex.clear();
+            loaded.clear();
+            context.attach = [this, object](LoadedComponent& entry) {
+                object->addComponent(entry.component);
+                savedIndex.emplace_back(entry.component, entry.index);
+                if (std::function<void()> afterAttach = std::move(entry.afterAttach))
+                    afterAttach();
+            };
+            for (const ComponentKind& kind : *kinds)
+            {
+                if (!kind.load)
+                    continue;
+                const size_t first = loaded.size();
+                try
+                {
+                    kind.load(record, object, context, loaded);
+                }
+                catch (const std::exception& e)
+                {
+                    Debug::logError(Debug::loadingError(record.name, "component " + kind.typeName) + e.what());
+                }
+                // A kind that only collects its components has them attached here.
+                for (size_t i = first; i < loaded.size(); ++i)
+                {
+                    if (loaded[i].component && !loaded[i].component->getGameObject())
+                        context.attach(loaded[i]);
+                }
+            }
+            context.attach = nullptr;
+            sortBySavedIndex(object);
+        }
+
+    private:
+        // The object's components in saved order (stable; the transform first).
+        void sortBySavedIndex(GameObject* object)
+        {
+            // The last index given to a component counts.
+            std::stable_sort(savedIndex.begin(), savedIndex.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            const auto rank = [this](const Component* component) {
+                auto it = std::upper_bound(savedIndex.begin(), savedIndex.end(), component,
+                                           [](const Component* c, const auto& entry) { return c < entry.first; });
+                return it != savedIndex.begin() && std::prev(it)->first == component ? std::prev(it)->second : 0;
+            };
+            const std::vector<Component*>& components = object->getComponents();
+            const Component* transform = object->getTransform();
+            const auto before = [&](const Component* a, const Component* b) {
+                if (a == transform || b == transform)
+                    return a == transform && b != transform;
+                return rank(a) < rank(b);
+            };
+            // Components attached in saved order are left as they are.
+            bool sorted = true;
+            for (size_t i = 1; sorted && i < components.size(); ++i)
+                sorted = !before(components[i], components[i - 1]);
+            if (!sorted)
+                object->sortComponents(rank);
+        }
+
+        ComponentLoadContext context;
+        std::shared_ptr<const std::vector<ComponentKind>> kinds;
+        std::vector<std::pair<const Component*, int>> savedIndex;
+        std::vector<LoadedComponent> loaded;
+    };
+
     void Scene::load(const std::string& folder, const std::string& path, const Progress& progress)
     {
         clear();
@@ -575,7 +657,9 @@ namespace GX
             std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(folder, path);
             if (!bytes)
                 throw std::invalid_argument(Serializer::readFailed);
-            BinarySerializer::fromBytes(*bytes, scene, sceneType);
+            // Objects are checked here and decoded one by one as they are made.
+            BinarySerializer::fromBytes(std::make_shared<const std::vector<unsigned char>>(std::move(*bytes)), scene,
+                                        sceneType);
             read = true;
         }
         catch (const std::exception& e)
@@ -599,17 +683,31 @@ namespace GX
         else
             renderer.rebuildBatches();
 
-        std::vector<GameObject*> objects = engine.getGameObjects();
-        for (GameObject* object : objects)
+        // The first brush and the first model of each object, in one pass:
+        // every brush's bounds, then every model from its cache or rebuilt.
+        std::vector<Component*> brushes;
+        std::vector<std::pair<GameObject*, Component*>> models;
+        for (GameObject* object : engine.getGameObjects())
         {
-            if (Component* brush = componentOfType(object, "CSGBrush"))
-                csg.updateBrushBounds(brush);
+            Component* brush = nullptr;
+            Component* model = nullptr;
+            for (Component* component : object->getComponents())
+            {
+                const std::string type = component->getComponentType();
+                if (!brush && type == "CSGBrush")
+                    brush = component;
+                else if (!model && type == "CSGModel")
+                    model = component;
+            }
+            if (brush)
+                brushes.push_back(brush);
+            if (model)
+                models.emplace_back(object, model);
         }
-        for (GameObject* object : objects)
+        for (Component* brush : brushes)
+            csg.updateBrushBounds(brush);
+        for (const auto& [object, model] : models)
         {
-            Component* model = componentOfType(object, "CSGModel");
-            if (!model)
-                continue;
             if (!read || !csg.load(library, getCSGCachePath(path, object->getUniqueName()), model))
                 csg.rebuild(model);
         }
@@ -658,33 +756,46 @@ namespace GX
                                 s.maxEdgeLength, s.maxSimplificationError, s.minRegionArea, s.mergeRegionArea,
                                 s.cellSize, s.cellHeight});
 
-        const size_t count = scene.gameObjects.size();
+        // Deferred objects are decoded one at a time into one record.
+        const size_t count = scene.objectCount();
+        const size_t deferred = scene.deferredObjects.size();
+        SGameObject decoded;
+        ObjectFiller filler(progress);
         std::vector<GameObject*> created;
         created.reserve(count);
+        // Parent names (only for objects that have one) and enabled flags,
+        // applied once every object exists.
+        std::vector<std::pair<size_t, std::string>> parents;
+        std::vector<char> enabled;
+        enabled.reserve(count);
         for (size_t i = 0; i < count; ++i)
         {
-            const SGameObject& record = scene.gameObjects[i];
-            GameObject* object = engine.createGameObjectWithUniqueName(record.uniqueName);
-            reportProgress(progress, i, count, record.name);
-            loadGameObject(record, object, progress);
+            const SGameObject* record = &decoded;
+            if (i < deferred)
+                scene.deferredObjects.decode(i, decoded);
+            else
+                record = &scene.gameObjects[i - deferred];
+            GameObject* object = engine.createGameObjectWithUniqueName(record->uniqueName);
+            reportProgress(progress, i, count, record->name);
+            filler.fill(*record, object);
             created.push_back(object);
+            if (!record->parentName.empty())
+                parents.emplace_back(i, record->parentName);
+            enabled.push_back(record->enabled ? 1 : 0);
         }
 
         // Every object exists before any parent is linked, so a child may
         // come before its parent in the file.
         // The first object of each unique name, made when a parent is due.
         std::unordered_map<std::string, GameObject*> byUniqueName;
-        for (size_t i = 0; i < count; ++i)
+        if (!parents.empty())
         {
-            const std::string& parentName = scene.gameObjects[i].parentName;
-            if (parentName.empty())
-                continue;
-            if (byUniqueName.empty())
-            {
-                byUniqueName.reserve(count);
-                for (GameObject* object : created)
-                    byUniqueName.emplace(object->getUniqueName(), object);
-            }
+            byUniqueName.reserve(count);
+            for (GameObject* object : created)
+                byUniqueName.emplace(object->getUniqueName(), object);
+        }
+        for (const auto& [i, parentName] : parents)
+        {
             auto it = byUniqueName.find(parentName);
             GameObject* parent = it != byUniqueName.end() ? it->second : engine.getGameObjectByUniqueName(parentName);
             // A parent the file does not hold leaves the object at the root.
@@ -693,7 +804,7 @@ namespace GX
         }
 
         for (size_t i = 0; i < count; ++i)
-            created[i]->setEnabled(scene.gameObjects[i].enabled);
+            created[i]->setEnabled(enabled[i] != 0);
 
         callSceneLoaded(created);
         renderer.setRealtimeGI(scene.realtimeGI);
@@ -701,52 +812,7 @@ namespace GX
 
     void Scene::loadGameObject(const SGameObject& record, GameObject* object, const Progress& progress)
     {
-        if (!object)
-            return;
-        object->setName(record.name);
-        object->setTag(record.tag);
-        object->setLayer(record.layer, false);
-        object->setNavigationStatic(record.navigationStatic);
-        object->setStatic(record.lightingStatic);
-        object->setBatchingStatic(record.batchingStatic);
-        object->setOcclusionStatic(record.occlusionStatic);
-
-        // Created and attached kind by kind, record by record; then put back
-        // in the order they were saved (the transform, unlisted, counts as 0).
-        std::map<const Component*, int> savedIndex;
-        ComponentLoadContext context = ComponentLoadContext::fromEngine(progress);
-        context.attach = [object, &savedIndex](LoadedComponent& entry) {
-            object->addComponent(entry.component);
-            savedIndex[entry.component] = entry.index;
-            if (std::function<void()> afterAttach = std::move(entry.afterAttach))
-                afterAttach();
-        };
-        std::vector<LoadedComponent> loaded;
-        const auto kinds = ComponentKinds::inLoadOrder();
-        for (const ComponentKind& kind : *kinds)
-        {
-            if (!kind.load)
-                continue;
-            const size_t first = loaded.size();
-            try
-            {
-                kind.load(record, object, context, loaded);
-            }
-            catch (const std::exception& e)
-            {
-                Debug::logError(Debug::loadingError(record.name, "component " + kind.typeName) + e.what());
-            }
-            // A kind that only collects its components has them attached here.
-            for (size_t i = first; i < loaded.size(); ++i)
-            {
-                if (loaded[i].component && !loaded[i].component->getGameObject())
-                    context.attach(loaded[i]);
-            }
-        }
-        object->sortComponents([&savedIndex](const Component* component) {
-            auto it = savedIndex.find(component);
-            return it != savedIndex.end() ? it->second : 0;
-        });
+        ObjectFiller(progress).fill(record, object);
     }
 
     // ---- prefabs ----
@@ -767,12 +833,13 @@ namespace GX
         // Unique name in the prefab -> the new object made for it.
         std::map<std::string, GameObject*> copies;
         std::vector<GameObject*> created;
+        ObjectFiller filler(nullptr);
         for (const SGameObject& objectRecord : record.gameObjects)
         {
             GameObject* object = engine.createGameObject();
             if (!objectRecord.uniqueName.empty())
                 copies[objectRecord.uniqueName] = object;
-            loadGameObject(objectRecord, object, nullptr);
+            filler.fill(objectRecord, object);
             created.push_back(object);
         }
 

@@ -90,5 +90,8 @@ namespace GX
         static std::vector<Material*> resolveMaterials(const ComponentLoadContext& context,
                                                        const std::vector<std::string>& names,
                                                        const std::string& sourceFile);
+
+    private:
+        class ObjectFiller;
     };
 }

@@ -108,6 +108,27 @@ namespace GX
         cursor = cursorEnd = nullptr;
     }
 
+    void Serializer::deserializeAt(const char* begin, const char* end, Archive* record)
+    {
+        mode = Reading;
+        input = &noStream();
+        stream = input;
+        output = nullptr;
+        cursor = begin;
+        cursorEnd = end;
+        inputEnd = static_cast<int64_t>(end - begin);
+        try
+        {
+            record->serialize(this);
+        }
+        catch (...)
+        {
+            cursor = cursorEnd = nullptr;
+            throw;
+        }
+        cursor = cursorEnd = nullptr;
+    }
+
     void Serializer::readHeaderAndRecord(Archive* record, const std::string& typeName)
     {
         std::istream& in = *input;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ios>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace GX
 {
     class Archive;
+    class RecordPlan;
 
     // Turns record fields into bytes and back, behind a common file header:
     // MD5 of the signature, byte-order flag, MD5 of the data-type name and the
@@ -26,6 +28,8 @@ namespace GX
 
         static constexpr int32_t Writing = 0;
         static constexpr int32_t Reading = 1;
+        // Records list their fields into `plan` (RecordPlan), nothing is read or written.
+        static constexpr int32_t Planning = 2;
 
         virtual ~Serializer() = default;
 
@@ -83,6 +87,11 @@ namespace GX
         // least `elementSize` bytes each can still be in the input stream.
         void checkCount(int64_t count, size_t elementSize);
 
+        // Reads the record (no header) from bytes in memory, as the record
+        // read of `deserialize` does at that point of the file; `end` bounds
+        // every length and count.
+        void deserializeAt(const char* begin, const char* end, Archive* record);
+
         int32_t mode = Writing;
         std::ios* stream = nullptr;
         std::ostream* output = nullptr;
@@ -95,6 +104,11 @@ namespace GX
         // one byte that is 1 for true, strings an int32 length and the bytes:
         // records then read them from memory without the virtual calls.
         bool packedScalars = false;
+        // Planning: the plan the fields are recorded into.
+        RecordPlan* plan = nullptr;
+        // Owner of the bytes in memory, when the caller shares them: record
+        // lists may then be checked now and decoded later (SScene objects).
+        std::shared_ptr<const void> bytesOwner;
         std::string signature;
         bool swapBytes = true;
         int32_t formatVersion = 0;

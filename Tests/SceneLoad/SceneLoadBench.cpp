@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -112,28 +113,30 @@ namespace
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
-    // The bytes of the scene file decoded into its records.
+    // The bytes of the scene file read into its records as the loader reads
+    // them: settings decoded, objects checked (decoded as they are made).
     void RecordRead(benchmark::State& state)
     {
         Project& p = project();
         const std::string path = GX::Engine::getSingleton()->assetsPath + p.scene(int(state.range(0)));
         const std::string bytes = fileBytes(path);
+        const auto shared = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
         std::string copy(bytes.size(), '\0');
         double readTime = 0, copyTime = 0;
         for (auto _ : state)
         {
             // Interleaved: one copy of the bytes, one record read of them.
             auto start = std::chrono::steady_clock::now();
-            std::memcpy(copy.data(), bytes.data(), bytes.size());
+            std::memcpy(copy.data(), shared->data(), shared->size());
             benchmark::DoNotOptimize(copy.data());
             benchmark::ClobberMemory();
             copyTime += seconds(start);
 
             GX::SScene scene;
             start = std::chrono::steady_clock::now();
-            GX::BinarySerializer::fromBytes(bytes, scene, "Scene");
+            GX::BinarySerializer::fromBytes(shared, scene, "Scene");
             readTime += seconds(start);
-            benchmark::DoNotOptimize(scene.gameObjects.data());
+            benchmark::DoNotOptimize(scene.objectCount());
         }
         const double n = double(state.iterations());
         state.counters["read_ms"] = readTime / n * 1e3;
@@ -141,6 +144,21 @@ namespace
         state.counters["read/memcpy"] = copyTime / readTime;
         state.counters["MB"] = double(bytes.size()) / 1e6;
         state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+    }
+
+    // The bytes of the scene file decoded whole into records (every object
+    // built at once, as prefabs and copies read them).
+    void DecodedRecordRead(benchmark::State& state)
+    {
+        Project& p = project();
+        const std::string path = GX::Engine::getSingleton()->assetsPath + p.scene(int(state.range(0)));
+        const std::string bytes = fileBytes(path);
+        for (auto _ : state)
+        {
+            GX::SScene scene;
+            GX::BinarySerializer::fromBytes(bytes, scene, "Scene");
+            benchmark::DoNotOptimize(scene.gameObjects.data());
+        }
     }
 
     // The file loaded and instanced (starting from an empty scene), then cleared.
@@ -173,4 +191,5 @@ namespace
 }
 
 BENCHMARK(RecordRead)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(DecodedRecordRead)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace GX
+{
+    class Archive;
+
+    // The byte layout of one record type at its current version, recorded
+    // once by running its `serialize` in planning mode (Archive::planOf). `check` walks a
+    // stored record with the bounds checks of a real read but builds nothing,
+    // so the records of a list can be checked at memory speed and decoded
+    // later through the real `serialize`.
+    class RecordPlan
+    {
+    public:
+        // The plan of the prototype's type, recorded from its `serialize`.
+        static const RecordPlan* record(Archive& prototype);
+
+        // The byte after the record that starts at `cursor`, when reading it
+        // from packed, unswapped bytes ending at `end` would succeed and every
+        // record in it has the planned version; null otherwise (the real read
+        // then decides how it fails).
+        const char* check(const char* cursor, const char* end) const;
+
+        // Recording, from the planning mode of Archive's fields.
+        void addVersion(int32_t version);
+        void addFixed(size_t size);
+        void addString();
+        void addStrings();
+        void addElements(size_t elementSize);
+        void addRecords(const RecordPlan& element);
+        // A layout that the version alone does not decide: never checked.
+        void setUnplanned() { unplanned = true; }
+
+    private:
+        enum class Op : uint8_t
+        {
+            // `size` bytes, holding the versions of `checks`.
+            Fixed,
+            // `size` strings in a row: each an int32 length and that many bytes.
+            String,
+            // int32 count (4 bytes each at least), then that many strings.
+            Strings,
+            // int32 count, then that many elements of `size` bytes.
+            Elements,
+            // A run of `size` record lists: each an int32 count, then its records.
+            Records,
+        };
+        // A version stored `offset` bytes into a fixed step.
+        struct VersionCheck
+        {
+            uint32_t offset = 0;
+            int32_t version = 0;
+        };
+        static constexpr size_t maxChecks = 4;
+        struct Step
+        {
+            Op op = Op::Fixed;
+            uint32_t checkCount = 0;
+            uint32_t size = 0;
+            VersionCheck checks[maxChecks];
+            // Records: the element plan of each list of the run.
+            std::vector<const RecordPlan*> elements;
+        };
+
+        const char* checkRecords(const Step& step, const char* cursor, const char* end) const;
+
+        std::vector<Step> steps;
+        bool unplanned = false;
+    };
+}
