@@ -47,15 +47,17 @@ namespace platform
             return env;
         }
 
-        // Spawns the program; stdoutFd/stderrFd are dup'ed onto 1 and 2 in the child.
+        // Spawns the program; outFd is dup'ed onto 1 and, with redirectError, onto 2 in the child; systemError gets strerror's text.
         pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-                    const ProcessOptions& options, int outFd, std::string& error)
+                    const ProcessOptions& options, int outFd, std::string& error, std::string* systemError = nullptr,
+                    bool redirectError = true)
         {
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
             posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-            posix_spawn_file_actions_adddup2(&actions, outFd, 2);
+            if (redirectError)
+                posix_spawn_file_actions_adddup2(&actions, outFd, 2);
             if (!options.workingDir.empty())
                 posix_spawn_file_actions_addchdir_np(&actions, options.workingDir.c_str());
 
@@ -87,6 +89,8 @@ namespace platform
             if (rc != 0)
             {
                 error = std::string("cannot start ") + program + ": " + std::strerror(rc);
+                if (systemError)
+                    *systemError = std::strerror(rc);
                 return -1;
             }
             return pid;
@@ -172,6 +176,7 @@ namespace platform
         int exitCode = -1;
         bool reaped = false;
         std::string startError;
+        std::string startSystemError;
     };
 
     Process::Process() : impl(std::make_unique<Impl>()) {}
@@ -191,13 +196,16 @@ namespace platform
                         const ProcessOptions& options)
     {
         impl->startError.clear();
+        impl->startSystemError.clear();
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0)
         {
-            impl->startError = std::string("cannot create a pipe: ") + std::strerror(errno);
+            impl->startSystemError = std::strerror(errno);
+            impl->startError = "cannot create a pipe: " + impl->startSystemError;
             return false;
         }
-        pid_t pid = spawn(program, args, options, fds[1], impl->startError);
+        pid_t pid = spawn(program, args, options, fds[1], impl->startError, &impl->startSystemError,
+                          options.pipeStandardError);
         ::close(fds[1]);
         if (pid < 0)
         {
@@ -244,6 +252,8 @@ namespace platform
     }
 
     const std::string& Process::startError() const { return impl->startError; }
+
+    const std::string& Process::startSystemError() const { return impl->startSystemError; }
 
     std::size_t Process::readBlock(char* buffer, std::size_t size)
     {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/Process.h"
 
@@ -110,4 +115,59 @@ TEST(Process, FailedStartSaysWhy)
     EXPECT_NE(p.startError().find("/nonexistent/norva-no-such-program"), std::string::npos);
     char block[16];
     EXPECT_EQ(p.readBlock(block, sizeof block), 0u);
+}
+
+TEST(Process, StandardErrorCanStayTheCallers)
+{
+    // The caller's standard error goes to a file for the length of the test.
+    const std::string errPath = tempPath("stderr_" + std::to_string(getpid()) + ".txt");
+    const int saved = ::dup(2);
+    const int file = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(file, 0);
+    ::dup2(file, 2);
+    ::close(file);
+
+    std::vector<std::string> kept, piped;
+    {
+        Process p;
+        ProcessOptions options;
+        options.pipeStandardError = false;
+        EXPECT_TRUE(p.start(NORVA_TEST_CHILD, {"--both", "to out", "to err"}, options));
+        std::string line;
+        while (p.readLine(line))
+            kept.push_back(line);
+        EXPECT_EQ(p.wait(), 0);
+    }
+    {
+        Process p;
+        EXPECT_TRUE(p.start(NORVA_TEST_CHILD, {"--both", "out", "err"}));
+        std::string line;
+        while (p.readLine(line))
+            piped.push_back(line);
+        p.wait();
+    }
+    ::dup2(saved, 2);
+    ::close(saved);
+
+    EXPECT_EQ(kept, (std::vector<std::string>{"to out"}));
+    EXPECT_EQ(piped, (std::vector<std::string>{"out", "err"}));
+    EXPECT_EQ(readFile(errPath), "to err\n");
+    std::filesystem::remove(errPath);
+}
+
+TEST(Process, FailedStartGivesTheSystemsText)
+{
+    // A file without the execute permission, and a missing one.
+    const std::string plain = tempPath("not_a_program_" + std::to_string(getpid()));
+    std::ofstream(plain) << "text\n";
+    std::filesystem::permissions(plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    Process p;
+    EXPECT_FALSE(p.start(plain, {}));
+    EXPECT_EQ(p.startSystemError(), std::strerror(EACCES));
+    EXPECT_FALSE(p.start("/nonexistent/norva-no-such-program", {}));
+    EXPECT_EQ(p.startSystemError(), std::strerror(ENOENT));
+    EXPECT_TRUE(p.start(NORVA_TEST_CHILD, {"--exit", "0"}));
+    EXPECT_TRUE(p.startSystemError().empty());
+    p.wait();
+    std::filesystem::remove(plain);
 }

@@ -22,6 +22,8 @@ namespace platform
         std::chrono::milliseconds timeout{0};
         // Extra environment entries "NAME=value", added to the caller's.
         std::vector<std::string> environment;
+        // Process only: false leaves standard error the caller's and pipes standard output alone.
+        bool pipeStandardError = true;
     };
 
     struct ProcessResult
@@ -37,7 +39,8 @@ namespace platform
     ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                              const ProcessOptions& options = {});
 
-    // A running child whose standard output and error are read from one pipe.
+    // A running child whose standard output and error (unless kept, see
+    // ProcessOptions::pipeStandardError) are read from one pipe.
     class Process
     {
     public:
@@ -50,6 +53,8 @@ namespace platform
                    const ProcessOptions& options = {});
         // Why the last start failed; empty after a successful start.
         const std::string& startError() const;
+        // The system's text for the error that stopped the last start; empty after a successful start.
+        const std::string& startSystemError() const;
         // Reads one line (without its "\n" or "\r\n"); false at the end of the output.
         bool readLine(std::string& line);
         // Reads what the pipe holds, up to `size` bytes, waiting for at least
