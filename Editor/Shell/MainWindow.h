@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,8 +19,10 @@ struct ImFont;
 
 namespace GX
 {
+    class Camera;
     class Component;
     class DialogProgress;
+    class RenderTexture;
     class EditorSettings;
     class GameObject;
     class Gizmo;
@@ -115,6 +118,24 @@ namespace GX
         // F5 and Ctrl+Shift+C.
         std::function<void()> play;
         std::function<void()> copyRenderImage;
+
+        // ---- Menus, toolbar and play mode
+        // The console: a line with its type (3 tool output) and its clearing; the defaults log and do nothing.
+        std::function<void(const std::string&, int)> consoleLog;
+        std::function<void()> consoleClear;
+        // Dialogs the menus open: project build, asset exporter (true: export), About (logo, version),
+        // ragdoll builder (state reset), CSG stair builder on the object.
+        std::function<void()> showBuildDialog;
+        std::function<void(bool)> showAssetExporter;
+        std::function<void(Texture*, const std::string&)> showAbout;
+        std::function<void()> showRagdollBuilder;
+        std::function<void(GameObject*)> showStairBuilder;
+        // The object command Align With View.
+        std::function<void()> alignWithView;
+        // The camera of the "Camera Viewport" panel (null: none).
+        std::function<Camera*()> viewportCamera;
+        // The game assembly's script class names in list order (the default reads the script host's list).
+        std::function<std::vector<std::string>()> scriptClassNames;
     };
 
     // The Editor's main window: its fonts and icons, the queue of actions that
@@ -343,6 +364,75 @@ namespace GX
             std::function<void()> rebuildStair;
         } builders;
 
+        // ---- Menus and toolbar (MainWindowMenu.cpp, MainWindowToolbar.cpp)
+        // Loads one icon per path that the menu tables name.
+        void loadMenuIcons();
+        // Loads the 17 toolbar icons in list order (empty slots for the missing ones).
+        void loadToolbarIcons();
+        // A tooltip for the last item once it has been hovered more than 0.5 s, wrapped at 35 font sizes.
+        static void showItemTooltip(const std::string& text);
+        // One frame of the main menu bar.
+        void updateMainMenu();
+        // One frame of the toolbar window "Tools" and its two popups.
+        void updateMainToolbar();
+        // The Create Object entries, at the current level or in a submenu "Create"; each entry captures asChild.
+        void updateObjectsMenu(bool drawDirectly, bool asChild);
+        // The Add Component entries at the current level, with the script classes under "Scripts".
+        void updateComponentsMenu();
+        // Ctrl+S: the prefab draft when the prefab editor has the focus, else the scene (Save As without a path).
+        void saveCurrent();
+        // "Undo" / "Redo", each followed by the record's description in quotes when there is one.
+        static std::string undoLabel();
+        static std::string redoLabel();
+        // One toolbar button of this frame: icon position, tooltip, white tint, arrow button.
+        struct ToolbarButton
+        {
+            int icon = 0;
+            std::string tooltip;
+            bool white = true;
+            const char* arrowId = nullptr;
+            bool separatorBefore = false;
+        };
+        // The toolbar's buttons from the current state, in drawing order.
+        std::vector<ToolbarButton> toolbarButtons() const;
+        // What choosing toolbar button i does.
+        void pressToolbarButton(std::size_t index);
+        static const char* const toolbarIconPaths[17];
+        // Icons by path, and the toolbar's by list position.
+        std::map<std::string, Texture*> menuIcons;
+        std::vector<Texture*> toolbarIcons;
+        // Tags window open flag (the project settings' tag window).
+        bool tagsWindowVisible = false;
+
+        // ---- Play mode (MainWindowPlay.cpp)
+        // True while in-editor play runs (the same flag as playMode).
+        static bool isPlaying;
+        // Queues runPlayMode, once the scene has a file.
+        void onPlay();
+        // Starts the standalone Player, or enters or leaves in-editor play.
+        void runPlayMode();
+        // With save on play: saves the prefab draft (prefab editor focused) or a modified scene.
+        void saveIfModified();
+        // The Player's arguments after its path: root, scripts folder, scene, "useLibrary", width, height, full screen.
+        std::vector<std::string> playerArguments() const;
+        // "Player" in the program folder, else "../Player/Player" there; empty with the second path in `tried`.
+        std::string findPlayer(std::string& tried) const;
+        // The folder searched for the Player (the executable folder unless set).
+        static std::string playerFolder;
+        // Draws the "Game" panel: the play cameras' image; closing it during play stops play.
+        void drawGamePanel();
+        // The "Game" panel's state: its render texture, content size, pending size and resize.
+        struct GameView
+        {
+            GameView();
+            ~GameView();
+            std::unique_ptr<RenderTexture> texture;
+            glm::vec2 contentSize = glm::vec2(640.0f, 360.0f);
+            glm::vec2 pendingSize = glm::vec2(0.0f);
+            bool resizePending = false;
+            bool focused = false;
+        } gameView;
+
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
         void update();
@@ -364,8 +454,8 @@ namespace GX
         int undoPositionAtLastSave = -1;
         glm::vec3 cameraFlightTarget = glm::vec3(0.0f);
         bool cameraFlightActive = false;
-        // The in-editor play flag (commands that change the scene are refused while set).
-        bool playMode = false;
+        // The in-editor play flag (commands that change the scene are refused while set); isPlaying.
+        static bool& playMode;
         // The main scene view camera's world pose of the last frame.
         glm::vec3 lastCameraPosition = glm::vec3(0.0f, 2.0f, 0.0f);
         glm::quat lastCameraRotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
@@ -427,6 +517,10 @@ namespace GX
         static void writeSceneViewSettings(const SceneViewSettings& from, EditorSettings& to);
 
     private:
+        void runStandalonePlayer();
+        void enterEditorPlay();
+        void leaveEditorPlay();
+        void resizeGameView();
         ImVec2 displaySize() const;
         // The scene view has focus, the prefab editor not, and the draft's inspector shows.
         bool draftInspectorToHandBack() const;

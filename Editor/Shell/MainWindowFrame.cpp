@@ -239,8 +239,12 @@ namespace GX
         drawDockHost();
         if (hooks.mainMenu)
             hooks.mainMenu();
+        else
+            updateMainMenu();
         if (hooks.toolbar)
             hooks.toolbar();
+        else
+            updateMainToolbar();
         if (hierarchyPanel)
         {
             hierarchyPanel->visible = panels.hierarchy;
@@ -284,7 +288,7 @@ namespace GX
         else if (panels.cameraViewport)
             emptyPanel("Camera Viewport", &panels.cameraViewport);
         emptyPanel("Console", &panels.console);
-        emptyPanel("Game", &panels.game);
+        drawGamePanel();
         if (uiEditorPanel)
         {
             uiEditorPanel->visible = panels.uiEditor;

@@ -218,6 +218,8 @@ namespace GX
         else
             Debug::log("Loading editor fonts...");
         Debug::log("Loading editor icons...");
+        loadToolbarIcons();
+        loadMenuIcons();
         if (hooks.loadIcons)
             hooks.loadIcons();
         Debug::log("Initializing editor panels...");

@@ -88,8 +88,13 @@ namespace GX
             }
             if (!control && !shift)
             {
-                if (pressed(SDL_SCANCODE_F5) && hooks.play)
-                    hooks.play();
+                if (pressed(SDL_SCANCODE_F5))
+                {
+                    if (hooks.play)
+                        hooks.play();
+                    else
+                        onPlay();
+                }
                 const bool hierarchyFocused = hooks.hierarchyFocused ? hooks.hierarchyFocused()
                                                                      : hierarchyPanel && hierarchyPanel->focused;
                 if (pressed(SDL_SCANCODE_F) && (HookCalls::says(hooks.sceneViewFocused) ||

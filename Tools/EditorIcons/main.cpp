@@ -188,6 +188,8 @@ namespace
         {"CSG/brush_cube.png", "@square", 0xE4EBF4},
         {"CSG/brush_cylinder.png", "@capsule", 0xE4EBF4},
         {"CSG/brush_sphere.png", "@circle", 0xE4EBF4},
+        {"CSG/csg.png", "@box-outline", 0xE4EBF4},
+        {"CSG/csg_model.png", "@square", 0xE4EBF4},
         {"CSG/stair.png", "@stairs", 0xE4EBF4},
         {"Hierarchy/button.png", "@capsule", 0xE4EBF4},
         {"Hierarchy/camera.png", "camera-photo", 0xE4EBF4},

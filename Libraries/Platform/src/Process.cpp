@@ -118,8 +118,9 @@ namespace platform
             int status = 0;
             if (timeout.count() <= 0)
             {
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-                return decodeStatus(status);
+                pid_t r = -1;
+                while ((r = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+                return r == pid ? decodeStatus(status) : -1;
             }
             auto deadline = std::chrono::steady_clock::now() + timeout;
             auto pause = std::chrono::microseconds(200);

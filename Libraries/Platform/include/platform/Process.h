@@ -61,7 +61,7 @@ namespace platform
         // one; 0 at the end of the output. Lines kept by readLine come first.
         std::size_t readBlock(char* buffer, std::size_t size);
         // Waits for the child to end and returns its exit code (kExitTimedOut when
-        // the time-out given to start killed it).
+        // the time-out given to start killed it, -1 when the wait failed).
         int wait();
         void kill();
         bool running() const;

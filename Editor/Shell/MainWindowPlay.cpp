@@ -1,0 +1,291 @@
+#include "Shell/MainWindow.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include <gfx/gfx.h>
+#include <gfx/imgui_impl_gfx.h>
+#include <platform/Process.h>
+
+#include "Core/Debug.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Core/InputManager.h"
+#include "Core/Time.h"
+#include "Layout/PanelLayout.h"
+#include "Renderer/Camera.h"
+#include "Renderer/RenderTexture.h"
+#include "Renderer/Renderer.h"
+#include "Scripting/APIManager.h"
+#include "Settings/EditorSettings.h"
+#include "Shell/HookCalls.h"
+#include "UI/Utf8.h"
+
+namespace GX
+{
+    bool MainWindow::isPlaying = false;
+    bool& MainWindow::playMode = MainWindow::isPlaying;
+    std::string MainWindow::playerFolder;
+
+    MainWindow::GameView::GameView() = default;
+    MainWindow::GameView::~GameView() = default;
+
+    namespace
+    {
+        // The console type of tool output.
+        constexpr int toolOutput = 3;
+
+        // The line as UTF-8 with every invalid byte sequence replaced by U+FFFD.
+        std::string validUtf8(const std::string& line)
+        {
+            std::string text;
+            text.reserve(line.size());
+            for (char32_t c : Utf8::toUtf32(line))
+            {
+                if (c < 0x80)
+                    text += char(c);
+                else if (c < 0x800)
+                {
+                    text += char(0xC0 | (c >> 6));
+                    text += char(0x80 | (c & 0x3F));
+                }
+                else if (c < 0x10000)
+                {
+                    text += char(0xE0 | (c >> 12));
+                    text += char(0x80 | ((c >> 6) & 0x3F));
+                    text += char(0x80 | (c & 0x3F));
+                }
+                else
+                {
+                    text += char(0xF0 | (c >> 18));
+                    text += char(0x80 | ((c >> 12) & 0x3F));
+                    text += char(0x80 | ((c >> 6) & 0x3F));
+                    text += char(0x80 | (c & 0x3F));
+                }
+            }
+            return text;
+        }
+    }
+
+    void MainWindow::onPlay()
+    {
+        if (HookCalls::says(hooks.prefabDraftOpen))
+            HookCalls::call(hooks.releasePrefabPreview);
+        if (scenePath.empty())
+        {
+            onSceneSaveAs();
+            // A saved prefab draft gives the scene no file: play still needs one.
+            if (scenePath.empty())
+            {
+                showError("Save scene first!", "Error");
+                return;
+            }
+        }
+        addDeferredAction([this] { runPlayMode(); });
+    }
+
+    void MainWindow::saveIfModified()
+    {
+        if (!isSceneModified())
+            return;
+        if (HookCalls::says(hooks.prefabEditorFocused))
+        {
+            if (HookCalls::says(hooks.prefabDraftOpen) && hooks.saveDraft)
+                hooks.saveDraft();
+            return;
+        }
+        if (isPlaying)
+            return;
+        if (scenePath.empty())
+            onSceneSaveAs();
+        else
+            saveScene(scenePath);
+    }
+
+    std::vector<std::string> MainWindow::playerArguments() const
+    {
+        const EditorSettings& s = *settings;
+        return {Engine::getSingleton()->rootPath,
+                "Project/bin/Debug/",
+                scenePath,
+                "useLibrary",
+                std::to_string(s.playerWidth),
+                std::to_string(s.playerHeight),
+                s.playerFullScreen ? "true" : "false"};
+    }
+
+    std::string MainWindow::findPlayer(std::string& tried) const
+    {
+        const std::string folder = playerFolder.empty() ? IO::getExecutableDir() : playerFolder;
+        const std::string beside = folder + "Player";
+        if (IO::fileExists(beside))
+            return beside;
+        tried = folder + "../Player/Player";
+        return IO::fileExists(tried) ? tried : std::string();
+    }
+
+    void MainWindow::runPlayMode()
+    {
+        if (settings->standalonePlayer)
+            runStandalonePlayer();
+        else if (!isPlaying)
+            enterEditorPlay();
+        else
+            leaveEditorPlay();
+    }
+
+    void MainWindow::runStandalonePlayer()
+    {
+        if (settings->consoleClearOnPlay)
+            HookCalls::call(hooks.consoleClear);
+        if (settings->saveOnPlay)
+            saveIfModified();
+        const std::vector<std::string> arguments = playerArguments();
+        std::string tried;
+        const std::string player = findPlayer(tried);
+        if (player.empty())
+        {
+            Debug::logError("Standalone Player executable not found: " + tried);
+            return;
+        }
+        // An argument vector, no shell: paths arrive as they are, quotes and blanks included.
+        platform::Process process;
+        platform::ProcessOptions options;
+        options.pipeStandardError = false;
+        if (!process.start(player, arguments, options))
+        {
+            Debug::logError("Standalone Player launch failed: " + process.startSystemError());
+            return;
+        }
+        std::string line;
+        while (process.readLine(line))
+        {
+            if (line.empty())
+                continue;
+            const std::string text = validUtf8(line);
+            if (hooks.consoleLog)
+                hooks.consoleLog(text, toolOutput);
+            else
+                Debug::log(text, toolOutput, true);
+        }
+        if (process.wait() < 0)
+            Debug::logError("Standalone Player wait error");
+    }
+
+    void MainWindow::enterEditorPlay()
+    {
+        if (settings->saveOnPlay)
+        {
+            saveIfModified();
+            // Play rebuilds the scene from its file: edits that were not saved would be lost.
+            if (isSceneModified() && !checkUnsavedChanges())
+                return;
+        }
+        else if (!checkUnsavedChanges())
+            return;
+        if (settings->consoleClearOnPlay)
+            HookCalls::call(hooks.consoleClear);
+        isPlaying = true;
+        Engine* engine = Engine::getSingleton();
+        engine->clear();
+        engine->isRuntime = true;
+        APIManager::destroyManagedObjects();
+        APIManager::closeLibrary();
+        APIManager::openLibrary();
+        reloadScene();
+
+        if (!gameView.texture)
+        {
+            const glm::ivec2 size = glm::max(glm::ivec2(gameView.contentSize), glm::ivec2(RenderTexture::minimumSize));
+            gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
+        }
+        Camera* viewport = hooks.viewportCamera ? hooks.viewportCamera() : nullptr;
+        for (RenderCamera* candidate : Renderer::cameras)
+        {
+            auto* camera = dynamic_cast<Camera*>(candidate);
+            if (camera && !camera->isEditorCamera() && camera != viewport)
+                RenderTexture::setTarget(camera, gameView.texture.get());
+        }
+        panels.game = true;
+        gameView.pendingSize = gameView.contentSize;
+        if (!gameView.resizePending)
+        {
+            gameView.resizePending = true;
+            addDeferredAction([this] { resizeGameView(); });
+        }
+    }
+
+    void MainWindow::leaveEditorPlay()
+    {
+        isPlaying = false;
+        Engine* engine = Engine::getSingleton();
+        engine->clear();
+        engine->isRuntime = false;
+        Time::timeScale = 1.0f;
+        APIManager::destroyManagedObjects();
+        APIManager::closeLibrary();
+        APIManager::openLibrary();
+        reloadScene();
+        if (InputManager::cursorLocked)
+            InputManager::setCursorLocked(false);
+        InputManager::setCursorVisible(true);
+        panels.game = false;
+    }
+
+    void MainWindow::resizeGameView()
+    {
+        gameView.resizePending = false;
+        const glm::ivec2 size = glm::max(glm::ivec2(gameView.pendingSize), glm::ivec2(RenderTexture::minimumSize));
+        if (!gameView.texture)
+            gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
+        else if (gameView.texture->width != size.x || gameView.texture->height != size.y)
+            gameView.texture->reset(size.x, size.y);
+    }
+
+    void MainWindow::drawGamePanel()
+    {
+        if (!panels.game)
+        {
+            gameView.focused = false;
+            return;
+        }
+        bool open = true;
+        PanelLayout& layout = PanelLayout::main();
+        if (layout.begin("Game", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar))
+        {
+            gameView.focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+            const ImVec2 available = ImGui::GetContentRegionAvail();
+            gameView.contentSize = glm::max(glm::vec2(available.x, available.y), glm::vec2(8.0f));
+            RenderTexture* texture = gameView.texture.get();
+            if (isPlaying && texture && texture->isValid())
+            {
+                const gfx::Caps* caps = gfx::getCaps();
+                const bool bottomUp = caps && caps->originBottomLeft;
+                ImGui::Image(ImGui_ImplGfx_TextureId(texture->colorHandle), available,
+                             ImVec2(0.0f, bottomUp ? 1.0f : 0.0f), ImVec2(1.0f, bottomUp ? 0.0f : 1.0f));
+                const bool sized = texture->width == int(gameView.contentSize.x) &&
+                                   texture->height == int(gameView.contentSize.y);
+                if (!sized && !gameView.resizePending)
+                {
+                    gameView.pendingSize = gameView.contentSize;
+                    gameView.resizePending = true;
+                    addDeferredAction([this] { resizeGameView(); });
+                }
+            }
+            if (isPlaying && gameView.focused && InputManager::getKey(SDL_SCANCODE_LSHIFT) &&
+                InputManager::getKeyDown(SDL_SCANCODE_F5))
+                onPlay();
+        }
+        else
+            gameView.focused = false;
+        layout.end();
+        if (!open)
+        {
+            panels.game = false;
+            if (isPlaying)
+                onPlay();
+        }
+    }
+}

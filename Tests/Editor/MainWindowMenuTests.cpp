@@ -1,0 +1,921 @@
+// The main menu, the toolbar with its popups, the create-object and
+// add-component menus and play mode (standalone and in the Editor), driven
+// through the interface harness's frames and a stand-in Player program.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+
+#include "CapturedLog.h"
+#include "Components/Transform.h"
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Core/IO.h"
+#include "Core/InputManager.h"
+#include "Core/Time.h"
+#include "EditorUiHarness.h"
+#include "Renderer/Camera.h"
+#include "Renderer/RenderTexture.h"
+#include "ScratchProject.h"
+#include "Serialization/Scene.h"
+#include "Settings/EditorSettings.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MenuTables.h"
+#include "Widgets/Undo.h"
+#include "Windows/Gizmo.h"
+#include "Windows/SceneWindow.h"
+
+using NorvaEditorTest::Rect;
+using NorvaEditorTest::UiHarness;
+using E = GX::MenuTableEntry;
+using W = GX::MainWindow;
+
+namespace
+{
+    std::string readBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::vector<std::string> readLines(const std::string& path)
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(path, std::ios::binary);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // A menu item as the last frame drew it.
+    struct Seen
+    {
+        Rect rect;
+        bool checked = false;
+        bool disabled = false;
+    };
+
+    class MenuTest : public ::testing::Test, public testsupport::CapturedLog
+    {
+    protected:
+        void SetUp() override
+        {
+            captureLog();
+            root = std::filesystem::temp_directory_path() / ("norva_menus_" + std::to_string(getpid()));
+            project.emplace(root, (root / "Builtin").string() + "/");
+            assets = project->assetsFolder;
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            savedRoot = engine.rootPath;
+            engine.rootPath = root.string() + "/";
+            engine.isRuntime = false;
+            GX::Undo::clearUndo();
+            window.emplace();
+            GX::MainWindow& w = *window;
+            w.settings->filePath = (root / "Editor.settings").string();
+            GX::MainWindow::layoutFilePath = (root / "imgui.ini").string();
+            w.hooks.ask = [this](const std::string& text, const std::string& caption) {
+                questions.push_back(caption + "|" + text);
+                return answer;
+            };
+            w.hooks.showError = [this](const std::string& text, const std::string& caption) {
+                errors.push_back(caption + "|" + text);
+            };
+            w.hooks.sceneFileDialog = [this](bool, const std::string&) { return choice; };
+            w.hooks.toast = [this](const std::string& text, int) { toasts.push_back(text); };
+            w.hooks.showProgress = [](const std::string&) {};
+            w.hooks.consoleLog = [this](const std::string& text, int type) {
+                console.push_back(std::to_string(type) + "|" + text);
+            };
+            w.hooks.consoleClear = [this] { console.push_back("cleared"); };
+            ui.emplace(1280, 720);
+            GX::menuItemObserver = [this](const char* label, bool checked) {
+                const ImGuiContext& g = *GImGui;
+                Seen item;
+                item.rect = {g.LastItemData.Rect.Min.x, g.LastItemData.Rect.Min.y, g.LastItemData.Rect.Max.x,
+                             g.LastItemData.Rect.Max.y};
+                item.checked = checked;
+                item.disabled = (g.LastItemData.InFlags & ImGuiItemFlags_Disabled) != 0;
+                seen[label] = item;
+            };
+            GX::menuEntryObserver = [this](const E& entry, bool asChild) {
+                ran.push_back({&entry, asChild});
+                ranOutsideFrame.push_back(!GImGui->WithinFrameScope);
+            };
+        }
+        void TearDown() override
+        {
+            GX::menuItemObserver = nullptr;
+            GX::menuEntryObserver = nullptr;
+            GX::currentSceneView = nullptr;
+            ui.reset();
+            window.reset();
+            GX::MainWindow::isPlaying = false;
+            GX::MainWindow::playerFolder.clear();
+            GX::Undo::clearUndo();
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.clear();
+            engine.isRuntime = true;
+            engine.rootPath = savedRoot;
+            GX::Time::timeScale = 1.0f;
+            GX::Scene::loadedScene.clear();
+            GX::MainWindow::layoutFilePath.clear();
+            GX::Debug::clearListeners();
+            project.reset();
+            std::filesystem::remove_all(root);
+        }
+
+        // The menu bar and the toolbar, as the frame draws them.
+        void draw()
+        {
+            window->updateMainMenu();
+            if (withToolbar)
+                window->updateMainToolbar();
+        }
+        NorvaEditorTest::Draw drawing()
+        {
+            return [this] { draw(); };
+        }
+        const Seen& item(const std::string& label)
+        {
+            static const Seen none;
+            const auto it = seen.find(label);
+            return it == seen.end() ? none : it->second;
+        }
+        // Clicks the item drawn last frame under that label (it must have been drawn).
+        void click(const std::string& label, const NorvaEditorTest::Draw& with = {})
+        {
+            const Seen& target = item(label);
+            ASSERT_TRUE(target.rect.valid()) << label << " was not drawn";
+            ui->click(target.rect.center(), with ? with : drawing());
+        }
+        // A first frame, then a click on the menu title; its entries are drawn in that frame.
+        void openMenu(const std::string& title)
+        {
+            seen.clear();
+            ui->frame(drawing());
+            click(title);
+            ui->frame(drawing());
+        }
+        // Moves the mouse away and lets the menus close.
+        void closeMenus()
+        {
+            ui->moveMouse(ImVec2(640.0f, 700.0f));
+            ui->pressKey(SDL_SCANCODE_ESCAPE, drawing());
+            ui->frames(2, drawing());
+        }
+        void change(const std::string& name = "Change") { GX::Undo::addUndo(name); }
+
+        // A saved scene "Scenes/Main.scene" with a "Box" and a "Camera" object (it holds a camera).
+        void saveSampleScene()
+        {
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            engine.createGameObject()->setName("Box");
+            GX::GameObject* camera = engine.createGameObject();
+            camera->setName("Camera");
+            camera->addComponent(new GX::Camera());
+            ASSERT_TRUE(window->saveScene("Scenes/Main.scene"));
+            toasts.clear();
+        }
+        std::vector<std::string> objectNames() const
+        {
+            std::vector<std::string> names;
+            for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+                names.push_back(object->getName());
+            return names;
+        }
+
+        std::filesystem::path root;
+        std::optional<TestSupport::ScratchProject> project;
+        std::string assets;
+        std::string savedRoot;
+        std::optional<GX::MainWindow> window;
+        std::optional<UiHarness> ui;
+        GX::DialogAnswer answer = GX::DialogAnswer::Cancel;
+        std::string choice;
+        std::vector<std::string> questions, errors, toasts, console;
+        std::map<std::string, Seen> seen;
+        std::vector<std::pair<const E*, bool>> ran;
+        std::vector<bool> ranOutsideFrame;
+        // Off: the toolbar's "Undo" and "Redo" tooltips would hide the menu's entries of that name.
+        bool withToolbar = true;
+    };
+
+    // ---- The Part's trees, written out entry by entry
+    struct Expected
+    {
+        const char* submenu;
+        const char* submenuIcon;
+        const char* label;
+        const char* icon;
+        E::Object object = E::Object::None;
+        const char* argument = nullptr;
+        void (W::*flagHandler)(bool) = nullptr;
+        E::Flag flag = E::Flag::None;
+        void (W::*plainHandler)() = nullptr;
+        bool terrain = false;
+        bool terrainCreates = false;
+        E::Finish finish = E::Finish::None;
+    };
+
+    void expectTable(const std::vector<E>& table, const std::vector<Expected>& expected)
+    {
+        ASSERT_EQ(table.size(), expected.size());
+        auto text = [](const char* s) { return std::string(s ? s : "(none)"); };
+        for (std::size_t i = 0; i < table.size(); ++i)
+        {
+            const E& e = table[i];
+            const Expected& x = expected[i];
+            SCOPED_TRACE(text(x.submenu) + " > " + text(x.label));
+            EXPECT_EQ(text(e.submenu), text(x.submenu));
+            if (x.submenu)
+                EXPECT_EQ(text(e.submenuIcon), text(x.submenuIcon));
+            EXPECT_EQ(text(e.label), text(x.label));
+            EXPECT_EQ(text(e.icon), text(x.icon));
+            EXPECT_EQ(e.object, x.object);
+            EXPECT_EQ(text(e.argument), text(x.argument));
+            EXPECT_TRUE(e.flagHandler == x.flagHandler);
+            EXPECT_EQ(e.flag, x.flag);
+            EXPECT_TRUE(e.plainHandler == x.plainHandler);
+            EXPECT_EQ(e.terrainHandler == &W::onAddTerrain, x.terrain);
+            EXPECT_EQ(e.terrainCreatesObject, x.terrainCreates);
+            EXPECT_EQ(e.finish, x.finish);
+        }
+    }
+}
+
+TEST(MenuTables, CreateObjectTreeIsThePartsTree)
+{
+    using O = E::Object;
+    using F = E::Flag;
+    const char* r = "Rendering";
+    const char* ri = "Hierarchy/mesh_renderer.png";
+    const char* a = "Audio";
+    const char* ai = "Inspector/audio_source.png";
+    const char* l = "Light";
+    const char* li = "Menu/point_light.png";
+    const char* p = "Primitives";
+    const char* pi = "Menu/cube.png";
+    const char* u = "UI";
+    const char* ui = "Hierarchy/canvas.png";
+    const char* c = "CSG";
+    const char* ci = "CSG/csg.png";
+    const char* m = "Misc";
+    const char* mi = "Inspector/spline.png";
+    auto with = [](const char* s, const char* si, const char* label, const char* icon, const char* name,
+                   void (W::*h)(bool), E::Finish finish = E::Finish::None) {
+        return Expected{s, si, label, icon, O::Empty, name, h, F::WithoutUndo, nullptr, false, false, finish};
+    };
+    auto prim = [&](const char* label, const char* icon, const char* mesh) {
+        return Expected{p, pi, label, icon, O::Primitive, mesh};
+    };
+    auto element = [&](const char* label, const char* icon, void (W::*h)(bool)) {
+        return Expected{u, ui, label, icon, O::None, nullptr, h, F::AsChild};
+    };
+    const std::vector<Expected> expected = {
+        {nullptr, nullptr, "Empty", "Hierarchy/empty.png", O::Empty, "GameObject"},
+        {nullptr, nullptr, nullptr, nullptr},
+        with(r, ri, "Decal", "Hierarchy/decal_renderer.png", "Decal", &W::onAddDecalRenderer),
+        with(r, ri, "Camera", "Hierarchy/camera.png", "Camera", &W::onAddCamera),
+        {r, ri, "Terrain", "Inspector/terrain.png", O::ClearSelection, nullptr, nullptr, F::None, nullptr, true, true},
+        with(r, ri, "Water", "Inspector/water.png", "Water", &W::onAddWater),
+        {r, ri, "Clouds", "Inspector/clouds.png", O::None, nullptr, nullptr, F::None, &W::onCreateClouds},
+        with(a, ai, "Audio Source", "Inspector/audio_source.png", "AudioSource", &W::onAddAudioSource),
+        with(a, ai, "Audio Listener", "Inspector/audio_listener.png", "AudioListener", &W::onAddAudioListener),
+        with(l, li, "Point Light", "Menu/point_light.png", "Point Light", &W::onAddLight, E::Finish::PointLight),
+        with(l, li, "Spot Light", "Menu/spot_light.png", "Spot Light", &W::onAddLight, E::Finish::SpotLight),
+        with(l, li, "Directional Light", "Menu/dir_light.png", "Directional Light", &W::onAddLight,
+             E::Finish::DirectionalLight),
+        {"Physics", "Menu/ragdoll.png", "Ragdoll", "Menu/ragdoll.png", O::None, nullptr, nullptr, F::None, nullptr,
+         false, false, E::Finish::Ragdoll},
+        with("Effects", "Inspector/particle_system.png", "Particle System", "Inspector/particle_system.png",
+             "Particle System", &W::onAddParticleSystem),
+        prim("Cube", "Menu/cube.png", "Primitives/Cube.fbx"),
+        prim("Sphere", "Menu/sphere.png", "Primitives/Sphere.fbx"),
+        prim("Plane", "Menu/plane.png", "Primitives/Plane.fbx"),
+        prim("Capsule", "Menu/capsule.png", "Primitives/Capsule.fbx"),
+        prim("Cylinder", "Menu/cylinder.png", "Primitives/Cylinder.fbx"),
+        prim("Pyramid", "Menu/pyramid.png", "Primitives/Pyramid.fbx"),
+        prim("Cone", "Menu/cone.png", "Primitives/Cone.fbx"),
+        prim("Tube", "Menu/cylinder.png", "Primitives/Tube.fbx"),
+        prim("Torus", "Menu/torus.png", "Primitives/Torus.fbx"),
+        prim("Teapot", "Menu/teapot.png", "Primitives/Teapot.fbx"),
+        with(u, ui, "Canvas", "Hierarchy/canvas.png", "Canvas", &W::onAddCanvas),
+        {u, ui, nullptr, nullptr},
+        element("Image", "Hierarchy/image.png", &W::onCreateImage),
+        element("Text", "Hierarchy/text.png", &W::onCreateText),
+        element("Button", "Hierarchy/button.png", &W::onCreateButton),
+        element("Text Input", "Hierarchy/text_input.png", &W::onCreateTextInput),
+        {u, ui, nullptr, nullptr},
+        element("Mask", "Hierarchy/mask.png", &W::onCreateMask),
+        with(c, ci, "Model", "CSG/csg_model.png", "CSG Model", &W::onAddCSGModel),
+        {c, ci, nullptr, nullptr},
+        with(c, ci, "Cube Brush", "CSG/brush_cube.png", "Cube Brush", &W::onAddCSGBrush),
+        with(c, ci, "Sphere Brush", "CSG/brush_sphere.png", "Sphere Brush", &W::onAddCSGBrush,
+             E::Finish::SphereBrush),
+        with(c, ci, "Cone Brush", "CSG/brush_cone.png", "Cone Brush", &W::onAddCSGBrush, E::Finish::ConeBrush),
+        with(c, ci, "Cylinder Brush", "CSG/brush_cylinder.png", "Cylinder Brush", &W::onAddCSGBrush,
+             E::Finish::CylinderBrush),
+        {c, ci, "Stair", "CSG/stair.png", O::EmptyWithoutUndo, "Stair", nullptr, F::None, nullptr, false, false,
+         E::Finish::Stair},
+        with(m, mi, "Spline", "Inspector/spline.png", "Spline", &W::onAddSpline),
+        with(m, mi, "Video Player", "Inspector/video_player.png", "Video Player", &W::onAddVideoPlayer),
+    };
+    expectTable(GX::objectMenuTable(), expected);
+}
+
+TEST(MenuTables, AddComponentTreeIsThePartsTree)
+{
+    using F = E::Flag;
+    using O = E::Object;
+    auto undo = [](const char* s, const char* si, const char* label, const char* icon, void (W::*h)(bool),
+                   F flag = F::WithUndo) { return Expected{s, si, label, icon, O::None, nullptr, h, flag}; };
+    auto plain = [](const char* s, const char* si, const char* label, const char* icon, void (W::*h)()) {
+        return Expected{s, si, label, icon, O::None, nullptr, nullptr, F::None, h};
+    };
+    const char* r = "Rendering";
+    const char* ri = "Hierarchy/mesh_renderer.png";
+    const char* a = "Audio";
+    const char* ai = "Inspector/audio_source.png";
+    const char* p = "Physics";
+    const char* pi = "Inspector/rigidbody.png";
+    const char* n = "Navigation";
+    const char* ni = "Inspector/navmesh_agent.png";
+    const char* u = "UI";
+    const char* ui = "Hierarchy/canvas.png";
+    const char* c = "CSG";
+    const char* ci = "CSG/csg.png";
+    const char* m = "Misc";
+    const char* mi = "Inspector/animation.png";
+    const std::vector<Expected> expected = {
+        undo(r, ri, "Camera", "Hierarchy/camera.png", &W::onAddCamera),
+        plain(r, ri, "Mesh Renderer", "Hierarchy/mesh_renderer.png", &W::onAddMeshRenderer),
+        undo(r, ri, "Decal Renderer", "Hierarchy/decal_renderer.png", &W::onAddDecalRenderer),
+        undo(r, ri, "Light", "Menu/point_light.png", &W::onAddLight),
+        {r, ri, "Terrain", "Inspector/terrain.png", O::None, nullptr, nullptr, F::None, nullptr, true, false},
+        undo(r, ri, "Water", "Inspector/water.png", &W::onAddWater),
+        plain(r, ri, "Clouds", "Inspector/clouds.png", &W::onCreateClouds),
+        undo(a, ai, "Audio Source", "Inspector/audio_source.png", &W::onAddAudioSource),
+        undo(a, ai, "Audio Listener", "Inspector/audio_listener.png", &W::onAddAudioListener),
+        plain(p, pi, "Rigidbody", "Inspector/rigidbody.png", &W::onAddRigidBody),
+        plain(p, pi, "Vehicle", "Inspector/vehicle.png", &W::onAddVehicle),
+        plain(p, pi, "Box Collider", "Inspector/box_collider.png", &W::onAddBoxCollider),
+        plain(p, pi, "Sphere Collider", "Inspector/sphere_collider.png", &W::onAddSphereCollider),
+        plain(p, pi, "Capsule Collider", "Inspector/capsule_collider.png", &W::onAddCapsuleCollider),
+        plain(p, pi, "Mesh Collider", "Inspector/mesh_collider.png", &W::onAddMeshCollider),
+        plain(p, pi, "Terrain Collider", "Inspector/terrain_collider.png", &W::onAddTerrainCollider),
+        plain(p, pi, "Fixed Joint", "Inspector/fixed_joint.png", &W::onAddFixedJoint),
+        plain(p, pi, "Hinge Joint", "Inspector/hinge_joint.png", &W::onAddHingeJoint),
+        plain(p, pi, "Cone Twist Joint", "Inspector/fixed_joint.png", &W::onAddConeTwistJoint),
+        plain(p, pi, "Free Joint", "Inspector/free_joint.png", &W::onAddFreeJoint),
+        plain(n, ni, "NavMesh Agent", "Inspector/navmesh_agent.png", &W::onAddNavMeshAgent),
+        plain(n, ni, "NavMesh Obstacle", "Inspector/navmesh_obstacle.png", &W::onAddNavMeshObstacle),
+        undo(u, ui, "Canvas", "Hierarchy/canvas.png", &W::onAddCanvas),
+        undo(u, ui, "Image", "Hierarchy/image.png", &W::onAddImage),
+        undo(u, ui, "Text", "Hierarchy/text.png", &W::onAddText),
+        undo(u, ui, "Button", "Hierarchy/button.png", &W::onAddButton),
+        undo(u, ui, "Text Input", "Hierarchy/text_input.png", &W::onAddTextInput),
+        undo(u, ui, "Mask", "Hierarchy/mask.png", &W::onAddMask),
+        undo("Effects", "Inspector/particle_system.png", "Particle System", "Inspector/particle_system.png",
+             &W::onAddParticleSystem),
+        undo(c, ci, "Model", "CSG/csg_model.png", &W::onAddCSGModel),
+        undo(c, ci, "Cube Brush", "CSG/brush_cube.png", &W::onAddCSGBrush, F::WithoutUndo),
+        undo(c, ci, "Sphere Brush", "CSG/brush_sphere.png", &W::onAddCSGBrush),
+        undo(c, ci, "Cone Brush", "CSG/brush_cone.png", &W::onAddCSGBrush),
+        undo(c, ci, "Cylinder Brush", "CSG/brush_cylinder.png", &W::onAddCSGBrush),
+        plain(m, mi, "Animation", "Inspector/animation.png", &W::onAddAnimation),
+        undo(m, mi, "Spline", "Inspector/spline.png", &W::onAddSpline),
+        undo(m, mi, "Video Player", "Inspector/video_player.png", &W::onAddVideoPlayer),
+    };
+    expectTable(GX::componentMenuTable(), expected);
+    EXPECT_STREQ(GX::scriptsMenuIcon, "Inspector/scripts.png");
+    EXPECT_STREQ(GX::scriptEntryIcon, "Assets/cs.png");
+}
+
+// Every icon the tables name ships with the Editor.
+TEST(MenuTables, EveryNamedIconShips)
+{
+    const std::string icons = std::string(NORVA_TEST_BIN_DIR) + "/Editor/Icons/";
+    for (const auto* table : {&GX::objectMenuTable(), &GX::componentMenuTable()})
+        for (const E& entry : *table)
+            for (const char* path : {entry.icon, entry.submenuIcon})
+                if (path)
+                    EXPECT_TRUE(GX::IO::fileExists(icons + path)) << path;
+    for (const char* path : GX::MainWindow::toolbarIconPaths)
+        EXPECT_TRUE(GX::IO::fileExists(icons + path)) << path;
+}
+
+TEST_F(MenuTest, EditEntriesNameTheRecordsAndFollowTheHistory)
+{
+    withToolbar = false;
+    openMenu("Edit");
+    EXPECT_TRUE(item("Undo").disabled);
+    EXPECT_TRUE(item("Redo").disabled);
+    EXPECT_FALSE(item("Delete Object(s)").disabled);
+    closeMenus();
+
+    change("Rename object");
+    openMenu("Edit");
+    EXPECT_FALSE(item("Undo \"Rename object\"").disabled);
+    EXPECT_TRUE(item("Redo").disabled);
+    click("Undo \"Rename object\"");
+    EXPECT_EQ(GX::Undo::position, -1) << "chosen, it undoes after the frame";
+
+    openMenu("Edit");
+    EXPECT_TRUE(item("Undo").disabled);
+    EXPECT_FALSE(item("Redo \"Rename object\"").disabled);
+    // The toolbar's tooltips carry the same descriptions.
+    const auto buttons = window->toolbarButtons();
+    EXPECT_EQ(buttons[3].tooltip, "Undo");
+    EXPECT_FALSE(buttons[3].white);
+    EXPECT_EQ(buttons[4].tooltip, "Redo \"Rename object\"");
+    EXPECT_TRUE(buttons[4].white);
+}
+
+TEST_F(MenuTest, DuringPlayTheFileMenuKeepsOnlyExitAndExport)
+{
+    GX::MainWindow::isPlaying = true;
+    openMenu("File");
+    for (const char* label : {"New Scene", "Open Scene...", "Save Scene", "Save Scene As...", "New Project",
+                              "Open Project...", "Build Project"})
+        EXPECT_TRUE(item(label).disabled) << label;
+    EXPECT_FALSE(item("Exit").disabled);
+    EXPECT_FALSE(item("Export...").disabled);
+    click("Export...");
+    ui->frame(drawing());
+    EXPECT_TRUE(item("Export scene...").disabled);
+    EXPECT_TRUE(item("Export selected...").disabled);
+    closeMenus();
+
+    // The toolbar's scene buttons turn grey and do nothing.
+    GX::Engine::getSingleton()->createGameObject()->setName("Kept");
+    ui->frame(drawing());
+    const auto buttons = window->toolbarButtons();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(buttons[std::size_t(i)].white);
+    click("New scene");
+    click("Save scene");
+    EXPECT_EQ(objectNames(), std::vector<std::string>{"Kept"});
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(buttons[15].icon, 16);
+    EXPECT_EQ(buttons[15].tooltip, "Stop");
+
+    GX::MainWindow::isPlaying = false;
+    EXPECT_EQ(window->toolbarButtons()[15].icon, 12);
+    EXPECT_EQ(window->toolbarButtons()[15].tooltip, "Play");
+}
+
+TEST_F(MenuTest, ExitAsksAndEndsTheLoop)
+{
+    change();
+    answer = GX::DialogAnswer::Cancel;
+    openMenu("File");
+    click("Exit");
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(window->running);
+    EXPECT_FALSE(GX::Engine::getSingleton()->quitRequested);
+
+    answer = GX::DialogAnswer::No;
+    openMenu("File");
+    click("Exit");
+    EXPECT_FALSE(window->running);
+    EXPECT_TRUE(GX::Engine::getSingleton()->quitRequested);
+    GX::Engine::getSingleton()->quitRequested = false;
+}
+
+TEST_F(MenuTest, SecondSceneViewOpensNextFrameThenToggles)
+{
+    openMenu("Window");
+    EXPECT_FALSE(item("Scene 2").checked);
+    EXPECT_TRUE(item("Scene").checked);
+    click("Scene 2");
+    ASSERT_TRUE(window->extraViews[0].camera);
+    EXPECT_TRUE(window->extraViews[0].open);
+    GX::Transform* view = window->extraViews[0].camera;
+
+    openMenu("Window");
+    EXPECT_TRUE(item("Scene 2").checked);
+    click("Scene 2");
+    EXPECT_FALSE(window->extraViews[0].open);
+    openMenu("Window");
+    EXPECT_FALSE(item("Scene 2").checked);
+    click("Scene 2");
+    EXPECT_TRUE(window->extraViews[0].open);
+    EXPECT_EQ(window->extraViews[0].camera, view) << "the same view comes back";
+    EXPECT_FALSE(window->extraViews[1].camera);
+
+    // The visibility switches act at once.
+    openMenu("Window");
+    EXPECT_TRUE(item("Console").checked);
+    click("Console");
+    EXPECT_FALSE(window->panels.console);
+}
+
+TEST_F(MenuTest, OperationButtonsTintTheChoiceAndAreStored)
+{
+    GX::SceneWindow view("Scene", -1, false);
+    GX::currentSceneView = &view;
+    ui->frame(drawing());
+    click("Operation: Rotate (E)");
+    const auto buttons = window->toolbarButtons();
+    EXPECT_FALSE(buttons[5].white);
+    EXPECT_FALSE(buttons[6].white);
+    EXPECT_TRUE(buttons[7].white);
+    EXPECT_FALSE(buttons[8].white);
+    EXPECT_EQ(view.gizmo->operation, 2);
+
+    click("Pivot: Local pivot");
+    click("Transform space: Local");
+    click("Snap to grid");
+    EXPECT_EQ(view.gizmo->centerMode, 1);
+    EXPECT_EQ(view.gizmo->space, 0);
+    EXPECT_TRUE(view.gizmo->snapEnabled);
+
+    // A restart reads them back from the file.
+    GX::EditorSettings stored;
+    GX::EditorSettings* saved = GX::EditorSettings::singleton;
+    GX::EditorSettings::singleton = &stored;
+    GX::EditorSettings::load(window->settings->filePath);
+    GX::EditorSettings::singleton = saved;
+    EXPECT_EQ(stored.gizmoOperation, 2);
+    EXPECT_EQ(stored.gizmoCenterMode, 1);
+    EXPECT_EQ(stored.gizmoSpace, 0);
+    EXPECT_TRUE(stored.snapToGrid);
+}
+
+TEST_F(MenuTest, TooltipWaitsHalfASecond)
+{
+    ui->frame(drawing());
+    const ImVec2 at = item("Open scene").rect.center();
+    ui->setFrameDelta(0.1f);
+    ui->moveMouse(at);
+    auto tooltipShown = [] {
+        ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+        return tip && tip->Active;
+    };
+    ui->frames(5, drawing());
+    EXPECT_FALSE(tooltipShown()) << "0.4 s of hover";
+    ui->frames(2, drawing());
+    EXPECT_TRUE(tooltipShown()) << "past 0.5 s";
+    ui->moveMouse(ImVec2(640.0f, 400.0f));
+    ui->frames(2, drawing());
+    EXPECT_FALSE(tooltipShown());
+}
+
+TEST_F(MenuTest, MagnetPopupWritesStepsToSettingsAndGizmo)
+{
+    GX::SceneWindow view("Scene", -1, false);
+    GX::currentSceneView = &view;
+    view.gizmo->translateSnap = 0.25f;
+    view.gizmo->rotateSnap = 5.0f;
+    view.gizmo->scaleSnap = 0.1f;
+    ui->frame(drawing());
+    click("magnetValues");
+    ui->frame(drawing());
+    // The "+" button at the right end of a field; Ctrl gives the fast step.
+    auto plus = [this](const char* id, bool fast) {
+        const Rect r = item(id).rect;
+        ASSERT_TRUE(r.valid()) << id;
+        ui->holdCtrl(fast);
+        ui->click(ImVec2(r.maxX - 6.0f, r.center().y), drawing());
+        ui->holdCtrl(false);
+    };
+    plus("##position_step", false);
+    plus("##rotation_step", true);
+    plus("##scale_step", false);
+    plus("##ui_position_step", false);
+    plus("##ui_rotation_step", true);
+    const GX::EditorSettings& s = *window->settings;
+    EXPECT_FLOAT_EQ(s.snapPositionStep, 0.375f);
+    EXPECT_FLOAT_EQ(view.gizmo->translateSnap, 0.375f);
+    EXPECT_FLOAT_EQ(s.snapRotationStep, 20.0f);
+    EXPECT_FLOAT_EQ(view.gizmo->rotateSnap, 20.0f);
+    EXPECT_FLOAT_EQ(s.snapScaleStep, 0.2f);
+    EXPECT_FLOAT_EQ(view.gizmo->scaleSnap, 0.2f);
+    EXPECT_FLOAT_EQ(s.snapUIPositionStep, 17.0f);
+    EXPECT_FLOAT_EQ(s.snapUIRotationStep, 7.0f);
+
+    GX::EditorSettings stored;
+    GX::EditorSettings* saved = GX::EditorSettings::singleton;
+    GX::EditorSettings::singleton = &stored;
+    GX::EditorSettings::load(window->settings->filePath);
+    GX::EditorSettings::singleton = saved;
+    EXPECT_FLOAT_EQ(stored.snapPositionStep, 0.375f);
+    EXPECT_FLOAT_EQ(stored.snapUIRotationStep, 7.0f);
+}
+
+TEST_F(MenuTest, ScreenPopupFollowsTheStandaloneSwitchAndPlay)
+{
+    window->displayModes = {{1280, 720}, {1920, 1080}};
+    window->settings->playerWidth = 1920;
+    window->settings->playerHeight = 1080;
+    ui->frame(drawing());
+    click("screenSizes");
+    ui->frame(drawing());
+    EXPECT_FALSE(item("Standalone").checked);
+    EXPECT_TRUE(item("Save on play").checked);
+    EXPECT_TRUE(item("Screen size").disabled) << "standalone off";
+    click("Standalone");
+    EXPECT_TRUE(window->settings->standalonePlayer);
+
+    click("screenSizes");
+    ui->frame(drawing());
+    EXPECT_FALSE(item("Screen size").disabled);
+    click("Screen size");
+    ui->frame(drawing());
+    EXPECT_TRUE(item("1920x1080").checked);
+    EXPECT_FALSE(item("1280x720").checked);
+    click("1280x720");
+    EXPECT_EQ(window->settings->playerWidth, 1280);
+    EXPECT_EQ(window->settings->playerHeight, 720);
+    GX::EditorSettings stored;
+    GX::EditorSettings* saved = GX::EditorSettings::singleton;
+    GX::EditorSettings::singleton = &stored;
+    GX::EditorSettings::load(window->settings->filePath);
+    GX::EditorSettings::singleton = saved;
+    EXPECT_TRUE(stored.standalonePlayer);
+    EXPECT_EQ(stored.playerWidth, 1280);
+    EXPECT_EQ(stored.playerHeight, 720);
+
+    GX::MainWindow::isPlaying = true;
+    closeMenus();
+    click("screenSizes");
+    ui->frame(drawing());
+    for (const char* label : {"Standalone", "Save on play", "Screen size"})
+        EXPECT_TRUE(item(label).disabled) << label;
+}
+
+TEST_F(MenuTest, CreateEntriesRunAfterTheirFrameWithTheirPlace)
+{
+    // From the main menu: top level.
+    openMenu("Create Object");
+    click("Primitives");
+    ui->frame(drawing());
+    click("Cube");
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_EQ(std::string(ran[0].first->label), "Cube");
+    EXPECT_FALSE(ran[0].second);
+    EXPECT_TRUE(ranOutsideFrame[0]) << "the entry runs after the frame's interface";
+
+    // From a hierarchy node's menu: under the selection.
+    auto nodeMenu = [this] {
+        ImGui::Begin("Node", nullptr, ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoSavedSettings);
+        if (ImGui::BeginMenuBar())
+        {
+            window->updateObjectsMenu(false, true);
+            ImGui::EndMenuBar();
+        }
+        ImGui::End();
+    };
+    seen.clear();
+    ui->frame(nodeMenu);
+    click("Create", nodeMenu);
+    ui->frame(nodeMenu);
+    click("Primitives", nodeMenu);
+    ui->frame(nodeMenu);
+    click("Cube", nodeMenu);
+    ASSERT_EQ(ran.size(), 2u);
+    EXPECT_EQ(ran[1].first, ran[0].first);
+    EXPECT_TRUE(ran[1].second);
+
+    // Two entries in consecutive frames run in two frames.
+    const int before = ui->frameCount();
+    std::vector<int> frames;
+    GX::menuEntryObserver = [&](const E&, bool) { frames.push_back(ui->frameCount()); };
+    openMenu("Create Object");
+    click("Empty");
+    openMenu("Create Object");
+    click("Empty");
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_GT(frames[0], before);
+    EXPECT_GT(frames[1], frames[0]);
+}
+
+TEST_F(MenuTest, ScriptsSubmenuListsTheAssemblysClasses)
+{
+    window->hooks.scriptClassNames = [] { return std::vector<std::string>{"Player", "Enemy", "Door"}; };
+    openMenu("Add Component");
+    click("Scripts");
+    ui->frame(drawing());
+    for (const char* name : {"Player", "Enemy", "Door"})
+        EXPECT_TRUE(item(name).rect.valid()) << name;
+    const float x = item("Player").rect.minX;
+    EXPECT_EQ(item("Door").rect.minX, x);
+    EXPECT_LT(item("Player").rect.minY, item("Enemy").rect.minY);
+    EXPECT_LT(item("Enemy").rect.minY, item("Door").rect.minY);
+
+    // Add Component > Clouds calls the handler that makes a new "Clouds" object.
+    openMenu("Add Component");
+    click("Rendering");
+    ui->frame(drawing());
+    click("Clouds");
+    ASSERT_EQ(ran.size(), 1u);
+    EXPECT_TRUE(ran[0].first->plainHandler == &GX::MainWindow::onCreateClouds);
+}
+
+// ---- Play mode
+
+TEST_F(MenuTest, PlayNeedsASavedScene)
+{
+    choice.clear();
+    window->onPlay();
+    EXPECT_EQ(errors, std::vector<std::string>{"Error|Save scene first!"});
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), 0u);
+
+    // The Save As dialog saves it: play is queued.
+    choice = assets + "Scenes/First.scene";
+    window->onPlay();
+    EXPECT_EQ(window->scenePath, "Scenes/First.scene");
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), 1u);
+    GX::MainWindow::clearDeferredActions();
+}
+
+namespace
+{
+    // The stand-in as "Player" in a folder of its own, recording into a file.
+    class StandalonePlayTest : public MenuTest
+    {
+    protected:
+        void SetUp() override
+        {
+            MenuTest::SetUp();
+            folder = root / "bin";
+            std::filesystem::create_directories(folder);
+            GX::MainWindow::playerFolder = folder.string() + "/";
+            record = (root / "arguments.txt").string();
+            setenv("NORVA_PLAYER_RECORD", record.c_str(), 1);
+            window->settings->standalonePlayer = true;
+            window->scenePath = "Scenes/Main.scene";
+        }
+        void TearDown() override
+        {
+            unsetenv("NORVA_PLAYER_RECORD");
+            MenuTest::TearDown();
+        }
+        void placeStandIn(const std::filesystem::path& at)
+        {
+            std::filesystem::create_directories(at.parent_path());
+            std::filesystem::copy_file(NORVA_PLAYER_STAND_IN, at);
+        }
+        std::filesystem::path folder;
+        std::string record;
+    };
+}
+
+TEST_F(StandalonePlayTest, PlayerGetsTheArgumentVectorAndItsOutputReachesTheConsole)
+{
+    GX::Engine::getSingleton()->rootPath = "/g/Demo/";
+    placeStandIn(folder / "Player");
+    window->runPlayMode();
+    EXPECT_EQ(readLines(record), (std::vector<std::string>{"/g/Demo/", "Project/bin/Debug/", "Scenes/Main.scene",
+                                                           "useLibrary", "1280", "800", "false"}));
+    EXPECT_EQ(console, (std::vector<std::string>{"cleared", "3|first line", "3|Gr\xC3\xBC\xC3\x9F" "e",
+                                                 "3|bad \xEF\xBF\xBD byte"}))
+        << "no empty line, no standard error, invalid bytes replaced";
+
+    // A root with a blank and a quote arrives unchanged; full screen and the size follow the settings.
+    GX::Engine::getSingleton()->rootPath = "/g/My \"Demo\"/";
+    window->settings->playerFullScreen = true;
+    window->settings->playerWidth = 1920;
+    window->settings->playerHeight = 1080;
+    window->settings->consoleClearOnPlay = false;
+    console.clear();
+    window->runPlayMode();
+    EXPECT_EQ(readLines(record), (std::vector<std::string>{"/g/My \"Demo\"/", "Project/bin/Debug/",
+                                                           "Scenes/Main.scene", "useLibrary", "1920", "1080", "true"}));
+    EXPECT_EQ(console.front(), "3|first line") << "clear on play off";
+}
+
+TEST_F(StandalonePlayTest, PlayerBesideTheEditorWinsThenTheSiblingFolderThenAnError)
+{
+    placeStandIn(root / "Player" / "Player");
+    window->runPlayMode();
+    EXPECT_TRUE(GX::IO::fileExists(record)) << "../Player/Player";
+
+    // Beside wins: a program there that cannot run shows it was the one started.
+    std::ofstream(folder / "Player") << "not a program\n";
+    std::filesystem::permissions(folder / "Player", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+    log.clear();
+    window->runPlayMode();
+    EXPECT_TRUE(logged("Standalone Player launch failed: " + std::string(std::strerror(EACCES)), GX::Debug::Error));
+
+    std::filesystem::remove(folder / "Player");
+    std::filesystem::remove_all(root / "Player");
+    log.clear();
+    window->runPlayMode();
+    EXPECT_TRUE(logged("Standalone Player executable not found: " + folder.string() + "/../Player/Player",
+                       GX::Debug::Error));
+}
+
+TEST_F(StandalonePlayTest, SaveOnPlaySavesOnlyWhatChanged)
+{
+    placeStandIn(folder / "Player");
+    GX::Engine::getSingleton()->createGameObject()->setName("Box");
+    ASSERT_TRUE(window->saveScene("Scenes/Main.scene"));
+    toasts.clear();
+    window->runPlayMode();
+    EXPECT_TRUE(toasts.empty()) << "an unchanged scene is not saved again";
+
+    change();
+    window->runPlayMode();
+    EXPECT_EQ(toasts, std::vector<std::string>{"\"Scenes/Main.scene\" saved"});
+    EXPECT_FALSE(window->isSceneModified());
+
+    // With the prefab editor focused the draft is saved in place of the scene.
+    int drafts = 0;
+    window->hooks.prefabEditorFocused = [] { return true; };
+    window->hooks.prefabDraftOpen = [] { return true; };
+    window->hooks.saveDraft = [&] { ++drafts; return true; };
+    change();
+    toasts.clear();
+    window->runPlayMode();
+    EXPECT_EQ(drafts, 1);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(window->isSceneModified());
+}
+
+TEST_F(MenuTest, InEditorPlayRebuildsTheSceneAndLeavingRestoresIt)
+{
+    saveSampleScene();
+    GX::GameObject* edited = GX::Engine::getSingleton()->getGameObjects().front();
+    window->onPlay();
+    ui->frame();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_TRUE(window->playMode);
+    EXPECT_TRUE(GX::Engine::getSingleton()->isRuntime);
+    EXPECT_TRUE(window->panels.game);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+    EXPECT_NE(GX::Engine::getSingleton()->getGameObjects().front(), edited) << "made anew from the file";
+    GX::GameObject* cameraObject = GX::Engine::getSingleton()->getGameObjects()[1];
+    auto* camera = cameraObject->getComponent<GX::Camera>("Camera");
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(window->gameView.texture);
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), window->gameView.texture.get());
+
+    // What a script changes while playing.
+    GX::Time::timeScale = 0.5f;
+    GX::InputManager::setCursorLocked(true);
+    GX::InputManager::setCursorVisible(false);
+    GX::Engine::getSingleton()->createGameObject()->setName("Spawned");
+
+    window->onPlay();
+    ui->frame();
+    EXPECT_FALSE(GX::MainWindow::isPlaying);
+    EXPECT_FALSE(GX::Engine::getSingleton()->isRuntime);
+    EXPECT_EQ(GX::Time::timeScale, 1.0f);
+    EXPECT_FALSE(GX::InputManager::cursorLocked);
+    EXPECT_TRUE(GX::InputManager::cursorVisible);
+    EXPECT_FALSE(window->panels.game);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+}
+
+TEST_F(MenuTest, InEditorPlayKeepsEditsThatWereNotSaved)
+{
+    saveSampleScene();
+    // Save on play off, modified, Cancel: no play.
+    window->settings->saveOnPlay = false;
+    GX::Engine::getSingleton()->createGameObject()->setName("Unsaved");
+    change();
+    answer = GX::DialogAnswer::Cancel;
+    window->runPlayMode();
+    EXPECT_FALSE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera", "Unsaved"}));
+
+    // Save on play whose save fails: the prompt asks, Cancel keeps the edits.
+    window->settings->saveOnPlay = true;
+    std::filesystem::remove(assets + "Scenes/Main.scene");
+    std::filesystem::create_directories(assets + "Scenes/Main.scene");
+    window->runPlayMode();
+    EXPECT_FALSE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_TRUE(window->isSceneModified());
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera", "Unsaved"}));
+    EXPECT_FALSE(GX::Engine::getSingleton()->isRuntime);
+}
+
+TEST_F(MenuTest, ClosingTheGamePanelStopsPlay)
+{
+    saveSampleScene();
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    // The panel's close button.
+    auto panel = [this] { window->drawGamePanel(); };
+    ui->frame(panel);
+    ImGuiWindow* game = ImGui::FindWindowByName("Game");
+    ASSERT_NE(game, nullptr);
+    const ImVec2 close(game->Pos.x + game->Size.x - 10.0f, game->Pos.y + 9.0f);
+    ui->click(close, panel);
+    ui->frame(panel);
+    EXPECT_FALSE(GX::MainWindow::isPlaying);
+}
