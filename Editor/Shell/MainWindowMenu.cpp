@@ -319,21 +319,24 @@ namespace GX
     namespace
     {
         // The 16 x 16 icon before an entry (an empty square when it did not load), then the same line.
+        // The whole texture, upright: its rows are stored bottom up.
         void drawIcon(Texture* icon, const ImVec4& tint = white)
         {
             if (icon && gfx::isValid(icon->handle))
-                ImGui::Image(ImGui_ImplGfx_TextureId(icon->handle), ImVec2(16.0f, 16.0f), ImVec2(0.0f, 0.0f),
-                             ImVec2(1.0f, 1.0f), tint, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
+                ImGui::Image(ImGui_ImplGfx_TextureId(icon->handle), ImVec2(16.0f, 16.0f), ImVec2(0.0f, 1.0f),
+                             ImVec2(1.0f, 0.0f), tint, ImVec4(0.0f, 0.0f, 0.0f, 0.0f));
             else
                 ImGui::Dummy(ImVec2(16.0f, 16.0f));
             ImGui::SameLine();
         }
 
-        // An icon font glyph in place of the image.
+        // An icon font glyph in place of the image, in the image's 16 pixels.
         void drawGlyph(const char* glyph)
         {
+            const ImVec2 start = ImGui::GetCursorPos();
             ImGui::TextUnformatted(glyph);
             ImGui::SameLine();
+            ImGui::SetCursorPosX(start.x + 16.0f + ImGui::GetStyle().ItemSpacing.x);
         }
 
         Texture* iconOf(const MainWindow& window, const char* path)

@@ -192,8 +192,8 @@ namespace GX
             const ImVec4 tint = button.white ? ImVec4(1.0f, 1.0f, 1.0f, 1.0f) : grey;
             bool clicked = false;
             if (icon && gfx::isValid(icon->handle))
-                clicked = ImGui::ImageButton(ImGui_ImplGfx_TextureId(icon->handle), size, ImVec2(0.0f, 0.0f),
-                                             ImVec2(1.0f, 1.0f), -1, ImVec4(0.0f, 0.0f, 0.0f, 0.0f), tint);
+                clicked = ImGui::ImageButton(ImGui_ImplGfx_TextureId(icon->handle), size, ImVec2(0.0f, 1.0f),
+                                             ImVec2(1.0f, 0.0f), -1, ImVec4(0.0f, 0.0f, 0.0f, 0.0f), tint);
             else
                 clicked = ImGui::Button("##icon", ImVec2(size.x + 6.0f, size.y + 6.0f));
             ImGui::PopID();
