@@ -51,20 +51,7 @@ namespace GX
                 if (pressed(SDL_SCANCODE_N))
                     onSceneNew();
                 if (pressed(SDL_SCANCODE_S))
-                {
-                    if (HookCalls::says(hooks.prefabEditorFocused))
-                    {
-                        if (HookCalls::says(hooks.prefabDraftOpen) && hooks.saveDraft)
-                            hooks.saveDraft();
-                    }
-                    else if (!playMode)
-                    {
-                        if (!scenePath.empty())
-                            saveScene(scenePath);
-                        else
-                            onSceneSaveAs();
-                    }
-                }
+                    saveCurrent();
                 if (pressed(SDL_SCANCODE_O))
                     onSceneOpen();
                 if (pressed(SDL_SCANCODE_Z))

@@ -174,6 +174,17 @@ namespace
             ui->frames(2, drawing());
         }
         void change(const std::string& name = "Change") { GX::Undo::addUndo(name); }
+        // The settings file as a restart reads it.
+        GX::EditorSettings storedSettings() const
+        {
+            GX::EditorSettings stored;
+            GX::EditorSettings* current = GX::EditorSettings::singleton;
+            GX::EditorSettings::singleton = &stored;
+            GX::EditorSettings::load(window->settings->filePath);
+            GX::EditorSettings::singleton = current;
+            stored.filePath.clear();
+            return stored;
+        }
 
         // A saved scene "Scenes/Main.scene" with a "Box" and a "Camera" object (it holds a camera).
         void saveSampleScene()
@@ -541,11 +552,7 @@ TEST_F(MenuTest, OperationButtonsTintTheChoiceAndAreStored)
     EXPECT_TRUE(view.gizmo->snapEnabled);
 
     // A restart reads them back from the file.
-    GX::EditorSettings stored;
-    GX::EditorSettings* saved = GX::EditorSettings::singleton;
-    GX::EditorSettings::singleton = &stored;
-    GX::EditorSettings::load(window->settings->filePath);
-    GX::EditorSettings::singleton = saved;
+    const GX::EditorSettings stored = storedSettings();
     EXPECT_EQ(stored.gizmoOperation, 2);
     EXPECT_EQ(stored.gizmoCenterMode, 1);
     EXPECT_EQ(stored.gizmoSpace, 0);
@@ -604,11 +611,7 @@ TEST_F(MenuTest, MagnetPopupWritesStepsToSettingsAndGizmo)
     EXPECT_FLOAT_EQ(s.snapUIPositionStep, 17.0f);
     EXPECT_FLOAT_EQ(s.snapUIRotationStep, 7.0f);
 
-    GX::EditorSettings stored;
-    GX::EditorSettings* saved = GX::EditorSettings::singleton;
-    GX::EditorSettings::singleton = &stored;
-    GX::EditorSettings::load(window->settings->filePath);
-    GX::EditorSettings::singleton = saved;
+    const GX::EditorSettings stored = storedSettings();
     EXPECT_FLOAT_EQ(stored.snapPositionStep, 0.375f);
     EXPECT_FLOAT_EQ(stored.snapUIRotationStep, 7.0f);
 }
@@ -637,11 +640,7 @@ TEST_F(MenuTest, ScreenPopupFollowsTheStandaloneSwitchAndPlay)
     click("1280x720");
     EXPECT_EQ(window->settings->playerWidth, 1280);
     EXPECT_EQ(window->settings->playerHeight, 720);
-    GX::EditorSettings stored;
-    GX::EditorSettings* saved = GX::EditorSettings::singleton;
-    GX::EditorSettings::singleton = &stored;
-    GX::EditorSettings::load(window->settings->filePath);
-    GX::EditorSettings::singleton = saved;
+    const GX::EditorSettings stored = storedSettings();
     EXPECT_TRUE(stored.standalonePlayer);
     EXPECT_EQ(stored.playerWidth, 1280);
     EXPECT_EQ(stored.playerHeight, 720);
