@@ -918,3 +918,47 @@ TEST_F(MenuTest, ClosingTheGamePanelStopsPlay)
     ui->frame(panel);
     EXPECT_FALSE(GX::MainWindow::isPlaying);
 }
+
+// Without hooks the frame draws these menus and this toolbar, and F5 reaches play.
+TEST_F(MenuTest, TheFrameDrawsTheMenuBarAndTheToolbarAndF5Plays)
+{
+    auto frame = [this] {
+        window->onUI();
+        window->update();
+    };
+    ui->frames(2, frame);
+    EXPECT_NE(ImGui::FindWindowByName("##MainMenuBar"), nullptr);
+    ImGuiWindow* tools = ImGui::FindWindowByName("Tools");
+    ASSERT_NE(tools, nullptr);
+    EXPECT_EQ(tools->Pos.x, 0.0f);
+    EXPECT_EQ(tools->Pos.y, 20.0f);
+    EXPECT_EQ(tools->Size.x, 1280.0f);
+    EXPECT_EQ(tools->Size.y, 38.0f);
+    EXPECT_TRUE(item("Operation: Move (W)").rect.valid());
+
+    choice.clear();
+    ui->pressKey(SDL_SCANCODE_F5, frame);
+    EXPECT_EQ(errors, std::vector<std::string>{"Error|Save scene first!"}) << "a scene never saved";
+}
+
+TEST_F(MenuTest, TooltipsWrapAtThirtyFiveFontSizes)
+{
+    std::string text;
+    for (int i = 0; i < 80; ++i)
+        text += "word ";
+    auto button = [&] {
+        ui->window([&] {
+            ImGui::Button("Hover me");
+            GX::MainWindow::showItemTooltip(text);
+        });
+    };
+    ui->frame(button);
+    ui->moveMouse(ImVec2(20.0f, 10.0f));
+    ui->setFrameDelta(0.3f);
+    ui->frames(5, button);
+    ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    ASSERT_TRUE(tip && tip->Active);
+    const float wrap = ImGui::GetFontSize() * 35.0f;
+    EXPECT_LE(tip->Size.x, wrap + 2.0f * ImGui::GetStyle().WindowPadding.x + 1.0f);
+    EXPECT_GT(tip->Size.y, 3.0f * ImGui::GetFontSize()) << "the text runs over several lines";
+}
