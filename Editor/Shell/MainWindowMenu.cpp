@@ -45,23 +45,27 @@ namespace GX
                      .flag = E::Flag::WithoutUndo, .finish = finish};
         }
 
+        // A primitive made from its built-in mesh.
         E primitive(const char* label, const char* icon, const char* mesh)
         {
             return E{.submenu = "Primitives", .submenuIcon = "Menu/cube.png", .label = label, .icon = icon,
                      .object = E::Object::Primitive, .argument = mesh};
         }
 
+        // A separator inside the submenu (null: at the menu's own level).
         E separator(const char* submenu, const char* submenuIcon)
         {
             return E{.submenu = submenu, .submenuIcon = submenuIcon};
         }
 
+        // A UI element made by its handler under the selection or the first canvas.
         E uiElement(const char* label, const char* icon, void (W::*handler)(bool))
         {
             return E{.submenu = "UI", .submenuIcon = "Hierarchy/canvas.png", .label = label, .icon = icon,
                      .flagHandler = handler, .flag = E::Flag::AsChild};
         }
 
+        // An add-component entry whose handler takes the undo switch.
         E addWithFlag(const char* submenu, const char* submenuIcon, const char* label, const char* icon,
                       void (W::*handler)(bool), bool undo = true)
         {
@@ -69,6 +73,7 @@ namespace GX
                      .flagHandler = handler, .flag = undo ? E::Flag::WithUndo : E::Flag::WithoutUndo};
         }
 
+        // An entry whose handler takes nothing.
         E addPlain(const char* submenu, const char* submenuIcon, const char* label, const char* icon,
                    void (W::*handler)())
         {
@@ -76,6 +81,7 @@ namespace GX
                      .plainHandler = handler};
         }
 
+        // The Create Object tree in menu order.
         std::vector<MenuTableEntry> makeObjectTable()
         {
             const char* rendering = "Rendering";
@@ -147,6 +153,7 @@ namespace GX
             };
         }
 
+        // The Add Component tree in menu order.
         std::vector<MenuTableEntry> makeComponentTable()
         {
             const char* rendering = "Rendering";
@@ -222,6 +229,7 @@ namespace GX
             "Inspector/animation.png", "Menu/console.png", "Menu/about.png",
         };
 
+        // Equal texts, null equal only to null.
         bool same(const char* a, const char* b)
         {
             return a == b || (a && b && std::strcmp(a, b) == 0);
@@ -237,6 +245,7 @@ namespace GX
             return nullptr;
         }
 
+        // The new light's type and shadow bias (the directional one re-creates its maps once more).
         void finishLight(GameObject* object, LightType type, float bias)
         {
             auto* light = object ? object->getComponent<Light>("Light") : nullptr;
@@ -249,6 +258,7 @@ namespace GX
                 light->updateShadowMaps();
         }
 
+        // The new brush's shape, its hierarchy icon and the enclosing model rebuilt.
         void finishBrush(MainWindow& window, GameObject* object, int type)
         {
             auto* brush = object ? object->getComponent<CSGBrush>("CSGBrush") : nullptr;
@@ -339,6 +349,7 @@ namespace GX
             ImGui::SetCursorPosX(start.x + 16.0f + ImGui::GetStyle().ItemSpacing.x);
         }
 
+        // The loaded menu icon of that path, or null.
         Texture* iconOf(const MainWindow& window, const char* path)
         {
             if (!path)
@@ -347,6 +358,7 @@ namespace GX
             return it == window.menuIcons.end() ? nullptr : it->second;
         }
 
+        // An entry with its icon; true when chosen.
         bool iconItem(const MainWindow& window, const char* icon, const char* label, const char* shortcut = nullptr,
                       bool selected = false, bool enabled = true, const ImVec4& tint = white)
         {
@@ -421,6 +433,7 @@ namespace GX
             return chosen;
         }
 
+        // The script class names: the hook's, else the script host's list.
         std::vector<std::string> scriptClassNames(const MainWindow& window)
         {
             if (window.hooks.scriptClassNames)

@@ -28,11 +28,13 @@ namespace GX
         const char* const magnetPopup = "magnet_values_popup";
         const char* const screenPopup = "screen_resolutions_popup";
 
+        // The current scene view's gizmo, or null.
         Gizmo* currentGizmo()
         {
             return currentSceneView ? currentSceneView->gizmo : nullptr;
         }
 
+        // Writes the settings to their own file (nothing before they have one).
         void saveSettings(EditorSettings& settings)
         {
             if (!settings.filePath.empty())
@@ -61,6 +63,7 @@ namespace GX
             return g ? g->snapEnabled : s.snapToGrid;
         }
 
+        // A vertical line between two button groups on the same line.
         void verticalSeparator()
         {
             ImGui::SameLine();
