@@ -1,6 +1,8 @@
 // In-editor play on the Showcase sample (needs a display: run under
 // xvfb-run): one entering and leaving of play against one openScene of the
-// same scene, each through the main window on the OpenGL renderer.
+// same scene, each through the main window on the OpenGL renderer. A frame
+// (not timed) follows each step, as in the Editor: the renderer frees the GPU
+// memory released by the step there.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -103,7 +105,12 @@ namespace
         if (!editor.ready)
             return;
         for (auto _ : state)
+        {
             editor.window->openScene(kScene);
+            state.PauseTiming();
+            GX::Renderer::renderFrame();
+            state.ResumeTiming();
+        }
         GX::Engine::getSingleton()->clear();
     }
 
@@ -115,13 +122,41 @@ namespace
         for (auto _ : state)
         {
             editor.window->runPlayMode();
+            GX::MainWindow::runDeferredActions();
+            state.PauseTiming();
+            GX::Renderer::renderFrame();
+            state.ResumeTiming();
             editor.window->runPlayMode();
             GX::MainWindow::runDeferredActions();
+            state.PauseTiming();
+            GX::Renderer::renderFrame();
+            state.ResumeTiming();
         }
         if (GX::MainWindow::isPlaying)
             state.SkipWithError("play did not end");
     }
+
+    // Two openScene calls, the first and the second with runtime mode as the
+    // argument's bits 0 and 1 say: what play's two loads cost without the rest.
+    void twoOpensByRuntimeMode(benchmark::State& state)
+    {
+        SampleEditor editor(state);
+        if (!editor.ready)
+            return;
+        GX::Engine* engine = GX::Engine::getSingleton();
+        for (auto _ : state)
+            for (const bool runtime : {(state.range(0) & 1) != 0, (state.range(0) & 2) != 0})
+            {
+                engine->isRuntime = runtime;
+                editor.window->openScene(kScene);
+                state.PauseTiming();
+                GX::Renderer::renderFrame();
+                state.ResumeTiming();
+            }
+        engine->isRuntime = false;
+    }
 }
 
-BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(twoOpensByRuntimeMode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
