@@ -19,7 +19,6 @@ struct ImFont;
 
 namespace GX
 {
-    class Camera;
     class Component;
     class DialogProgress;
     class RenderTexture;
@@ -132,8 +131,6 @@ namespace GX
         std::function<void(GameObject*)> showStairBuilder;
         // The object command Align With View.
         std::function<void()> alignWithView;
-        // The camera of the "Camera Viewport" panel (null: none).
-        std::function<Camera*()> viewportCamera;
         // The game assembly's script class names in list order (the default reads the script host's list).
         std::function<std::vector<std::string>()> scriptClassNames;
     };

@@ -22,6 +22,7 @@
 #include "Settings/EditorSettings.h"
 #include "Shell/HookCalls.h"
 #include "UI/Utf8.h"
+#include "Windows/ViewportWindow.h"
 
 namespace GX
 {
@@ -201,7 +202,7 @@ namespace GX
             const glm::ivec2 size = glm::max(glm::ivec2(gameView.contentSize), glm::ivec2(RenderTexture::minimumSize));
             gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
         }
-        Camera* viewport = hooks.viewportCamera ? hooks.viewportCamera() : nullptr;
+        const Camera* viewport = viewportPanel ? viewportPanel->camera : nullptr;
         for (RenderCamera* candidate : Renderer::cameras)
         {
             auto* camera = dynamic_cast<Camera*>(candidate);
