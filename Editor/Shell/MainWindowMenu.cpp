@@ -617,11 +617,9 @@ namespace GX
                 addDeferredAction([this] {
                     const bool draftAgrees = !HookCalls::says(hooks.prefabDraftOpen) || !hooks.confirmCloseDraft ||
                                              hooks.confirmCloseDraft();
+                    // The main loop ends on the quit request; the layout file is not written here.
                     if (draftAgrees && checkUnsavedChanges())
-                    {
                         Engine::getSingleton()->quitRequested = true;
-                        running = false;
-                    }
                 });
             ImGui::EndMenu();
         }

@@ -492,14 +492,13 @@ TEST_F(MenuTest, ExitAsksAndEndsTheLoop)
     openMenu("File");
     click("Exit");
     EXPECT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(window->running);
     EXPECT_FALSE(GX::Engine::getSingleton()->quitRequested);
 
     answer = GX::DialogAnswer::No;
     openMenu("File");
     click("Exit");
-    EXPECT_FALSE(window->running);
     EXPECT_TRUE(GX::Engine::getSingleton()->quitRequested);
+    EXPECT_FALSE(GX::IO::fileExists(GX::MainWindow::layoutFilePath)) << "no layout file on this path";
     GX::Engine::getSingleton()->quitRequested = false;
 }
 
