@@ -119,18 +119,12 @@ namespace GX
         std::function<void()> copyRenderImage;
 
         // ---- Menus, toolbar and play mode
-        // The console: a line with its type (3 tool output) and its clearing; the defaults log and do nothing.
-        std::function<void(const std::string&, int)> consoleLog;
+        // The console's clearing (the default does nothing); its lines go to MainWindow::consoleLog.
         std::function<void()> consoleClear;
-        // Dialogs the menus open: project build, asset exporter (true: export), About (logo, version),
-        // ragdoll builder (state reset), CSG stair builder on the object.
+        // Dialogs the menus open: project build, asset exporter (true: export), About (logo, version).
         std::function<void()> showBuildDialog;
         std::function<void(bool)> showAssetExporter;
         std::function<void(Texture*, const std::string&)> showAbout;
-        std::function<void()> showRagdollBuilder;
-        std::function<void(GameObject*)> showStairBuilder;
-        // The object command Align With View.
-        std::function<void()> alignWithView;
         // The game assembly's script class names in list order (the default reads the script host's list).
         std::function<std::vector<std::string>()> scriptClassNames;
     };

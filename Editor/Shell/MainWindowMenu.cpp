@@ -8,18 +8,13 @@
 #include <gfx/imgui_impl_gfx.h>
 
 #include "Assets/Texture.h"
-#include "CSG/CSGBrush.h"
-#include "CSG/CSGManager.h"
-#include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
-#include "Renderer/Light.h"
 #include "Scripting/APIManager.h"
 #include "Shell/HookCalls.h"
 #include "Widgets/Undo.h"
 #include "Windows/Gizmo.h"
-#include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 
 #include <mono/metadata/class.h>
@@ -36,33 +31,18 @@ namespace GX
 
         const ImVec4 white(1.0f, 1.0f, 1.0f, 1.0f);
 
-        // An object of that name first, then the component handler without its own undo record.
-        E withComponent(const char* submenu, const char* submenuIcon, const char* label, const char* icon,
-                        const char* name, void (W::*handler)(bool), E::Finish finish = E::Finish::None)
-        {
-            return E{.submenu = submenu, .submenuIcon = submenuIcon, .label = label, .icon = icon,
-                     .object = E::Object::Empty, .argument = name, .flagHandler = handler,
-                     .flag = E::Flag::WithoutUndo, .finish = finish};
-        }
+        using O = MainWindow::ObjectEntry;
 
-        // A primitive made from its built-in mesh.
-        E primitive(const char* label, const char* icon, const char* mesh)
+        // A Create Object entry.
+        E object(const char* submenu, const char* submenuIcon, const char* label, const char* icon, O entry)
         {
-            return E{.submenu = "Primitives", .submenuIcon = "Menu/cube.png", .label = label, .icon = icon,
-                     .object = E::Object::Primitive, .argument = mesh};
+            return E{.submenu = submenu, .submenuIcon = submenuIcon, .label = label, .icon = icon, .create = entry};
         }
 
         // A separator inside the submenu (null: at the menu's own level).
         E separator(const char* submenu, const char* submenuIcon)
         {
             return E{.submenu = submenu, .submenuIcon = submenuIcon};
-        }
-
-        // A UI element made by its handler under the selection or the first canvas.
-        E uiElement(const char* label, const char* icon, void (W::*handler)(bool))
-        {
-            return E{.submenu = "UI", .submenuIcon = "Hierarchy/canvas.png", .label = label, .icon = icon,
-                     .flagHandler = handler, .flag = E::Flag::AsChild};
         }
 
         // An add-component entry whose handler takes the undo switch.
@@ -84,72 +64,63 @@ namespace GX
         // The Create Object tree in menu order.
         std::vector<MenuTableEntry> makeObjectTable()
         {
-            const char* rendering = "Rendering";
-            const char* renderingIcon = "Hierarchy/mesh_renderer.png";
-            const char* audio = "Audio";
-            const char* audioIcon = "Inspector/audio_source.png";
-            const char* light = "Light";
-            const char* lightIcon = "Menu/point_light.png";
-            const char* csg = "CSG";
-            const char* csgIcon = "CSG/csg.png";
-            const char* misc = "Misc";
-            const char* miscIcon = "Inspector/spline.png";
+            const char* r = "Rendering";
+            const char* ri = "Hierarchy/mesh_renderer.png";
+            const char* a = "Audio";
+            const char* ai = "Inspector/audio_source.png";
+            const char* l = "Light";
+            const char* li = "Menu/point_light.png";
+            const char* p = "Primitives";
+            const char* pi = "Menu/cube.png";
+            const char* u = "UI";
+            const char* ui = "Hierarchy/canvas.png";
+            const char* c = "CSG";
+            const char* ci = "CSG/csg.png";
+            const char* m = "Misc";
+            const char* mi = "Inspector/spline.png";
             return {
-                E{.label = "Empty", .icon = "Hierarchy/empty.png", .object = E::Object::Empty, .argument = "GameObject"},
+                object(nullptr, nullptr, "Empty", "Hierarchy/empty.png", O::Empty),
                 separator(nullptr, nullptr),
-                withComponent(rendering, renderingIcon, "Decal", "Hierarchy/decal_renderer.png", "Decal",
-                              &W::onAddDecalRenderer),
-                withComponent(rendering, renderingIcon, "Camera", "Hierarchy/camera.png", "Camera", &W::onAddCamera),
-                E{.submenu = rendering, .submenuIcon = renderingIcon, .label = "Terrain", .icon = "Inspector/terrain.png",
-                  .object = E::Object::ClearSelection, .terrainHandler = &W::onAddTerrain, .terrainCreatesObject = true},
-                withComponent(rendering, renderingIcon, "Water", "Inspector/water.png", "Water", &W::onAddWater),
-                addPlain(rendering, renderingIcon, "Clouds", "Inspector/clouds.png", &W::onCreateClouds),
-                withComponent(audio, audioIcon, "Audio Source", "Inspector/audio_source.png", "AudioSource",
-                              &W::onAddAudioSource),
-                withComponent(audio, audioIcon, "Audio Listener", "Inspector/audio_listener.png", "AudioListener",
-                              &W::onAddAudioListener),
-                withComponent(light, lightIcon, "Point Light", "Menu/point_light.png", "Point Light", &W::onAddLight,
-                              E::Finish::PointLight),
-                withComponent(light, lightIcon, "Spot Light", "Menu/spot_light.png", "Spot Light", &W::onAddLight,
-                              E::Finish::SpotLight),
-                withComponent(light, lightIcon, "Directional Light", "Menu/dir_light.png", "Directional Light",
-                              &W::onAddLight, E::Finish::DirectionalLight),
-                E{.submenu = "Physics", .submenuIcon = "Menu/ragdoll.png", .label = "Ragdoll", .icon = "Menu/ragdoll.png",
-                  .finish = E::Finish::Ragdoll},
-                withComponent("Effects", "Inspector/particle_system.png", "Particle System",
-                              "Inspector/particle_system.png", "Particle System", &W::onAddParticleSystem),
-                primitive("Cube", "Menu/cube.png", "Primitives/Cube.fbx"),
-                primitive("Sphere", "Menu/sphere.png", "Primitives/Sphere.fbx"),
-                primitive("Plane", "Menu/plane.png", "Primitives/Plane.fbx"),
-                primitive("Capsule", "Menu/capsule.png", "Primitives/Capsule.fbx"),
-                primitive("Cylinder", "Menu/cylinder.png", "Primitives/Cylinder.fbx"),
-                primitive("Pyramid", "Menu/pyramid.png", "Primitives/Pyramid.fbx"),
-                primitive("Cone", "Menu/cone.png", "Primitives/Cone.fbx"),
-                primitive("Tube", "Menu/cylinder.png", "Primitives/Tube.fbx"),
-                primitive("Torus", "Menu/torus.png", "Primitives/Torus.fbx"),
-                primitive("Teapot", "Menu/teapot.png", "Primitives/Teapot.fbx"),
-                withComponent("UI", "Hierarchy/canvas.png", "Canvas", "Hierarchy/canvas.png", "Canvas", &W::onAddCanvas),
-                separator("UI", "Hierarchy/canvas.png"),
-                uiElement("Image", "Hierarchy/image.png", &W::onCreateImage),
-                uiElement("Text", "Hierarchy/text.png", &W::onCreateText),
-                uiElement("Button", "Hierarchy/button.png", &W::onCreateButton),
-                uiElement("Text Input", "Hierarchy/text_input.png", &W::onCreateTextInput),
-                separator("UI", "Hierarchy/canvas.png"),
-                uiElement("Mask", "Hierarchy/mask.png", &W::onCreateMask),
-                withComponent(csg, csgIcon, "Model", "CSG/csg_model.png", "CSG Model", &W::onAddCSGModel),
-                separator(csg, csgIcon),
-                withComponent(csg, csgIcon, "Cube Brush", "CSG/brush_cube.png", "Cube Brush", &W::onAddCSGBrush),
-                withComponent(csg, csgIcon, "Sphere Brush", "CSG/brush_sphere.png", "Sphere Brush", &W::onAddCSGBrush,
-                              E::Finish::SphereBrush),
-                withComponent(csg, csgIcon, "Cone Brush", "CSG/brush_cone.png", "Cone Brush", &W::onAddCSGBrush,
-                              E::Finish::ConeBrush),
-                withComponent(csg, csgIcon, "Cylinder Brush", "CSG/brush_cylinder.png", "Cylinder Brush",
-                              &W::onAddCSGBrush, E::Finish::CylinderBrush),
-                E{.submenu = csg, .submenuIcon = csgIcon, .label = "Stair", .icon = "CSG/stair.png",
-                  .object = E::Object::EmptyWithoutUndo, .argument = "Stair", .finish = E::Finish::Stair},
-                withComponent(misc, miscIcon, "Spline", "Inspector/spline.png", "Spline", &W::onAddSpline),
-                withComponent(misc, miscIcon, "Video Player", "Inspector/video_player.png", "Video Player",
-                              &W::onAddVideoPlayer),
+                object(r, ri, "Decal", "Hierarchy/decal_renderer.png", O::Decal),
+                object(r, ri, "Camera", "Hierarchy/camera.png", O::Camera),
+                object(r, ri, "Terrain", "Inspector/terrain.png", O::Terrain),
+                object(r, ri, "Water", "Inspector/water.png", O::Water),
+                object(r, ri, "Clouds", "Inspector/clouds.png", O::Clouds),
+                object(a, ai, "Audio Source", "Inspector/audio_source.png", O::AudioSource),
+                object(a, ai, "Audio Listener", "Inspector/audio_listener.png", O::AudioListener),
+                object(l, li, "Point Light", "Menu/point_light.png", O::PointLight),
+                object(l, li, "Spot Light", "Menu/spot_light.png", O::SpotLight),
+                object(l, li, "Directional Light", "Menu/dir_light.png", O::DirectionalLight),
+                object("Physics", "Menu/ragdoll.png", "Ragdoll", "Menu/ragdoll.png", O::Ragdoll),
+                object("Effects", "Inspector/particle_system.png", "Particle System", "Inspector/particle_system.png",
+                       O::ParticleSystem),
+                object(p, pi, "Cube", "Menu/cube.png", O::Cube),
+                object(p, pi, "Sphere", "Menu/sphere.png", O::Sphere),
+                object(p, pi, "Plane", "Menu/plane.png", O::Plane),
+                object(p, pi, "Capsule", "Menu/capsule.png", O::Capsule),
+                object(p, pi, "Cylinder", "Menu/cylinder.png", O::Cylinder),
+                object(p, pi, "Pyramid", "Menu/pyramid.png", O::Pyramid),
+                object(p, pi, "Cone", "Menu/cone.png", O::Cone),
+                object(p, pi, "Tube", "Menu/cylinder.png", O::Tube),
+                object(p, pi, "Torus", "Menu/torus.png", O::Torus),
+                object(p, pi, "Teapot", "Menu/teapot.png", O::Teapot),
+                object(u, ui, "Canvas", "Hierarchy/canvas.png", O::Canvas),
+                separator(u, ui),
+                object(u, ui, "Image", "Hierarchy/image.png", O::Image),
+                object(u, ui, "Text", "Hierarchy/text.png", O::Text),
+                object(u, ui, "Button", "Hierarchy/button.png", O::Button),
+                object(u, ui, "Text Input", "Hierarchy/text_input.png", O::TextInput),
+                separator(u, ui),
+                object(u, ui, "Mask", "Hierarchy/mask.png", O::Mask),
+                object(c, ci, "Model", "CSG/csg_model.png", O::CSGModel),
+                separator(c, ci),
+                object(c, ci, "Cube Brush", "CSG/brush_cube.png", O::CubeBrush),
+                object(c, ci, "Sphere Brush", "CSG/brush_sphere.png", O::SphereBrush),
+                object(c, ci, "Cone Brush", "CSG/brush_cone.png", O::ConeBrush),
+                object(c, ci, "Cylinder Brush", "CSG/brush_cylinder.png", O::CylinderBrush),
+                object(c, ci, "Stair", "CSG/stair.png", O::Stair),
+                object(m, mi, "Spline", "Inspector/spline.png", O::Spline),
+                object(m, mi, "Video Player", "Inspector/video_player.png", O::VideoPlayer),
             };
         }
 
@@ -177,7 +148,7 @@ namespace GX
                             &W::onAddDecalRenderer),
                 addWithFlag(rendering, renderingIcon, "Light", "Menu/point_light.png", &W::onAddLight),
                 E{.submenu = rendering, .submenuIcon = renderingIcon, .label = "Terrain", .icon = "Inspector/terrain.png",
-                  .terrainHandler = &W::onAddTerrain, .terrainCreatesObject = false},
+                  .terrainHandler = &W::onAddTerrain},
                 addWithFlag(rendering, renderingIcon, "Water", "Inspector/water.png", &W::onAddWater),
                 addPlain(rendering, renderingIcon, "Clouds", "Inspector/clouds.png", &W::onCreateClouds),
                 addWithFlag(audio, audioIcon, "Audio Source", "Inspector/audio_source.png", &W::onAddAudioSource),
@@ -235,41 +206,6 @@ namespace GX
             return a == b || (a && b && std::strcmp(a, b) == 0);
         }
 
-        // The nearest object at or above the transform's parent that holds a CSG model.
-        CSGModel* enclosingModel(Transform* transform)
-        {
-            for (Transform* t = transform ? transform->getParent() : nullptr; t; t = t->getParent())
-                if (GameObject* object = t->getGameObject())
-                    if (auto* model = object->getComponent<CSGModel>("CSGModel"))
-                        return model;
-            return nullptr;
-        }
-
-        // The new light's type and shadow bias (the directional one re-creates its maps once more).
-        void finishLight(GameObject* object, LightType type, float bias)
-        {
-            auto* light = object ? object->getComponent<Light>("Light") : nullptr;
-            if (!light)
-                return;
-            light->setType(type);
-            light->updateShadowMaps();
-            light->bias = bias;
-            if (type == LightType::Directional)
-                light->updateShadowMaps();
-        }
-
-        // The new brush's shape, its hierarchy icon and the enclosing model rebuilt.
-        void finishBrush(MainWindow& window, GameObject* object, int type)
-        {
-            auto* brush = object ? object->getComponent<CSGBrush>("CSGBrush") : nullptr;
-            if (!brush)
-                return;
-            brush->setBrushType(type);
-            if (window.hierarchyPanel)
-                window.hierarchyPanel->updateNodeIcon(object->getTransform());
-            if (CSGModel* model = enclosingModel(object->getTransform()))
-                CSGManager::getSingleton().rebuild(model, false);
-        }
     }
 
     const std::vector<MenuTableEntry>& objectMenuTable()
@@ -288,42 +224,14 @@ namespace GX
     {
         if (menuEntryObserver)
             menuEntryObserver(entry, asChild);
-        GameObject* made = nullptr;
-        switch (entry.object)
-        {
-        case E::Object::Empty: made = window.createEmptyObject(entry.argument, asChild, true); break;
-        case E::Object::EmptyWithoutUndo: made = window.createEmptyObject(entry.argument, asChild, false); break;
-        case E::Object::Primitive: window.createPrimitive(entry.argument, asChild); break;
-        case E::Object::ClearSelection:
-            if (currentSceneView && currentSceneView->gizmo)
-                currentSceneView->gizmo->clearSelection();
-            break;
-        case E::Object::None: break;
-        }
+        if (entry.create)
+            window.createObject(*entry.create, asChild);
         if (entry.flagHandler)
-        {
-            const bool value = entry.flag == E::Flag::AsChild ? asChild : entry.flag == E::Flag::WithUndo;
-            (window.*entry.flagHandler)(value);
-        }
+            (window.*entry.flagHandler)(entry.flag == E::Flag::WithUndo);
         if (entry.plainHandler)
             (window.*entry.plainHandler)();
         if (entry.terrainHandler)
-            (window.*entry.terrainHandler)(entry.terrainCreatesObject, entry.terrainCreatesObject && asChild);
-        switch (entry.finish)
-        {
-        case E::Finish::PointLight: finishLight(made, LightType::Point, 0.002f); break;
-        case E::Finish::SpotLight: finishLight(made, LightType::Spot, 0.002f); break;
-        case E::Finish::DirectionalLight: finishLight(made, LightType::Directional, 0.00001f); break;
-        case E::Finish::SphereBrush: finishBrush(window, made, 1); break;
-        case E::Finish::ConeBrush: finishBrush(window, made, 2); break;
-        case E::Finish::CylinderBrush: finishBrush(window, made, 3); break;
-        case E::Finish::Stair:
-            if (made)
-                HookCalls::call(window.hooks.showStairBuilder, made);
-            break;
-        case E::Finish::Ragdoll: HookCalls::call(window.hooks.showRagdollBuilder); break;
-        case E::Finish::None: break;
-        }
+            (window.*entry.terrainHandler)(false, false);
     }
 
     namespace
@@ -601,13 +509,7 @@ namespace GX
             if (beginMenu("Export..."))
             {
                 if (menuItem("Export scene...", false, idle))
-                    addDeferredAction([this] {
-                        std::vector<GameObject*> roots;
-                        for (GameObject* object : Engine::getSingleton()->getGameObjects())
-                            if (object && object->getTransform() && !object->getTransform()->getParent())
-                                roots.push_back(object);
-                        exportObjects(roots);
-                    });
+                    addDeferredAction([this] { onExportScene(); });
                 if (menuItem("Export selected...", false, idle))
                     addDeferredAction([this] { onExportSelected(); });
                 ImGui::EndMenu();
@@ -636,7 +538,7 @@ namespace GX
             if (iconItem(*this, "Menu/duplicate_object.png", "Duplicate Object(s)", "Ctrl+D"))
                 addDeferredAction([this] { onDuplicate(); });
             if (iconItem(*this, "Menu/align_with_view.png", "Align With View", "Ctrl+Shift+A"))
-                addDeferredAction([this] { HookCalls::call(hooks.alignWithView); });
+                addDeferredAction([this] { onAlignWithView(); });
             ImGui::Separator();
             if (iconItem(*this, "Menu/copy_render_image.png", "Copy Render Image", "Ctrl+Shift+C"))
                 addDeferredAction([this] { copyRenderImage(); });

@@ -166,8 +166,8 @@ namespace GX
             if (line.empty())
                 continue;
             const std::string text = validUtf8(line);
-            if (hooks.consoleLog)
-                hooks.consoleLog(text, toolOutput);
+            if (consoleLog)
+                consoleLog(text, toolOutput);
             else
                 Debug::log(text, toolOutput, true);
         }

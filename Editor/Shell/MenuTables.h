@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Shell/MainWindow.h"
@@ -11,49 +12,26 @@ namespace GX
     // drawn, its icon, and the handler its deferred action calls.
     struct MenuTableEntry
     {
-        // What is made before the handler runs.
-        enum class Object
-        {
-            None,
-            Empty,              // createEmptyObject(argument, asChild, true)
-            EmptyWithoutUndo,   // createEmptyObject(argument, asChild, false)
-            Primitive,          // createPrimitive(argument, asChild)
-            ClearSelection,     // the gizmo selection is emptied
-        };
         // The bool the handler gets.
         enum class Flag
         {
             None,
-            AsChild,
             WithUndo,
             WithoutUndo,
-        };
-        // What follows the handler on the new object.
-        enum class Finish
-        {
-            None,
-            PointLight,
-            SpotLight,
-            DirectionalLight,
-            SphereBrush,
-            ConeBrush,
-            CylinderBrush,
-            Stair,
-            Ragdoll,
         };
 
         const char* submenu = nullptr;  // null: the menu's own level
         const char* submenuIcon = nullptr;
         const char* label = nullptr;    // null: a separator
         const char* icon = nullptr;
-        Object object = Object::None;
-        const char* argument = nullptr;  // the object's name or the primitive's mesh path
-        void (MainWindow::*flagHandler)(bool) = nullptr;
+        // A Create Object entry: what createObject makes (with the menu's asChild).
+        std::optional<MainWindow::ObjectEntry> create;
+        // An Add Component entry: its handler on the selection.
+        void (MainWindow::*flagHandler)(bool recordUndo) = nullptr;
         Flag flag = Flag::None;
         void (MainWindow::*plainHandler)() = nullptr;
+        // onAddTerrain(false, false): a terrain on the selection.
         void (MainWindow::*terrainHandler)(bool createObject, bool asChild) = nullptr;
-        bool terrainCreatesObject = false;
-        Finish finish = Finish::None;
     };
 
     // The Create Object tree in menu order.

@@ -16,6 +16,8 @@
 #include <map>
 #include <optional>
 
+#include "Application/EngineServices.h"
+#include "Assets/Material.h"
 #include "CapturedLog.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
@@ -93,7 +95,7 @@ namespace
             w.hooks.sceneFileDialog = [this](bool, const std::string&) { return choice; };
             w.hooks.toast = [this](const std::string& text, int) { toasts.push_back(text); };
             w.hooks.showProgress = [](const std::string&) {};
-            w.hooks.consoleLog = [this](const std::string& text, int type) {
+            w.consoleLog = [this](const std::string& text, int type) {
                 console.push_back(std::to_string(type) + "|" + text);
             };
             w.hooks.consoleClear = [this] { console.push_back("cleared"); };
@@ -228,14 +230,11 @@ namespace
         const char* submenuIcon;
         const char* label;
         const char* icon;
-        E::Object object = E::Object::None;
-        const char* argument = nullptr;
+        std::optional<W::ObjectEntry> create;
         void (W::*flagHandler)(bool) = nullptr;
         E::Flag flag = E::Flag::None;
         void (W::*plainHandler)() = nullptr;
         bool terrain = false;
-        bool terrainCreates = false;
-        E::Finish finish = E::Finish::None;
     };
 
     void expectTable(const std::vector<E>& table, const std::vector<Expected>& expected)
@@ -252,22 +251,20 @@ namespace
                 EXPECT_EQ(text(e.submenuIcon), text(x.submenuIcon));
             EXPECT_EQ(text(e.label), text(x.label));
             EXPECT_EQ(text(e.icon), text(x.icon));
-            EXPECT_EQ(e.object, x.object);
-            EXPECT_EQ(text(e.argument), text(x.argument));
+            EXPECT_EQ(e.create, x.create);
             EXPECT_TRUE(e.flagHandler == x.flagHandler);
             EXPECT_EQ(e.flag, x.flag);
             EXPECT_TRUE(e.plainHandler == x.plainHandler);
             EXPECT_EQ(e.terrainHandler == &W::onAddTerrain, x.terrain);
-            EXPECT_EQ(e.terrainCreatesObject, x.terrainCreates);
-            EXPECT_EQ(e.finish, x.finish);
         }
     }
 }
 
+// The entries' objects themselves (names, components, undo steps) are the
+// object work's: its tests run each ObjectEntry.
 TEST(MenuTables, CreateObjectTreeIsThePartsTree)
 {
-    using O = E::Object;
-    using F = E::Flag;
+    using O = W::ObjectEntry;
     const char* r = "Rendering";
     const char* ri = "Hierarchy/mesh_renderer.png";
     const char* a = "Audio";
@@ -282,64 +279,49 @@ TEST(MenuTables, CreateObjectTreeIsThePartsTree)
     const char* ci = "CSG/csg.png";
     const char* m = "Misc";
     const char* mi = "Inspector/spline.png";
-    auto with = [](const char* s, const char* si, const char* label, const char* icon, const char* name,
-                   void (W::*h)(bool), E::Finish finish = E::Finish::None) {
-        return Expected{s, si, label, icon, O::Empty, name, h, F::WithoutUndo, nullptr, false, false, finish};
-    };
-    auto prim = [&](const char* label, const char* icon, const char* mesh) {
-        return Expected{p, pi, label, icon, O::Primitive, mesh};
-    };
-    auto element = [&](const char* label, const char* icon, void (W::*h)(bool)) {
-        return Expected{u, ui, label, icon, O::None, nullptr, h, F::AsChild};
-    };
     const std::vector<Expected> expected = {
-        {nullptr, nullptr, "Empty", "Hierarchy/empty.png", O::Empty, "GameObject"},
+        {nullptr, nullptr, "Empty", "Hierarchy/empty.png", O::Empty},
         {nullptr, nullptr, nullptr, nullptr},
-        with(r, ri, "Decal", "Hierarchy/decal_renderer.png", "Decal", &W::onAddDecalRenderer),
-        with(r, ri, "Camera", "Hierarchy/camera.png", "Camera", &W::onAddCamera),
-        {r, ri, "Terrain", "Inspector/terrain.png", O::ClearSelection, nullptr, nullptr, F::None, nullptr, true, true},
-        with(r, ri, "Water", "Inspector/water.png", "Water", &W::onAddWater),
-        {r, ri, "Clouds", "Inspector/clouds.png", O::None, nullptr, nullptr, F::None, &W::onCreateClouds},
-        with(a, ai, "Audio Source", "Inspector/audio_source.png", "AudioSource", &W::onAddAudioSource),
-        with(a, ai, "Audio Listener", "Inspector/audio_listener.png", "AudioListener", &W::onAddAudioListener),
-        with(l, li, "Point Light", "Menu/point_light.png", "Point Light", &W::onAddLight, E::Finish::PointLight),
-        with(l, li, "Spot Light", "Menu/spot_light.png", "Spot Light", &W::onAddLight, E::Finish::SpotLight),
-        with(l, li, "Directional Light", "Menu/dir_light.png", "Directional Light", &W::onAddLight,
-             E::Finish::DirectionalLight),
-        {"Physics", "Menu/ragdoll.png", "Ragdoll", "Menu/ragdoll.png", O::None, nullptr, nullptr, F::None, nullptr,
-         false, false, E::Finish::Ragdoll},
-        with("Effects", "Inspector/particle_system.png", "Particle System", "Inspector/particle_system.png",
-             "Particle System", &W::onAddParticleSystem),
-        prim("Cube", "Menu/cube.png", "Primitives/Cube.fbx"),
-        prim("Sphere", "Menu/sphere.png", "Primitives/Sphere.fbx"),
-        prim("Plane", "Menu/plane.png", "Primitives/Plane.fbx"),
-        prim("Capsule", "Menu/capsule.png", "Primitives/Capsule.fbx"),
-        prim("Cylinder", "Menu/cylinder.png", "Primitives/Cylinder.fbx"),
-        prim("Pyramid", "Menu/pyramid.png", "Primitives/Pyramid.fbx"),
-        prim("Cone", "Menu/cone.png", "Primitives/Cone.fbx"),
-        prim("Tube", "Menu/cylinder.png", "Primitives/Tube.fbx"),
-        prim("Torus", "Menu/torus.png", "Primitives/Torus.fbx"),
-        prim("Teapot", "Menu/teapot.png", "Primitives/Teapot.fbx"),
-        with(u, ui, "Canvas", "Hierarchy/canvas.png", "Canvas", &W::onAddCanvas),
+        {r, ri, "Decal", "Hierarchy/decal_renderer.png", O::Decal},
+        {r, ri, "Camera", "Hierarchy/camera.png", O::Camera},
+        {r, ri, "Terrain", "Inspector/terrain.png", O::Terrain},
+        {r, ri, "Water", "Inspector/water.png", O::Water},
+        {r, ri, "Clouds", "Inspector/clouds.png", O::Clouds},
+        {a, ai, "Audio Source", "Inspector/audio_source.png", O::AudioSource},
+        {a, ai, "Audio Listener", "Inspector/audio_listener.png", O::AudioListener},
+        {l, li, "Point Light", "Menu/point_light.png", O::PointLight},
+        {l, li, "Spot Light", "Menu/spot_light.png", O::SpotLight},
+        {l, li, "Directional Light", "Menu/dir_light.png", O::DirectionalLight},
+        {"Physics", "Menu/ragdoll.png", "Ragdoll", "Menu/ragdoll.png", O::Ragdoll},
+        {"Effects", "Inspector/particle_system.png", "Particle System", "Inspector/particle_system.png",
+         O::ParticleSystem},
+        {p, pi, "Cube", "Menu/cube.png", O::Cube},
+        {p, pi, "Sphere", "Menu/sphere.png", O::Sphere},
+        {p, pi, "Plane", "Menu/plane.png", O::Plane},
+        {p, pi, "Capsule", "Menu/capsule.png", O::Capsule},
+        {p, pi, "Cylinder", "Menu/cylinder.png", O::Cylinder},
+        {p, pi, "Pyramid", "Menu/pyramid.png", O::Pyramid},
+        {p, pi, "Cone", "Menu/cone.png", O::Cone},
+        {p, pi, "Tube", "Menu/cylinder.png", O::Tube},
+        {p, pi, "Torus", "Menu/torus.png", O::Torus},
+        {p, pi, "Teapot", "Menu/teapot.png", O::Teapot},
+        {u, ui, "Canvas", "Hierarchy/canvas.png", O::Canvas},
         {u, ui, nullptr, nullptr},
-        element("Image", "Hierarchy/image.png", &W::onCreateImage),
-        element("Text", "Hierarchy/text.png", &W::onCreateText),
-        element("Button", "Hierarchy/button.png", &W::onCreateButton),
-        element("Text Input", "Hierarchy/text_input.png", &W::onCreateTextInput),
+        {u, ui, "Image", "Hierarchy/image.png", O::Image},
+        {u, ui, "Text", "Hierarchy/text.png", O::Text},
+        {u, ui, "Button", "Hierarchy/button.png", O::Button},
+        {u, ui, "Text Input", "Hierarchy/text_input.png", O::TextInput},
         {u, ui, nullptr, nullptr},
-        element("Mask", "Hierarchy/mask.png", &W::onCreateMask),
-        with(c, ci, "Model", "CSG/csg_model.png", "CSG Model", &W::onAddCSGModel),
+        {u, ui, "Mask", "Hierarchy/mask.png", O::Mask},
+        {c, ci, "Model", "CSG/csg_model.png", O::CSGModel},
         {c, ci, nullptr, nullptr},
-        with(c, ci, "Cube Brush", "CSG/brush_cube.png", "Cube Brush", &W::onAddCSGBrush),
-        with(c, ci, "Sphere Brush", "CSG/brush_sphere.png", "Sphere Brush", &W::onAddCSGBrush,
-             E::Finish::SphereBrush),
-        with(c, ci, "Cone Brush", "CSG/brush_cone.png", "Cone Brush", &W::onAddCSGBrush, E::Finish::ConeBrush),
-        with(c, ci, "Cylinder Brush", "CSG/brush_cylinder.png", "Cylinder Brush", &W::onAddCSGBrush,
-             E::Finish::CylinderBrush),
-        {c, ci, "Stair", "CSG/stair.png", O::EmptyWithoutUndo, "Stair", nullptr, F::None, nullptr, false, false,
-         E::Finish::Stair},
-        with(m, mi, "Spline", "Inspector/spline.png", "Spline", &W::onAddSpline),
-        with(m, mi, "Video Player", "Inspector/video_player.png", "Video Player", &W::onAddVideoPlayer),
+        {c, ci, "Cube Brush", "CSG/brush_cube.png", O::CubeBrush},
+        {c, ci, "Sphere Brush", "CSG/brush_sphere.png", O::SphereBrush},
+        {c, ci, "Cone Brush", "CSG/brush_cone.png", O::ConeBrush},
+        {c, ci, "Cylinder Brush", "CSG/brush_cylinder.png", O::CylinderBrush},
+        {c, ci, "Stair", "CSG/stair.png", O::Stair},
+        {m, mi, "Spline", "Inspector/spline.png", O::Spline},
+        {m, mi, "Video Player", "Inspector/video_player.png", O::VideoPlayer},
     };
     expectTable(GX::objectMenuTable(), expected);
 }
@@ -347,11 +329,10 @@ TEST(MenuTables, CreateObjectTreeIsThePartsTree)
 TEST(MenuTables, AddComponentTreeIsThePartsTree)
 {
     using F = E::Flag;
-    using O = E::Object;
     auto undo = [](const char* s, const char* si, const char* label, const char* icon, void (W::*h)(bool),
-                   F flag = F::WithUndo) { return Expected{s, si, label, icon, O::None, nullptr, h, flag}; };
+                   F flag = F::WithUndo) { return Expected{s, si, label, icon, std::nullopt, h, flag}; };
     auto plain = [](const char* s, const char* si, const char* label, const char* icon, void (W::*h)()) {
-        return Expected{s, si, label, icon, O::None, nullptr, nullptr, F::None, h};
+        return Expected{s, si, label, icon, std::nullopt, nullptr, F::None, h};
     };
     const char* r = "Rendering";
     const char* ri = "Hierarchy/mesh_renderer.png";
@@ -372,7 +353,7 @@ TEST(MenuTables, AddComponentTreeIsThePartsTree)
         plain(r, ri, "Mesh Renderer", "Hierarchy/mesh_renderer.png", &W::onAddMeshRenderer),
         undo(r, ri, "Decal Renderer", "Hierarchy/decal_renderer.png", &W::onAddDecalRenderer),
         undo(r, ri, "Light", "Menu/point_light.png", &W::onAddLight),
-        {r, ri, "Terrain", "Inspector/terrain.png", O::None, nullptr, nullptr, F::None, nullptr, true, false},
+        {r, ri, "Terrain", "Inspector/terrain.png", std::nullopt, nullptr, F::None, nullptr, true},
         undo(r, ri, "Water", "Inspector/water.png", &W::onAddWater),
         plain(r, ri, "Clouds", "Inspector/clouds.png", &W::onCreateClouds),
         undo(a, ai, "Audio Source", "Inspector/audio_source.png", &W::onAddAudioSource),
@@ -960,4 +941,65 @@ TEST_F(MenuTest, TooltipsWrapAtThirtyFiveFontSizes)
     const float wrap = ImGui::GetFontSize() * 35.0f;
     EXPECT_LE(tip->Size.x, wrap + 2.0f * ImGui::GetStyle().WindowPadding.x + 1.0f);
     EXPECT_GT(tip->Size.y, 3.0f * ImGui::GetFontSize()) << "the text runs over several lines";
+}
+
+// With the object work's handlers: where the menu puts a cube, one object per chosen entry, Clouds.
+TEST_F(MenuTest, ChosenEntriesMakeTheirObjectsAfterTheirFrames)
+{
+    GX::Application::installServices();
+    GX::Application::services().initAssets();
+    const auto savedCompile = GX::Material::compileShader;
+    GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    engine.builtinResourcesPath = std::string(NORVA_TEST_BIN_DIR) + "/BuiltinResources/";
+    GX::GameObject* holder = engine.createGameObject();
+    holder->setName("Holder");
+    ASSERT_NE(window->sceneView, nullptr);
+    window->sceneView->gizmo->selectObjects({holder->getTransform()}, nullptr, false);
+
+    // A hierarchy node's menu: under the selection.
+    auto nodeMenu = [this] {
+        ImGui::Begin("Node", nullptr, ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoSavedSettings);
+        if (ImGui::BeginMenuBar())
+        {
+            window->updateObjectsMenu(false, true);
+            ImGui::EndMenuBar();
+        }
+        ImGui::End();
+    };
+    ui->frame(nodeMenu);
+    click("Create", nodeMenu);
+    ui->frame(nodeMenu);
+    click("Primitives", nodeMenu);
+    ui->frame(nodeMenu);
+    click("Cube", nodeMenu);
+    ASSERT_EQ(holder->getTransform()->getChildren().size(), 1u);
+    EXPECT_EQ(holder->getTransform()->getChildren()[0]->getGameObject()->getName(), "Cube");
+
+    // The main menu: at the top level, though the new cube is selected.
+    openMenu("Create Object");
+    click("Primitives");
+    ui->frame(drawing());
+    click("Cube");
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Holder", "Cube", "Cube"}));
+    EXPECT_EQ(engine.rootTransforms.size(), 2u);
+
+    // Two entries in two frames: one object after each.
+    openMenu("Create Object");
+    click("Empty");
+    EXPECT_EQ(engine.rootTransforms.size(), 3u);
+    openMenu("Create Object");
+    click("Empty");
+    EXPECT_EQ(engine.rootTransforms.size(), 4u);
+
+    // Add Component > Clouds makes a new object "Clouds" with its cloud system.
+    openMenu("Add Component");
+    click("Rendering");
+    ui->frame(drawing());
+    click("Clouds");
+    GX::GameObject* clouds = engine.getGameObjects().back();
+    EXPECT_EQ(clouds->getName(), "Clouds");
+    EXPECT_NE(clouds->getComponent("CloudSystem"), nullptr);
+    EXPECT_EQ(engine.rootTransforms.size(), 5u);
+    GX::Material::compileShader = savedCompile;
 }
