@@ -176,6 +176,26 @@ namespace
             ui->frames(2, drawing());
         }
         void change(const std::string& name = "Change") { GX::Undo::addUndo(name); }
+        // Create > Primitives > Cube in a hierarchy node's context menu (drawn in a menu bar of its own).
+        void chooseCubeFromNodeMenu()
+        {
+            auto nodeMenu = [this] {
+                ImGui::Begin("Node", nullptr, ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoSavedSettings);
+                if (ImGui::BeginMenuBar())
+                {
+                    window->updateObjectsMenu(false, true);
+                    ImGui::EndMenuBar();
+                }
+                ImGui::End();
+            };
+            seen.clear();
+            ui->frame(nodeMenu);
+            for (const char* label : {"Create", "Primitives", "Cube"})
+            {
+                click(label, nodeMenu);
+                ui->frame(nodeMenu);
+            }
+        }
         // The settings file as a restart reads it.
         GX::EditorSettings storedSettings() const
         {
@@ -646,22 +666,7 @@ TEST_F(MenuTest, CreateEntriesRunAfterTheirFrameWithTheirPlace)
     EXPECT_TRUE(ranOutsideFrame[0]) << "the entry runs after the frame's interface";
 
     // From a hierarchy node's menu: under the selection.
-    auto nodeMenu = [this] {
-        ImGui::Begin("Node", nullptr, ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoSavedSettings);
-        if (ImGui::BeginMenuBar())
-        {
-            window->updateObjectsMenu(false, true);
-            ImGui::EndMenuBar();
-        }
-        ImGui::End();
-    };
-    seen.clear();
-    ui->frame(nodeMenu);
-    click("Create", nodeMenu);
-    ui->frame(nodeMenu);
-    click("Primitives", nodeMenu);
-    ui->frame(nodeMenu);
-    click("Cube", nodeMenu);
+    chooseCubeFromNodeMenu();
     ASSERT_EQ(ran.size(), 2u);
     EXPECT_EQ(ran[1].first, ran[0].first);
     EXPECT_TRUE(ran[1].second);
@@ -958,21 +963,7 @@ TEST_F(MenuTest, ChosenEntriesMakeTheirObjectsAfterTheirFrames)
     window->sceneView->gizmo->selectObjects({holder->getTransform()}, nullptr, false);
 
     // A hierarchy node's menu: under the selection.
-    auto nodeMenu = [this] {
-        ImGui::Begin("Node", nullptr, ImGuiWindowFlags_MenuBar | ImGuiWindowFlags_NoSavedSettings);
-        if (ImGui::BeginMenuBar())
-        {
-            window->updateObjectsMenu(false, true);
-            ImGui::EndMenuBar();
-        }
-        ImGui::End();
-    };
-    ui->frame(nodeMenu);
-    click("Create", nodeMenu);
-    ui->frame(nodeMenu);
-    click("Primitives", nodeMenu);
-    ui->frame(nodeMenu);
-    click("Cube", nodeMenu);
+    chooseCubeFromNodeMenu();
     ASSERT_EQ(holder->getTransform()->getChildren().size(), 1u);
     EXPECT_EQ(holder->getTransform()->getChildren()[0]->getGameObject()->getName(), "Cube");
 
