@@ -64,6 +64,23 @@ namespace GX
             return static_cast<size_t>(end - cursor);
         }
 
+        // True when the `count` int32 values at `cursor` are all 0 (read eight
+        // bytes at a time, no call).
+        bool zeroCounts(const char* cursor, size_t count)
+        {
+            uint64_t any = 0;
+            size_t i = 0;
+            for (; i + 2 <= count; i += 2)
+            {
+                uint64_t pair;
+                std::memcpy(&pair, cursor + i * 4, sizeof(pair));
+                any |= pair;
+            }
+            if (i < count)
+                any |= static_cast<uint32_t>(int32At(cursor + i * 4));
+            return any == 0;
+        }
+
         // The byte after the string at `cursor` (int32 length, then the bytes);
         // null when the length is below 0 or above the bytes left after it.
         const char* skipString(const char* cursor, const char* end)
@@ -89,55 +106,46 @@ namespace GX
 
     void RecordPlan::addVersion(int32_t version)
     {
-        if (steps.empty() || steps.back().op != Op::Fixed || steps.back().checkCount == maxChecks)
-            steps.emplace_back();
+        if (steps.empty() || steps.back().op != Op::Fixed || steps.back().checkCount == UINT16_MAX)
+            steps.push_back({Op::Fixed, 0, 0, static_cast<uint32_t>(checks.size())});
         Step& step = steps.back();
-        step.checks[step.checkCount++] = {step.size, version};
+        if (step.checkCount == 0)
+            step.first = static_cast<uint32_t>(checks.size());
+        checks.push_back({step.size, version});
+        ++step.checkCount;
         step.size += sizeof(int32_t);
     }
 
     void RecordPlan::addFixed(size_t size)
     {
         if (steps.empty() || steps.back().op != Op::Fixed)
-            steps.emplace_back();
+            steps.push_back({Op::Fixed, 0, 0, static_cast<uint32_t>(checks.size())});
         steps.back().size += static_cast<uint32_t>(size);
     }
 
     void RecordPlan::addString()
     {
         if (steps.empty() || steps.back().op != Op::String)
-        {
-            steps.emplace_back();
-            steps.back().op = Op::String;
-        }
+            steps.push_back({Op::String, 0, 0, 0});
         ++steps.back().size;
     }
 
     void RecordPlan::addStrings()
     {
-        Step step;
-        step.op = Op::Strings;
-        steps.push_back(step);
+        steps.push_back({Op::Strings, 0, 0, 0});
     }
 
     void RecordPlan::addElements(size_t elementSize)
     {
-        Step step;
-        step.op = Op::Elements;
-        step.size = static_cast<uint32_t>(elementSize);
-        steps.push_back(step);
+        steps.push_back({Op::Elements, 0, static_cast<uint32_t>(elementSize), 0});
     }
 
     void RecordPlan::addRecords(const RecordPlan& element)
     {
         if (steps.empty() || steps.back().op != Op::Records)
-        {
-            Step step;
-            step.op = Op::Records;
-            steps.push_back(step);
-        }
-        steps.back().elements.push_back(&element);
-        steps.back().size = static_cast<uint32_t>(steps.back().elements.size());
+            steps.push_back({Op::Records, 0, 0, static_cast<uint32_t>(elements.size())});
+        elements.push_back(&element);
+        ++steps.back().size;
     }
 
     // Each step fails where the real read fails: a length or count below 0
@@ -147,25 +155,31 @@ namespace GX
     {
         if (unplanned)
             return nullptr;
+        const VersionCheck* versions = checks.data();
         for (const Step& step : steps)
         {
             switch (step.op)
             {
                 case Op::Fixed:
+                {
                     if (left(cursor, end) < step.size)
                         return nullptr;
+                    const VersionCheck* check = versions + step.first;
                     for (uint32_t i = 0; i < step.checkCount; ++i)
                     {
-                        if (int32At(cursor + step.checks[i].offset) != step.checks[i].version)
+                        if (int32At(cursor + check[i].offset) != check[i].version)
                             return nullptr;
                     }
                     cursor += step.size;
                     break;
+                }
                 case Op::String:
-                    for (uint32_t i = 0; i < step.size && cursor; ++i)
+                    for (uint32_t i = 0; i < step.size; ++i)
+                    {
                         cursor = skipString(cursor, end);
-                    if (!cursor)
-                        return nullptr;
+                        if (!cursor)
+                            return nullptr;
+                    }
                     break;
                 case Op::Strings:
                 {
@@ -175,10 +189,12 @@ namespace GX
                     cursor += 4;
                     if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
                         return nullptr;
-                    for (int32_t i = 0; i < count && cursor; ++i)
+                    for (int32_t i = 0; i < count; ++i)
+                    {
                         cursor = skipString(cursor, end);
-                    if (!cursor)
-                        return nullptr;
+                        if (!cursor)
+                            return nullptr;
+                    }
                     break;
                 }
                 case Op::Elements:
@@ -204,35 +220,38 @@ namespace GX
 
     const char* RecordPlan::checkRecords(const Step& step, const char* cursor, const char* end) const
     {
-        // Zeros to compare the counts of the lists left with: most are empty.
-        static constexpr size_t zeroCounts = 64;
-        static constexpr char zeros[zeroCounts * 4] = {};
+        const RecordPlan* const* plans = elements.data() + step.first;
         const size_t lists = step.size;
-        bool restMayBeEmpty = true;
+        // True after each list with records: the lists left are then often all empty.
+        bool afterRecords = true;
         for (size_t i = 0; i < lists; ++i)
         {
-            // At the start and after each list with records: are all the lists left empty?
-            if (restMayBeEmpty)
-            {
-                const size_t rest = (lists - i) * 4;
-                if (lists - i <= zeroCounts && left(cursor, end) >= rest && std::memcmp(cursor, zeros, rest) == 0)
-                    return cursor + rest;
-                restMayBeEmpty = false;
-            }
             if (left(cursor, end) < 4)
                 return nullptr;
             const int32_t count = int32At(cursor);
-            cursor += 4;
             if (count == 0)
+            {
+                if (afterRecords)
+                {
+                    const size_t rest = lists - i;
+                    if (left(cursor, end) >= rest * 4 && zeroCounts(cursor, rest))
+                        return cursor + rest * 4;
+                    afterRecords = false;
+                }
+                cursor += 4;
                 continue;
+            }
+            cursor += 4;
             if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
                 return nullptr;
-            const RecordPlan& element = *step.elements[i];
-            for (int32_t k = 0; k < count && cursor; ++k)
+            const RecordPlan& element = *plans[i];
+            for (int32_t k = 0; k < count; ++k)
+            {
                 cursor = element.check(cursor, end);
-            if (!cursor)
-                return nullptr;
-            restMayBeEmpty = true;
+                if (!cursor)
+                    return nullptr;
+            }
+            afterRecords = true;
         }
         return cursor;
     }

@@ -55,20 +55,23 @@ namespace GX
             uint32_t offset = 0;
             int32_t version = 0;
         };
-        static constexpr size_t maxChecks = 4;
+        // 16 bytes: a step's version checks and element plans are runs of
+        // the shared tables below, so the check walks packed arrays.
         struct Step
         {
             Op op = Op::Fixed;
-            uint32_t checkCount = 0;
+            uint16_t checkCount = 0;
             uint32_t size = 0;
-            VersionCheck checks[maxChecks];
-            // Records: the element plan of each list of the run.
-            std::vector<const RecordPlan*> elements;
+            // Fixed: the first of its `checkCount` version checks.
+            // Records: the element plan of its first list (`size` lists).
+            uint32_t first = 0;
         };
 
         const char* checkRecords(const Step& step, const char* cursor, const char* end) const;
 
         std::vector<Step> steps;
+        std::vector<VersionCheck> checks;
+        std::vector<const RecordPlan*> elements;
         bool unplanned = false;
     };
 }

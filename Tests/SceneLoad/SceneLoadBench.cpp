@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -108,6 +109,14 @@ namespace
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    // Page faults of this process so far (minor and major).
+    double pageFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_minflt + usage.ru_majflt);
+    }
+
     double seconds(std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -168,12 +177,14 @@ namespace
         const int count = int(state.range(0));
         const std::string& path = p.scene(count);
         GX::Engine& engine = *GX::Engine::getSingleton();
-        double loadTime = 0, clearTime = 0;
+        double loadTime = 0, clearTime = 0, faults = 0;
         for (auto _ : state)
         {
+            const double faultsBefore = pageFaults();
             auto start = std::chrono::steady_clock::now();
             GX::Scene::load(engine.assetsPath, path);
             loadTime += seconds(start);
+            faults += pageFaults() - faultsBefore;
             if (engine.getGameObjects().size() != size_t(count))
             {
                 state.SkipWithError("the scene did not load whole");
@@ -187,6 +198,7 @@ namespace
         state.counters["load_ms"] = loadTime / n * 1e3;
         state.counters["clear_ms"] = clearTime / n * 1e3;
         state.counters["ms/1k"] = loadTime / n * 1e3 / (count / 1000.0);
+        state.counters["faults/load"] = faults / n;
     }
 }
 
