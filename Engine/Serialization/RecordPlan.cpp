@@ -64,21 +64,33 @@ namespace GX
             return static_cast<size_t>(end - cursor);
         }
 
-        // True when the `count` int32 values at `cursor` are all 0 (read eight
-        // bytes at a time, no call).
+        uint64_t word64At(const char* cursor)
+        {
+            uint64_t value;
+            std::memcpy(&value, cursor, sizeof(value));
+            return value;
+        }
+
+        // True when the `count` int32 values at `cursor` are all 0 (32 bytes
+        // a step in four independent words, no call).
         bool zeroCounts(const char* cursor, size_t count)
         {
-            uint64_t any = 0;
-            size_t i = 0;
-            for (; i + 2 <= count; i += 2)
+            const char* last = cursor + count * 4;
+            uint64_t a = 0, b = 0, c = 0, d = 0;
+            for (; last - cursor >= 32; cursor += 32)
             {
-                uint64_t pair;
-                std::memcpy(&pair, cursor + i * 4, sizeof(pair));
-                any |= pair;
+                a |= word64At(cursor);
+                b |= word64At(cursor + 8);
+                c |= word64At(cursor + 16);
+                d |= word64At(cursor + 24);
             }
-            if (i < count)
-                any |= static_cast<uint32_t>(int32At(cursor + i * 4));
-            return any == 0;
+            for (; last - cursor >= 8; cursor += 8)
+            {
+                a |= word64At(cursor);
+            }
+            if (cursor != last)
+                b |= static_cast<uint32_t>(int32At(cursor));
+            return (a | b | c | d) == 0;
         }
 
         // The byte after the string at `cursor` (int32 length, then the bytes);
@@ -101,6 +113,7 @@ namespace GX
         PlanningSerializer planner(*plan);
         prototype.serialize(&planner);
         prototype.serializer = nullptr;
+        plan->compile();
         return plan;
     }
 
@@ -148,6 +161,38 @@ namespace GX
         ++steps.back().size;
     }
 
+    void RecordPlan::compile()
+    {
+        segments.clear();
+        for (const Step& step : steps)
+        {
+            const Segment* last = segments.empty() ? nullptr : &segments.back();
+            switch (step.op)
+            {
+                case Op::Fixed:
+                    // Fixed steps follow one another only past UINT16_MAX versions.
+                    if (!last || last->fixedSize || last->stringCount || last->list.op != Op::Fixed)
+                        segments.emplace_back();
+                    segments.back().fixedSize = step.size;
+                    segments.back().checkCount = step.checkCount;
+                    segments.back().firstCheck = step.first;
+                    break;
+                case Op::String:
+                    if (!last || last->list.op != Op::Fixed || last->stringCount + step.size > UINT16_MAX)
+                        segments.emplace_back();
+                    segments.back().stringCount = static_cast<uint16_t>(segments.back().stringCount + step.size);
+                    break;
+                case Op::Strings:
+                case Op::Elements:
+                case Op::Records:
+                    if (!last || last->list.op != Op::Fixed)
+                        segments.emplace_back();
+                    segments.back().list = step;
+                    break;
+            }
+        }
+    }
+
     // Each step fails where the real read fails: a length or count below 0
     // or above the bytes left after it, a list count above a quarter of them
     // (each record takes at least its version), fixed fields past the end.
@@ -156,63 +201,51 @@ namespace GX
         if (unplanned)
             return nullptr;
         const VersionCheck* versions = checks.data();
-        for (const Step& step : steps)
+        for (const Segment& segment : segments)
         {
-            switch (step.op)
+            if (left(cursor, end) < segment.fixedSize)
+                return nullptr;
+            const VersionCheck* check = versions + segment.firstCheck;
+            for (uint32_t i = 0; i < segment.checkCount; ++i)
             {
-                case Op::Fixed:
-                {
-                    if (left(cursor, end) < step.size)
-                        return nullptr;
-                    const VersionCheck* check = versions + step.first;
-                    for (uint32_t i = 0; i < step.checkCount; ++i)
-                    {
-                        if (int32At(cursor + check[i].offset) != check[i].version)
-                            return nullptr;
-                    }
-                    cursor += step.size;
-                    break;
-                }
-                case Op::String:
-                    for (uint32_t i = 0; i < step.size; ++i)
-                    {
-                        cursor = skipString(cursor, end);
-                        if (!cursor)
-                            return nullptr;
-                    }
-                    break;
-                case Op::Strings:
-                {
-                    if (left(cursor, end) < 4)
-                        return nullptr;
-                    const int32_t count = int32At(cursor);
-                    cursor += 4;
-                    if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
-                        return nullptr;
-                    for (int32_t i = 0; i < count; ++i)
-                    {
-                        cursor = skipString(cursor, end);
-                        if (!cursor)
-                            return nullptr;
-                    }
-                    break;
-                }
-                case Op::Elements:
-                {
-                    if (left(cursor, end) < 4)
-                        return nullptr;
-                    const int32_t count = int32At(cursor);
-                    cursor += 4;
-                    if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / step.size)
-                        return nullptr;
-                    cursor += static_cast<size_t>(count) * step.size;
-                    break;
-                }
-                case Op::Records:
-                    cursor = checkRecords(step, cursor, end);
-                    if (!cursor)
-                        return nullptr;
-                    break;
+                if (int32At(cursor + check[i].offset) != check[i].version)
+                    return nullptr;
+            }
+            cursor += segment.fixedSize;
+            for (uint32_t i = 0; i < segment.stringCount; ++i)
+            {
+                cursor = skipString(cursor, end);
+                if (!cursor)
+                    return nullptr;
+            }
+            const Step& step = segment.list;
+            if (step.op == Op::Fixed)
+                continue;
+            if (step.op == Op::Records)
+            {
+                cursor = checkRecords(step, cursor, end);
+                if (!cursor)
+                    return nullptr;
+                continue;
+            }
+            if (left(cursor, end) < 4)
+                return nullptr;
+            const int32_t count = int32At(cursor);
+            cursor += 4;
+            if (step.op == Op::Elements)
+            {
+                if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / step.size)
+                    return nullptr;
+                cursor += static_cast<size_t>(count) * step.size;
+                continue;
+            }
+            if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
+                return nullptr;
+            for (int32_t i = 0; i < count; ++i)
+            {
+                cursor = skipString(cursor, end);
+                if (!cursor)
+                    return nullptr;
             }
         }
         return cursor;

@@ -67,9 +67,25 @@ namespace GX
             uint32_t first = 0;
         };
 
+        // What `check` walks: the steps fused into runs of fixed fields (one
+        // bounds check, then their versions), then strings, then at most one
+        // counted list.
+        struct Segment
+        {
+            uint32_t fixedSize = 0;
+            uint16_t checkCount = 0;
+            uint16_t stringCount = 0;
+            uint32_t firstCheck = 0;
+            // The list step after the strings; Op::Fixed when there is none.
+            Step list;
+        };
+        // Fuses the recorded steps into `segments`.
+        void compile();
+
         const char* checkRecords(const Step& step, const char* cursor, const char* end) const;
 
         std::vector<Step> steps;
+        std::vector<Segment> segments;
         std::vector<VersionCheck> checks;
         std::vector<const RecordPlan*> elements;
         bool unplanned = false;
