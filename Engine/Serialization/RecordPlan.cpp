@@ -3,6 +3,8 @@
 #include "Serialization/Archive.h"
 #include "Serialization/Serializer.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace GX
@@ -99,9 +101,10 @@ namespace GX
         {
             if (left(cursor, end) < 4)
                 return nullptr;
-            const int32_t length = int32At(cursor);
+            // A length below 0 is above INT32_MAX as unsigned: one compare for both.
+            const uint32_t length = static_cast<uint32_t>(int32At(cursor));
             cursor += 4;
-            if (length < 0 || static_cast<size_t>(length) > left(cursor, end))
+            if (length > std::min<size_t>(left(cursor, end), INT32_MAX))
                 return nullptr;
             return cursor + length;
         }
@@ -205,12 +208,13 @@ namespace GX
         {
             if (left(cursor, end) < segment.fixedSize)
                 return nullptr;
+            // Every version compared, one branch for all.
             const VersionCheck* check = versions + segment.firstCheck;
+            int32_t differs = 0;
             for (uint32_t i = 0; i < segment.checkCount; ++i)
-            {
-                if (int32At(cursor + check[i].offset) != check[i].version)
-                    return nullptr;
-            }
+                differs |= int32At(cursor + check[i].offset) ^ check[i].version;
+            if (differs)
+                return nullptr;
             cursor += segment.fixedSize;
             for (uint32_t i = 0; i < segment.stringCount; ++i)
             {
