@@ -1,10 +1,16 @@
 #include "Widgets/TreeNode.h"
 
+#include <pthread.h>
+
+#include <array>
+#include <cstddef>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <gfx/imgui_impl_gfx.h>
+#include <platform/Crypto.h>
 
 #include "Assets/Texture.h"
 #include "Core/Charset.h"
@@ -18,6 +24,32 @@ namespace GX
     {
         constexpr int kAllowItemOverlap = ImGuiTreeNodeFlags_AllowItemOverlap;
         static_assert(kAllowItemOverlap == 4, "tree-node overlap flag");
+
+        // Bytes of the system's cryptographic random source, read a block at a time: one read
+        // per 256 identifiers instead of one each.
+        struct RandomBlock
+        {
+            std::array<unsigned char, 4096> bytes{};
+            std::size_t used = bytes.size();
+        };
+        thread_local RandomBlock randomBlock;
+
+        // A forked child reads a fresh block instead of repeating its parent's identifiers.
+        void dropRandomBlock() { randomBlock.used = randomBlock.bytes.size(); }
+
+        const unsigned char* nextRandomBytes16()
+        {
+            static const int forkHook = pthread_atfork(nullptr, nullptr, dropRandomBlock);
+            (void)forkHook;
+            if (randomBlock.used + 16 > randomBlock.bytes.size())
+            {
+                platform::randomBytes(randomBlock.bytes.data(), randomBlock.bytes.size());
+                randomBlock.used = 0;
+            }
+            const unsigned char* bytes = randomBlock.bytes.data() + randomBlock.used;
+            randomBlock.used += 16;
+            return bytes;
+        }
     }
 
     TreeNode::TreeNode(TreeView* owner) : tree(owner), id(newId()), life(std::make_shared<TreeNode*>(this)) {}
@@ -33,7 +65,7 @@ namespace GX
 
     std::string TreeNode::newId()
     {
-        return generateUUID();
+        return formatUUID(nextRandomBytes16());
     }
 
     void TreeNode::addChild(TreeNode* child)

@@ -499,35 +499,43 @@ namespace GX
 
     void HierarchyWindow::insertNodes(const std::vector<Transform*>& transforms)
     {
-        // Only the inserted subtrees are asked about.
-        const ObjectIndex index(transforms);
+        // The subtrees are what is inserted, so they need no liveness index; each parent's node is searched once.
+        std::unordered_map<const Transform*, TreeNode*> parentNodes;
         for (Transform* transform : transforms)
-            if (transform)
-                insertSubtree(transform, transform->getParent(), index);
+        {
+            if (!transform || !transform->getGameObject())
+                continue;
+            Transform* parent = transform->getParent();
+            TreeNode*& parentNode = parentNodes[parent];
+            if (!parentNode)
+                parentNode = parentNodeOf(parent);
+            insertBelow(transform, parentNode, nullptr);
+        }
         treeView->setFilter(treeView->filter);
     }
 
     TreeNode* HierarchyWindow::insertSubtree(Transform* transform, Transform* parent, const ObjectIndex& index)
     {
-        TreeNode* result = nullptr;
-        bool first = true;
-        std::vector<std::pair<Transform*, TreeNode*>> pending = {{transform, nullptr}};
+        if (!transform || !transform->getGameObject() || !index.live(transform))
+            return nullptr;
+        return insertBelow(transform, parentNodeOf(parent), &index);
+    }
+
+    TreeNode* HierarchyWindow::insertBelow(Transform* transform, TreeNode* topNode, const ObjectIndex* index)
+    {
+        TreeNode* result = insertNode2(transform, topNode);
+        std::vector<std::pair<Transform*, TreeNode*>> pending;
+        const auto& top = transform->getChildren();
+        for (auto it = top.rbegin(); it != top.rend(); ++it)
+            pending.emplace_back(*it, result);
         while (!pending.empty())
         {
             // Taken from the back: the children are pushed in reverse, so the first child comes next.
             const auto [current, parentNode] = pending.back();
             pending.pop_back();
-            if (!current || !current->getGameObject() || !index.live(current))
+            if (!current || !current->getGameObject() || (index && !index->live(current)))
                 continue;
-            TreeNode* node = nullptr;
-            if (first)
-            {
-                node = insertNode1(current, parent);
-                result = node;
-                first = false;
-            }
-            else
-                node = insertNode2(current, parentNode);
+            TreeNode* node = insertNode2(current, parentNode);
             const auto& children = current->getChildren();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 pending.emplace_back(*it, node);
@@ -535,12 +543,16 @@ namespace GX
         return result;
     }
 
+    TreeNode* HierarchyWindow::parentNodeOf(Transform* parent)
+    {
+        if (!parent || !parent->getGameObject())
+            return nullptr;
+        return treeView->getNodeByAlias(parent->getGameObject()->getUniqueName());
+    }
+
     TreeNode* HierarchyWindow::insertNode1(Transform* transform, Transform* parent)
     {
-        TreeNode* parentNode = nullptr;
-        if (parent && parent->getGameObject())
-            parentNode = treeView->getNodeByAlias(parent->getGameObject()->getUniqueName());
-        return insertNode2(transform, parentNode);
+        return insertNode2(transform, parentNodeOf(parent));
     }
 
     TreeNode* HierarchyWindow::insertNode2(Transform* transform, TreeNode* parentNode)
@@ -561,7 +573,8 @@ namespace GX
         node->draggable = true;
         node->format = kObjectFormat;
         node->editable = true;
-        node->popupItems = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
+        static const std::vector<std::string> popupItems = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
+        node->popupItems = popupItems;
         node->popupIcons = {exportIcon, renameIcon, duplicateIcon, deleteIcon};
         node->popupCallbackOrder = 0;
         node->onPopup = [this](TreeNode*) {
@@ -583,6 +596,11 @@ namespace GX
 
     std::string HierarchyWindow::getObjectIconPath(GameObject* object)
     {
+        return iconPath(object);
+    }
+
+    const char* HierarchyWindow::iconPath(GameObject* object)
+    {
         static const std::vector<std::pair<const char*, const char*>> byComponent = {
             {"MeshRenderer", "Editor/Icons/Hierarchy/mesh_renderer.png"},
             {"DecalRenderer", "Editor/Icons/Hierarchy/decal_renderer.png"},
@@ -600,17 +618,18 @@ namespace GX
             {"Water", "Editor/Icons/Inspector/water.png"},
             {"Spline", "Editor/Icons/Inspector/spline.png"},
             {"VideoPlayer", "Editor/Icons/Inspector/video_player.png"}};
-        const std::string empty = "Editor/Icons/Hierarchy/empty.png";
+        const char* const empty = "Editor/Icons/Hierarchy/empty.png";
         if (!object)
             return empty;
         // The component types, read once: the rules below ask for many of them.
         std::vector<std::string> types;
+        types.reserve(object->getComponents().size());
         for (const Component* component : object->getComponents())
             types.push_back(component->getComponentType());
         auto has = [&](const char* type) { return std::find(types.begin(), types.end(), type) != types.end(); };
         if (has("Camera"))
             return "Editor/Icons/Hierarchy/camera.png";
-        const int count = nonScriptComponents(object);
+        const int count = int(types.size() - std::size_t(std::count(types.begin(), types.end(), "MonoScript")));
         if (count > 2)
             return empty;
         if (count == 1 && looksLikeStair(object))
@@ -646,12 +665,13 @@ namespace GX
 
     Texture* HierarchyWindow::getObjectIcon(GameObject* object)
     {
-        const std::string path = getObjectIconPath(object);
+        // Keyed by the rule's own path texts, so a lookup builds no string.
+        const char* path = iconPath(object);
         const auto cached = iconCache.find(path);
         if (cached != iconCache.end())
             return cached->second;
         static const std::string prefix = "Editor/Icons/";
-        Texture* texture = MainWindow::loadEditorIcon(path.substr(prefix.size()));
+        Texture* texture = MainWindow::loadEditorIcon(std::string(path).substr(prefix.size()));
         iconCache.emplace(path, texture);
         return texture;
     }

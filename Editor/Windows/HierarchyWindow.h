@@ -133,6 +133,11 @@ namespace GX
 
         TreeNode* makeNode(GameObject* object, TreeNode* parentNode);
         TreeNode* insertSubtree(Transform* transform, Transform* parent, const ObjectIndex& index);
+        // The nodes of the transform and its descendants below topNode (the root's when null); descendants not
+        // live in the index are skipped, every one without an index. Returns the transform's node.
+        TreeNode* insertBelow(Transform* transform, TreeNode* topNode, const ObjectIndex* index);
+        // The node of the parent's object (first in pre-order), or null for no parent or no node.
+        TreeNode* parentNodeOf(Transform* parent);
         void deleteObjects(std::vector<std::string> aliases);
         void applyOpacity(TreeNode* node, const ObjectIndex& index);
         void queueCsgRebuild(const std::vector<Component*>& brushes);
@@ -148,7 +153,10 @@ namespace GX
         static void undoReorder(UndoData* record);
         static void redoReorder(UndoData* record);
 
-        std::unordered_map<std::string, Texture*> iconCache;
+        // The icon file of the object, one of the rule's fixed texts.
+        static const char* iconPath(GameObject* object);
+
+        std::unordered_map<const char*, Texture*> iconCache;
     };
 
     // The Editor's hierarchy panel (null until the main window made it).

@@ -25,16 +25,24 @@ namespace GX
     {
         unsigned char bytes[16];
         platform::randomBytes(bytes, sizeof bytes);
-        bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-        bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-        std::string out;
-        out.reserve(36);
+        return formatUUID(bytes);
+    }
+
+    std::string formatUUID(const unsigned char* bytes)
+    {
+        std::string out(36, '-');
+        std::size_t at = 0;
         for (int i = 0; i < 16; ++i)
         {
             if (i == 4 || i == 6 || i == 8 || i == 10)
-                out.push_back('-');
-            out.push_back(kHex[bytes[i] >> 4]);
-            out.push_back(kHex[bytes[i] & 15]);
+                ++at;
+            unsigned char byte = bytes[i];
+            if (i == 6)
+                byte = static_cast<unsigned char>((byte & 0x0f) | 0x40);
+            else if (i == 8)
+                byte = static_cast<unsigned char>((byte & 0x3f) | 0x80);
+            out[at++] = kHex[byte >> 4];
+            out[at++] = kHex[byte & 15];
         }
         return out;
     }

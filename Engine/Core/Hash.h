@@ -28,4 +28,6 @@ namespace GX
 
     // A new random version-4 UUID: 36 lower-case characters, 8-4-4-4-12.
     std::string generateUUID();
+    // The version-4 UUID text of 16 random bytes (version and variant bits set here).
+    std::string formatUUID(const unsigned char* bytes);
 }
