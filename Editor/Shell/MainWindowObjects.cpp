@@ -1,6 +1,7 @@
 #include "Shell/MainWindow.h"
 
 #include <algorithm>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -267,6 +268,9 @@ namespace GX
             // Each sibling list is indexed once, not searched per object.
             std::unordered_map<const Transform*, std::unordered_map<const Transform*, int>> positions;
             const auto& roots = Engine::getSingleton()->rootTransforms;
+            std::vector<std::pair<int, GameObject*>> placed;
+            placed.reserve(objects.size());
+            std::map<void*, int>& indices = record->intData[0];
             for (GameObject* object : objects)
             {
                 if (!object)
@@ -278,21 +282,30 @@ namespace GX
                 {
                     int index = 0;
                     if (parent)
+                    {
+                        entry->second.reserve(parent->getChildren().size());
                         for (const Transform* sibling : parent->getChildren())
                             entry->second.emplace(sibling, index++);
+                    }
                     else
+                    {
+                        entry->second.reserve(roots.size());
                         for (const Transform* sibling : roots)
                             entry->second.emplace(sibling, index++);
+                    }
                 }
                 const auto found = entry->second.find(transform);
-                list.push_back(object);
-                record->intData[0][object] = found == entry->second.end() ? -1 : found->second;
+                const int index = found == entry->second.end() ? -1 : found->second;
+                placed.emplace_back(index, object);
+                indices[object] = index;
                 if (parent)
                     record->pointerData[0][parent] = parent;
             }
-            std::stable_sort(list.begin(), list.end(), [record](void* a, void* b) {
-                return record->intData[0][a] < record->intData[0][b];
-            });
+            // In stored sibling order; equal indices keep the given order.
+            std::stable_sort(placed.begin(), placed.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (const auto& entry : placed)
+                list.push_back(entry.second);
             Engine::getSingleton()->gameObjectsDirty = true;
             return record;
         }

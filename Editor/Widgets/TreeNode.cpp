@@ -247,7 +247,7 @@ namespace GX
 
     void TreeNode::setButtonText(std::string text) { buttonText = std::move(text); }
     void TreeNode::setOnButtonClick(std::function<void(TreeNode*)> callback) { onButtonClick = std::move(callback); }
-    void TreeNode::setSupportedFormats(std::vector<std::string> formats) { supportedFormats = std::move(formats); }
+    void TreeNode::setSupportedFormats(FormatList formats) { supportedFormats = std::move(formats); }
     void TreeNode::setOnDrop(std::function<void(TreeNode*, TreeNode*)> callback) { onDrop = std::move(callback); }
     void TreeNode::setOnRename(std::function<bool(TreeNode*, std::string)> callback) { onRename = std::move(callback); }
     void TreeNode::setOnPopup(std::function<void(TreeNode*)> callback) { onPopup = std::move(callback); }

@@ -3,6 +3,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,34 @@ namespace GX
     class TreeNode
     {
     public:
+        // An immutable list of drop formats; copies share it, so many nodes can hold one long list.
+        class FormatList
+        {
+        public:
+            FormatList() = default;
+            FormatList(std::vector<std::string> list)
+                : items(std::make_shared<const std::vector<std::string>>(std::move(list))) {}
+            FormatList(std::initializer_list<std::string> list) : FormatList(std::vector<std::string>(list)) {}
+
+            // The entries (an empty list when none was given).
+            const std::vector<std::string>& list() const { return items ? *items : none(); }
+            bool empty() const { return list().empty(); }
+            std::size_t size() const { return list().size(); }
+            const std::string& operator[](std::size_t index) const { return list()[index]; }
+            const std::string& front() const { return list().front(); }
+            const std::string& back() const { return list().back(); }
+            std::vector<std::string>::const_iterator begin() const { return list().begin(); }
+            std::vector<std::string>::const_iterator end() const { return list().end(); }
+
+        private:
+            static const std::vector<std::string>& none()
+            {
+                static const std::vector<std::string> empty;
+                return empty;
+            }
+            std::shared_ptr<const std::vector<std::string>> items;
+        };
+
         // A weak reference that deferred actions hold instead of the node.
         using Handle = std::weak_ptr<TreeNode*>;
 
@@ -72,7 +101,7 @@ namespace GX
         int popupCallbackOrder = 1;
         std::vector<std::string> popupItems;
         std::vector<Texture*> popupIcons;
-        std::vector<std::string> supportedFormats;
+        FormatList supportedFormats;
         std::function<void(TreeNode*, int)> onPopupItem;
         std::function<void(TreeNode*, TreeNode*)> onDrop;
         std::function<bool(TreeNode*, std::string)> onRename;
@@ -97,7 +126,7 @@ namespace GX
         // Each replaces one member.
         void setButtonText(std::string text);
         void setOnButtonClick(std::function<void(TreeNode*)> callback);
-        void setSupportedFormats(std::vector<std::string> formats);
+        void setSupportedFormats(FormatList formats);
         void setOnDrop(std::function<void(TreeNode*, TreeNode*)> callback);
         void setOnRename(std::function<bool(TreeNode*, std::string)> callback);
         void setOnPopup(std::function<void(TreeNode*)> callback);

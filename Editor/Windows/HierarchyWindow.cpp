@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <unordered_set>
 
 #include <imgui.h>
@@ -589,7 +590,9 @@ namespace GX
             return onNodeRenamed(renamed, std::move(previous));
         };
         node->onDrop = [this](TreeNode* target, TreeNode* dragged) { onDropNode(target, dragged); };
-        node->supportedFormats = dropFormats();
+        // One list shared by every object node.
+        static const TreeNode::FormatList formats(dropFormats());
+        node->supportedFormats = formats;
         parentNode->addChild(node);
         return node;
     }
@@ -621,22 +624,34 @@ namespace GX
         const char* const empty = "Editor/Icons/Hierarchy/empty.png";
         if (!object)
             return empty;
-        // The component types, read once: the rules below ask for many of them.
-        std::vector<std::string> types;
-        types.reserve(object->getComponents().size());
+        // One pass over the components: the first rule (in table order) that any of them matches.
+        static const std::unordered_map<std::string_view, std::size_t> ruleOfType = [] {
+            std::unordered_map<std::string_view, std::size_t> rules;
+            for (std::size_t i = 0; i < byComponent.size(); ++i)
+                rules.emplace(byComponent[i].first, i);
+            return rules;
+        }();
+        bool camera = false;
+        int count = 0;
+        std::size_t rule = byComponent.size();
         for (const Component* component : object->getComponents())
-            types.push_back(component->getComponentType());
-        auto has = [&](const char* type) { return std::find(types.begin(), types.end(), type) != types.end(); };
-        if (has("Camera"))
+        {
+            const std::string type = component->getComponentType();
+            camera = camera || type == "Camera";
+            if (type != "MonoScript")
+                ++count;
+            const auto found = ruleOfType.find(type);
+            if (found != ruleOfType.end())
+                rule = std::min(rule, found->second);
+        }
+        if (camera)
             return "Editor/Icons/Hierarchy/camera.png";
-        const int count = int(types.size() - std::size_t(std::count(types.begin(), types.end(), "MonoScript")));
         if (count > 2)
             return empty;
         if (count == 1 && looksLikeStair(object))
             return "Editor/Icons/CSG/stair.png";
-        for (const auto& [type, path] : byComponent)
-            if (has(type))
-                return path;
+        if (rule < byComponent.size())
+            return byComponent[rule].second;
         if (const auto* brush = dynamic_cast<const CSGBrush*>(object->getComponent("CSGBrush")))
         {
             switch (brush->brushType)
