@@ -500,16 +500,29 @@ namespace GX
 
     void HierarchyWindow::insertNodes(const std::vector<Transform*>& transforms)
     {
-        // The subtrees are what is inserted, so they need no liveness index; each parent's node is searched once.
+        // The subtrees are what is inserted, so they need no liveness index; each parent's node is searched once
+        // (siblings usually come together: the last parent is checked before the map).
         std::unordered_map<const Transform*, TreeNode*> parentNodes;
+        const Transform* lastParent = nullptr;
+        TreeNode* lastParentNode = nullptr;
         for (Transform* transform : transforms)
         {
             if (!transform || !transform->getGameObject())
                 continue;
             Transform* parent = transform->getParent();
-            TreeNode*& parentNode = parentNodes[parent];
-            if (!parentNode)
-                parentNode = parentNodeOf(parent);
+            TreeNode* parentNode = nullptr;
+            if (parent)
+            {
+                if (parent != lastParent || !lastParentNode)
+                {
+                    TreeNode*& cached = parentNodes[parent];
+                    if (!cached)
+                        cached = parentNodeOf(parent);
+                    lastParent = parent;
+                    lastParentNode = cached;
+                }
+                parentNode = lastParentNode;
+            }
             insertBelow(transform, parentNode, nullptr);
         }
         treeView->setFilter(treeView->filter);

@@ -7,7 +7,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <regex>
+#include <set>
 
 #include <gfx/imgui_impl_gfx.h>
 
@@ -31,6 +35,38 @@ TEST(EditorTreeNode, NewIdIsARandomVersionFourUuidText)
     EXPECT_EQ(node.typeName, "TreeNode");
     EXPECT_EQ(node.popupMouseButton, 1);
     EXPECT_EQ(node.buttonText, "...");
+}
+
+TEST(EditorTreeNode, NewIdsStayDistinctAcrossRandomBlocksAndForks)
+{
+    const std::regex uuid("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+    std::set<std::string> seen;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const std::string id = GX::TreeNode::newId();
+        ASSERT_TRUE(std::regex_match(id, uuid)) << id;
+        ASSERT_TRUE(seen.insert(id).second) << id;
+    }
+    // A forked child must not hand out the identifiers its parent is about to.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::string id = GX::TreeNode::newId();
+        const bool written = write(pipeEnds[1], id.data(), id.size()) == ssize_t(id.size());
+        _exit(written ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    char buffer[36];
+    const ssize_t read = ::read(pipeEnds[0], buffer, sizeof buffer);
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(read, 36);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(std::string(buffer, 36), GX::TreeNode::newId());
 }
 
 TEST(EditorTreeNode, PopupItemsSkipSeparatorsInTheirIndexAndShowTheirIcons)
