@@ -37,12 +37,12 @@ namespace GX
 
     namespace
     {
-        // The renderer layer gets copies: the arrays may be resized or freed
-        // by the C# API before the layer consumes them.
+        // The layer takes the arrays' bytes by reference: it uploads them within
+        // the create call, so no copy is made and the arrays may change right after.
         gfx::VertexBufferHandle makeVertexBuffer(const std::vector<MeshVertex>& vertices)
         {
             const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(MeshVertex));
-            return gfx::createVertexBuffer(gfx::copy(vertices.data(), bytes), meshVertexLayout(), GFX_BUFFER_NONE);
+            return gfx::createVertexBuffer(gfx::makeRef(vertices.data(), bytes), meshVertexLayout(), GFX_BUFFER_NONE);
         }
 
         bool withinVertices(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
@@ -65,7 +65,7 @@ namespace GX
                 return {};
             }
             const auto bytes = static_cast<std::uint32_t>(indices.size() * sizeof(std::uint32_t));
-            return gfx::createIndexBuffer(gfx::copy(indices.data(), bytes), GFX_BUFFER_INDEX32);
+            return gfx::createIndexBuffer(gfx::makeRef(indices.data(), bytes), GFX_BUFFER_INDEX32);
         }
 
         template <class Handle>

@@ -321,6 +321,22 @@ namespace GX
         }
     }
 
+    void IO::prefaultForWrite(void* data, size_t size)
+    {
+        constexpr size_t page = 4096, hugePage = size_t(2) << 20;
+        if (!data || size < hugePage)
+            return;
+        const auto first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~uintptr_t(page - 1);
+        const auto last = (reinterpret_cast<uintptr_t>(data) + size) & ~uintptr_t(page - 1);
+        if (last <= first)
+            return;
+        void* at = reinterpret_cast<void*>(first);
+        ::madvise(at, last - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(at, last - first, MADV_POPULATE_WRITE);
+#endif
+    }
+
     std::string IO::getExecutableDir()
     {
         std::string exe = platform::executablePath();

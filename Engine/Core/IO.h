@@ -66,6 +66,11 @@ namespace GX
         static void deleteFile(std::string path);
         static void deleteDir(std::string path);
 
+        // Makes a large new array's pages present before it is filled (huge pages
+        // where the system offers them, one call instead of a fault per page);
+        // the contents are unchanged. Small arrays are left alone.
+        static void prefaultForWrite(void* data, size_t size);
+
         static std::string getExecutableDir();
         static std::string getExecutableVersion();
 
