@@ -381,9 +381,32 @@ namespace GX
 
     void Mesh::recalculateBounds()
     {
+        // Each position merged in turn, the corners kept in locals meanwhile.
         for (const SubMesh* subMesh : subMeshes)
-            for (const MeshVertex& v : subMesh->vertices)
-                bounds.mergePoint(v.position);
+        {
+            const std::vector<MeshVertex>& vertices = subMesh->vertices;
+            if (vertices.empty() || bounds.isInfinite())
+                continue;
+            std::size_t i = 0;
+            glm::vec3 low = bounds.getMinimum(), high = bounds.getMaximum();
+            if (bounds.isNull())
+            {
+                low = high = vertices[0].position;
+                i = 1;
+            }
+            for (; i < vertices.size(); ++i)
+            {
+                const glm::vec3& p = vertices[i].position;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    if (p[axis] > high[axis])
+                        high[axis] = p[axis];
+                    if (p[axis] < low[axis])
+                        low[axis] = p[axis];
+                }
+            }
+            bounds.setExtents(low, high);
+        }
         if (bounds.isNull() || bounds.isInfinite())
             bounds.setExtents(glm::vec3(-1.0f), glm::vec3(1.0f));
     }
