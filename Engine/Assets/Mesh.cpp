@@ -37,12 +37,12 @@ namespace GX
 
     namespace
     {
-        // The renderer layer gets copies: the arrays may be resized or freed
-        // by the C# API before the layer consumes them.
+        // The layer takes the arrays' bytes by reference: it uploads them within
+        // the create call, so no copy is made and the arrays may change right after.
         gfx::VertexBufferHandle makeVertexBuffer(const std::vector<MeshVertex>& vertices)
         {
             const auto bytes = static_cast<std::uint32_t>(vertices.size() * sizeof(MeshVertex));
-            return gfx::createVertexBuffer(gfx::copy(vertices.data(), bytes), meshVertexLayout(), GFX_BUFFER_NONE);
+            return gfx::createVertexBuffer(gfx::makeRef(vertices.data(), bytes), meshVertexLayout(), GFX_BUFFER_NONE);
         }
 
         bool withinVertices(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
@@ -65,7 +65,7 @@ namespace GX
                 return {};
             }
             const auto bytes = static_cast<std::uint32_t>(indices.size() * sizeof(std::uint32_t));
-            return gfx::createIndexBuffer(gfx::copy(indices.data(), bytes), GFX_BUFFER_INDEX32);
+            return gfx::createIndexBuffer(gfx::makeRef(indices.data(), bytes), GFX_BUFFER_INDEX32);
         }
 
         template <class Handle>
@@ -381,9 +381,32 @@ namespace GX
 
     void Mesh::recalculateBounds()
     {
+        // Each position merged in turn, the corners kept in locals meanwhile.
         for (const SubMesh* subMesh : subMeshes)
-            for (const MeshVertex& v : subMesh->vertices)
-                bounds.mergePoint(v.position);
+        {
+            const std::vector<MeshVertex>& vertices = subMesh->vertices;
+            if (vertices.empty() || bounds.isInfinite())
+                continue;
+            std::size_t i = 0;
+            glm::vec3 low = bounds.getMinimum(), high = bounds.getMaximum();
+            if (bounds.isNull())
+            {
+                low = high = vertices[0].position;
+                i = 1;
+            }
+            for (; i < vertices.size(); ++i)
+            {
+                const glm::vec3& p = vertices[i].position;
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    if (p[axis] > high[axis])
+                        high[axis] = p[axis];
+                    if (p[axis] < low[axis])
+                        low[axis] = p[axis];
+                }
+            }
+            bounds.setExtents(low, high);
+        }
         if (bounds.isNull() || bounds.isInfinite())
             bounds.setExtents(glm::vec3(-1.0f), glm::vec3(1.0f));
     }

@@ -4,6 +4,7 @@
 
 #include "Core/Debug.h"
 #include "Core/Hash.h"
+#include "Core/IO.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Serializer.h"
 
@@ -133,6 +134,7 @@ namespace GX
                 // else read in chunks of raw words.
                 const auto total = static_cast<std::size_t>(count);
                 out.reserve(total);
+                IO::prefaultForWrite(out.data(), total * sizeof(MeshVertex));
                 if (const unsigned char* bytes = serializer->takeBytes(total * vertexBytes))
                 {
                     for (std::size_t i = 0; i < total; ++i)

@@ -163,36 +163,75 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // The settings of the model a walk converts, read once for all its nodes.
+        struct ImportSettingsScope
+        {
+            ImportSettingsScope(const std::string& name, const SModel3DMeta& settings)
+                : library(Engine::getSingleton()->libraryPath), name(name), settings(settings), previous(current)
+            {
+                current = this;
+            }
+            ~ImportSettingsScope() { current = previous; }
+            ImportSettingsScope(const ImportSettingsScope&) = delete;
+            ImportSettingsScope& operator=(const ImportSettingsScope&) = delete;
+
+            const std::string library;
+            const std::string name;
+            const SModel3DMeta settings;
+            ImportSettingsScope* const previous;
+            static thread_local ImportSettingsScope* current;
+        };
+        thread_local ImportSettingsScope* ImportSettingsScope::current = nullptr;
+
+        // The model's settings: those of the walk in progress over it, else read from its file.
+        SModel3DMeta importSettings(const std::string& name)
+        {
+            for (const ImportSettingsScope* scope = ImportSettingsScope::current; scope; scope = scope->previous)
+                if (scope->name == name && scope->library == Engine::getSingleton()->libraryPath)
+                    return scope->settings;
+            return loadModelImportSettings(name);
+        }
+
+        // Reads the model under `settings`.
+        ImportedModel readModel(const std::string& location, const std::string& name, const SModel3DMeta& settings)
+        {
+            ImportedModel model;
+            model.importer = new Assimp::Importer();
+            model.importer->SetPropertyFloat("GLOBAL_SCALE_FACTOR", settings.scaleFactor);
+            model.importer->SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", settings.maxSmoothingAngle);
+            model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
+            if (IO::fileExists(location + name))
+                model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
+            else if (zip_t* archive = Engine::getSingleton()->getArchive(location))
+            {
+                // A packed model is read from memory; the extension tells its format.
+                int size = 0;
+                std::unique_ptr<char[]> bytes(zipReadFile(archive, name, size));
+                if (bytes && size > 0)
+                    model.scene = model.importer->ReadFileFromMemory(bytes.get(), std::size_t(size),
+                                                                     modelImportFlags(settings),
+                                                                     IO::getFileExtension(name).c_str());
+            }
+            if (!model.scene)
+                Debug::logError(Debug::importError(location + name) + model.importer->GetErrorString(), true);
+            return model;
+        }
+    }
+
     ImportedModel importModel(std::string location, std::string name)
     {
-        const SModel3DMeta settings = loadModelImportSettings(name);
-        ImportedModel model;
-        model.importer = new Assimp::Importer();
-        model.importer->SetPropertyFloat("GLOBAL_SCALE_FACTOR", settings.scaleFactor);
-        model.importer->SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", settings.maxSmoothingAngle);
-        model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
-        if (IO::fileExists(location + name))
-            model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
-        else if (zip_t* archive = Engine::getSingleton()->getArchive(location))
-        {
-            // A packed model is read from memory; the extension tells its format.
-            int size = 0;
-            std::unique_ptr<char[]> bytes(zipReadFile(archive, name, size));
-            if (bytes && size > 0)
-                model.scene = model.importer->ReadFileFromMemory(bytes.get(), std::size_t(size),
-                                                                 modelImportFlags(settings),
-                                                                 IO::getFileExtension(name).c_str());
-        }
-        if (!model.scene)
-            Debug::logError(Debug::importError(location + name) + model.importer->GetErrorString(), true);
-        return model;
+        return readModel(location, name, loadModelImportSettings(name));
     }
 
     GameObject* instantiateModel(std::string location, std::string name)
     {
         if (!checkModel(location, name))
             return nullptr;
-        ImportedModel model = importModel(location, name);
+        const SModel3DMeta settings = loadModelImportSettings(name);
+        ImportSettingsScope scope(name, settings);
+        ImportedModel model = readModel(location, name, settings);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return nullptr;
@@ -271,7 +310,9 @@ namespace GX
     {
         if (!checkModel(location, name))
             return;
-        ImportedModel model = importModel(location, name);
+        const SModel3DMeta settings = loadModelImportSettings(name);
+        ImportSettingsScope scope(name, settings);
+        ImportedModel model = readModel(location, name, settings);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return;
@@ -296,7 +337,9 @@ namespace GX
         std::vector<ModelMeshEntry> entries;
         if (!checkModel(location, name))
             return entries;
-        ImportedModel model = importModel(location, name);
+        const SModel3DMeta settings = loadModelImportSettings(name);
+        ImportSettingsScope scope(name, settings);
+        ImportedModel model = readModel(location, name, settings);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return entries;
@@ -386,7 +429,7 @@ namespace GX
         const std::string cacheName = meshCacheName(name, nodeIndex);
         const bool builtin = location == engine->builtinResourcesPath;
 
-        const SModel3DMeta settings = loadModelImportSettings(name);
+        const SModel3DMeta settings = importSettings(name);
 
         // A registered mesh is returned when loaded and refilled in place when
         // not, so that renderers pointing at it see the new geometry.

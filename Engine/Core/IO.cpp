@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
+#include <unordered_map>
+#include <vector>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -317,6 +321,22 @@ namespace GX
         }
     }
 
+    void IO::prefaultForWrite(void* data, size_t size)
+    {
+        constexpr size_t page = 4096, hugePage = size_t(2) << 20;
+        if (!data || size < hugePage)
+            return;
+        const auto first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~uintptr_t(page - 1);
+        const auto last = (reinterpret_cast<uintptr_t>(data) + size) & ~uintptr_t(page - 1);
+        if (last <= first)
+            return;
+        void* at = reinterpret_cast<void*>(first);
+        ::madvise(at, last - first, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+        ::madvise(at, last - first, MADV_POPULATE_WRITE);
+#endif
+    }
+
     std::string IO::getExecutableDir()
     {
         std::string exe = platform::executablePath();
@@ -353,27 +373,118 @@ namespace GX
                    a.st_ino == b.st_ino;
         }
 
-        // Removes the temporary files that earlier saves of `path` left behind when
-        // they were killed. A save in progress holds a lock on its temporary file,
-        // so only files nobody holds are removed.
+        // The saved file's name when `entry` is one of its temporaries ("<name>.tmp<digits>-<digits>").
+        std::optional<std::string> temporaryTarget(const std::string& entry)
+        {
+            for (auto at = entry.rfind(".tmp"); at != std::string::npos && at > 0; at = entry.rfind(".tmp", at - 1))
+            {
+                std::string name = entry.substr(0, at);
+                if (isTemporaryOf(entry, name))
+                    return name;
+            }
+            return std::nullopt;
+        }
+
+        // Removes `temp` unless a save holds it; true when it is gone.
+        bool removeUnheld(const std::string& temp)
+        {
+            int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                return errno == ENOENT;
+            bool gone = false;
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp))
+                gone = ::unlink(temp.c_str()) == 0;
+            ::close(fd);
+            return gone;
+        }
+
+        // What this process knows of a folder it saved into: its identity and
+        // change time after its last save there, and the temporaries (of any
+        // file) the last scan found that could not be removed yet. While the
+        // folder's time stamp is unchanged, no new temporary appeared in it (on
+        // coarse time stamps, one made in the same clock tick as a save waits
+        // for the folder's next change).
+        struct FolderState
+        {
+            pid_t pid = 0;
+            dev_t device = 0;
+            ino_t inode = 0;
+            timespec changed{};
+            std::vector<std::pair<std::string, std::string>> temporaries; // (saved file, temporary)
+        };
+        std::mutex folderMutex;
+        std::unordered_map<std::string, FolderState>& folderStates()
+        {
+            static std::unordered_map<std::string, FolderState> states;
+            return states;
+        }
+
+        bool sameState(const FolderState& state, const struct stat& st)
+        {
+            return state.pid == ::getpid() && state.device == st.st_dev && state.inode == st.st_ino &&
+                   state.changed.tv_sec == st.st_mtim.tv_sec && state.changed.tv_nsec == st.st_mtim.tv_nsec;
+        }
+
+        void recordState(FolderState& state, const std::string& folder)
+        {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) != 0)
+            {
+                state.pid = 0;
+                return;
+            }
+            state.pid = ::getpid();
+            state.device = st.st_dev;
+            state.inode = st.st_ino;
+            state.changed = st.st_mtim;
+        }
+
+        // Removes the temporary files that earlier saves of `name` in `folder` left
+        // behind when they were killed. A save in progress holds a lock on its
+        // temporary file, so only files nobody holds are removed. The folder is
+        // read again only when it changed since this process last saw it.
         void removeStaleTemporaries(const std::string& folder, const std::string& name)
         {
-            DIR* dir = ::opendir(folder.c_str());
-            if (!dir)
+            struct stat st;
+            if (::stat(folder.c_str(), &st) != 0)
                 return;
-            while (dirent* entry = ::readdir(dir))
+            std::lock_guard<std::mutex> lock(folderMutex);
+            FolderState& state = folderStates()[folder];
+            if (!sameState(state, st))
             {
-                if (!isTemporaryOf(entry->d_name, name))
-                    continue;
-                const std::string temp = folder + "/" + entry->d_name;
-                int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-                if (fd < 0)
-                    continue;
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, temp))
-                    ::unlink(temp.c_str());
-                ::close(fd);
+                state.temporaries.clear();
+                DIR* dir = ::opendir(folder.c_str());
+                if (!dir)
+                {
+                    state.pid = 0;
+                    return;
+                }
+                while (dirent* entry = ::readdir(dir))
+                    if (std::optional<std::string> target = temporaryTarget(entry->d_name))
+                        state.temporaries.emplace_back(std::move(*target), entry->d_name);
+                ::closedir(dir);
             }
-            ::closedir(dir);
+            auto& list = state.temporaries;
+            list.erase(std::remove_if(list.begin(), list.end(),
+                                      [&](const auto& t) { return t.first == name && removeUnheld(folder + "/" + t.second); }),
+                       list.end());
+            recordState(state, folder);
+        }
+
+        // After a save into `folder`: its own change is known, so the folder need not be read again.
+        void noteSaved(const std::string& folder)
+        {
+            std::lock_guard<std::mutex> lock(folderMutex);
+            auto it = folderStates().find(folder);
+            if (it != folderStates().end() && it->second.pid == ::getpid())
+                recordState(it->second, folder);
+        }
+
+        // After a failed save: the next save there reads the folder again.
+        void forgetFolder(const std::string& folder)
+        {
+            std::lock_guard<std::mutex> lock(folderMutex);
+            folderStates().erase(folder);
         }
 
         // Creates and locks a new temporary file for a save of `path`; -1 on failure.
@@ -418,6 +529,8 @@ namespace GX
                              Durability durability)
     {
         const bool synced = durability == Durability::Synced;
+        auto slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
         auto fail = [&](const std::string& what, const std::string& temp, int fd) {
             const int err = errno;
             if (error)
@@ -426,13 +539,12 @@ namespace GX
                 ::unlink(temp.c_str());
             if (fd >= 0)
                 ::close(fd);
+            forgetFolder(folder);
             errno = err;
             return false;
         };
 
-        auto slash = path.rfind('/');
-        removeStaleTemporaries(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash),
-                               slash == std::string::npos ? path : path.substr(slash + 1));
+        removeStaleTemporaries(folder, slash == std::string::npos ? path : path.substr(slash + 1));
 
         std::string temp;
         int fd = createTemporary(path, temp);
@@ -465,6 +577,7 @@ namespace GX
         if (::rename(temp.c_str(), path.c_str()) != 0)
             return fail("cannot replace " + path, temp, fd);
         ::close(fd);
+        noteSaved(folder);
         if (synced && !syncFolder(path))
             return fail("cannot flush the folder of " + path, {}, -1);
         return true;
@@ -481,7 +594,7 @@ namespace GX
                 *error = "writing to memory failed";
             return false;
         }
-        const std::string bytes = buffer.str();
+        const std::string_view bytes = buffer.view();
         return writeFileAtomic(path, bytes.data(), bytes.size(), error, durability);
     }
 

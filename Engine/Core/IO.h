@@ -66,6 +66,11 @@ namespace GX
         static void deleteFile(std::string path);
         static void deleteDir(std::string path);
 
+        // Makes a large new array's pages present before it is filled (huge pages
+        // where the system offers them, one call instead of a fault per page);
+        // the contents are unchanged. Small arrays are left alone.
+        static void prefaultForWrite(void* data, size_t size);
+
         static std::string getExecutableDir();
         static std::string getExecutableVersion();
 
@@ -75,7 +80,9 @@ namespace GX
         // with the reason in `error` when given. Exceptions thrown by the writer
         // propagate after the temporary file is removed. The temporary file is
         // locked while the save runs; temporaries of the same target that no save
-        // holds (left by killed saves) are removed first. File and folder are
+        // holds (left by killed saves) are removed first; the folder is read for
+        // them again only when it changed since this process's last save there
+        // or after a failed save. File and folder are
         // synced, so a completed save survives a power loss.
         // Cache: a file rebuilt from its sources anyway (mesh caches) skips the
         // syncs; it is still written whole and renamed into place.

@@ -193,3 +193,20 @@ TEST_F(AtomicSave, CacheSavesWriteTheWholeFileAndMappedReadsSeeIt)
     EXPECT_THROW(GX::IO::withMappedFile(path, [](std::string_view) { throw std::runtime_error("stop"); }),
                  std::runtime_error);
 }
+
+TEST_F(AtomicSave, TemporariesFoundEarlierOrLeftSinceAreClearedByTheirFilesSave)
+{
+    // Found by the first save in the folder, removed by the save of their own file.
+    std::ofstream(root + "/b.scene.tmp12-3") << "left by a killed save";
+    ASSERT_TRUE(IO::writeFileAtomic(root + "/a.scene", "x", 1));
+    EXPECT_TRUE(fs::exists(root + "/b.scene.tmp12-3"));
+    ASSERT_TRUE(IO::writeFileAtomic(root + "/b.scene", "y", 1));
+    EXPECT_FALSE(fs::exists(root + "/b.scene.tmp12-3"));
+    // Left after this process's saves there (a clock tick later, for file systems with coarse times).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(root + "/a.scene.tmp7-1") << "left by a killed save";
+    ASSERT_TRUE(IO::writeFileAtomic(root + "/a.scene", "z", 1));
+    EXPECT_FALSE(fs::exists(root + "/a.scene.tmp7-1"));
+    EXPECT_EQ(countTemporaries(root), 0);
+    EXPECT_EQ(readAll(root + "/a.scene"), "z");
+}
