@@ -71,7 +71,8 @@ namespace gfx
                 if (!rec.snapValid)
                 {
                     rec.snapOffset = std::uint32_t(f.uniformData.size());
-                    f.uniformData.insert(f.uniformData.end(), rec.value.begin(), rec.value.end());
+                    const float* value = rec.value();
+                    f.uniformData.insert(f.uniformData.end(), value, value + rec.floats);
                     rec.snapValid = true;
                 }
                 f.uniformRefs.push_back({u, rec.snapOffset});
@@ -180,9 +181,10 @@ namespace gfx
         num = std::min(num, u.desc.num);
         const std::size_t bytes = sizeof(float) * per * num;
         // The same value again keeps the last snapshot, which draws then share.
-        if (std::memcmp(u.value.data(), value, bytes) == 0)
+        float* stored = u.value();
+        if (std::memcmp(stored, value, bytes) == 0)
             return;
-        std::memcpy(u.value.data(), value, bytes);
+        std::memcpy(stored, value, bytes);
         u.snapValid = false;
     }
 
