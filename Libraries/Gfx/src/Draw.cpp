@@ -123,14 +123,15 @@ namespace gfx
     {
         if (!ready() || !mtx || num == 0)
             return 0;
-        Transform t;
-        const std::uint32_t first = allocTransform(&t, num);
-        if (t.data)
-        {
-            std::memcpy(t.data, mtx, sizeof(float) * 16 * t.num);
-            s_ctx->draw.transform = first;
-            s_ctx->draw.numMatrices = t.num;
-        }
+        // Appended straight from the caller's floats, without the identity fill of allocTransform.
+        auto& m = s_ctx->frame.matrices;
+        const std::uint32_t first = std::uint32_t(m.size() / 16);
+        if (first + num > s_ctx->maxMatrices)
+            return 0;
+        const float* floats = static_cast<const float*>(mtx);
+        m.insert(m.end(), floats, floats + std::size_t(num) * 16);
+        s_ctx->draw.transform = first;
+        s_ctx->draw.numMatrices = num;
         return first;
     }
 
