@@ -425,6 +425,19 @@ namespace GX
         }
     }
 
+    Texture* Material::firstDeclaredTexture(Shader::PassProgram* program)
+    {
+        if (!program)
+            return nullptr;
+        for (const DrawUniform& entry : drawUniformsFor(program))
+        {
+            const Uniform& u = uniforms[entry.index];
+            if (u.type == Uniform::Sampler2D && u.sampler2DValue.texture)
+                return u.sampler2DValue.texture;
+        }
+        return nullptr;
+    }
+
     void Material::submitUniforms(Shader::PassProgram* program, RenderCamera* camera)
     {
         if (program && program->usesEnvironmentCache && renderHooks.bindEnvironment)

@@ -115,6 +115,9 @@ namespace GX
         // Uploads the values and binds the textures of one draw with `program`
         // (a compiled variant of the material's shader); camera may be null.
         void submitUniforms(Shader::PassProgram* program, RenderCamera* camera);
+        // The texture of the first 2D sampler entry with a texture that `program`
+        // declares (null without one); found from the variant's cached entries.
+        Texture* firstDeclaredTexture(Shader::PassProgram* program);
 
         // ---- Seams to the renderer
 

@@ -93,6 +93,7 @@ namespace GX
         bool isActiveCamera() const override;
         void renderFrame(int viewBase) override;
         void createHdrTargets() override;
+        Camera* asCamera() override { return this; }
 
         // ---- Settings
         float getFov() const { return fov; }

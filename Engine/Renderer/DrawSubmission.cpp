@@ -135,15 +135,7 @@ namespace GX::DrawSubmission
 
     void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)
     {
-        Texture* albedo = nullptr;
-        if (material && variant)
-            for (Uniform& uniform : material->uniforms)
-                if (uniform.type == Uniform::Sampler2D && uniform.sampler2DValue.texture &&
-                    Shader::Pass::findUniform(variant, uniform.name))
-                {
-                    albedo = uniform.sampler2DValue.texture;
-                    break;
-                }
+        Texture* albedo = material ? material->firstDeclaredTexture(variant) : nullptr;
         const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
         gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
         if (!gfx::isValid(texture) && Renderer::nullTexture)

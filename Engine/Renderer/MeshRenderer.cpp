@@ -508,7 +508,7 @@ namespace GX
         if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
             gameObject->getBatchingStatic() || !transform)
             return;
-        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         // The matrices are taken once the first sub-mesh is known to draw.
         glm::mat4 model(1.0f), inverseModel(1.0f);
         glm::mat3 normalMatrix(1.0f);

@@ -769,7 +769,7 @@ namespace GX
         defaultDeferredMaterial = makeBuiltinMaterial("system/materials/2/", deferred);
         Material::renderHooks.cameraSceneTargets = [](RenderCamera* renderCamera, gfx::TextureHandle& color,
                                                       gfx::TextureHandle& depth) {
-            auto* camera = dynamic_cast<Camera*>(renderCamera);
+            Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
             if (!camera || !camera->sceneTarget || !camera->sceneTarget->isValid())
                 return false;
             color = camera->sceneTarget->color;

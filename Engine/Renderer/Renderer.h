@@ -52,6 +52,8 @@ namespace GX
         // Renders the camera into its block of views starting at viewBase.
         virtual void renderFrame(int viewBase) = 0;
         virtual void createHdrTargets() {}
+        // The camera component behind this render camera (null for other kinds); cheaper than a cast per draw.
+        virtual Camera* asCamera() { return nullptr; }
     };
 
     // What the renderer needs of the game UI: every canvas drawn into the

@@ -71,7 +71,8 @@ namespace gfx
                 if (!rec.snapValid)
                 {
                     rec.snapOffset = std::uint32_t(f.uniformData.size());
-                    f.uniformData.insert(f.uniformData.end(), rec.value.begin(), rec.value.end());
+                    const float* value = rec.value();
+                    f.uniformData.insert(f.uniformData.end(), value, value + rec.floats);
                     rec.snapValid = true;
                 }
                 f.uniformRefs.push_back({u, rec.snapOffset});
@@ -122,14 +123,15 @@ namespace gfx
     {
         if (!ready() || !mtx || num == 0)
             return 0;
-        Transform t;
-        const std::uint32_t first = allocTransform(&t, num);
-        if (t.data)
-        {
-            std::memcpy(t.data, mtx, sizeof(float) * 16 * t.num);
-            s_ctx->draw.transform = first;
-            s_ctx->draw.numMatrices = t.num;
-        }
+        // Appended straight from the caller's floats, without the identity fill of allocTransform.
+        auto& m = s_ctx->frame.matrices;
+        const std::uint32_t first = std::uint32_t(m.size() / 16);
+        if (first + num > s_ctx->maxMatrices)
+            return 0;
+        const float* floats = static_cast<const float*>(mtx);
+        m.insert(m.end(), floats, floats + std::size_t(num) * 16);
+        s_ctx->draw.transform = first;
+        s_ctx->draw.numMatrices = num;
         return first;
     }
 
@@ -180,9 +182,10 @@ namespace gfx
         num = std::min(num, u.desc.num);
         const std::size_t bytes = sizeof(float) * per * num;
         // The same value again keeps the last snapshot, which draws then share.
-        if (std::memcmp(u.value.data(), value, bytes) == 0)
+        float* stored = u.value();
+        if (std::memcmp(stored, value, bytes) == 0)
             return;
-        std::memcpy(u.value.data(), value, bytes);
+        std::memcpy(stored, value, bytes);
         u.snapValid = false;
     }
 

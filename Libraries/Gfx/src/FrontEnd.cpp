@@ -75,7 +75,7 @@ namespace gfx::detail
             if (num > u.desc.num && u.desc.type == type)
             {
                 u.desc.num = num;
-                u.value.resize(std::size_t(uniformFloats(type)) * num, 0.0f);
+                u.resizeValue(uniformFloats(type) * num);
                 c.renderer->createUniform(it->second, u.desc);
             }
             return it->second;
@@ -87,7 +87,7 @@ namespace gfx::detail
         u = {};
         u.desc = {name, type, num};
         u.refs = 1;
-        u.value.assign(std::size_t(uniformFloats(type)) * num, 0.0f);
+        u.resizeValue(uniformFloats(type) * num);
         c.uniformByName[name] = h;
         c.renderer->createUniform(h, u.desc);
         return h;

@@ -89,11 +89,33 @@ namespace gfx::detail
     };
     struct UniformRec
     {
-        UniformDesc desc;
-        std::uint32_t refs = 0;
-        std::vector<float> value;
+        static constexpr std::uint32_t kInlineFloats = 16;
+        // Hot fields first: a draw's set and snapshot touch only these and the value.
         bool snapValid = false;
         std::uint32_t snapOffset = 0;
+        std::uint32_t floats = 0;        // of the whole value
+        float inlineValue[kInlineFloats] = {};  // values up to one matrix
+        std::vector<float> largeValue;   // arrays past kInlineFloats
+        UniformDesc desc;
+        std::uint32_t refs = 0;
+
+        float* value() { return floats > kInlineFloats ? largeValue.data() : inlineValue; }
+        // Resizes the value to n floats, keeping the leading ones and zeroing the rest.
+        void resizeValue(std::uint32_t n)
+        {
+            if (n > kInlineFloats)
+            {
+                if (floats <= kInlineFloats)
+                    largeValue.assign(inlineValue, inlineValue + floats);
+                largeValue.resize(n, 0.0f);
+            }
+            else
+            {
+                std::fill(inlineValue + std::min(floats, n), inlineValue + kInlineFloats, 0.0f);
+                largeValue.clear();
+            }
+            floats = n;
+        }
     };
     struct TextureRec
     {

@@ -288,6 +288,25 @@ TEST_F(Gpu, UniformValuesPersistAndEachDrawKeepsItsOwn)
     gfx::destroy(prog);
 }
 
+TEST_F(Gpu, UniformGrownPastOneMatrixKeepsItsValueAndTakesNewOnes)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    pixelView(0);
+    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    setColour(1, 0, 0);
+    // The same name with 8 elements (32 floats) grows the one record past its inline storage.
+    gfx::UniformHandle grown = gfx::createUniform("u_color", gfx::UniformType::Vec4, 8);
+    ASSERT_EQ(grown.idx, color.idx);
+    quad(0, prog, 0, 0, kW / 2, kH, 0.5f, kWriteRgba);  // red, kept through the growth
+    setColour(0, 1, 0);
+    quad(0, prog, kW / 2, 0, kW, kH, 0.5f, kWriteRgba);  // green
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kRed)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(kW - 8, 8), kGreen)) << str(at(kW - 8, 8));
+    gfx::destroy(grown);
+    gfx::destroy(prog);
+}
+
 TEST_F(Gpu, InvalidProgramDiscardsAndDestroyedProgramStillDrawsItsFrame)
 {
     gfx::ProgramHandle prog = colourProgram();
