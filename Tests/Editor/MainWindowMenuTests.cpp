@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "Application/EngineServices.h"
+#include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "CapturedLog.h"
 #include "Components/Transform.h"
@@ -124,8 +125,11 @@ namespace
             GX::MainWindow::isPlaying = false;
             GX::MainWindow::playerFolder.clear();
             GX::Undo::clearUndo();
+            GX::MainWindow::clearDeferredActions();
             GX::Engine& engine = *GX::Engine::getSingleton();
             engine.clear();
+            // The created objects' materials and shaders.
+            GX::Asset::unloadAll();
             engine.isRuntime = true;
             engine.rootPath = savedRoot;
             GX::Time::timeScale = 1.0f;
