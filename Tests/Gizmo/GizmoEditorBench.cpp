@@ -3,6 +3,7 @@
 
 #include <gfx/gfx.h>
 
+#include "BenchBackend.h"
 #include "GizmoEditorSupport.h"
 #include "Renderer/Primitives.h"
 
@@ -24,27 +25,12 @@ namespace
         using GizmoTest::windowPixel;
     };
 
-    bool startBackend()
-    {
-        static bool started = [] {
-            gfx::Init init;
-            init.type = gfx::RendererType::Noop;
-            init.resolution.width = 1280;
-            init.resolution.height = 720;
-            const bool ok = gfx::init(init);
-            if (ok)
-                GX::Renderer::createVertexLayouts();
-            return ok;
-        }();
-        return started;
-    }
-
     // One Dear ImGui frame of the scene view with a selected cube: the handles
     // of the operation (1 move, 2 rotate, 3 scale) and the view cube; 0 draws
     // neither (the frame's own cost, to subtract).
     void gizmoFrame(benchmark::State& state)
     {
-        if (!startBackend())
+        if (!testsupport::startBenchBackend())
         {
             state.SkipWithError("no renderer back end");
             return;
@@ -66,7 +52,7 @@ namespace
     // renderers and 1 000 icons drawn for the camera.
     void clickPick(benchmark::State& state)
     {
-        if (!startBackend())
+        if (!testsupport::startBenchBackend())
         {
             state.SkipWithError("no renderer back end");
             return;

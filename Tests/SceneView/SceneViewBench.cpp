@@ -5,6 +5,7 @@
 
 #include <gfx/gfx.h>
 
+#include "BenchBackend.h"
 #include "SceneViewSupport.h"
 
 #include "Core/GameObject.h"
@@ -24,25 +25,10 @@ namespace
         using BatchingTest::engine;
     };
 
-    bool startBackend()
-    {
-        static bool started = [] {
-            gfx::Init init;
-            init.type = gfx::RendererType::Noop;
-            init.resolution.width = 1280;
-            init.resolution.height = 720;
-            const bool ok = gfx::init(init);
-            if (ok)
-                GX::Renderer::createVertexLayouts();
-            return ok;
-        }();
-        return started;
-    }
-
     // Selecting 1 000 of 10 000 objects: the other view's copy, the hierarchy names, UI components and inspector list.
     void BM_SyncSelectionThousandOfTenThousand(benchmark::State& state)
     {
-        if (!startBackend())
+        if (!testsupport::startBenchBackend())
         {
             state.SkipWithError("no renderer back end");
             return;
@@ -73,7 +59,7 @@ namespace
     // One pointer move of a dragged object over 10 000 cube renderers.
     void BM_PlacementRayTenThousandRenderers(benchmark::State& state)
     {
-        if (!startBackend())
+        if (!testsupport::startBenchBackend())
         {
             state.SkipWithError("no renderer back end");
             return;
