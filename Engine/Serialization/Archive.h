@@ -133,9 +133,10 @@ namespace GX
         {
             if (readInline(count))
             {
-                // count > left / minElementSize, without a division.
-                const auto left = static_cast<size_t>(serializer->cursorEnd - serializer->cursor);
-                if (count < 0 || static_cast<unsigned __int128>(count) * minElementSize > left)
+                // count > left / minElementSize, without a division; a count
+                // below 2^31 times an element size below 2^32 cannot wrap.
+                const auto left = static_cast<uint64_t>(serializer->cursorEnd - serializer->cursor);
+                if (count < 0 || static_cast<uint64_t>(count) * minElementSize > left)
                     failRead();
                 return;
             }
