@@ -45,12 +45,6 @@ using W = GX::MainWindow;
 
 namespace
 {
-    std::string readBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
     std::vector<std::string> readLines(const std::string& path)
     {
         std::vector<std::string> lines;
@@ -272,7 +266,9 @@ namespace
             SCOPED_TRACE(text(x.submenu) + " > " + text(x.label));
             EXPECT_EQ(text(e.submenu), text(x.submenu));
             if (x.submenu)
+            {
                 EXPECT_EQ(text(e.submenuIcon), text(x.submenuIcon));
+            }
             EXPECT_EQ(text(e.label), text(x.label));
             EXPECT_EQ(text(e.icon), text(x.icon));
             EXPECT_EQ(e.create, x.create);
@@ -425,7 +421,9 @@ TEST(MenuTables, EveryNamedIconShips)
         for (const E& entry : *table)
             for (const char* path : {entry.icon, entry.submenuIcon})
                 if (path)
+                {
                     EXPECT_TRUE(GX::IO::fileExists(icons + path)) << path;
+                }
     for (const char* path : GX::MainWindow::toolbarIconPaths)
         EXPECT_TRUE(GX::IO::fileExists(icons + path)) << path;
 }

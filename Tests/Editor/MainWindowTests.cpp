@@ -160,7 +160,9 @@ TEST_F(MainWindowTest, ChoicesOutsideTheAssetsFolderAreRefused)
         std::string relative;
         EXPECT_EQ(GX::MainWindow::relativeToAssets(c.chosen, a, relative), c.inside);
         if (c.inside)
+        {
             EXPECT_EQ(relative, c.relative);
+        }
     }
 
     GX::MainWindow& w = *window;

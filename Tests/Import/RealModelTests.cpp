@@ -172,7 +172,9 @@ TEST_P(RealModelImport, AnObjRoundTripKeepsTheCounts)
         }
     // Meshes on the root node are converted onto the root object.
     if (GetParam().meshesOnRoot)
+    {
         EXPECT_GT(triangles, 0u);
+    }
 
     const std::string path = root + "RoundTrip.obj";
     GX::exportModel(path, {tree}, 1);

@@ -108,7 +108,9 @@ TEST_F(ScriptApiGpu, TheSeventeenthBlitOfAPassIsRefused)
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("OnRenderImage [0-9]+x[0-9]+ True no destination"))) << lines[0];
     if (lines.size() > 1)
+    {
         EXPECT_TRUE(std::regex_match(lines[1], std::regex("OnRenderImage [0-9]+x[0-9]+ True no destination")));
+    }
     const Lines errors = log.errors();
     EXPECT_EQ(std::count(errors.begin(), errors.end(), "Graphics.Blit exceeded the 16 calls per camera frame limit"),
               std::ptrdiff_t(lines.size()))

@@ -140,7 +140,9 @@ TEST_F(ScriptCalls, ObjectDestroyingItselfInFixedUpdateIsSkippedThenDeletedOnceA
         seen.push_back(line);
         // Still alive until the queue empties after "Update".
         if (line == "Update other")
+        {
             EXPECT_EQ(deletes, 0);
+        }
     };
     GX::Window::updateGameLogic(services, 0.035f, 1.0f);
     GX::Debug::clearListeners();

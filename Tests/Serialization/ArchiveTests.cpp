@@ -415,7 +415,9 @@ TEST(ArchiveMemoryRead, DamagedScenesFailAlikeFromMemoryAndFromStreams)
         const std::string memoryOutcome = outcome(bytes, true, fromMemory);
         ASSERT_EQ(memoryOutcome, outcome(bytes, false, fromStream)) << "size " << bytes.size();
         if (memoryOutcome == "ok")
+        {
             EXPECT_TRUE(fromMemory == fromStream);
+        }
     }
     GX::SScene whole;
     EXPECT_EQ(outcome(good, true, whole), "ok");

@@ -111,8 +111,10 @@ TEST_F(EnvironmentTest, ConvolutionsAndRelease)
         EXPECT_EQ(frames[7].draws[i].view, Environment::convolutionViewBase + i);
     for (const auto& view : frames[7].views)
         if (view.id == 2003 + 6 * 6)
+        {
             EXPECT_EQ(view.width, 1);  // 64 >> 6
     EXPECT_TRUE(gfx::isValid(Renderer::gi.irradianceMap));
+        }
     EXPECT_TRUE(gfx::isValid(Renderer::gi.prefilteredMap));
     EXPECT_TRUE(gfx::isValid(Renderer::gi.brdfLut));
     EXPECT_EQ(Environment::environmentCache(), glm::vec4(1.0f, 32.0f, 1.0f, 6.0f));
