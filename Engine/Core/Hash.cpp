@@ -1,5 +1,10 @@
 #include "Core/Hash.h"
 
+#include <atomic>
+#include <cstring>
+
+#include <pthread.h>
+
 #include <platform/Crypto.h>
 
 namespace GX
@@ -7,6 +12,33 @@ namespace GX
     namespace
     {
         constexpr char kHex[] = "0123456789abcdef";
+
+        // Bumped in a forked child so that no pool bytes are shared with the parent.
+        std::atomic<unsigned> forkGeneration{0};
+
+        // Random bytes drawn from the system source in blocks: one draw serves 32 IDs.
+        struct RandomPool
+        {
+            unsigned char bytes[512];
+            std::size_t used = sizeof bytes;
+            unsigned generation = 0;
+
+            void take(unsigned char* out, std::size_t size)
+            {
+                const unsigned now = forkGeneration.load(std::memory_order_relaxed);
+                if (generation != now || used + size > sizeof bytes)
+                {
+                    platform::randomBytes(bytes, sizeof bytes);
+                    used = 0;
+                    generation = now;
+                }
+                std::memcpy(out, bytes + used, size);
+                std::memset(bytes + used, 0, size);
+                used += size;
+            }
+        };
+
+        const int forkHandler = pthread_atfork(nullptr, nullptr, [] { forkGeneration.fetch_add(1); });
     }
 
     std::string Hash::md5(const std::string& text)
@@ -23,8 +55,10 @@ namespace GX
 
     std::string generateUUID()
     {
+        (void)forkHandler;
+        thread_local RandomPool pool;
         unsigned char bytes[16];
-        platform::randomBytes(bytes, sizeof bytes);
+        pool.take(bytes, sizeof bytes);
         return formatUUID(bytes);
     }
 

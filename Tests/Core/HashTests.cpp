@@ -2,6 +2,9 @@
 
 #include <set>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "Core/Hash.h"
 
 TEST(Hash, Md5Digests)
@@ -41,4 +44,30 @@ TEST(Uuid, FormatAndUniqueness)
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 10000u);
+}
+
+// IDs are drawn from a per-thread pool: a forked child must not repeat the IDs
+// its parent makes next.
+TEST(Uuid, ForkedChildDrawsItsOwnIds)
+{
+    GX::generateUUID();  // fill the pool
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::string id = GX::generateUUID();
+        const ssize_t written = write(fds[1], id.data(), id.size());
+        _exit(written == ssize_t(id.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    const std::string mine = GX::generateUUID();
+    std::string theirs(36, '\0');
+    ASSERT_EQ(read(fds[0], theirs.data(), theirs.size()), 36);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(mine, theirs);
 }
