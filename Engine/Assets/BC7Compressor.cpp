@@ -69,9 +69,12 @@ namespace GX
             return;
         }
 
+        // The image takes the caller's words (which end up empty anyway).
         BC7Image image;
-        image.init(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
-        std::copy_n(rgba.begin(), image.m_pixels.size(), image.m_pixels.begin());
+        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        image.m_pixels.swap(rgba);
+        image.m_width = static_cast<std::uint32_t>(width);
+        image.m_height = static_cast<std::uint32_t>(height);
         const std::uint32_t paddedW = (static_cast<std::uint32_t>(width) + 3) & ~3u;
         const std::uint32_t paddedH = (static_cast<std::uint32_t>(height) + 3) & ~3u;
         image.resize(paddedW, paddedH);

@@ -238,6 +238,21 @@ namespace GX
             return words;
         const unsigned w = FreeImage_GetWidth(image);
         const unsigned h = FreeImage_GetHeight(image);
+        if (FreeImage_GetImageType(image) == FIT_BITMAP && FreeImage_GetBPP(image) == 32 && FreeImage_HasPixels(image))
+        {
+            // Plain 32-bit pixels (what decoding makes): read the rows directly.
+            // Such an image always has an alpha channel.
+            words.resize(static_cast<size_t>(w) * h);
+            std::uint32_t* out = words.data();
+            for (unsigned y = 0; y < h; ++y)
+            {
+                const BYTE* line = FreeImage_GetScanLine(image, static_cast<int>(y));
+                for (unsigned x = 0; x < w; ++x, line += 4)
+                    *out++ = std::uint32_t(line[FI_RGBA_RED]) | std::uint32_t(line[FI_RGBA_GREEN]) << 8 |
+                             std::uint32_t(line[FI_RGBA_BLUE]) << 16 | std::uint32_t(line[FI_RGBA_ALPHA]) << 24;
+            }
+            return words;
+        }
         words.reserve(static_cast<size_t>(w) * h);
         FIBITMAP* alpha = FreeImage_GetChannel(image, FICC_ALPHA);
         const bool hasAlpha = alpha != nullptr;

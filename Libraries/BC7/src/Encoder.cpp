@@ -150,13 +150,17 @@ namespace bc7
                              // 0 never, 1 for blocks with alpha, 2 always
             bool perturb;    // final nudging of the chosen block's endpoints
             bool allPbits;   // try every p-bit combination, not just the nearest
+            float goodEnough; // block error (squared, summed over the pixels) that ends the search
         };
 
+        // The two fast levels stop at an error of 32 over the block (a mean
+        // squared error of 0.5 per channel, far below what can be seen); the
+        // others only when a block is exact.
         constexpr Level kLevels[kMaxQuality + 1] = {
-            {1, 0, 1, false, 0, false, false},
-            {4, 0, 2, true, 1, false, false},
-            {16, 4, 3, true, 2, false, true},
-            {64, 64, 4, true, 2, true, true},
+            {1, 0, 1, false, 0, false, false, 32.0f},
+            {4, 0, 2, true, 1, false, false, 32.0f},
+            {16, 4, 3, true, 2, false, true, 0.0f},
+            {64, 64, 4, true, 2, true, true, 0.0f},
         };
 
         // What one subset is fitted with: channels [c0, c1) of the pixels.
@@ -587,20 +591,39 @@ namespace bc7
             float error = kInfinity;
         };
 
+        // Collects the block's 128 bits, lowest first; the destructor stores
+        // them little-endian.
         class BitWriter
         {
         public:
-            explicit BitWriter(std::uint8_t* out) : m_out(out) { std::memset(out, 0, kBlockBytes); }
+            explicit BitWriter(std::uint8_t* out) : m_out(out) {}
+            ~BitWriter()
+            {
+                for (int i = 0; i < 8; ++i)
+                {
+                    m_out[i] = static_cast<std::uint8_t>(m_bits[0] >> (8 * i));
+                    m_out[8 + i] = static_cast<std::uint8_t>(m_bits[1] >> (8 * i));
+                }
+            }
+            BitWriter(const BitWriter&) = delete;
+            BitWriter& operator=(const BitWriter&) = delete;
 
+            // Appends the low `bits` bits of `value` (at most 32).
             void put(std::uint32_t value, int bits)
             {
-                for (int i = 0; i < bits; ++i, ++m_pos)
-                    if ((value >> i) & 1u)
-                        m_out[m_pos >> 3] = static_cast<std::uint8_t>(m_out[m_pos >> 3] | (1u << (m_pos & 7)));
+                if (bits <= 0)
+                    return;
+                const std::uint64_t v = value & ((std::uint64_t{1} << bits) - 1);
+                const int word = m_pos >> 6, shift = m_pos & 63;
+                m_bits[word] |= v << shift;
+                if (shift + bits > 64 && word == 0)
+                    m_bits[1] |= v >> (64 - shift);
+                m_pos += bits;
             }
 
         private:
             std::uint8_t* m_out;
+            std::uint64_t m_bits[2] = {0, 0};
             int m_pos = 0;
         };
 
@@ -690,6 +713,23 @@ namespace bc7
             }
         }
 
+        // Mode 5 block of one colour: exact, whatever the search level.
+        Candidate solidCandidate(std::uint32_t colour)
+        {
+            Candidate best;
+            best.mode = 5;
+            best.error = 0.0f;
+            for (int c = 0; c < 3; ++c)
+            {
+                const int v = static_cast<int>((colour >> (8 * c)) & 0xFFu);
+                best.q[0][0][c] = g_lookup.solid[v][0];
+                best.q[0][1][c] = g_lookup.solid[v][1];
+            }
+            best.q[0][0][3] = best.q[0][1][3] = static_cast<int>(colour >> 24);
+            std::fill(std::begin(best.idx), std::end(best.idx), std::uint8_t{1});
+            return best;
+        }
+
         class BlockEncoder
         {
         public:
@@ -721,22 +761,27 @@ namespace bc7
                     encodeSolid(best);
                     return best;
                 }
+                // Searching stops once the block is as good as the level asks.
+                auto done = [&] { return best.error <= m_level.goodEnough; };
                 encodeMode6(best);
-                if (m_opaque)
+                if (done())
+                {
+                }
+                else if (m_opaque)
                 {
                     encodePartitioned(1, m_level.partitions2, best);
-                    if (m_level.moreModes)
+                    if (m_level.moreModes && !done())
                         encodePartitioned(3, m_level.partitions2, best);
-                    encodePartitioned(2, m_level.partitions3, best);
-                    encodePartitioned(0, m_level.partitions3, best);
+                    if (!done()) encodePartitioned(2, m_level.partitions3, best);
+                    if (!done()) encodePartitioned(0, m_level.partitions3, best);
                 }
                 else
                 {
                     encodeDual(5, 0, 0, best);
-                    if (m_level.moreModes)
+                    if (m_level.moreModes && !done())
                         encodePartitioned(7, m_level.partitions2, best);
                 }
-                for (int rotation = m_opaque ? 1 : 0; rotation < 4; ++rotation)
+                for (int rotation = m_opaque ? 1 : 0; rotation < 4 && !done(); ++rotation)
                 {
                     if (m_level.moreModes && rotation > 0)
                         encodeDual(5, rotation, 0, best);
@@ -752,19 +797,7 @@ namespace bc7
             }
 
         private:
-            void encodeSolid(Candidate& best) const
-            {
-                best.mode = 5;
-                best.error = 0.0f;
-                for (int c = 0; c < 3; ++c)
-                {
-                    const int v = static_cast<int>((m_first >> (8 * c)) & 0xFFu);
-                    best.q[0][0][c] = g_lookup.solid[v][0];
-                    best.q[0][1][c] = g_lookup.solid[v][1];
-                }
-                best.q[0][0][3] = best.q[0][1][3] = static_cast<int>(m_first >> 24);
-                std::fill(std::begin(best.idx), std::end(best.idx), std::uint8_t{1});
-            }
+            void encodeSolid(Candidate& best) const { best = solidCandidate(m_first); }
 
             FitSpec mode6Spec() const
             {
@@ -1219,7 +1252,7 @@ namespace bc7
             std::uint32_t m_first = 0;
             bool m_opaque = true;
             bool m_solid = true;
-            mutable float m_estimates[4][64] = {};
+            mutable float m_estimates[4][64]; // valid where m_estimated is set
             mutable bool m_estimated[4] = {};
         };
     }
@@ -1239,6 +1272,12 @@ namespace bc7
     void encodeBlock(const std::uint32_t pixels[16], std::uint8_t out[kBlockBytes], const Params& params)
     {
         init();
-        pack(BlockEncoder(pixels, params).encode(), out);
+        bool solid = true;
+        for (int i = 1; i < 16; ++i)
+            solid = solid && pixels[i] == pixels[0];
+        if (solid)
+            pack(solidCandidate(pixels[0]), out);
+        else
+            pack(BlockEncoder(pixels, params).encode(), out);
     }
 }
