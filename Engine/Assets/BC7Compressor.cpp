@@ -61,23 +61,56 @@ namespace GX
     {
         if (outputSize)
             *outputSize = 0;
-        if (width < 0 || height < 0 || !output || !*output ||
-            rgba.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
-        {
-            Debug::logError("BC7 compression: bad image size or output");
-            rgba.clear();
-            return;
-        }
+        BC7Job job;
+        job.rgba.swap(rgba);
+        job.width = width;
+        job.height = height;
+        job.output = output ? *output : nullptr;
+        compressBC7(&job, 1, quality, threads);
+        if (outputSize)
+            *outputSize = job.outputSize;
+    }
 
-        // The image takes the caller's words (which end up empty anyway).
-        BC7Image image;
-        rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        image.m_pixels.swap(rgba);
-        image.m_width = static_cast<std::uint32_t>(width);
-        image.m_height = static_cast<std::uint32_t>(height);
-        const std::uint32_t paddedW = (static_cast<std::uint32_t>(width) + 3) & ~3u;
-        const std::uint32_t paddedH = (static_cast<std::uint32_t>(height) + 3) & ~3u;
-        image.resize(paddedW, paddedH);
+    void compressBC7(BC7Job* jobs, std::size_t count, std::int32_t quality, std::int32_t threads)
+    {
+        // Padded images of the jobs that can be compressed; their block rows
+        // are numbered one after another.
+        struct Level
+        {
+            BC7Job* job;
+            BC7Image image;
+            std::uint32_t blocksX;
+            std::uint64_t firstRow;
+        };
+        std::vector<Level> levels;
+        levels.reserve(count);
+        std::uint64_t rows = 0, blocks = 0;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            BC7Job& job = jobs[i];
+            job.outputSize = 0;
+            if (job.width < 0 || job.height < 0 || !job.output ||
+                job.rgba.size() < static_cast<size_t>(job.width) * static_cast<size_t>(job.height))
+            {
+                Debug::logError("BC7 compression: bad image size or output");
+                std::vector<std::uint32_t>().swap(job.rgba);
+                continue;
+            }
+            Level& level = levels.emplace_back();
+            level.job = &job;
+            // The image takes the job's words (which end up empty anyway).
+            job.rgba.resize(static_cast<size_t>(job.width) * static_cast<size_t>(job.height));
+            level.image.m_pixels.swap(job.rgba);
+            level.image.m_width = static_cast<std::uint32_t>(job.width);
+            level.image.m_height = static_cast<std::uint32_t>(job.height);
+            const std::uint32_t paddedW = (static_cast<std::uint32_t>(job.width) + 3) & ~3u;
+            const std::uint32_t paddedH = (static_cast<std::uint32_t>(job.height) + 3) & ~3u;
+            level.image.resize(paddedW, paddedH);
+            level.blocksX = paddedW / 4;
+            level.firstRow = rows;
+            rows += paddedH / 4;
+            blocks += static_cast<std::uint64_t>(level.blocksX) * (paddedH / 4);
+        }
 
         bc7::Params params = bc7::makeParams(static_cast<std::uint32_t>(std::clamp(quality, 0, 3)));
         params.maxPartitions = 64;
@@ -87,32 +120,32 @@ namespace GX
         params.partitionEstimate = true;
         bc7::init();
 
-        const std::uint32_t blocksX = paddedW / 4;
-        const std::uint32_t blocksY = paddedH / 4;
-        std::uint8_t* out = *output;
         // Rows of blocks are handed out one at a time; every block depends on
         // its own pixels only, so the output does not depend on the split.
-        std::atomic<std::uint32_t> nextRow{0};
+        std::atomic<std::uint64_t> nextRow{0};
         auto encodeRows = [&]
         {
-            for (std::uint32_t by = nextRow++; by < blocksY; by = nextRow++)
+            std::size_t li = 0;
+            for (std::uint64_t row = nextRow++; row < rows; row = nextRow++)
             {
-                for (std::uint32_t bx = 0; bx < blocksX; ++bx)
+                while (li + 1 < levels.size() && levels[li + 1].firstRow <= row)
+                    ++li;
+                const Level& level = levels[li];
+                const auto by = static_cast<std::uint32_t>(row - level.firstRow);
+                std::uint8_t* out = level.job->output + static_cast<size_t>(by) * level.blocksX * bc7::kBlockBytes;
+                for (std::uint32_t bx = 0; bx < level.blocksX; ++bx, out += bc7::kBlockBytes)
                 {
                     std::uint32_t block[16];
-                    std::fill_n(block, 16, 0xFF000000u);
-                    image.getBlock(bx, by, block);
-                    bc7::encodeBlock(block, out + (static_cast<size_t>(by) * blocksX + bx) * bc7::kBlockBytes,
-                                     params);
+                    level.image.getBlock(bx, by, block);
+                    bc7::encodeBlock(block, out, params);
                 }
             }
         };
         std::uint32_t workers = threads > 0 ? static_cast<std::uint32_t>(threads) : std::thread::hardware_concurrency();
-        // Small levels are not worth a thread per row.
+        // Small images are not worth a thread per row.
         constexpr std::uint64_t blocksPerThread = 256;
-        const std::uint64_t blocks = static_cast<std::uint64_t>(blocksX) * blocksY;
-        workers = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>({std::max(workers, 1u), blocksY, std::max<std::uint64_t>(blocks / blocksPerThread, 1)}));
+        workers = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            {std::max(workers, 1u), std::max<std::uint64_t>(rows, 1), std::max<std::uint64_t>(blocks / blocksPerThread, 1)}));
         std::vector<std::thread> pool;
         if (workers > 1)
         {
@@ -130,9 +163,8 @@ namespace GX
         encodeRows();
         for (auto& thread : pool)
             thread.join();
-        if (outputSize)
-            *outputSize = static_cast<std::int32_t>(static_cast<std::int64_t>(paddedW) * paddedH);
-        rgba.clear();
-        rgba.shrink_to_fit();
+        for (Level& level : levels)
+            level.job->outputSize = static_cast<std::int32_t>(static_cast<std::int64_t>(level.image.m_width) *
+                                                              level.image.m_height);
     }
 }

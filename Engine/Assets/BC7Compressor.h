@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,22 @@ namespace GX
     // images use fewer); the blocks are the same for any thread count.
     void compressBC7(std::vector<std::uint32_t>& rgba, std::int32_t width, std::int32_t height,
                      std::uint8_t** output, std::int32_t* outputSize, std::int32_t quality, std::int32_t threads = 0);
+
+    // One image of a batch: `rgba` holds width x height words (emptied by
+    // the call), `output` align4(width) * align4(height) bytes; `outputSize`
+    // receives that count (0 when the image was refused).
+    struct BC7Job
+    {
+        std::vector<std::uint32_t> rgba;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::uint8_t* output = nullptr;
+        std::int32_t outputSize = 0;
+    };
+
+    // Compresses `count` images as compressBC7 does one, sharing the rows of
+    // blocks of all of them among the threads (a mip chain in one go).
+    void compressBC7(BC7Job* jobs, std::size_t count, std::int32_t quality, std::int32_t threads = 0);
 
     // Bytes of the BC7 data of a width x height level.
     inline std::int64_t bc7Size(std::int64_t width, std::int64_t height)

@@ -17,6 +17,8 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
 
 namespace GX
 {
@@ -272,6 +274,33 @@ namespace GX
         return words;
     }
 
+    std::vector<std::uint32_t> Texture::halveRGBA8(const std::vector<std::uint32_t>& words, std::int32_t width,
+                                                   std::int32_t height)
+    {
+        std::vector<std::uint32_t> out;
+        if (width <= 0 || height <= 0 || words.size() < static_cast<size_t>(width) * static_cast<size_t>(height))
+            return out;
+        const std::int32_t w = std::max(1, width / 2), h = std::max(1, height / 2);
+        out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        // Mean of two words byte by byte, rounding up: the box filter averages
+        // the two columns, then the two rows, rounding each time.
+        auto mean = [](std::uint32_t a, std::uint32_t b) { return (a | b) - (((a ^ b) >> 1) & 0x7F7F7F7Fu); };
+        const std::int32_t dx = width > 1 ? 1 : 0;
+        const std::int32_t dy = height > 1 ? 1 : 0;
+        std::uint32_t* o = out.data();
+        for (std::int32_t y = 0; y < h; ++y)
+        {
+            const std::uint32_t* r0 = words.data() + static_cast<size_t>(y * (1 + dy)) * static_cast<size_t>(width);
+            const std::uint32_t* r1 = r0 + static_cast<size_t>(dy) * static_cast<size_t>(width);
+            for (std::int32_t x = 0; x < w; ++x)
+            {
+                const std::int32_t x0 = x * (1 + dx);
+                *o++ = mean(mean(r0[x0], r0[x0 + dx]), mean(r1[x0], r1[x0 + dx]));
+            }
+        }
+        return out;
+    }
+
     std::int32_t Texture::buildMipmaps(FIBITMAP* image)
     {
         const int w = static_cast<int>(FreeImage_GetWidth(image));
@@ -297,11 +326,33 @@ namespace GX
         delete[] pixels;
         pixels = new std::uint8_t[static_cast<size_t>(total)]();
 
+        // BC7 of plain 32-bit power-of-two sides: each level's words are the
+        // previous level's halved, as the box rescale would make them.
+        auto powerOfTwo = [](int side) { return side > 0 && (side & (side - 1)) == 0; };
+        const bool halving = c == CompressionBC7 && FreeImage_GetImageType(image) == FIT_BITMAP && bpp == 32 &&
+                             powerOfTwo(w) && powerOfTwo(h);
+        // Level 0 is compressed on another thread while the smaller levels
+        // are made; those are then compressed together.
+        std::vector<BC7Job> jobs;
+        if (c == CompressionBC7)
+            jobs.reserve(static_cast<size_t>(levels));
+        std::thread first;
+        struct Join
+        {
+            std::thread& thread;
+            ~Join()
+            {
+                if (thread.joinable())
+                    thread.join();
+            }
+        } joinFirst{first};
+        bool firstStarted = false;
+
         std::int64_t offset = 0;
         FIBITMAP* level = image;
         for (int k = 0; k < levels; ++k)
         {
-            if (k > 0)
+            if (k > 0 && !halving)
             {
                 FIBITMAP* next = FreeImage_Rescale(level, std::max(1, w >> k), std::max(1, h >> k), FILTER_BOX);
                 if (level != image)
@@ -312,11 +363,25 @@ namespace GX
             }
             if (c == CompressionBC7)
             {
-                std::vector<std::uint32_t> words = toRGBA8(level);
-                std::uint8_t* out = pixels + offset;
-                std::int32_t written = 0;
-                compressBC7(words, static_cast<std::int32_t>(FreeImage_GetWidth(level)),
-                            static_cast<std::int32_t>(FreeImage_GetHeight(level)), &out, &written, q);
+                BC7Job& job = jobs.emplace_back();
+                job.width = std::max(1, w >> k);
+                job.height = std::max(1, h >> k);
+                job.output = pixels + offset;
+                job.rgba = k > 0 && halving ? halveRGBA8(jobs[k - 1].rgba, jobs[k - 1].width, jobs[k - 1].height)
+                                            : toRGBA8(level);
+                // Level 0's words are done with once level 1 is made.
+                if (k == (halving ? 1 : 0) && levels > 1)
+                {
+                    firstStarted = true;
+                    try
+                    {
+                        first = std::thread([&jobs, q] { compressBC7(&jobs[0], 1, q); });
+                    }
+                    catch (const std::system_error&)
+                    {
+                        compressBC7(&jobs[0], 1, q); // no thread to spare
+                    }
+                }
             }
             else
             {
@@ -326,6 +391,9 @@ namespace GX
         }
         if (level && level != image)
             FreeImage_Unload(level);
+        const size_t done = firstStarted ? 1 : 0;
+        if (jobs.size() > done)
+            compressBC7(jobs.data() + done, jobs.size() - done, q);
         return static_cast<std::int32_t>(total);
     }
 

@@ -83,6 +83,10 @@ namespace GX
 
         // One RGBA8 word per pixel (red lowest), FreeImage row order.
         static std::vector<std::uint32_t> toRGBA8(FIBITMAP* image);
+        // RGBA8 words of width x height halved on both sides (a side of 1
+        // stays 1): the pixels FreeImage's box filter gives for that size.
+        static std::vector<std::uint32_t> halveRGBA8(const std::vector<std::uint32_t>& words, std::int32_t width,
+                                                     std::int32_t height);
         // The side a source side becomes: the nearer power of two (the larger
         // on a tie), at most `limit`.
         static std::int32_t fitSide(std::int32_t side, std::int32_t limit);

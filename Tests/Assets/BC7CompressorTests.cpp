@@ -127,6 +127,53 @@ TEST(BC7Compressor, BadArgumentsWriteNothing)
     EXPECT_EQ(written, 0);
 }
 
+// A batch gives every image the blocks it gets alone, for any thread count;
+// a refused image in it writes nothing and leaves the others alone.
+TEST(BC7Compressor, BatchMatchesImageByImage)
+{
+    const bc7test::Image images[] = {bc7test::photoImage(130, 66), bc7test::alphaEdgesImage(64, 64),
+                                     bc7test::noiseImage(5, 3), bc7test::gradientImage(16, 16)};
+    for (int quality : {1, 2})
+    {
+        std::vector<std::vector<std::uint8_t>> alone;
+        for (const auto& image : images)
+        {
+            int written = 0;
+            alone.push_back(compress(image.pixels, static_cast<int>(image.width), static_cast<int>(image.height),
+                                     quality, &written));
+        }
+        for (int threads : {1, 3, 0})
+        {
+            std::vector<std::vector<std::uint8_t>> outs;
+            std::vector<GX::BC7Job> jobs;
+            for (const auto& image : images)
+            {
+                outs.emplace_back(static_cast<size_t>(GX::bc7Size(image.width, image.height)) + 16, 0xEE);
+                GX::BC7Job& job = jobs.emplace_back();
+                job.rgba = image.pixels;
+                job.width = static_cast<int>(image.width);
+                job.height = static_cast<int>(image.height);
+            }
+            std::vector<std::uint8_t> refused(32, 0xEE);
+            GX::BC7Job& bad = jobs.emplace_back();
+            bad.rgba.assign(3, 0u); // too few words for 4 x 4
+            bad.width = bad.height = 4;
+            bad.output = refused.data();
+            for (size_t i = 0; i < outs.size(); ++i)
+                jobs[i].output = outs[i].data();
+            GX::compressBC7(jobs.data(), jobs.size(), quality, threads);
+            for (size_t i = 0; i < outs.size(); ++i)
+            {
+                EXPECT_EQ(jobs[i].outputSize, static_cast<int>(outs[i].size() - 16));
+                EXPECT_TRUE(jobs[i].rgba.empty());
+                EXPECT_TRUE(outs[i] == alone[i]) << images[i].name << " quality " << quality << " threads " << threads;
+            }
+            EXPECT_EQ(bad.outputSize, 0);
+            EXPECT_EQ(refused, std::vector<std::uint8_t>(32, 0xEE));
+        }
+    }
+}
+
 TEST(BC7Image, ResizeKeepsTheOverlapAndFillsOpaqueBlack)
 {
     GX::BC7Image image;

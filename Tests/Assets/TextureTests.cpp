@@ -1,6 +1,7 @@
 #include "AssetTestSupport.h"
 
 #include "Assets/AssetRecords.h"
+#include "Assets/BC7Compressor.h"
 #include "Core/Hash.h"
 #include "Serialization/BinarySerializer.h"
 
@@ -177,6 +178,96 @@ TEST_F(TextureLoading, RGBA8WordsHaveRedLowestAndOpaqueAlphaWithoutAChannel)
     FreeImage_Unload(rgb);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0], rgba(1, 2, 3, 255));
+}
+
+TEST_F(TextureLoading, RGBA8WordsOf32BitImagesAreThePixelColours)
+{
+    FIBITMAP* image = FreeImage_Allocate(5, 3, 32);
+    for (unsigned y = 0; y < 3; ++y)
+    {
+        BYTE* line = FreeImage_GetScanLine(image, static_cast<int>(y));
+        for (unsigned i = 0; i < 5 * 4; ++i)
+            line[i] = static_cast<BYTE>(y * 71 + i * 13 + 5);
+    }
+    const auto words = Texture::toRGBA8(image);
+    ASSERT_EQ(words.size(), 15u);
+    for (unsigned y = 0; y < 3; ++y)
+    {
+        for (unsigned x = 0; x < 5; ++x)
+        {
+            RGBQUAD c{};
+            ASSERT_TRUE(FreeImage_GetPixelColor(image, x, y, &c));
+            EXPECT_EQ(words[x + y * 5], rgba(c.rgbRed, c.rgbGreen, c.rgbBlue, c.rgbReserved)) << x << "," << y;
+        }
+    }
+    FreeImage_Unload(image);
+}
+
+// Halved words are the pixels of FreeImage's box rescale to half the size.
+TEST_F(TextureLoading, HalvedWordsMatchTheBoxRescale)
+{
+    std::uint32_t seed = 7;
+    const int sizes[][2] = {{2, 2}, {8, 8}, {64, 64}, {256, 256}, {16, 4}, {4, 1}, {1, 8}};
+    for (const auto& size : sizes)
+    {
+        const int w = size[0], h = size[1];
+        FIBITMAP* image = FreeImage_Allocate(w, h, 32);
+        for (int y = 0; y < h; ++y)
+        {
+            BYTE* line = FreeImage_GetScanLine(image, y);
+            for (int i = 0; i < w * 4; ++i)
+            {
+                seed = seed * 1664525u + 1013904223u;
+                line[i] = static_cast<BYTE>(seed >> 24);
+            }
+        }
+        FIBITMAP* half = FreeImage_Rescale(image, std::max(1, w / 2), std::max(1, h / 2), FILTER_BOX);
+        ASSERT_NE(half, nullptr);
+        EXPECT_EQ(Texture::halveRGBA8(Texture::toRGBA8(image), w, h), Texture::toRGBA8(half)) << w << "x" << h;
+        FreeImage_Unload(half);
+        FreeImage_Unload(image);
+    }
+    EXPECT_TRUE(Texture::halveRGBA8({1, 2, 3}, 2, 2).empty());
+}
+
+// The BC7 chain is the levels of the box rescale, each compressed on its own.
+TEST_F(TextureLoading, CompressedMipChainMatchesLevelByLevelCompression)
+{
+    const int side = 64;
+    ASSERT_TRUE(writeImage(assets + "Chain.png", side, side, [](int x, int y) {
+        return rgba((x * 37 + y * 11) & 255, (x * x + y * 3) & 255, (x ^ y) * 4 & 255, (x + y) < 20 ? 90 : 255);
+    }));
+    std::vector<std::uint8_t> data;
+    Texture* t = loadCapturing(assets, "Chain.png", data, true, Texture::CompressionBC7);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mipCount, 7);
+
+    FIBITMAP* source = FreeImage_Load(FIF_PNG, (assets + "Chain.png").c_str(), 0);
+    ASSERT_NE(source, nullptr);
+    std::vector<std::uint8_t> expected;
+    FIBITMAP* level = source;
+    for (int k = 0; k < 7; ++k)
+    {
+        if (k > 0)
+        {
+            FIBITMAP* next = FreeImage_Rescale(level, side >> k, side >> k, FILTER_BOX);
+            if (level != source)
+                FreeImage_Unload(level);
+            level = next;
+        }
+        auto words = Texture::toRGBA8(level);
+        std::vector<std::uint8_t> blocks(static_cast<size_t>(GX::bc7Size(side >> k, side >> k)));
+        std::uint8_t* out = blocks.data();
+        int written = 0;
+        GX::compressBC7(words, side >> k, side >> k, &out, &written, t->getEffectiveQuality(), 1);
+        expected.insert(expected.end(), blocks.begin(), blocks.end());
+    }
+    if (level != source)
+        FreeImage_Unload(level);
+    FreeImage_Unload(source);
+    ASSERT_EQ(data.size(), expected.size());
+    for (size_t i = 0; i < data.size(); i += 16)
+        ASSERT_EQ(0, std::memcmp(&data[i], &expected[i], 16)) << "block " << i / 16;
 }
 
 TEST_F(TextureLoading, SecondLoadReturnsTheSameObjectWithoutFileAccess)

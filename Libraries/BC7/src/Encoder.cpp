@@ -761,27 +761,44 @@ namespace bc7
                     encodeSolid(best);
                     return best;
                 }
-                // Searching stops once the block is as good as the level asks.
-                auto done = [&] { return best.error <= m_level.goodEnough; };
                 encodeMode6(best);
-                if (done())
-                {
-                }
-                else if (m_opaque)
+                if (!done(best))
+                    encodeSubsets(best);
+                encodeRotations(best);
+                if (m_level.perturb)
+                    perturb(best);
+                return best;
+            }
+
+        private:
+            // Whether the search may stop: the block is as good as the level asks.
+            bool done(const Candidate& best) const { return best.error <= m_level.goodEnough; }
+
+            // Modes with two or three subsets (and mode 5 unrotated for alpha).
+            void encodeSubsets(Candidate& best) const
+            {
+                if (m_opaque)
                 {
                     encodePartitioned(1, m_level.partitions2, best);
-                    if (m_level.moreModes && !done())
+                    if (m_level.moreModes && !done(best))
                         encodePartitioned(3, m_level.partitions2, best);
-                    if (!done()) encodePartitioned(2, m_level.partitions3, best);
-                    if (!done()) encodePartitioned(0, m_level.partitions3, best);
+                    if (!done(best))
+                        encodePartitioned(2, m_level.partitions3, best);
+                    if (!done(best))
+                        encodePartitioned(0, m_level.partitions3, best);
                 }
                 else
                 {
                     encodeDual(5, 0, 0, best);
-                    if (m_level.moreModes && !done())
+                    if (m_level.moreModes && !done(best))
                         encodePartitioned(7, m_level.partitions2, best);
                 }
-                for (int rotation = m_opaque ? 1 : 0; rotation < 4 && !done(); ++rotation)
+            }
+
+            // Modes 5 and 4 with their channel rotations and index selections.
+            void encodeRotations(Candidate& best) const
+            {
+                for (int rotation = m_opaque ? 1 : 0; rotation < 4 && !done(best); ++rotation)
                 {
                     if (m_level.moreModes && rotation > 0)
                         encodeDual(5, rotation, 0, best);
@@ -791,12 +808,8 @@ namespace bc7
                         encodeDual(4, rotation, 1, best);
                     }
                 }
-                if (m_level.perturb)
-                    perturb(best);
-                return best;
             }
 
-        private:
             void encodeSolid(Candidate& best) const { best = solidCandidate(m_first); }
 
             FitSpec mode6Spec() const
@@ -804,6 +817,8 @@ namespace bc7
                 FitSpec spec;
                 spec.pbits = PBits::Unique;
                 spec.forceMax = m_opaque ? 3 : -1;
+                // Opaque alpha is fixed at 255 and adds no error: fit colour only.
+                spec.c1 = m_opaque ? 3 : 4;
                 return spec;
             }
 
