@@ -218,7 +218,7 @@ namespace bc7
                 {
                     if (!leastSquaresEndpoints(best, e0, e1))
                         break;
-                    const Fit candidate = quantizeAndEvaluate(e0, e1);
+                    const Fit candidate = quantizeAndEvaluate(e0, e1, &best);
                     if (!(candidate.error < best.error))
                         break;
                     best = candidate;
@@ -361,7 +361,9 @@ namespace bc7
                 return true;
             }
 
-            Fit quantizeAndEvaluate(const float* e0, const float* e1) const
+            // The best quantization of the endpoints e0, e1; one equal to
+            // `previous` is not evaluated again (it cannot be better).
+            Fit quantizeAndEvaluate(const float* e0, const float* e1, const Fit* previous = nullptr) const
             {
                 static constexpr int kNone[1][2] = {{-1, -1}};
                 static constexpr int kShared[2][2] = {{0, 0}, {1, 1}};
@@ -425,11 +427,25 @@ namespace bc7
                         fit.q[0][m_spec.forceMax] = top;
                         fit.q[1][m_spec.forceMax] = top;
                     }
+                    if (previous && sameEndpoints(fit, *previous))
+                        continue;
                     evaluate(fit, best.error);
                     if (fit.error < best.error)
                         best = fit;
                 }
                 return best;
+            }
+
+            bool sameEndpoints(const Fit& a, const Fit& b) const
+            {
+                const bool hasP = m_spec.pbits != PBits::None;
+                if (hasP && (a.p[0] != b.p[0] || a.p[1] != b.p[1]))
+                    return false;
+                for (int c = C0; c < C1; ++c)
+                    if (a.q[0][c] != b.q[0][c] || a.q[1][c] != b.q[1][c])
+                        return false;
+                return m_spec.forceMax < 0 || (a.q[0][m_spec.forceMax] == b.q[0][m_spec.forceMax] &&
+                                               a.q[1][m_spec.forceMax] == b.q[1][m_spec.forceMax]);
             }
 
             // Chooses the nearest palette entry for every pixel; sets idx and
@@ -455,7 +471,8 @@ namespace bc7
                     transform(x, palette[e]);
                 }
                 // Palette entries lie close to the line from the first to the
-                // last: project onto it and look at the nearest three.
+                // last: project onto it and look at the nearest three. Equal
+                // ends make every entry the same.
                 float dir[4] = {};
                 float length2 = 0.0f;
                 for (int r = R0; r < R1; ++r)
@@ -463,13 +480,13 @@ namespace bc7
                     dir[r] = palette[entries - 1][r] - palette[0][r];
                     length2 += dir[r] * dir[r];
                 }
-                const bool project = length2 > 4.0f;
+                const bool project = length2 > 0.0f;
                 const float scale = project ? static_cast<float>(entries - 1) / length2 : 0.0f;
                 float total = 0.0f;
                 for (int i = 0; i < m_subset.count; ++i)
                 {
                     const float* y = m_target[i];
-                    int lo = 0, hi = entries - 1;
+                    int lo = 0, hi = 0;
                     if (project)
                     {
                         float t = 0.0f;
