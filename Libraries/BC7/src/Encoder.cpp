@@ -1247,7 +1247,7 @@ namespace bc7
                 {
                     // The estimate is close to a lower bound of a partition's
                     // error (with some slack); the rest are estimated worse.
-                    if (estimate[k] * 0.875f + alphaError >= best.error)
+                    if (estimate[k] * 0.875f + alphaError >= best.error || done(best))
                         break;
                     const int part = order[k];
                     Subset subsets[3];
