@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -311,4 +312,46 @@ TEST(BC7Encoder, MakeParamsClampsQuality)
     clamped.maxPartitions = 1;
     const Image img = photoImage(16, 16);
     EXPECT_EQ(compress(img, wild), compress(img, clamped));
+}
+
+// Smooth shading under faint noise, the bulk of a photographed texture: the
+// fast levels stop on a near-exact block, and every block stays near exact.
+TEST(BC7Encoder, NearFlatBlocksStayNearExactAtEveryLevel)
+{
+    Image img{"near flat", 64, 64, {}, true};
+    Random rnd(5);
+    for (std::uint32_t y = 0; y < img.height; ++y)
+        for (std::uint32_t x = 0; x < img.width; ++x)
+            img.pixels.push_back(rgba(150 + static_cast<int>(x / 8) + rnd.below(5) - 2, 90 + static_cast<int>(y / 6),
+                                      60 + rnd.below(3), 255));
+    Image soft = img;
+    soft.name = "near flat alpha";
+    soft.opaque = false;
+    for (auto& p : soft.pixels)
+        p = (p & 0x00FFFFFFu) | static_cast<std::uint32_t>(200 + rnd.below(4)) << 24;
+    for (const Image* image : {&img, &soft})
+    {
+        for (std::uint32_t q = 0; q <= bc7::kMaxQuality; ++q)
+        {
+            const auto decoded = roundTrip(*image, bc7::makeParams(q));
+            std::uint64_t worst = 0;
+            for (std::uint32_t by = 0; by < image->height / 4; ++by)
+            {
+                for (std::uint32_t bx = 0; bx < image->width / 4; ++bx)
+                {
+                    std::vector<std::uint32_t> a, b;
+                    for (std::uint32_t i = 0; i < 16; ++i)
+                    {
+                        const std::size_t at = bx * 4 + (i & 3) + (by * 4 + (i >> 2)) * image->width;
+                        a.push_back(image->pixels[at]);
+                        b.push_back(decoded[at]);
+                    }
+                    worst = std::max(worst, squaredError(a, b));
+                }
+            }
+            // The stop is at 32 over a block; a block above it searched on.
+            EXPECT_LE(worst, 64u) << image->name << " quality " << q;
+            EXPECT_GE(psnr(image->pixels, decoded), 50.0) << image->name << " quality " << q;
+        }
+    }
 }
