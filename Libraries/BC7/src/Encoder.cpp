@@ -214,7 +214,7 @@ namespace bc7
                 float e0[4], e1[4];
                 principalEndpoints(e0, e1);
                 best = quantizeAndEvaluate(e0, e1);
-                for (int it = 0; leastSquares && it < level.refineIterations && best.error > 0.0f; ++it)
+                for (int it = 0; leastSquares && it < level.refineIterations && best.error > level.goodEnough; ++it)
                 {
                     if (!leastSquaresEndpoints(best, e0, e1))
                         break;
