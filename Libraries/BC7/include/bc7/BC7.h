@@ -18,7 +18,8 @@ namespace bc7
     struct Params
     {
         // 0 is the fastest, 3 the most thorough; each level widens the search
-        // of the one below it.
+        // of the one below it. Levels 0 and 1 stop searching a block once its
+        // squared error is at most 32 (summed over its pixels and channels).
         std::uint32_t quality = 1;
         // Partitions tried by the two-subset modes, 1 to 64.
         std::uint32_t maxPartitions = kMaxPartitions;
