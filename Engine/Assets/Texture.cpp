@@ -375,7 +375,10 @@ namespace GX
                     firstStarted = true;
                     try
                     {
-                        first = std::thread([&jobs, q] { compressBC7(&jobs[0], 1, q); });
+                        // The vector never reallocates (reserved), so the
+                        // job stays put while the later ones are added.
+                        BC7Job* level0 = &jobs[0];
+                        first = std::thread([level0, q] { compressBC7(level0, 1, q); });
                     }
                     catch (const std::system_error&)
                     {
