@@ -248,19 +248,24 @@ namespace GX
                 if (shader && std::find(variants.begin(), variants.end(), std::make_pair(shader, defines)) == variants.end())
                     variants.emplace_back(shader, defines);
             };
+            // A shader file that would not load is not loaded ahead: its own step
+            // loads it and logs why, once.
+            const auto loadsCleanly = [](const std::string& folder, const std::string& name) {
+                return IO::fileExists(folder + name) && !Shader::parse(IO::readDataText(folder, name)).passes.empty();
+            };
             const auto compile = Material::compileShader;
             try
             {
                 const std::string builtin = Engine::getSingleton()->builtinResourcesPath;
                 const std::string light = "Shaders/StandardDeferredLight.shader";
-                if (IO::fileExists(builtin + light))
+                if (loadsCleanly(builtin, light))
                     if (Shader* shader = Shader::load(builtin, light); shader && shader->isLoaded())
                         collect(shader, "");
                 Shader* fallback = Shader::create("system/shaders/", "DefaultShader");
                 if (!fallback->isLoaded())
                     fallback->loadFromSource(BuiltinShaders::defaultShaderText);
                 collect(fallback, "");
-                if (compile && IO::fileExists(builtin + Material::standardShaderName) &&
+                if (compile && loadsCleanly(builtin, Material::standardShaderName) &&
                     !Asset::getLoadedAsset("system/materials/0/", "DefaultMaterial"))
                 {
                     Material::compileShader = collect;
