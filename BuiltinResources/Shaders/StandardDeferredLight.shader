@@ -65,15 +65,19 @@ pass
         uniform vec4 u_shadowSamplingParams;
         uniform vec4 u_shadowCascadeSplits;
 
-        float shadowDepth(int cascade, vec2 uv)
+        // Lit share of the 3 x 3 taps around uv in one shadow map.
+        float shadowTaps(sampler2D map, vec2 uv, float spread, float depth)
         {
-            if (cascade == 0)
-                return texture2DLod(u_shadowMap0, uv, 0.0).r;
-            if (cascade == 1)
-                return texture2DLod(u_shadowMap1, uv, 0.0).r;
-            if (cascade == 2)
-                return texture2DLod(u_shadowMap2, uv, 0.0).r;
-            return texture2DLod(u_shadowMap3, uv, 0.0).r;
+            float lit = 0.0;
+            for (int y = -1; y <= 1; ++y)
+            {
+                for (int x = -1; x <= 1; ++x)
+                {
+                    float stored = texture2DLod(map, uv + vec2(float(x), float(y)) * spread, 0.0).r;
+                    lit += depth <= stored ? 1.0 : 0.0;
+                }
+            }
+            return lit;
         }
 
         // Percentage of light reaching a world position through one shadow map.
@@ -88,15 +92,16 @@ pass
             if (uv.x < 0.0 || uv.y < 0.0 || uv.x > 1.0 || uv.y > 1.0 || p.z > 1.0)
                 return 1.0;
             float spread = max(u_shadowSamplingParams.x, 1.0) * u_shadowMapTexelSize.x;
-            float lit = 0.0;
-            for (int y = -1; y <= 1; ++y)
-            {
-                for (int x = -1; x <= 1; ++x)
-                {
-                    float stored = shadowDepth(cascade, uv + vec2(float(x), float(y)) * spread);
-                    lit += p.z - bias <= stored ? 1.0 : 0.0;
-                }
-            }
+            // One map's taps per branch: a block of pixels in one cascade samples one map.
+            float lit;
+            if (cascade == 0)
+                lit = shadowTaps(u_shadowMap0, uv, spread, p.z - bias);
+            else if (cascade == 1)
+                lit = shadowTaps(u_shadowMap1, uv, spread, p.z - bias);
+            else if (cascade == 2)
+                lit = shadowTaps(u_shadowMap2, uv, spread, p.z - bias);
+            else
+                lit = shadowTaps(u_shadowMap3, uv, spread, p.z - bias);
             return lit / 9.0;
         }
 
