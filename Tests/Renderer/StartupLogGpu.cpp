@@ -102,7 +102,9 @@ TEST_F(StartupLogGpu, BrokenBuiltinShaderIsReportedAtItsStepOnly)
         EXPECT_GE(countContaining(warning), 1u);
         EXPECT_EQ(countContaining(failure), countContaining(warning));
         if (c.once)
+        {
             EXPECT_EQ(countContaining(warning), 1u);
+        }
 
         NorvaGpuTest::closeRenderer(window);
         window = nullptr;
