@@ -198,14 +198,10 @@ namespace GX
         const char* last = serializer.cursorEnd;
         // The count has passed the bytes-left check (4 bytes per object at least).
         std::vector<const char*> found;
-        found.reserve(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i)
-        {
-            found.push_back(cursor);
-            cursor = plan.check(cursor, last);
-            if (!cursor)
-                return false;
-        }
+        found.resize(static_cast<size_t>(count));
+        cursor = plan.checkList(cursor, last, found.size(), found.data());
+        if (!cursor)
+            return false;
         owner = serializer.bytesOwner;
         end = last;
         starts = std::move(found);
