@@ -143,6 +143,65 @@ TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
     EXPECT_GT(deferredReads, good.size());
 }
 
+// Objects laid out alike are checked against a layout learned from the
+// first of them: in a list of many layouts (more than are kept at once, so
+// later objects fall back to the plan), every cut and damaged byte of the
+// last objects fails or decodes exactly as a whole read does.
+TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
+{
+    // Layouts by material name count (and a light on every fifth object):
+    // four that are all kept, seven that are too many to keep.
+    for (int materialLayouts : {2, 7})
+    {
+        GX::SScene scene;
+        for (int i = 0; i < 48; ++i)
+        {
+            GX::SGameObject record;
+            record.name = "Object " + std::to_string(i);
+            record.uniqueName = "u" + std::to_string(i);
+            GX::SMeshRenderer renderer;
+            renderer.meshName = "Primitives/Cube.mesh";
+            renderer.materialNames.assign(static_cast<size_t>(i % materialLayouts), "Materials/A.material");
+            record.meshRenderers = {renderer};
+            if (materialLayouts == 7 || i % 5 == 0)
+                record.lights.emplace_back();
+            scene.gameObjects.push_back(record);
+        }
+        const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
+
+        // The bytes of the last three objects and the scene fields after them.
+        const size_t from = good.size() - 3 * (good.size() / scene.gameObjects.size());
+        std::vector<std::string> damaged;
+        for (size_t cut = from; cut < good.size(); ++cut)
+            damaged.push_back(good.substr(0, cut));
+        for (size_t at = from; at < good.size(); ++at)
+        {
+            for (unsigned char mask : {0xA5, 0x01, 0x80})
+            {
+                std::string flipped = good;
+                flipped[at] = static_cast<char>(flipped[at] ^ mask);
+                damaged.push_back(flipped);
+            }
+        }
+        damaged.push_back(good);
+
+        size_t deferredReads = 0;
+        for (const std::string& bytes : damaged)
+        {
+            GX::SScene whole, deferred;
+            const std::string wholeOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
+            const std::string deferredOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
+            ASSERT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size() << ", " << materialLayouts;
+            ASSERT_TRUE(decoded(deferred) == whole) << "size " << bytes.size() << ", " << materialLayouts;
+            if (!deferred.deferredObjects.empty())
+                ++deferredReads;
+        }
+        EXPECT_GT(deferredReads, good.size() - from);
+    }
+}
+
 // A plan is recorded per record type from its serialize: the same plan
 // every time, and a list of a kind it cannot plan still reads when empty.
 TEST(DeferredObjects, PlansAreRecordedOnce)
