@@ -274,20 +274,45 @@ namespace GX
                     if (at + piece.fixedSize > lastRead)
                         return nullptr;
                     const char* fixed = reinterpret_cast<const char*>(at);
-                    // Two at a time: a piece's values are an even count.
-                    for (const Expected* stop = expected + piece.valueCount; expected != stop; expected += 2)
+                    // Up to eight values and four strings without a loop.
+                    const Expected* e = expected;
+                    uint32_t n = piece.valueCount;
+                    expected += n;
+                    for (; n > 8; --n, ++e)
+                        differs |= e->differs(fixed);
+                    switch (n)
                     {
-                        differs |= int32At(fixed + expected[0].offset) ^ expected[0].value;
-                        differs |= int32At(fixed + expected[1].offset) ^ expected[1].value;
+                        case 8: differs |= e[7].differs(fixed); [[fallthrough]];
+                        case 7: differs |= e[6].differs(fixed); [[fallthrough]];
+                        case 6: differs |= e[5].differs(fixed); [[fallthrough]];
+                        case 5: differs |= e[4].differs(fixed); [[fallthrough]];
+                        case 4: differs |= e[3].differs(fixed); [[fallthrough]];
+                        case 3: differs |= e[2].differs(fixed); [[fallthrough]];
+                        case 2: differs |= e[1].differs(fixed); [[fallthrough]];
+                        case 1: differs |= e[0].differs(fixed); [[fallthrough]];
+                        default: break;
                     }
                     if (piece.zeroSize && !zeroBytes(fixed + piece.zeroOffset, piece.zeroSize))
                         return nullptr;
                     at += piece.fixedSize;
-                    for (uint32_t i = piece.stringCount; i > 0; --i)
+                    // The byte after the string at `at`, past `lastRead` when
+                    // its length is above the bytes left.
+                    const auto skip = [](uintptr_t at) {
+                        return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
+                    };
+                    n = piece.stringCount;
+                    for (; n > 4; --n)
                     {
-                        at += 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
-                        if (at > lastRead)
+                        if ((at = skip(at)) > lastRead)
                             return nullptr;
+                    }
+                    switch (n)
+                    {
+                        case 4: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 3: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 2: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 1: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        default: break;
                     }
                 }
                 if (differs)
@@ -356,6 +381,9 @@ namespace GX
             {
                 uint32_t offset = 0;
                 int32_t value = 0;
+
+                // Not 0 when the stored value differs.
+                int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
             };
             struct Piece
             {
@@ -374,19 +402,13 @@ namespace GX
                 p.valueCount += size / 4;
             }
 
-            // A zero run too short for one compare becomes values; an odd
-            // value count takes the last value twice.
+            // A zero run too short for one compare becomes values.
             void close(Piece& p)
             {
                 if (p.zeroSize && p.zeroSize < 16)
                 {
                     zerosAsValues(p, p.zeroOffset, p.zeroSize);
                     p.zeroSize = 0;
-                }
-                if (p.valueCount % 2)
-                {
-                    values.push_back(values.back());
-                    ++p.valueCount;
                 }
             }
 
