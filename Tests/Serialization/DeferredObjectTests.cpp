@@ -45,6 +45,50 @@ namespace
         return result;
     }
 
+    // Every cut of `good` from byte `from` on, every byte from there flipped
+    // by three masks, and `good` itself.
+    std::vector<std::string> damagedCopies(const std::string& good, size_t from)
+    {
+        std::vector<std::string> damaged;
+        for (size_t cut = from; cut < good.size(); ++cut)
+            damaged.push_back(good.substr(0, cut));
+        for (size_t at = from; at < good.size(); ++at)
+        {
+            for (unsigned char mask : {0xA5, 0x01, 0x80})
+            {
+                std::string flipped = good;
+                flipped[at] = static_cast<char>(flipped[at] ^ mask);
+                damaged.push_back(flipped);
+            }
+        }
+        damaged.push_back(good);
+        return damaged;
+    }
+
+    // Reads each of `files` whole and from shared bytes, expecting the same
+    // message and records; the number read with deferred objects.
+    size_t expectReadsAlike(const std::vector<std::string>& files, const std::string& label)
+    {
+        size_t deferredReads = 0;
+        for (const std::string& bytes : files)
+        {
+            GX::SScene whole, deferred;
+            const std::string wholeOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
+            const std::string deferredOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
+            const bool sameRecords = decoded(deferred) == whole;
+            EXPECT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size() << label;
+            EXPECT_TRUE(sameRecords) << "size " << bytes.size() << label;
+            // The first difference is enough.
+            if (deferredOutcome != wholeOutcome || !sameRecords)
+                return deferredReads;
+            if (!deferred.deferredObjects.empty())
+                ++deferredReads;
+        }
+        return deferredReads;
+    }
+
     // Objects with four elements of every component kind, all fields set.
     GX::SScene filledScene(bool withCloudSystems)
     {
@@ -113,33 +157,7 @@ TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
         scene.gameObjects.push_back(record);
     }
     const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
-
-    std::vector<std::string> damaged;
-    for (size_t cut = 0; cut < good.size(); ++cut)
-        damaged.push_back(good.substr(0, cut));
-    for (size_t at = 0; at < good.size(); ++at)
-    {
-        for (unsigned char mask : {0xA5, 0x01, 0x80})
-        {
-            std::string flipped = good;
-            flipped[at] = static_cast<char>(flipped[at] ^ mask);
-            damaged.push_back(flipped);
-        }
-    }
-    damaged.push_back(good);
-
-    size_t deferredReads = 0;
-    for (const std::string& bytes : damaged)
-    {
-        GX::SScene whole, deferred;
-        const std::string wholeOutcome = outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
-        const std::string deferredOutcome =
-            outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
-        ASSERT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size();
-        ASSERT_TRUE(decoded(deferred) == whole) << "size " << bytes.size();
-        if (!deferred.deferredObjects.empty())
-            ++deferredReads;
-    }
+    const size_t deferredReads = expectReadsAlike(damagedCopies(good, 0), "");
     EXPECT_GT(deferredReads, good.size());
 }
 
@@ -171,33 +189,8 @@ TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
 
         // The bytes of the last three objects and the scene fields after them.
         const size_t from = good.size() - 3 * (good.size() / scene.gameObjects.size());
-        std::vector<std::string> damaged;
-        for (size_t cut = from; cut < good.size(); ++cut)
-            damaged.push_back(good.substr(0, cut));
-        for (size_t at = from; at < good.size(); ++at)
-        {
-            for (unsigned char mask : {0xA5, 0x01, 0x80})
-            {
-                std::string flipped = good;
-                flipped[at] = static_cast<char>(flipped[at] ^ mask);
-                damaged.push_back(flipped);
-            }
-        }
-        damaged.push_back(good);
-
-        size_t deferredReads = 0;
-        for (const std::string& bytes : damaged)
-        {
-            GX::SScene whole, deferred;
-            const std::string wholeOutcome =
-                outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
-            const std::string deferredOutcome =
-                outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
-            ASSERT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size() << ", " << materialLayouts;
-            ASSERT_TRUE(decoded(deferred) == whole) << "size " << bytes.size() << ", " << materialLayouts;
-            if (!deferred.deferredObjects.empty())
-                ++deferredReads;
-        }
+        const size_t deferredReads =
+            expectReadsAlike(damagedCopies(good, from), ", " + std::to_string(materialLayouts) + " layouts");
         EXPECT_GT(deferredReads, good.size() - from);
     }
 }
