@@ -430,8 +430,8 @@ namespace GX
             std::vector<Expected> values;
         };
 
-        // The layouts of a list's records, most used first; learning stops
-        // when few records share one.
+        // The layouts of a list's records, most used first; they are given
+        // up when few records share one.
         class Layouts
         {
         public:
@@ -457,8 +457,8 @@ namespace GX
                 return nullptr;
             }
 
-            // Whether to learn from a record no layout fits, after `checked`
-            // records of the list.
+            // Whether to check the next record against the layouts (and learn
+            // from it when none fits), after `checked` records of the list.
             bool learning(size_t checked) const { return misses <= 32 || misses * 2 < checked; }
 
             // The layout for a record about to be walked, in place of the
@@ -503,13 +503,18 @@ namespace GX
         for (size_t i = 0; i < count; ++i)
         {
             starts[i] = cursor;
-            const char* next = layouts ? learned.check(cursor, end) : nullptr;
-            if (!next && layouts && learned.learning(i))
+            // Once most records fit no layout, the plan checks them alone.
+            const char* next = nullptr;
+            if (layouts && learned.learning(i))
             {
-                next = walk(cursor, end, learned.fresh());
-                learned.learned(next != nullptr);
+                next = learned.check(cursor, end);
+                if (!next)
+                {
+                    next = walk(cursor, end, learned.fresh());
+                    learned.learned(next != nullptr);
+                }
             }
-            else if (!next)
+            else
                 next = check(cursor, end);
             if (!next)
                 return nullptr;

@@ -162,14 +162,14 @@ TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
 }
 
 // Objects laid out alike are checked against a layout learned from the
-// first of them: in a list of many layouts (more than are kept at once, so
-// later objects fall back to the plan), every cut and damaged byte of the
-// last objects fails or decodes exactly as a whole read does.
+// first of them: in a list of few layouts, and in one of a layout per object
+// (given up, later objects checked by the plan alone), every cut and damaged
+// byte of the last objects fails or decodes exactly as a whole read does.
 TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
 {
     // Layouts by material name count (and a light on every fifth object):
-    // four that are all kept, seven that are too many to keep.
-    for (int materialLayouts : {2, 7})
+    // four that are all kept, and one per object (given up after a while).
+    for (int materialLayouts : {2, 48})
     {
         GX::SScene scene;
         for (int i = 0; i < 48; ++i)
@@ -181,7 +181,7 @@ TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
             renderer.meshName = "Primitives/Cube.mesh";
             renderer.materialNames.assign(static_cast<size_t>(i % materialLayouts), "Materials/A.material");
             record.meshRenderers = {renderer};
-            if (materialLayouts == 7 || i % 5 == 0)
+            if (i % 5 == 0)
                 record.lights.emplace_back();
             scene.gameObjects.push_back(record);
         }
