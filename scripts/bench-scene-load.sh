@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Scene load of 10 000 objects: the engine's SceneLoadBench against Godot 3.2's
 # load and instance of its equivalent binary scene (when godot3-server is
-# installed), interleaved for a number of rounds; medians of each.
+# installed), interleaved for a number of rounds; medians of each. The growth
+# from 10 000 to 100 000 objects comes from LoadGrowth (both sizes loaded side
+# by side in one process, thread CPU time).
 # Usage: scripts/bench-scene-load.sh [build folder] [rounds]
 set -euo pipefail
 build=${1:-build}
@@ -25,24 +27,27 @@ median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 
 counter() { grep -o "$1=[0-9.k]*" | head -1 | cut -d= -f2 | sed 's/k$/e3/' | awk '{printf "%g\n", $1}'; }
 
 for ((i = 1; i <= rounds; ++i)); do
-  out=$("$bench" --benchmark_filter='RecordRead|LoadAndClear' 2>/dev/null)
+  out=$("$bench" --benchmark_filter='RecordRead|LoadAndClear/10000/|LoadGrowth' 2>/dev/null)
   echo "$out" | grep '^RecordRead' | counter read_ms >>"$work/read"
   echo "$out" | grep '^RecordRead' | counter memcpy_ms >>"$work/memcpy"
   echo "$out" | grep '^RecordRead' | counter 'read/memcpy' >>"$work/ratio"
   echo "$out" | grep '^LoadAndClear/10000/' | counter load_ms >>"$work/load10k"
   echo "$out" | grep '^LoadAndClear/10000/' | counter clear_ms >>"$work/clear10k"
-  echo "$out" | grep '^LoadAndClear/100000/' | counter load_ms >>"$work/load100k"
+  echo "$out" | grep '^LoadGrowth' | counter load10k_ms >>"$work/growth10k"
+  echo "$out" | grep '^LoadGrowth' | counter load100k_ms >>"$work/growth100k"
+  echo "$out" | grep '^LoadGrowth' | counter '100k/10k' >>"$work/growth"
   if [ -n "$godot" ]; then
     (cd "$work" && ANCHOR_SCENE=res://big.scn "$godot" --path . -s load_scene.gd 2>/dev/null) |
       grep -o 'load+instance [^ ]* [0-9.]*' | awk '{print $3}' >>"$work/godot"
   fi
 done
 
-load10k=$(median <"$work/load10k"); load100k=$(median <"$work/load100k")
+load10k=$(median <"$work/load10k")
+growth10k=$(median <"$work/growth10k"); growth100k=$(median <"$work/growth100k")
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds, medians"
 echo "record read 10k:     $(median <"$work/read") ms, memcpy $(median <"$work/memcpy") ms, read/memcpy $(median <"$work/ratio")"
 echo "load+instance 10k:   $load10k ms ($(awk -v a="$load10k" 'BEGIN {printf "%.2f", a / 10}') ms per 1000)"
-echo "load+instance 100k:  $load100k ms ($(awk -v a="$load100k" 'BEGIN {printf "%.2f", a / 100}') ms per 1000), 100k/10k $(awk -v a="$load100k" -v b="$load10k" 'BEGIN {printf "%.2f", a / b}')"
+echo "side by side (CPU):  10k $growth10k ms ($(awk -v a="$growth10k" 'BEGIN {printf "%.2f", a / 10}') ms per 1000), 100k $growth100k ms ($(awk -v a="$growth100k" 'BEGIN {printf "%.2f", a / 100}') ms per 1000), 100k/10k $(median <"$work/growth")"
 echo "clear 10k:           $(median <"$work/clear10k") ms"
 if [ -n "$godot" ]; then
   g=$(median <"$work/godot")

@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace GX
 {
     namespace
@@ -196,10 +200,334 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // Told nothing: the plain check.
+        struct NoRecorder
+        {
+            void fixed(uint32_t) {}
+            void version(uint32_t, int32_t) {}
+            void count(int32_t) {}
+            void emptyLists(size_t) {}
+            void string() {}
+        };
+
+        // True when the `size` bytes at `bytes` (16 at least) are all 0.
+        bool zeroBytes(const char* bytes, size_t size)
+        {
+#if defined(__SSE2__)
+            // 16 bytes a load, the first ending at the end; up to 160 bytes
+            // without a loop.
+            const auto load = [bytes](size_t at) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            };
+            __m128i a = load(size - 16);
+            __m128i b = _mm_setzero_si128();
+            size_t blocks = (size - 1) / 16;
+            for (; blocks > 9; blocks -= 2)
+            {
+                a = _mm_or_si128(a, load((blocks - 1) * 16));
+                b = _mm_or_si128(b, load((blocks - 2) * 16));
+            }
+            switch (blocks)
+            {
+                case 9: a = _mm_or_si128(a, load(128)); [[fallthrough]];
+                case 8: b = _mm_or_si128(b, load(112)); [[fallthrough]];
+                case 7: a = _mm_or_si128(a, load(96)); [[fallthrough]];
+                case 6: b = _mm_or_si128(b, load(80)); [[fallthrough]];
+                case 5: a = _mm_or_si128(a, load(64)); [[fallthrough]];
+                case 4: b = _mm_or_si128(b, load(48)); [[fallthrough]];
+                case 3: a = _mm_or_si128(a, load(32)); [[fallthrough]];
+                case 2: b = _mm_or_si128(b, load(16)); [[fallthrough]];
+                case 1: a = _mm_or_si128(a, load(0)); [[fallthrough]];
+                default: break;
+            }
+            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF;
+#else
+            return zeroCounts(bytes, size / 4);
+#endif
+        }
+
+        // A stored record as runs of fixed bytes, each followed by strings;
+        // the versions and list counts in the fixed bytes must match.
+        class Layout
+        {
+        public:
+            // The byte after a record at `cursor` laid out like this one, when
+            // `check` of its plan would pass it; null otherwise (also when it
+            // ends less than 4 bytes before `end`: `check` then decides).
+            // Every length at most INT32_MAX: `end - cursor` must not exceed it.
+            const char* check(const char* cursor, const char* end) const
+            {
+                // Addresses as integers: a length past the end leaves a value
+                // above `lastRead`, never wrapped. Every read starts at or
+                // before `lastRead`, so the next length can always be read.
+                if (end - cursor < 4)
+                    return nullptr;
+                auto at = reinterpret_cast<uintptr_t>(cursor);
+                const auto lastRead = reinterpret_cast<uintptr_t>(end) - 4;
+                // Every piece's values follow the ones of the piece before.
+                const Expected* expected = values.data();
+                int32_t differs = 0;
+                for (const Piece& piece : pieces)
+                {
+                    if (at + piece.fixedSize > lastRead)
+                        return nullptr;
+                    const char* fixed = reinterpret_cast<const char*>(at);
+                    // Up to eight values and four strings without a loop.
+                    const Expected* e = expected;
+                    uint32_t n = piece.valueCount;
+                    expected += n;
+                    for (; n > 8; --n, ++e)
+                        differs |= e->differs(fixed);
+                    switch (n)
+                    {
+                        case 8: differs |= e[7].differs(fixed); [[fallthrough]];
+                        case 7: differs |= e[6].differs(fixed); [[fallthrough]];
+                        case 6: differs |= e[5].differs(fixed); [[fallthrough]];
+                        case 5: differs |= e[4].differs(fixed); [[fallthrough]];
+                        case 4: differs |= e[3].differs(fixed); [[fallthrough]];
+                        case 3: differs |= e[2].differs(fixed); [[fallthrough]];
+                        case 2: differs |= e[1].differs(fixed); [[fallthrough]];
+                        case 1: differs |= e[0].differs(fixed); [[fallthrough]];
+                        default: break;
+                    }
+                    if (piece.zeroSize && !zeroBytes(fixed + piece.zeroOffset, piece.zeroSize))
+                        return nullptr;
+                    at += piece.fixedSize;
+                    // The byte after the string at `at`, past `lastRead` when
+                    // its length is above the bytes left.
+                    const auto skip = [](uintptr_t at) {
+                        return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
+                    };
+                    n = piece.stringCount;
+                    for (; n > 4; --n)
+                    {
+                        if ((at = skip(at)) > lastRead)
+                            return nullptr;
+                    }
+                    switch (n)
+                    {
+                        case 4: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 3: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 2: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        case 1: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
+                        default: break;
+                    }
+                }
+                if (differs)
+                    return nullptr;
+                return reinterpret_cast<const char*>(at);
+            }
+
+            // Recording, from a passing walk of the plan.
+            void fixed(uint32_t size)
+            {
+                piece().fixedSize += size;
+            }
+            void version(uint32_t offset, int32_t value)
+            {
+                Piece& p = piece();
+                values.push_back({p.fixedSize + offset, value});
+                ++p.valueCount;
+            }
+            void count(int32_t value)
+            {
+                if (value == 0)
+                    emptyLists(1);
+                else
+                {
+                    version(0, value);
+                    fixed(4);
+                }
+            }
+            // `n` empty lists in a row: the longest run of a piece is
+            // checked as zero bytes.
+            void emptyLists(size_t n)
+            {
+                Piece& p = piece();
+                const auto size = static_cast<uint32_t>(n * 4);
+                if (p.zeroSize && p.zeroOffset + p.zeroSize == p.fixedSize)
+                    p.zeroSize += size;
+                else if (size > p.zeroSize)
+                {
+                    zerosAsValues(p, p.zeroOffset, p.zeroSize);
+                    p.zeroOffset = p.fixedSize;
+                    p.zeroSize = size;
+                }
+                else
+                    zerosAsValues(p, p.fixedSize, size);
+                p.fixedSize += size;
+            }
+            void string()
+            {
+                if (pieces.empty())
+                    pieces.emplace_back();
+                ++pieces.back().stringCount;
+            }
+            // Ends recording.
+            void finish()
+            {
+                if (!pieces.empty())
+                    close(pieces.back());
+            }
+
+            // Records checked by this layout, to order the layouts tried.
+            size_t hits = 0;
+
+        private:
+            // A value stored `offset` bytes into a piece's fixed bytes.
+            struct Expected
+            {
+                uint32_t offset = 0;
+                int32_t value = 0;
+
+                // Not 0 when the stored value differs.
+                int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
+            };
+            struct Piece
+            {
+                uint32_t fixedSize = 0;
+                uint32_t valueCount = 0;
+                uint32_t stringCount = 0;
+                // Empty list counts, 16 bytes or more, compared at once.
+                uint32_t zeroOffset = 0;
+                uint32_t zeroSize = 0;
+            };
+
+            void zerosAsValues(Piece& p, uint32_t offset, uint32_t size)
+            {
+                for (uint32_t at = 0; at < size; at += 4)
+                    values.push_back({offset + at, 0});
+                p.valueCount += size / 4;
+            }
+
+            // A zero run too short for one compare becomes values.
+            void close(Piece& p)
+            {
+                if (p.zeroSize && p.zeroSize < 16)
+                {
+                    zerosAsValues(p, p.zeroOffset, p.zeroSize);
+                    p.zeroSize = 0;
+                }
+            }
+
+            // The piece fixed bytes are added to: a new one after strings.
+            // A piece's values are one run of `values`, closed before the
+            // next piece starts.
+            Piece& piece()
+            {
+                if (pieces.empty() || pieces.back().stringCount)
+                {
+                    if (!pieces.empty())
+                        close(pieces.back());
+                    pieces.emplace_back();
+                }
+                return pieces.back();
+            }
+
+            std::vector<Piece> pieces;
+            std::vector<Expected> values;
+        };
+
+        // The layouts of a list's records, most used first; they are given
+        // up when few records share one.
+        class Layouts
+        {
+        public:
+            const char* check(const char* cursor, const char* end)
+            {
+                if (used == 0)
+                    return nullptr;
+                if (const char* next = layouts[0].check(cursor, end))
+                {
+                    ++layouts[0].hits;
+                    return next;
+                }
+                for (size_t k = 1; k < used; ++k)
+                {
+                    const char* next = layouts[k].check(cursor, end);
+                    if (!next)
+                        continue;
+                    if (++layouts[k].hits > layouts[k - 1].hits)
+                        std::swap(layouts[k], layouts[k - 1]);
+                    return next;
+                }
+                ++misses;
+                return nullptr;
+            }
+
+            // Whether to check the next record against the layouts (and learn
+            // from it when none fits), after `checked` records of the list.
+            bool learning(size_t checked) const { return misses <= 32 || misses * 2 < checked; }
+
+            // The layout for a record about to be walked, in place of the
+            // least used one when all are taken.
+            Layout& fresh()
+            {
+                if (used < slots)
+                    ++used;
+                layouts[used - 1] = Layout();
+                return layouts[used - 1];
+            }
+            // Keeps the layout from `fresh` when its record passed, else drops it.
+            void learned(bool passed)
+            {
+                if (passed)
+                    layouts[used - 1].finish();
+                else
+                    --used;
+            }
+
+        private:
+            static constexpr size_t slots = 4;
+            Layout layouts[slots];
+            size_t used = 0;
+            size_t misses = 0;
+        };
+    }
+
+    const char* RecordPlan::check(const char* cursor, const char* end) const
+    {
+        NoRecorder none;
+        return walk(cursor, end, none);
+    }
+
+    const char* RecordPlan::checkList(const char* cursor, const char* end, size_t count, const char** starts) const
+    {
+        if (unplanned)
+            return nullptr;
+        // A string length above INT32_MAX runs past the end of fewer bytes.
+        const bool layouts = end - cursor <= INT32_MAX;
+        Layouts learned;
+        for (size_t i = 0; i < count; ++i)
+        {
+            starts[i] = cursor;
+            // Once most records fit no layout, the plan checks them alone.
+            const char* next = nullptr;
+            if (layouts && learned.learning(i))
+            {
+                next = learned.check(cursor, end);
+                if (!next)
+                {
+                    next = walk(cursor, end, learned.fresh());
+                    learned.learned(next != nullptr);
+                }
+            }
+            else
+                next = check(cursor, end);
+            if (!next)
+                return nullptr;
+            cursor = next;
+        }
+        return cursor;
+    }
+
     // Each step fails where the real read fails: a length or count below 0
     // or above the bytes left after it, a list count above a quarter of them
     // (each record takes at least its version), fixed fields past the end.
-    const char* RecordPlan::check(const char* cursor, const char* end) const
+    template <typename Recorder>
+    const char* RecordPlan::walk(const char* cursor, const char* end, Recorder& recorder) const
     {
         if (unplanned)
             return nullptr;
@@ -212,22 +540,27 @@ namespace GX
             const VersionCheck* check = versions + segment.firstCheck;
             int32_t differs = 0;
             for (uint32_t i = 0; i < segment.checkCount; ++i)
+            {
                 differs |= int32At(cursor + check[i].offset) ^ check[i].version;
+                recorder.version(check[i].offset, check[i].version);
+            }
             if (differs)
                 return nullptr;
+            recorder.fixed(segment.fixedSize);
             cursor += segment.fixedSize;
             for (uint32_t i = 0; i < segment.stringCount; ++i)
             {
                 cursor = skipString(cursor, end);
                 if (!cursor)
                     return nullptr;
+                recorder.string();
             }
             const Step& step = segment.list;
             if (step.op == Op::Fixed)
                 continue;
             if (step.op == Op::Records)
             {
-                cursor = checkRecords(step, cursor, end);
+                cursor = walkRecords(step, cursor, end, recorder);
                 if (!cursor)
                     return nullptr;
                 continue;
@@ -240,22 +573,28 @@ namespace GX
             {
                 if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / step.size)
                     return nullptr;
+                recorder.count(count);
+                recorder.fixed(static_cast<uint32_t>(static_cast<size_t>(count) * step.size));
                 cursor += static_cast<size_t>(count) * step.size;
                 continue;
             }
             if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
                 return nullptr;
+            recorder.count(count);
             for (int32_t i = 0; i < count; ++i)
             {
                 cursor = skipString(cursor, end);
                 if (!cursor)
                     return nullptr;
+                recorder.string();
             }
         }
         return cursor;
     }
 
-    const char* RecordPlan::checkRecords(const Step& step, const char* cursor, const char* end) const
+    template <typename Recorder>
+    const char* RecordPlan::walkRecords(const Step& step, const char* cursor, const char* end,
+                                        Recorder& recorder) const
     {
         const RecordPlan* const* plans = elements.data() + step.first;
         const size_t lists = step.size;
@@ -272,19 +611,24 @@ namespace GX
                 {
                     const size_t rest = lists - i;
                     if (left(cursor, end) >= rest * 4 && zeroCounts(cursor, rest))
+                    {
+                        recorder.emptyLists(rest);
                         return cursor + rest * 4;
+                    }
                     afterRecords = false;
                 }
+                recorder.emptyLists(1);
                 cursor += 4;
                 continue;
             }
             cursor += 4;
             if (count < 0 || static_cast<size_t>(count) > left(cursor, end) / 4)
                 return nullptr;
+            recorder.count(count);
             const RecordPlan& element = *plans[i];
             for (int32_t k = 0; k < count; ++k)
             {
-                cursor = element.check(cursor, end);
+                cursor = element.walk(cursor, end, recorder);
                 if (!cursor)
                     return nullptr;
             }

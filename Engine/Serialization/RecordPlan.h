@@ -24,6 +24,11 @@ namespace GX
         // record in it has the planned version; null otherwise (the real read
         // then decides how it fails).
         const char* check(const char* cursor, const char* end) const;
+        // The same for `count` records stored one after another from `cursor`,
+        // record i's start stored in `starts[i]`: the byte after the last, or
+        // null. Records laid out alike (the same list counts) are checked
+        // against a layout learned from the first of them.
+        const char* checkList(const char* cursor, const char* end, size_t count, const char** starts) const;
 
         // Recording, from the planning mode of Archive's fields.
         void addVersion(int32_t version);
@@ -82,7 +87,11 @@ namespace GX
         // Fuses the recorded steps into `segments`.
         void compile();
 
-        const char* checkRecords(const Step& step, const char* cursor, const char* end) const;
+        // `check`, telling `recorder` what it passes (RecordPlan.cpp).
+        template <typename Recorder>
+        const char* walk(const char* cursor, const char* end, Recorder& recorder) const;
+        template <typename Recorder>
+        const char* walkRecords(const Step& step, const char* cursor, const char* end, Recorder& recorder) const;
 
         std::vector<Step> steps;
         std::vector<Segment> segments;

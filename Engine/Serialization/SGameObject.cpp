@@ -3,6 +3,8 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/RecordPlan.h"
 
+#include <stdexcept>
+
 namespace GX
 {
     SGameObject::SGameObject() = default;
@@ -157,20 +159,23 @@ namespace GX
     {
         owner.reset();
         end = nullptr;
-        starts.clear();
+        starts.reset();
+        count = 0;
     }
 
     void DeferredObjects::decode(size_t i, SGameObject& record) const
     {
         BinarySerializer serializer;
         serializer.swapBytes = false;
-        serializer.deserializeAt(starts.at(i), end, &record);
+        if (i >= count)
+            throw std::out_of_range("deferred object");
+        serializer.deserializeAt(starts[i], end, &record);
     }
 
     std::vector<SGameObject> DeferredObjects::decodeAll() const
     {
-        std::vector<SGameObject> records(starts.size());
-        for (size_t i = 0; i < starts.size(); ++i)
+        std::vector<SGameObject> records(count);
+        for (size_t i = 0; i < count; ++i)
             decode(i, records[i]);
         return records;
     }
@@ -190,25 +195,23 @@ namespace GX
         return true;
     }
 
-    bool DeferredObjects::check(Serializer& serializer, int32_t count)
+    bool DeferredObjects::check(Serializer& serializer, int32_t objects)
     {
         clear();
         const RecordPlan& plan = Archive::planOf<SGameObject>();
         const char* cursor = serializer.cursor;
         const char* last = serializer.cursorEnd;
         // The count has passed the bytes-left check (4 bytes per object at least).
-        std::vector<const char*> found;
-        found.reserve(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i)
-        {
-            found.push_back(cursor);
-            cursor = plan.check(cursor, last);
-            if (!cursor)
-                return false;
-        }
+        // Filled by the check, so not cleared first.
+        const auto n = static_cast<size_t>(objects);
+        std::shared_ptr<const char*[]> found(new const char*[n]);
+        cursor = plan.checkList(cursor, last, n, found.get());
+        if (!cursor)
+            return false;
         owner = serializer.bytesOwner;
         end = last;
         starts = std::move(found);
+        count = n;
         serializer.cursor = cursor;
         return true;
     }

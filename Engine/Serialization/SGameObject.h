@@ -111,8 +111,8 @@ namespace GX
     class DeferredObjects
     {
     public:
-        size_t size() const { return starts.size(); }
-        bool empty() const { return starts.empty(); }
+        size_t size() const { return count; }
+        bool empty() const { return count == 0; }
         void clear();
         // Object i, decoded into `record` (every field of its version set).
         void decode(size_t i, SGameObject& record) const;
@@ -121,15 +121,17 @@ namespace GX
         // Equal when the objects decode equal.
         bool operator==(const DeferredObjects& other) const;
 
-        // Checks `count` objects at the serializer's cursor and moves past
+        // Checks `objects` objects at the serializer's cursor and moves past
         // them; false (nothing kept, cursor unchanged) when any would fail to
         // read or has another version than the plan's.
-        bool check(Serializer& serializer, int32_t count);
+        bool check(Serializer& serializer, int32_t objects);
 
     private:
         std::shared_ptr<const void> owner;
         const char* end = nullptr;
-        std::vector<const char*> starts;
+        // Each object's first byte; shared by copies, never changed.
+        std::shared_ptr<const char* const[]> starts;
+        size_t count = 0;
     };
 
     // Root record of scene and prefab files.

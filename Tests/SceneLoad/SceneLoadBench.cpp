@@ -2,7 +2,8 @@
 // built-in cube and a point light on every hundredth, saved through the
 // engine: the record read alone, load and instance, clear, and a copy of the
 // file's bytes. "read/memcpy" is the bandwidth of the record read over that
-// of the copy; "ms/1k" is the load time per thousand objects.
+// of the copy; "ms/1k" is the load time per thousand objects; LoadGrowth
+// compares the loads of 100 000 and 10 000 objects side by side.
 #include "Application/EngineServices.h"
 #include "Assets/Material.h"
 #include "Assets/PrimitiveMeshes.h"
@@ -21,7 +22,9 @@
 #include <benchmark/benchmark.h>
 #include <gfx/gfx.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +33,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -117,6 +121,21 @@ namespace
         return double(usage.ru_minflt + usage.ru_majflt);
     }
 
+    // CPU time of this thread, in seconds.
+    double threadSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
+    double median(std::vector<double> values)
+    {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    }
+
     double seconds(std::chrono::steady_clock::time_point start)
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -200,8 +219,61 @@ namespace
         state.counters["ms/1k"] = loadTime / n * 1e3 / (count / 1000.0);
         state.counters["faults/load"] = faults / n;
     }
+
+    // The thread's CPU time of loading `path` (the clear before it untimed),
+    // in ms; negative when the scene did not load whole.
+    double timedLoad(const std::string& path, int count)
+    {
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        GX::Scene::clear();
+        const double start = threadSeconds();
+        GX::Scene::load(engine.assetsPath, path);
+        const double ms = (threadSeconds() - start) * 1e3;
+        return engine.getGameObjects().size() == size_t(count) ? ms : -1.0;
+    }
+
+    // Loads of 100 000 and of 10 000 objects in one warm process: each round
+    // loads the small scene five times, the large one, the small one five
+    // times again; "100k/10k" is the median over rounds of the large load
+    // over the median small load of its round (thread CPU time).
+    void LoadGrowth(benchmark::State& state)
+    {
+        Project& p = project();
+        const std::string& small = p.scene(10000);
+        const std::string& large = p.scene(100000);
+        std::vector<double> smallLoads, largeLoads, ratios;
+        // One of each first, so both start warm.
+        timedLoad(large, 100000);
+        timedLoad(small, 10000);
+        for (auto _ : state)
+        {
+            std::vector<double> round;
+            double largeMs = 0;
+            for (int i = 0; i < 11; ++i)
+            {
+                const double ms = i == 5 ? timedLoad(large, 100000) : timedLoad(small, 10000);
+                if (ms < 0)
+                {
+                    state.SkipWithError("the scene did not load whole");
+                    return;
+                }
+                (i == 5 ? largeMs : round.emplace_back()) = ms;
+            }
+            smallLoads.insert(smallLoads.end(), round.begin(), round.end());
+            largeLoads.push_back(largeMs);
+            ratios.push_back(largeMs / median(round));
+        }
+        GX::Scene::clear();
+        state.counters["load10k_ms"] = median(smallLoads);
+        state.counters["load100k_ms"] = median(largeLoads);
+        state.counters["ms/1k_10k"] = median(smallLoads) / 10;
+        state.counters["ms/1k_100k"] = median(largeLoads) / 100;
+        state.counters["100k/10k"] = median(ratios);
+        state.counters["100k/10k_max"] = *std::max_element(ratios.begin(), ratios.end());
+    }
 }
 
 BENCHMARK(RecordRead)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(DecodedRecordRead)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadAndClear)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(LoadGrowth)->Unit(benchmark::kMillisecond)->Iterations(9);

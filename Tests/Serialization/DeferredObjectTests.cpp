@@ -45,6 +45,50 @@ namespace
         return result;
     }
 
+    // Every cut of `good` from byte `from` on, every byte from there flipped
+    // by three masks, and `good` itself.
+    std::vector<std::string> damagedCopies(const std::string& good, size_t from)
+    {
+        std::vector<std::string> damaged;
+        for (size_t cut = from; cut < good.size(); ++cut)
+            damaged.push_back(good.substr(0, cut));
+        for (size_t at = from; at < good.size(); ++at)
+        {
+            for (unsigned char mask : {0xA5, 0x01, 0x80})
+            {
+                std::string flipped = good;
+                flipped[at] = static_cast<char>(flipped[at] ^ mask);
+                damaged.push_back(flipped);
+            }
+        }
+        damaged.push_back(good);
+        return damaged;
+    }
+
+    // Reads each of `files` whole and from shared bytes, expecting the same
+    // message and records; the number read with deferred objects.
+    size_t expectReadsAlike(const std::vector<std::string>& files, const std::string& label)
+    {
+        size_t deferredReads = 0;
+        for (const std::string& bytes : files)
+        {
+            GX::SScene whole, deferred;
+            const std::string wholeOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
+            const std::string deferredOutcome =
+                outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
+            const bool sameRecords = decoded(deferred) == whole;
+            EXPECT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size() << label;
+            EXPECT_TRUE(sameRecords) << "size " << bytes.size() << label;
+            // The first difference is enough.
+            if (deferredOutcome != wholeOutcome || !sameRecords)
+                return deferredReads;
+            if (!deferred.deferredObjects.empty())
+                ++deferredReads;
+        }
+        return deferredReads;
+    }
+
     // Objects with four elements of every component kind, all fields set.
     GX::SScene filledScene(bool withCloudSystems)
     {
@@ -113,34 +157,42 @@ TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
         scene.gameObjects.push_back(record);
     }
     const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
-
-    std::vector<std::string> damaged;
-    for (size_t cut = 0; cut < good.size(); ++cut)
-        damaged.push_back(good.substr(0, cut));
-    for (size_t at = 0; at < good.size(); ++at)
-    {
-        for (unsigned char mask : {0xA5, 0x01, 0x80})
-        {
-            std::string flipped = good;
-            flipped[at] = static_cast<char>(flipped[at] ^ mask);
-            damaged.push_back(flipped);
-        }
-    }
-    damaged.push_back(good);
-
-    size_t deferredReads = 0;
-    for (const std::string& bytes : damaged)
-    {
-        GX::SScene whole, deferred;
-        const std::string wholeOutcome = outcome([&] { GX::BinarySerializer::fromBytes(bytes, whole, "Scene"); });
-        const std::string deferredOutcome =
-            outcome([&] { GX::BinarySerializer::fromBytes(shared(bytes), deferred, "Scene"); });
-        ASSERT_EQ(deferredOutcome, wholeOutcome) << "size " << bytes.size();
-        ASSERT_TRUE(decoded(deferred) == whole) << "size " << bytes.size();
-        if (!deferred.deferredObjects.empty())
-            ++deferredReads;
-    }
+    const size_t deferredReads = expectReadsAlike(damagedCopies(good, 0), "");
     EXPECT_GT(deferredReads, good.size());
+}
+
+// Objects laid out alike are checked against a layout learned from the
+// first of them: in a list of few layouts, and in one of a layout per object
+// (given up, later objects checked by the plan alone), every cut and damaged
+// byte of the last objects fails or decodes exactly as a whole read does.
+TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
+{
+    // Layouts by material name count (and a light on every fifth object):
+    // four that are all kept, and one per object (given up after a while).
+    for (int materialLayouts : {2, 48})
+    {
+        GX::SScene scene;
+        for (int i = 0; i < 48; ++i)
+        {
+            GX::SGameObject record;
+            record.name = "Object " + std::to_string(i);
+            record.uniqueName = "u" + std::to_string(i);
+            GX::SMeshRenderer renderer;
+            renderer.meshName = "Primitives/Cube.mesh";
+            renderer.materialNames.assign(static_cast<size_t>(i % materialLayouts), "Materials/A.material");
+            record.meshRenderers = {renderer};
+            if (i % 5 == 0)
+                record.lights.emplace_back();
+            scene.gameObjects.push_back(record);
+        }
+        const std::string good = GX::BinarySerializer::toBytes(scene, "Scene");
+
+        // The bytes of the last three objects and the scene fields after them.
+        const size_t from = good.size() - 3 * (good.size() / scene.gameObjects.size());
+        const size_t deferredReads =
+            expectReadsAlike(damagedCopies(good, from), ", " + std::to_string(materialLayouts) + " layouts");
+        EXPECT_GT(deferredReads, good.size() - from);
+    }
 }
 
 // A plan is recorded per record type from its serialize: the same plan
