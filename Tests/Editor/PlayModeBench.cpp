@@ -2,16 +2,21 @@
 // xvfb-run): one entering and leaving of play against one openScene of the
 // same scene, each through the main window on the OpenGL renderer. A frame
 // (not timed) follows each step, as in the Editor: the renderer frees the GPU
-// memory released by the step there.
+// memory released by the step there. The device finishes that frame before
+// the next step starts, so no step pays for the one before.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <FreeImage.h>
 #include <SDL.h>
+#include <gfx/gfx.h>
 
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
@@ -28,6 +33,29 @@ namespace fs = std::filesystem;
 namespace
 {
     constexpr const char* kScene = "Scenes/Showcase.scene";
+
+    // The frame that follows a step, finished by the device.
+    void settle()
+    {
+        GX::Renderer::renderFrame();
+        gfx::finish();
+    }
+
+    // CPU time of the calling thread in milliseconds.
+    double threadMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
+    }
+
+    double median(std::vector<double> values)
+    {
+        if (values.empty())
+            return 0.0;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
 
     // The sample copied beside the programs, the engine pointed at it, the renderer on a hidden window.
     class SampleEditor
@@ -74,7 +102,7 @@ namespace
             window->hooks.closeProgress = [] {};
             window->openScene(kScene);
             // The first load compiles the shaders and fills the library: both timings start warm.
-            GX::Renderer::renderFrame();
+            settle();
             ready = true;
         }
         ~SampleEditor()
@@ -108,7 +136,7 @@ namespace
         {
             editor.window->openScene(kScene);
             state.PauseTiming();
-            GX::Renderer::renderFrame();
+            settle();
             state.ResumeTiming();
         }
         GX::Engine::getSingleton()->clear();
@@ -124,16 +152,54 @@ namespace
             editor.window->runPlayMode();
             GX::MainWindow::runDeferredActions();
             state.PauseTiming();
-            GX::Renderer::renderFrame();
+            settle();
             state.ResumeTiming();
             editor.window->runPlayMode();
             GX::MainWindow::runDeferredActions();
             state.PauseTiming();
-            GX::Renderer::renderFrame();
+            settle();
             state.ResumeTiming();
         }
         if (GX::MainWindow::isPlaying)
             state.SkipWithError("play did not end");
+    }
+
+    // One openScene, one entering and one leaving of play in turn, each timed
+    // by the main thread's CPU: the medians and enter+leave over openScene.
+    void playAgainstOpenScene(benchmark::State& state)
+    {
+        SampleEditor editor(state);
+        if (!editor.ready)
+            return;
+        std::vector<double> opens, enters, leaves, ratios;
+        for (auto _ : state)
+        {
+            double start = threadMs();
+            editor.window->openScene(kScene);
+            const double open = threadMs() - start;
+            settle();
+            start = threadMs();
+            editor.window->runPlayMode();
+            GX::MainWindow::runDeferredActions();
+            const double enter = threadMs() - start;
+            settle();
+            start = threadMs();
+            editor.window->runPlayMode();
+            GX::MainWindow::runDeferredActions();
+            const double leave = threadMs() - start;
+            settle();
+            opens.push_back(open);
+            enters.push_back(enter);
+            leaves.push_back(leave);
+            ratios.push_back((enter + leave) / std::max(open, 1e-3));
+            state.SetIterationTime((open + enter + leave) * 1e-3);
+        }
+        if (GX::MainWindow::isPlaying)
+            state.SkipWithError("play did not end");
+        state.counters["openMs"] = median(opens);
+        state.counters["enterMs"] = median(enters);
+        state.counters["leaveMs"] = median(leaves);
+        state.counters["ratio"] = median(ratios);
     }
 
     // Two openScene calls, the first and the second with runtime mode as the
@@ -150,7 +216,7 @@ namespace
                 engine->isRuntime = runtime;
                 editor.window->openScene(kScene);
                 state.PauseTiming();
-                GX::Renderer::renderFrame();
+                settle();
                 state.ResumeTiming();
             }
         engine->isRuntime = false;
@@ -159,4 +225,5 @@ namespace
 
 BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(playAgainstOpenScene)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(twoOpensByRuntimeMode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -200,6 +200,12 @@ namespace gfx
         }
     }
 
+    void finish()
+    {
+        if (ready())
+            s_ctx->renderer->finish();
+    }
+
     std::uint32_t frame(bool)
     {
         if (!ready())

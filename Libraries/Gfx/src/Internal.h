@@ -261,6 +261,8 @@ namespace gfx::detail
 
         // Replays the frame. Uniform and texture descriptors come from the front end's tables.
         virtual void submit(Frame& frame, Stats& stats) = 0;
+        // Returns once the device has done all work submitted so far.
+        virtual void finish() {}
     };
 
     Renderer* createRendererGL();

@@ -692,6 +692,8 @@ namespace gfx::detail
 
         void submit(Frame& frame, Stats& stats) override;
 
+        void finish() override { glFinish(); }
+
     private:
         static constexpr int kQueries = 4;
 

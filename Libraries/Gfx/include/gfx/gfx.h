@@ -382,6 +382,8 @@ namespace gfx
                TextureFormat::Enum format = TextureFormat::Count);
     // Replays the frame's views and presents; returns the number of the frame just finished.
     std::uint32_t frame(bool capture = false);
+    // Waits until the device has done the work of every frame replayed so far.
+    void finish();
     const Caps* getCaps();
     const Stats* getStats();
     void setDebug(std::uint32_t debug);
