@@ -7,6 +7,7 @@
 #include <gfx/gfx.h>
 #include <gfx/imgui_impl_gfx.h>
 #include <platform/FileDialog.h>
+#include <platform/System.h>
 
 #include "Application/EngineServices.h"
 #include "Core/Debug.h"
@@ -32,6 +33,8 @@
 // NORVA_EDITOR_QUIT=1 closes the main window two frames after that.
 int main(int argc, char** argv)
 {
+    // Scene loads free and allocate the same large render targets again.
+    platform::keepFreedMemory();
     if (GX::EditorStart::wantsConsole(argc, argv))
         GX::Debug::mirrorToStandardError = true;
     else

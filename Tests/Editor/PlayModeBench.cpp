@@ -17,6 +17,7 @@
 #include <FreeImage.h>
 #include <SDL.h>
 #include <gfx/gfx.h>
+#include <platform/System.h>
 
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
@@ -68,6 +69,8 @@ namespace
                 state.SkipWithError("needs a display (run under xvfb-run)");
                 return;
             }
+            // The heap kept as the Editor's start keeps it.
+            platform::keepFreedMemory();
             const std::string bin = NORVA_BENCH_BIN_DIR;
             root = bin + "/play-bench/";
             fs::remove_all(root);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "platform/Process.h"
@@ -57,5 +58,12 @@ namespace platform
     {
         Process p;
         return p.start("xdg-open", {path});
+    }
+
+    void keepFreedMemory()
+    {
+        // A fixed mapping threshold also ends its growth with each large free.
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
     }
 }

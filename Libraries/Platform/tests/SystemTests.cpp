@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <regex>
+
+#include <sys/resource.h>
 
 #include "platform/Encoding.h"
 #include "platform/FileDialog.h"
@@ -18,6 +21,36 @@ TEST(System, VersionIsFourDottedNumbers)
 {
     EXPECT_TRUE(std::regex_match(platform::executableVersion(), std::regex(R"(\d+\.\d+\.\d+\.\d+)")))
         << platform::executableVersion();
+}
+
+namespace
+{
+    long minorFaults()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return usage.ru_minflt;
+    }
+
+    // A block of the given size allocated, written through and freed.
+    void useBlock(std::size_t size)
+    {
+        void* volatile block = std::malloc(size);
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 1, size);
+        std::free(block);
+    }
+}
+
+TEST(System, FreedLargeBlockIsReusedWithoutFreshPages)
+{
+    platform::keepFreedMemory();
+    constexpr std::size_t size = 16 * 1024 * 1024;
+    useBlock(size);
+    const long before = minorFaults();
+    useBlock(size);
+    // 4096 fresh pages without reuse; a reused block faults on none of them.
+    EXPECT_LT(minorFaults() - before, 256);
 }
 
 TEST(System, AppDataHonoursAppdataThenXdg)

@@ -18,4 +18,9 @@ namespace platform
     std::string appDataDir();
     // Opens a file or folder with the desktop's default handler (xdg-open).
     bool shellOpen(const std::string& path);
+    // Freed heap blocks of up to 32 MB, and up to 256 MB free at the heap's
+    // top, stay with the process for reuse instead of going back to the system:
+    // buffers freed and allocated again (a scene's render targets on every
+    // reload) then skip the zeroing of fresh pages.
+    void keepFreedMemory();
 }
