@@ -195,13 +195,16 @@ namespace GX
         APIManager::destroyManagedObjects();
         APIManager::closeLibrary();
         APIManager::openLibrary();
-        reloadScene();
-
         if (!gameView.texture)
         {
             const glm::ivec2 size = glm::max(glm::ivec2(gameView.contentSize), glm::ivec2(RenderTexture::minimumSize));
             gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
         }
+        // The scene's cameras make their targets once, at the Game panel's size.
+        Camera::playTarget = gameView.texture.get();
+        reloadScene();
+        Camera::playTarget = nullptr;
+
         const Camera* viewport = viewportPanel ? viewportPanel->camera : nullptr;
         for (RenderCamera* candidate : Renderer::cameras)
         {

@@ -14,10 +14,12 @@
 #include "Core/Time.h"
 #include "Renderer/CameraPipeline.h"
 #include "Renderer/ForwardPasses.h"
+#include "Renderer/RenderTexture.h"
 
 namespace GX
 {
     float Camera::automaticScale = 1.0f;
+    RenderTexture* Camera::playTarget = nullptr;
     int Camera::dynamicResolutionCounter = 1;
 
     namespace
@@ -232,7 +234,10 @@ namespace GX
         transform = gameObject ? gameObject->getTransform() : nullptr;
         if (std::find(Renderer::cameras.begin(), Renderer::cameras.end(), this) == Renderer::cameras.end())
             Renderer::cameras.push_back(this);
-        if (Engine::getSingleton()->isRuntime || Renderer::cameras.size() == 1)
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        if (runtime && playTarget && !editorCamera && !scriptTarget)
+            RenderTexture::setTarget(this, playTarget);
+        if (runtime || Renderer::cameras.size() == 1)
             createRenderTargets();
     }
 

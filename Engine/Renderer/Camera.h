@@ -171,6 +171,9 @@ namespace GX
         CameraRenderTarget* renderTarget = nullptr;
         // The script's render texture behind renderTarget, when it is one.
         RenderTexture* scriptTarget = nullptr;
+        // Set while a scene loads for in-editor play: a game camera attached
+        // meanwhile draws into it, its targets made at its size from the start.
+        static RenderTexture* playTarget;
         bool flipX = false;
         bool flipY = false;
         glm::mat4 fixedViewMatrix = glm::mat4(1.0f);

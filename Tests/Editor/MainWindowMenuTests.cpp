@@ -865,6 +865,50 @@ TEST_F(MenuTest, InEditorPlayRebuildsTheSceneAndLeavingRestoresIt)
     EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
 }
 
+// The scene's cameras make their targets at the Game panel's size as they
+// load; one spawned while playing is left alone; the panel's texture is kept
+// while its size stays and resized in place when it changes.
+TEST_F(MenuTest, InEditorPlayCamerasStartAtTheGamePanelSize)
+{
+    saveSampleScene();
+    window->gameView.contentSize = glm::vec2(320.0f, 200.0f);
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    GX::RenderTexture* texture = window->gameView.texture.get();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(320, 200));
+    auto* camera = GX::Engine::getSingleton()->getGameObjects()[1]->getComponent<GX::Camera>("Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), texture);
+    ASSERT_NE(camera->sceneTarget, nullptr);
+    EXPECT_EQ(glm::ivec2(camera->sceneTarget->width, camera->sceneTarget->height), glm::ivec2(320, 200));
+    EXPECT_EQ(GX::Camera::playTarget, nullptr);
+
+    GX::GameObject* spawned = GX::Engine::getSingleton()->createGameObject();
+    auto* spawnedCamera = new GX::Camera();
+    spawned->addComponent(spawnedCamera);
+    EXPECT_EQ(GX::RenderTexture::targetOf(spawnedCamera), nullptr);
+
+    window->runPlayMode();
+    ASSERT_FALSE(GX::MainWindow::isPlaying);
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(window->gameView.texture.get(), texture) << "same size: the texture is kept";
+    EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(320, 200));
+
+    window->gameView.contentSize = glm::vec2(400.0f, 240.0f);
+    window->runPlayMode();
+    window->runPlayMode();
+    GX::MainWindow::runDeferredActions();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(window->gameView.texture.get(), texture);
+    EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(400, 240)) << "a new size: resized";
+    camera = GX::Engine::getSingleton()->getGameObjects()[1]->getComponent<GX::Camera>("Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), texture);
+    window->runPlayMode();
+}
+
 TEST_F(MenuTest, InEditorPlayKeepsEditsThatWereNotSaved)
 {
     saveSampleScene();

@@ -103,6 +103,8 @@ namespace
             window->hooks.showProgress = [](const std::string&) {};
             window->hooks.setProgress = [](const std::string&, float) {};
             window->hooks.closeProgress = [] {};
+            // The scene view's camera comes first, as in the Editor.
+            window->initSceneEditing();
             window->openScene(kScene);
             // The first load compiles the shaders and fills the library: both timings start warm.
             settle();
@@ -228,5 +230,5 @@ namespace
 
 BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(playAgainstOpenScene)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(playAgainstOpenScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(twoOpensByRuntimeMode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
