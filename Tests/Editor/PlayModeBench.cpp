@@ -1,6 +1,7 @@
 // In-editor play on the Showcase sample (needs a display: run under
 // xvfb-run): one entering and leaving of play against one openScene of the
-// same scene, each through the main window on the OpenGL renderer. A frame
+// same scene, each through the main window (its scene view started, as in the
+// Editor) on the OpenGL renderer. A frame
 // (not timed) follows each step, as in the Editor: the renderer frees the GPU
 // memory released by the step there. The device finishes that frame before
 // the next step starts, so no step pays for the one before.
@@ -228,7 +229,7 @@ namespace
     }
 }
 
-BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openSceneOfTheSample)->Unit(benchmark::kMillisecond)->Iterations(41);
+BENCHMARK(enterAndLeaveInEditorPlay)->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(playAgainstOpenScene)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
-BENCHMARK(twoOpensByRuntimeMode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(twoOpensByRuntimeMode)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(15);
