@@ -64,18 +64,19 @@ namespace gfx
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
             Frame& f = s_ctx->frame;
+            const std::uint32_t recording = s_ctx->frameNumber + 1;
             d.uniformBegin = std::uint32_t(f.uniformRefs.size());
             for (std::uint16_t u : s_ctx->programs[program].values)
             {
                 UniformRec& rec = s_ctx->uniforms[u];
-                if (!rec.snapValid)
+                if (rec.snapFrame != recording)
                 {
                     rec.snapOffset = std::uint32_t(f.uniformData.size());
                     const float* value = rec.value();
                     f.uniformData.insert(f.uniformData.end(), value, value + rec.floats);
-                    rec.snapValid = true;
+                    rec.snapFrame = recording;
                 }
-                f.uniformRefs.push_back({u, rec.snapOffset});
+                f.uniformRefs.push_back({u, rec.num, rec.snapOffset});
             }
             d.uniformEnd = std::uint32_t(f.uniformRefs.size());
         }
@@ -180,13 +181,23 @@ namespace gfx
         if (num == UINT16_MAX)
             num = u.desc.num;
         num = std::min(num, u.desc.num);
-        const std::size_t bytes = sizeof(float) * per * num;
-        // The same value again keeps the last snapshot, which draws then share.
+        const std::uint32_t words = per * num;
+        // The same value again keeps the last snapshot, which draws then share
+        // (compared bit for bit, word by word: most values are one vector or matrix).
         float* stored = u.value();
-        if (std::memcmp(stored, value, bytes) == 0)
+        std::uint32_t same = 0;
+        const auto* from = static_cast<const unsigned char*>(value);
+        for (std::uint32_t w = 0; w < words; ++w)
+        {
+            std::uint32_t a, b;
+            std::memcpy(&a, stored + w, 4);
+            std::memcpy(&b, from + std::size_t(w) * 4, 4);
+            same += a == b;
+        }
+        if (same == words)
             return;
-        std::memcpy(stored, value, bytes);
-        u.snapValid = false;
+        std::memcpy(stored, value, std::size_t(words) * 4);
+        u.snapFrame = 0;
     }
 
     namespace
@@ -196,8 +207,9 @@ namespace gfx
                         std::uint32_t baseOffset, std::uint32_t firstIndex, std::uint32_t numIndices)
         {
             Draw& d = s_ctx->draw;
-            const std::uint32_t size = index32 ? 4 : 2;
-            const std::uint32_t total = byteSize / size;
+            const std::uint32_t shift = index32 ? 2 : 1;
+            const std::uint32_t size = 1u << shift;
+            const std::uint32_t total = byteSize >> shift;
             firstIndex = std::min(firstIndex, total);
             d.hasIndices = true;
             d.indexKind = kind;
@@ -251,12 +263,12 @@ namespace gfx
     namespace
     {
         void setStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, std::uint16_t layout,
-                       std::uint32_t byteOffset, std::uint32_t numVertices)
+                       std::uint16_t stride, std::uint32_t byteOffset, std::uint32_t numVertices)
         {
             if (stream >= kMaxStreams)
                 return;
             Draw& d = s_ctx->draw;
-            d.streams[stream] = {kind, handle, layout, byteOffset, numVertices};
+            d.streams[stream] = {kind, handle, layout, stride, byteOffset, numVertices};
             d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
         }
 
@@ -264,10 +276,11 @@ namespace gfx
         void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
                              std::uint32_t startVertex, std::uint32_t numVertices)
         {
-            const std::uint32_t stride = vertexLayout(b.layout).getStride();
+            const std::uint32_t stride = b.stride;
             const std::uint32_t total = b.size / stride;
             startVertex = std::min(startVertex, total);
-            setStream(stream, kind, handle, b.layout, startVertex * stride, std::min(numVertices, total - startVertex));
+            setStream(stream, kind, handle, b.layout, b.stride, startVertex * stride,
+                      std::min(numVertices, total - startVertex));
         }
     }
 
@@ -311,8 +324,8 @@ namespace gfx
         startVertex = std::min(startVertex, total);
         const std::uint16_t layout =
             s_ctx->layoutAlloc.alive(tvb->layoutHandle.idx) ? tvb->layoutHandle.idx : acquireLayout(tvb->layout);
-        setStream(stream, BufferKind::Count, kInvalidHandle, layout, tvb->offset + startVertex * tvb->stride,
-                  std::min(numVertices, total - startVertex));
+        setStream(stream, BufferKind::Count, kInvalidHandle, layout, std::uint16_t(tvb->stride),
+                  tvb->offset + startVertex * tvb->stride, std::min(numVertices, total - startVertex));
     }
 
     void setVertexCount(std::uint32_t numVertices)

@@ -75,7 +75,9 @@ namespace gfx::detail
             if (num > u.desc.num && u.desc.type == type)
             {
                 u.desc.num = num;
+                u.num = num;
                 u.resizeValue(uniformFloats(type) * num);
+                u.snapFrame = 0;  // the snapshot has the old size
                 c.renderer->createUniform(it->second, u.desc);
             }
             return it->second;
@@ -86,6 +88,7 @@ namespace gfx::detail
         UniformRec& u = c.uniforms[h];
         u = {};
         u.desc = {name, type, num};
+        u.num = num;
         u.refs = 1;
         u.resizeValue(uniformFloats(type) * num);
         c.uniformByName[name] = h;

@@ -73,6 +73,7 @@ namespace gfx::detail
         std::uint16_t layout = kInvalidHandle;
         std::uint32_t size = 0;
         std::uint16_t flags = 0;
+        std::uint16_t stride = 0;  // of the layout, for vertex buffers
     };
     struct ShaderRec
     {
@@ -91,9 +92,10 @@ namespace gfx::detail
     {
         static constexpr std::uint32_t kInlineFloats = 16;
         // Hot fields first: a draw's set and snapshot touch only these and the value.
-        bool snapValid = false;
+        std::uint32_t snapFrame = 0;     // the frame whose uniformData holds the value at snapOffset (0: none)
         std::uint32_t snapOffset = 0;
         std::uint32_t floats = 0;        // of the whole value
+        std::uint16_t num = 1;           // elements, as desc.num
         float inlineValue[kInlineFloats] = {};  // values up to one matrix
         std::vector<float> largeValue;   // arrays past kInlineFloats
         UniformDesc desc;

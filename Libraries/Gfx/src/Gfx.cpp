@@ -235,8 +235,6 @@ namespace gfx
 
         freePending();
         f.reset();
-        for (std::uint16_t i = 0; i < kMaxHandles; ++i)
-            c.uniforms[i].snapValid = false;
         c.scissorCache.clear();
         c.sequence = 0;
         resetDraw(GFX_DISCARD_ALL);

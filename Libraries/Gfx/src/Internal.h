@@ -51,9 +51,19 @@ namespace gfx::detail
         BufferKind kind = BufferKind::Vertex;  // Vertex, DynamicVertex, or Count for transient
         std::uint16_t handle = kInvalidHandle;
         std::uint16_t layout = kInvalidHandle;
+        std::uint16_t stride = 0;      // bytes per vertex
         std::uint32_t byteOffset = 0;  // start of the stream's first vertex
         std::uint32_t numVertices = 0;
     };
+
+    // Set bits of a 16-bit mask, without assuming a popcount instruction.
+    inline std::uint32_t bitCount16(std::uint32_t x)
+    {
+        x = x - ((x >> 1) & 0x5555u);
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0f0fu;
+        return (x + (x >> 8)) & 0x1fu;
+    }
 
     struct Binding
     {
@@ -65,6 +75,7 @@ namespace gfx::detail
     struct UniformRef
     {
         std::uint16_t uniform;
+        std::uint16_t num;     // elements in the snapshot
         std::uint32_t offset;  // into Frame::uniformData, in floats
     };
 
@@ -105,7 +116,7 @@ namespace gfx::detail
         const Binding& binding(const std::vector<Binding>& all, std::uint8_t stage) const
         {
             const std::uint32_t below = bindingMask & ((1u << stage) - 1u);
-            return all[bindingBegin + std::uint32_t(__builtin_popcount(below))];
+            return all[bindingBegin + bitCount16(below)];
         }
     };
 

@@ -1094,6 +1094,11 @@ namespace gfx::detail
         std::uint32_t m_frameNumber = 0;
         GLuint m_unitTexture[kMaxStages] = {};
         GLuint m_unitSampler[kMaxStages] = {};
+        // The bindings the last draw or dispatch bound (valid until the unit caches are reset).
+        bool m_lastBindingsValid = false;
+        std::uint16_t m_lastBindingProgram = kInvalidHandle;
+        std::uint16_t m_lastBindingMask = 0;
+        Binding m_lastBindings[kMaxStages];
         struct BoundStream
         {
             GLuint buffer = 0;
@@ -1286,6 +1291,7 @@ namespace gfx::detail
         m_stencilValid = false;
         for (auto& t : m_unitTexture) t = 0;
         for (auto& t : m_unitSampler) t = 0;
+        m_lastBindingsValid = false;
         glDisable(GL_SCISSOR_TEST);
         m_scissorOn = false;
     }
@@ -1477,6 +1483,22 @@ namespace gfx::detail
         }
     }
 
+    namespace
+    {
+        // out = a * b, column-major 4x4 matrices.
+        inline void multiply(const float* a, const float* b, float* out)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                float col[4];
+                for (int r = 0; r < 4; ++r) col[r] = a[r] * b[c * 4];
+                for (int k = 1; k < 4; ++k)
+                    for (int r = 0; r < 4; ++r) col[r] += a[k * 4 + r] * b[c * 4 + k];
+                for (int r = 0; r < 4; ++r) out[c * 4 + r] = col[r];
+            }
+        }
+    }
+
     void RendererGL::setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p)
     {
         // Per-draw predefined uniforms.
@@ -1486,11 +1508,17 @@ namespace gfx::detail
             glUniformMatrix4fv(l[PModel], std::min<GLsizei>(d.numMatrices, kMaxBones), GL_FALSE, model);
         if (l[PModelView] >= 0 || l[PModelViewProj] >= 0)
         {
-            const glm::mat4 m = glm::make_mat4(model);
+            float product[16];
             if (l[PModelView] >= 0)
-                glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, glm::value_ptr(vm.view * m));
+            {
+                multiply(glm::value_ptr(vm.view), model, product);
+                glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, product);
+            }
             if (l[PModelViewProj] >= 0)
-                glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, glm::value_ptr(vm.viewProj * m));
+            {
+                multiply(glm::value_ptr(vm.viewProj), model, product);
+                glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, product);
+            }
         }
         if (l[PAlphaRef] >= 0)
         {
@@ -1510,7 +1538,7 @@ namespace gfx::detail
                 continue;
             u.lastOffset = ref.offset;
             const float* v = frame.uniformData.data() + ref.offset;
-            const GLsizei n = std::min<GLsizei>(u.num, uniformDesc(ref.uniform).num);
+            const GLsizei n = std::min<GLsizei>(u.num, ref.num);
             switch (u.type)
             {
             case UniformType::Vec4: glUniform4fv(u.location, n, v); break;
@@ -1523,12 +1551,24 @@ namespace gfx::detail
 
     void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
     {
-        // Textures: stage N is unit N.
-        for (std::uint8_t s = 0; s < kMaxStages; ++s)
+        const Binding* bindings = frame.bindings.data() + d.bindingBegin;
+        const std::uint32_t count = bitCount16(d.bindingMask);
+        // The same bindings with the same program as the last draw leave every unit as it is.
+        if (m_lastBindingsValid && d.program == m_lastBindingProgram && d.bindingMask == m_lastBindingMask &&
+            std::equal(bindings, bindings + count, m_lastBindings, [](const Binding& a, const Binding& b) {
+                return a.texture == b.texture && a.sampler == b.sampler && a.flags == b.flags;
+            }))
+            return;
+        m_lastBindingsValid = true;
+        m_lastBindingProgram = d.program;
+        m_lastBindingMask = d.bindingMask;
+        std::copy(bindings, bindings + count, m_lastBindings);
+        // Textures: stage N is unit N, stored in stage order.
+        std::uint32_t next = 0;
+        for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
         {
-            if (!(d.bindingMask & (1u << s)))
-                continue;
-            const Binding& b = d.binding(frame.bindings, s);
+            const std::uint8_t s = std::uint8_t(__builtin_ctz(mask));
+            const Binding& b = bindings[next++];
             const TextureGL& t = m_textures[b.texture];
             if (!t.id)
                 continue;
@@ -1576,7 +1616,7 @@ namespace gfx::detail
                 continue;
             const Stream& st = d.streams[s];
             const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
-            const GLsizei stride = vertexLayout(st.layout).getStride();
+            const GLsizei stride = st.stride;
             BoundStream& bs = m_boundStream[s];
             if (bs.buffer != buf || bs.offset != st.byteOffset || bs.stride != stride)
             {
