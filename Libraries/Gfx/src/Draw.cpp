@@ -175,28 +175,18 @@ namespace gfx
         if (!ready() || !value || !s_ctx->uniformAlloc.alive(handle.idx))
             return;
         UniformRec& u = s_ctx->uniforms[handle.idx];
-        if (u.desc.type == UniformType::Sampler)
-            return;
-        const std::uint32_t per = uniformFloats(u.desc.type);
-        if (num == UINT16_MAX)
-            num = u.desc.num;
-        num = std::min(num, u.desc.num);
-        const std::uint32_t words = per * num;
+        if (u.per == 0)
+            return;  // samplers take their unit from setTexture
+        const std::size_t bytes = sizeof(float) * u.per * std::min(num, u.num);
         // The same value again keeps the last snapshot, which draws then share
-        // (compared bit for bit, word by word: most values are one vector or matrix).
+        // (one vector or one matrix compared with a fixed size, inline).
         float* stored = u.value();
-        std::uint32_t same = 0;
-        const auto* from = static_cast<const unsigned char*>(value);
-        for (std::uint32_t w = 0; w < words; ++w)
-        {
-            std::uint32_t a, b;
-            std::memcpy(&a, stored + w, 4);
-            std::memcpy(&b, from + std::size_t(w) * 4, 4);
-            same += a == b;
-        }
-        if (same == words)
+        const bool same = bytes == 16   ? std::memcmp(stored, value, 16) == 0
+                          : bytes == 64 ? std::memcmp(stored, value, 64) == 0
+                                        : std::memcmp(stored, value, bytes) == 0;
+        if (same)
             return;
-        std::memcpy(stored, value, std::size_t(words) * 4);
+        std::memcpy(stored, value, bytes);
         u.snapFrame = 0;
     }
 

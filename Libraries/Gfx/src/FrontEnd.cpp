@@ -89,6 +89,7 @@ namespace gfx::detail
         u = {};
         u.desc = {name, type, num};
         u.num = num;
+        u.per = type == UniformType::Sampler ? 0 : std::uint8_t(uniformFloats(type));
         u.refs = 1;
         u.resizeValue(uniformFloats(type) * num);
         c.uniformByName[name] = h;

@@ -96,6 +96,7 @@ namespace gfx::detail
         std::uint32_t snapOffset = 0;
         std::uint32_t floats = 0;        // of the whole value
         std::uint16_t num = 1;           // elements, as desc.num
+        std::uint8_t per = 0;            // floats per element, 0 for samplers
         float inlineValue[kInlineFloats] = {};  // values up to one matrix
         std::vector<float> largeValue;   // arrays past kInlineFloats
         UniformDesc desc;

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -1005,6 +1006,10 @@ namespace gfx::detail
             bool scissorSet = false;  // the view has a scissor of its own
             std::uint32_t stamp = 0;  // changes with every view replayed
             GLuint boundVao = 0;
+            // The streams the last draw bound (valid: no instance data, and since the view began).
+            bool inputValid = false;
+            std::uint8_t inputMask = 0;
+            Stream inputStreams[kMaxStreams];
         };
 
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
@@ -1111,6 +1116,8 @@ namespace gfx::detail
 
     void RendererGL::applyState(std::uint64_t state, std::uint32_t blendFactor)
     {
+        if (m_stateValid && state == m_state && blendFactor == m_blendFactor)
+            return;
         const std::uint64_t changed = m_stateValid ? (m_state ^ state) : ~std::uint64_t(0);
         if (changed & (GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A))
             glColorMask((state & GFX_STATE_WRITE_R) != 0, (state & GFX_STATE_WRITE_G) != 0,
@@ -1387,6 +1394,7 @@ namespace gfx::detail
                             std::uint16_t(std::max(0, y1 - y0))};
         }
         pass.boundVao = 0;
+        pass.inputValid = false;
     }
 
     void RendererGL::clearView(const ViewState& view, const ViewPass& pass)
@@ -1458,6 +1466,8 @@ namespace gfx::detail
 
     void RendererGL::applyScissor(const Draw& d, const ViewPass& pass)
     {
+        if (d.scissor.empty() && !pass.scissorSet && !m_scissorOn)
+            return;
         // Scissor: the draw's, inside the view's.
         Rect sc = pass.scissor;
         bool useScissor = pass.scissorSet;
@@ -1485,16 +1495,19 @@ namespace gfx::detail
 
     namespace
     {
-        // out = a * b, column-major 4x4 matrices.
+        // out = a * b, column-major 4x4 matrices: each column of out mixes a's columns.
         inline void multiply(const float* a, const float* b, float* out)
         {
+            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8),
+                         a3 = _mm_loadu_ps(a + 12);
             for (int c = 0; c < 4; ++c)
             {
-                float col[4];
-                for (int r = 0; r < 4; ++r) col[r] = a[r] * b[c * 4];
-                for (int k = 1; k < 4; ++k)
-                    for (int r = 0; r < 4; ++r) col[r] += a[k * 4 + r] * b[c * 4 + k];
-                for (int r = 0; r < 4; ++r) out[c * 4 + r] = col[r];
+                const float* bc = b + c * 4;
+                __m128 col = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
+                col = _mm_add_ps(col, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
+                col = _mm_add_ps(col, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
+                col = _mm_add_ps(col, _mm_mul_ps(a3, _mm_set1_ps(bc[3])));
+                _mm_storeu_ps(out + c * 4, col);
             }
         }
     }
@@ -1602,6 +1615,25 @@ namespace gfx::detail
 
     GLuint RendererGL::bindVertexInput(const Draw& d, ViewPass& pass)
     {
+        // The same streams as the last draw: the vertex array and its buffers are bound.
+        if (pass.inputValid && !d.hasInstanceData && d.streamMask == pass.inputMask)
+        {
+            bool same = true;
+            for (std::uint32_t mask = d.streamMask; mask && same; mask &= mask - 1)
+            {
+                const int s = __builtin_ctz(mask);
+                const Stream& a = d.streams[s];
+                const Stream& b = pass.inputStreams[s];
+                same = a.kind == b.kind && a.handle == b.handle && a.layout == b.layout && a.stride == b.stride &&
+                       a.byteOffset == b.byteOffset;
+            }
+            if (same)
+                return pass.boundVao;
+        }
+        pass.inputValid = !d.hasInstanceData;
+        pass.inputMask = d.streamMask;
+        for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
+            pass.inputStreams[__builtin_ctz(mask)] = d.streams[__builtin_ctz(mask)];
         GLuint v = d.streamMask || d.hasInstanceData ? vao(d) : m_emptyVao;
         if (v != pass.boundVao)
         {
