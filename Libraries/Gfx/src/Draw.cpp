@@ -73,7 +73,7 @@ namespace gfx
                 {
                     rec.snapOffset = std::uint32_t(f.uniformData.size());
                     const float* value = rec.value();
-                    f.uniformData.insert(f.uniformData.end(), value, value + rec.floats);
+                    f.uniformData.append(value, rec.floats);
                     rec.snapFrame = recording;
                 }
                 f.uniformRefs.push_back({u, rec.num, rec.snapOffset});
@@ -130,7 +130,7 @@ namespace gfx
         if (first + num > s_ctx->maxMatrices)
             return 0;
         const float* floats = static_cast<const float*>(mtx);
-        m.insert(m.end(), floats, floats + std::size_t(num) * 16);
+        m.append(floats, std::size_t(num) * 16);
         s_ctx->draw.transform = first;
         s_ctx->draw.numMatrices = num;
         return first;

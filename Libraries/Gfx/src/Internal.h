@@ -2,7 +2,10 @@
 
 // Shared between the front end (recording the frame) and the back ends (replaying it).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,49 @@ namespace gfx::detail
         std::uint16_t stride = 0;      // bytes per vertex
         std::uint32_t byteOffset = 0;  // start of the stream's first vertex
         std::uint32_t numVertices = 0;
+    };
+
+    // A growing array of floats whose per-draw appends stay inline; its storage
+    // is kept from frame to frame and moves only when it grows.
+    class FloatArray
+    {
+    public:
+        std::size_t size() const { return m_size; }
+        const float* data() const { return m_data.get(); }
+        float* data() { return m_data.get(); }
+        void clear() { m_size = 0; }
+        void reserve(std::size_t n)
+        {
+            if (n <= m_capacity)
+                return;
+            std::unique_ptr<float[]> grown(new float[n]);
+            if (m_size)
+                std::memcpy(grown.get(), m_data.get(), m_size * sizeof(float));
+            m_data = std::move(grown);
+            m_capacity = n;
+        }
+        // Appends n floats and returns where they went.
+        float* append(const float* values, std::size_t n)
+        {
+            if (m_capacity - m_size < n)
+                reserve(std::max(m_capacity * 2, m_size + n));
+            float* at = m_data.get() + m_size;
+            std::memcpy(at, values, n * sizeof(float));
+            m_size += n;
+            return at;
+        }
+        // Resizes to n floats, new ones zero.
+        void resize(std::size_t n)
+        {
+            reserve(n);
+            if (n > m_size)
+                std::fill(m_data.get() + m_size, m_data.get() + n, 0.0f);
+            m_size = n;
+        }
+
+    private:
+        std::unique_ptr<float[]> m_data;
+        std::size_t m_size = 0, m_capacity = 0;
     };
 
     // Set bits of a 16-bit mask, without assuming a popcount instruction.
@@ -171,9 +217,9 @@ namespace gfx::detail
         std::vector<Binding> bindings;  // of the draws and dispatches, see Draw
         std::vector<BlitItem> blits;
         std::vector<ComputeItem> computes;  // per view, run before its draws
-        std::vector<float> matrices;
+        FloatArray matrices;
         std::vector<UniformRef> uniformRefs;
-        std::vector<float> uniformData;
+        FloatArray uniformData;
         std::vector<std::uint8_t> transientVb;
         std::uint32_t transientVbUsed = 0;
         std::vector<std::uint8_t> transientIb;
