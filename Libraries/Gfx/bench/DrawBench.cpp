@@ -73,6 +73,16 @@ namespace
         return gfx::isValid(s.program);
     }
 
+    // Starts the layer with the scene, or marks the benchmark skipped.
+    bool startOrSkip(benchmark::State& state, Scene& s, gfx::RendererType::Enum type)
+    {
+        if (setUp(s, type))
+            return true;
+        state.SkipWithError("renderer start-up failed");
+        gfx::shutdown();
+        return false;
+    }
+
     void submitDraws(const Scene& s)
     {
         float mtx[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -217,12 +227,8 @@ namespace
     void BM_TenThousandDrawsDirectGL(benchmark::State& state)
     {
         Scene s;
-        if (!setUp(s, gfx::RendererType::OpenGL))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startOrSkip(state, s, gfx::RendererType::OpenGL))
             return;
-        }
         DirectScene direct;
         direct.create();
         for (auto _ : state)
@@ -375,12 +381,8 @@ namespace
     void layerOverDirect(benchmark::State& state, bool stubDriver)
     {
         Scene s;
-        if (!setUp(s, gfx::RendererType::OpenGL))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startOrSkip(state, s, gfx::RendererType::OpenGL))
             return;
-        }
         DirectScene direct;
         direct.create();
         const auto layerFrame = [&] {
@@ -434,12 +436,8 @@ namespace
     void run(benchmark::State& state, gfx::RendererType::Enum type, bool timeReplay)
     {
         Scene s;
-        if (!setUp(s, type))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startOrSkip(state, s, type))
             return;
-        }
         for (auto _ : state)
         {
             submitDraws(s);

@@ -62,6 +62,14 @@ namespace
             gfx::setViewRect(v, 0, 0, std::uint16_t(w), std::uint16_t(h));
             gfx::setViewTransform(v, nullptr, proj);
         }
+
+        // A pixel view cleared black whose draws replay in submission order.
+        void blackSequentialView(gfx::ViewId v)
+        {
+            pixelView(v);
+            gfx::setViewMode(v, gfx::ViewMode::Sequential);
+            gfx::setViewClear(v, GFX_CLEAR_COLOR, 0x000000ff);
+        }
     };
 
     constexpr std::uint64_t kWriteRgba = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A;
@@ -342,9 +350,7 @@ TEST_F(Gpu, TexturesChangeBetweenDrawsAndStayBoundAcrossTargetSwitches)
     pixelView(1);
     gfx::setViewFrameBuffer(1, fb);
     gfx::setViewClear(1, GFX_CLEAR_COLOR, 0x0000ffff);
-    pixelView(2);
-    gfx::setViewMode(2, gfx::ViewMode::Sequential);
-    gfx::setViewClear(2, GFX_CLEAR_COLOR, 0x000000ff);
+    blackSequentialView(2);
     for (int frame = 0; frame < 2; ++frame)
     {
         // View 1 fills the target with the green texture; view 2 starts with the same binding.
@@ -375,9 +381,7 @@ TEST_F(Gpu, TexturesChangeBetweenDrawsAndStayBoundAcrossTargetSwitches)
 TEST_F(Gpu, VertexStreamsAndUniformsChangeBetweenDrawsOfOneBuffer)
 {
     gfx::ProgramHandle prog = colourProgram();
-    pixelView(0);
-    gfx::setViewMode(0, gfx::ViewMode::Sequential);
-    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    blackSequentialView(0);
     std::vector<PosUv> vertices;
     for (float x0 : {0.0f, 24.0f, 48.0f})
         for (const auto& [dx, y] : {std::pair{0.0f, 0.0f}, {16.0f, 0.0f}, {0.0f, 16.0f}, {16.0f, 16.0f}})
@@ -412,9 +416,7 @@ TEST_F(Gpu, VertexStreamsAndUniformsChangeBetweenDrawsOfOneBuffer)
 TEST_F(Gpu, ScissorAndBlendOfOneDrawDoNotReachTheNext)
 {
     gfx::ProgramHandle prog = colourProgram();
-    pixelView(0);
-    gfx::setViewMode(0, gfx::ViewMode::Sequential);
-    gfx::setViewClear(0, GFX_CLEAR_COLOR, 0x000000ff);
+    blackSequentialView(0);
     setColour(0, 1, 0, 1);
     gfx::setScissor(0, 0, 8, 8);
     quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba | GFX_STATE_BLEND_ADD);
