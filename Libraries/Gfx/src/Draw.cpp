@@ -61,6 +61,14 @@ namespace gfx
                 f.bindings.push_back(s_ctx->bindings[__builtin_ctz(mask)]);
         }
 
+        void recordStreams(Draw& d)
+        {
+            Frame& f = s_ctx->frame;
+            d.streamBegin = std::uint32_t(f.streams.size());
+            for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
+                f.streams.push_back(s_ctx->streams[__builtin_ctz(mask)]);
+        }
+
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
             Frame& f = s_ctx->frame;
@@ -258,7 +266,7 @@ namespace gfx
             if (stream >= kMaxStreams)
                 return;
             Draw& d = s_ctx->draw;
-            d.streams[stream] = {kind, handle, layout, stride, byteOffset, numVertices};
+            s_ctx->streams[stream] = {kind, handle, layout, stride, byteOffset, numVertices};
             d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
         }
 
@@ -384,6 +392,7 @@ namespace gfx
         d.sequence = c.sequence++;
         snapshotUniforms(d, program.idx);
         recordBindings(d);
+        recordStreams(d);
         f.draws.push_back(d);
         f.viewUsed[id] = 1;
         resetDraw(flags);

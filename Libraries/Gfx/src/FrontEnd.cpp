@@ -14,6 +14,7 @@ namespace gfx::detail
         std::fill(viewUsed.begin(), viewUsed.end(), std::uint8_t(0));
         draws.clear();
         bindings.clear();
+        streams.clear();
         blits.clear();
         computes.clear();
         matrices.resize(16);

@@ -177,6 +177,7 @@ namespace gfx::detail
         Frame frame;
         Draw draw;
         Binding bindings[kMaxStages];  // of the draw being recorded, where its mask says
+        Stream streams[kMaxStreams];   // likewise
         ImageBinding images[kMaxStages];  // for the next dispatch
         std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
@@ -209,6 +210,8 @@ namespace gfx::detail
     void snapshotUniforms(Draw& d, std::uint16_t program);
     // Copies the bindings of the draw being recorded into the frame for the record d.
     void recordBindings(Draw& d);
+    // Copies the vertex streams of the draw being recorded into the frame for the record d.
+    void recordStreams(Draw& d);
     // The shared handle of a vertex layout, created on first use.
     std::uint16_t acquireLayout(const VertexLayout& layout);
     // Layouts live until shutdown: releasing one does nothing.

@@ -126,7 +126,8 @@ namespace gfx::detail
     };
 
     // One recorded draw or dispatch. Its texture bindings are the set bits of
-    // bindingMask, stored in stage order from Frame::bindings[bindingBegin].
+    // bindingMask, stored in stage order from Frame::bindings[bindingBegin]; its
+    // vertex streams those of streamMask, from Frame::streams[streamBegin].
     struct Draw
     {
         std::uint64_t state = 0;
@@ -137,7 +138,7 @@ namespace gfx::detail
         std::uint16_t program = kInvalidHandle;
         std::uint32_t depth = 0;
         std::uint32_t sequence = 0;
-        Stream streams[kMaxStreams];
+        std::uint32_t streamBegin = 0;
         std::uint32_t numVertices = 0;  // setVertexCount, for draws without streams
         std::uint32_t indexByteOffset = 0;
         std::uint32_t numIndices = 0;
@@ -164,9 +165,14 @@ namespace gfx::detail
             const std::uint32_t below = bindingMask & ((1u << stage) - 1u);
             return all[bindingBegin + bitCount16(below)];
         }
+        // The stream of a slot whose mask bit is set.
+        const Stream& stream(const std::vector<Stream>& all, std::uint8_t slot) const
+        {
+            return all[streamBegin + bitCount16(streamMask & ((1u << slot) - 1u))];
+        }
     };
 
-    static_assert(sizeof(Draw) <= 160, "draw records stay small: they are copied once per draw");
+    static_assert(sizeof(Draw) <= 104, "draw records stay small: they are copied once per draw");
 
     struct BlitItem
     {
@@ -215,6 +221,7 @@ namespace gfx::detail
         std::vector<std::uint8_t> viewUsed;  // 1 touched or drawn, per view
         std::vector<Draw> draws;
         std::vector<Binding> bindings;  // of the draws and dispatches, see Draw
+        std::vector<Stream> streams;    // of the draws, see Draw
         std::vector<BlitItem> blits;
         std::vector<ComputeItem> computes;  // per view, run before its draws
         FloatArray matrices;

@@ -927,12 +927,13 @@ namespace gfx::detail
             return s;
         }
 
-        GLuint vao(const Draw& d)
+        // The vertex array for the draw's stream layouts and instance data, made on first use.
+        GLuint vao(const Draw& d, const std::vector<Stream>& streams)
         {
             std::uint64_t key = 0;
             for (int s = 0; s < kMaxStreams; ++s)
             {
-                const std::uint64_t l = (d.streamMask & (1u << s)) ? d.streams[s].layout & 0xFFF : 0xFFF;
+                const std::uint64_t l = (d.streamMask & (1u << s)) ? d.stream(streams, std::uint8_t(s)).layout & 0xFFF : 0xFFF;
                 key |= l << (12 * s);
             }
             key |= std::uint64_t(d.hasInstanceData ? d.instanceStride : 0) << 48;
@@ -952,7 +953,7 @@ namespace gfx::detail
             {
                 if (!(d.streamMask & (1u << s)))
                     continue;
-                const VertexLayout& layout = vertexLayout(d.streams[s].layout);
+                const VertexLayout& layout = vertexLayout(d.stream(streams, std::uint8_t(s)).layout);
                 for (int a = 0; a < Attrib::Count; ++a)
                 {
                     const GLuint loc = attributeLocation(std::uint8_t(a));
@@ -1009,7 +1010,7 @@ namespace gfx::detail
             // The streams the last draw bound (valid: no instance data, and since the view began).
             bool inputValid = false;
             std::uint8_t inputMask = 0;
-            Stream inputStreams[kMaxStreams];
+            Stream inputStreams[kMaxStreams];  // in slot order, as recorded
         };
 
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
@@ -1037,7 +1038,7 @@ namespace gfx::detail
         // Binds the draw's textures and samplers, stage N to unit N.
         void bindTextures(const Frame& frame, const Draw& d, ProgramGL& p);
         // Binds the vertex array and the draw's streams; returns the vertex array.
-        GLuint bindVertexInput(const Draw& d, ViewPass& pass);
+        GLuint bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass);
         // Issues the draw call on vertex array v and counts it in the statistics.
         void issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats);
         // Rebuilds the mips of the frame buffer's attachments that ask for it.
@@ -1613,28 +1614,29 @@ namespace gfx::detail
         }
     }
 
-    GLuint RendererGL::bindVertexInput(const Draw& d, ViewPass& pass)
+    GLuint RendererGL::bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass)
     {
+        const Stream* streams = frame.streams.data() + d.streamBegin;  // in slot order
         // The same streams as the last draw: the vertex array and its buffers are bound.
         if (pass.inputValid && !d.hasInstanceData && d.streamMask == pass.inputMask)
         {
             bool same = true;
+            std::uint32_t next = 0;
             for (std::uint32_t mask = d.streamMask; mask && same; mask &= mask - 1)
             {
-                const int s = __builtin_ctz(mask);
-                const Stream& a = d.streams[s];
-                const Stream& b = pass.inputStreams[s];
+                const Stream& a = streams[next];
+                const Stream& b = pass.inputStreams[next++];
                 same = a.kind == b.kind && a.handle == b.handle && a.layout == b.layout && a.stride == b.stride &&
                        a.byteOffset == b.byteOffset;
             }
             if (same)
                 return pass.boundVao;
         }
+        const std::uint32_t count = bitCount16(d.streamMask);
         pass.inputValid = !d.hasInstanceData;
         pass.inputMask = d.streamMask;
-        for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
-            pass.inputStreams[__builtin_ctz(mask)] = d.streams[__builtin_ctz(mask)];
-        GLuint v = d.streamMask || d.hasInstanceData ? vao(d) : m_emptyVao;
+        std::copy(streams, streams + count, pass.inputStreams);
+        GLuint v = d.streamMask || d.hasInstanceData ? vao(d, frame.streams) : m_emptyVao;
         if (v != pass.boundVao)
         {
             glBindVertexArray(v);
@@ -1642,11 +1644,11 @@ namespace gfx::detail
             for (auto& b : m_boundStream) b = {};
             m_boundIndex = ~GLuint(0);
         }
-        for (int s = 0; s < kMaxStreams; ++s)
+        std::uint32_t next = 0;
+        for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
         {
-            if (!(d.streamMask & (1u << s)))
-                continue;
-            const Stream& st = d.streams[s];
+            const int s = __builtin_ctz(mask);
+            const Stream& st = streams[next++];
             const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
             const GLsizei stride = st.stride;
             BoundStream& bs = m_boundStream[s];
@@ -1713,9 +1715,9 @@ namespace gfx::detail
         if (d.streamMask)
         {
             numVertices = UINT32_MAX;
-            for (int s = 0; s < kMaxStreams; ++s)
-                if (d.streamMask & (1u << s))
-                    numVertices = std::min(numVertices, d.streams[s].numVertices);
+            const Stream* streams = frame.streams.data() + d.streamBegin;
+            for (std::uint32_t i = 0, n = bitCount16(d.streamMask); i < n; ++i)
+                numVertices = std::min(numVertices, streams[i].numVertices);
         }
         if ((d.hasIndices ? d.numIndices : numVertices) == 0 || d.numInstances == 0)
             return;
@@ -1727,7 +1729,7 @@ namespace gfx::detail
         ProgramGL& p = m_programs[d.program];
         setDrawUniforms(frame, d, pass.matrices, p);
         bindTextures(frame, d, p);
-        const GLuint v = bindVertexInput(d, pass);
+        const GLuint v = bindVertexInput(frame, d, pass);
         issueDraw(d, v, numVertices, stats);
     }
 
