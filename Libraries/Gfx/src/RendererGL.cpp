@@ -1722,11 +1722,16 @@ namespace gfx::detail
         if ((d.hasIndices ? d.numIndices : numVertices) == 0 || d.numInstances == 0)
             return;
 
-        applyScissor(d, pass);
-        applyState(d.state, d.blendFactor);
-        applyStencil(d.stencil, d.stencilBack);
-        bindProgram(d.program, frame, pass.matrices, pass.stamp);
+        // What is as the last draw left it is not looked at again.
+        if (!d.scissor.empty() || pass.scissorSet || m_scissorOn)
+            applyScissor(d, pass);
+        if (!m_stateValid || d.state != m_state || d.blendFactor != m_blendFactor)
+            applyState(d.state, d.blendFactor);
+        if (!m_stencilValid || d.stencil != m_stencil || d.stencilBack != m_stencilBack)
+            applyStencil(d.stencil, d.stencilBack);
         ProgramGL& p = m_programs[d.program];
+        if (m_currentProgram != d.program || p.frameStamp != frame.number || p.viewStamp != pass.stamp)
+            bindProgram(d.program, frame, pass.matrices, pass.stamp);
         setDrawUniforms(frame, d, pass.matrices, p);
         bindTextures(frame, d, p);
         const GLuint v = bindVertexInput(frame, d, pass);
