@@ -1,9 +1,16 @@
 // 10 000 draws per frame through the layer: the CPU cost per draw of recording
-// (recording back end) and of recording plus OpenGL replay (headless llvmpipe).
+// (recording back end) and of recording plus OpenGL replay (headless llvmpipe),
+// against the same GL calls made directly.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <type_traits>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -66,6 +73,16 @@ namespace
         return gfx::isValid(s.program);
     }
 
+    // Starts the layer with the scene, or marks the benchmark skipped.
+    bool startOrSkip(benchmark::State& state, Scene& s, gfx::RendererType::Enum type)
+    {
+        if (setUp(s, type))
+            return true;
+        state.SkipWithError("renderer start-up failed");
+        gfx::shutdown();
+        return false;
+    }
+
     void submitDraws(const Scene& s)
     {
         float mtx[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -104,61 +121,61 @@ namespace
     // replay is compared with. The target and state are the layer's: colour
     // with a depth-stencil buffer, depth test and writes, back faces culled,
     // the frame inside a timer query.
-    void BM_TenThousandDrawsDirectGL(benchmark::State& state)
+    struct DirectScene
     {
-        Scene s;
-        if (!setUp(s, gfx::RendererType::OpenGL))
+        GLuint program = 0, vbo = 0, ibo = 0, vao = 0, texture = 0, target = 0, depth = 0, fbo = 0, query = 0;
+        GLint mvp = -1, color = -1, sampler = -1;
+
+        // Creates the objects in the current context.
+        void create()
         {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
-            return;
+            const auto compile = [](GLenum kind, const char* source) {
+                const GLuint shader = glCreateShader(kind);
+                glShaderSource(shader, 1, &source, nullptr);
+                glCompileShader(shader);
+                return shader;
+            };
+            program = glCreateProgram();
+            glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
+            glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
+            glBindAttribLocation(program, 0, "a_position");
+            glBindAttribLocation(program, 1, "a_texcoord0");
+            glLinkProgram(program);
+            mvp = glGetUniformLocation(program, "u_modelViewProj");
+            color = glGetUniformLocation(program, "u_color");
+            sampler = glGetUniformLocation(program, "s_tex");
+
+            const float quad[] = {0, 0, 0, 0, 0, 0.01f, 0, 0, 1, 0, 0, 0.01f, 0, 0, 1, 0.01f, 0.01f, 0, 1, 1};
+            const std::uint32_t indices[] = {0, 1, 2, 1, 3, 2};
+            glCreateBuffers(1, &vbo);
+            glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
+            glCreateBuffers(1, &ibo);
+            glNamedBufferData(ibo, sizeof(indices), indices, GL_STATIC_DRAW);
+            glCreateVertexArrays(1, &vao);
+            glVertexArrayVertexBuffer(vao, 0, vbo, 0, 20);
+            glVertexArrayElementBuffer(vao, ibo);
+            glEnableVertexArrayAttrib(vao, 0);
+            glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
+            glVertexArrayAttribBinding(vao, 0, 0);
+            glEnableVertexArrayAttrib(vao, 1);
+            glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 12);
+            glVertexArrayAttribBinding(vao, 1, 0);
+            const std::uint32_t white = 0xffffffff;
+            glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+            glTextureStorage2D(texture, 1, GL_RGBA8, 1, 1);
+            glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+            glCreateTextures(GL_TEXTURE_2D, 1, &target);
+            glTextureStorage2D(target, 1, GL_RGBA8, 64, 64);
+            glCreateRenderbuffers(1, &depth);
+            glNamedRenderbufferStorage(depth, GL_DEPTH24_STENCIL8, 64, 64);
+            glCreateFramebuffers(1, &fbo);
+            glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
+            glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+            glGenQueries(1, &query);
         }
-        const auto compile = [](GLenum kind, const char* source) {
-            const GLuint shader = glCreateShader(kind);
-            glShaderSource(shader, 1, &source, nullptr);
-            glCompileShader(shader);
-            return shader;
-        };
-        const GLuint program = glCreateProgram();
-        glAttachShader(program, compile(GL_VERTEX_SHADER, kVertexSource));
-        glAttachShader(program, compile(GL_FRAGMENT_SHADER, kFragmentSource));
-        glBindAttribLocation(program, 0, "a_position");
-        glBindAttribLocation(program, 1, "a_texcoord0");
-        glLinkProgram(program);
-        const GLint mvp = glGetUniformLocation(program, "u_modelViewProj");
-        const GLint color = glGetUniformLocation(program, "u_color");
-        const GLint sampler = glGetUniformLocation(program, "s_tex");
 
-        const float quad[] = {0, 0, 0, 0, 0, 0.01f, 0, 0, 1, 0, 0, 0.01f, 0, 0, 1, 0.01f, 0.01f, 0, 1, 1};
-        const std::uint32_t indices[] = {0, 1, 2, 1, 3, 2};
-        GLuint vbo = 0, ibo = 0, vao = 0, texture = 0, target = 0, depth = 0, fbo = 0, query = 0;
-        glCreateBuffers(1, &vbo);
-        glNamedBufferData(vbo, sizeof(quad), quad, GL_STATIC_DRAW);
-        glCreateBuffers(1, &ibo);
-        glNamedBufferData(ibo, sizeof(indices), indices, GL_STATIC_DRAW);
-        glCreateVertexArrays(1, &vao);
-        glVertexArrayVertexBuffer(vao, 0, vbo, 0, 20);
-        glVertexArrayElementBuffer(vao, ibo);
-        glEnableVertexArrayAttrib(vao, 0);
-        glVertexArrayAttribFormat(vao, 0, 3, GL_FLOAT, GL_FALSE, 0);
-        glVertexArrayAttribBinding(vao, 0, 0);
-        glEnableVertexArrayAttrib(vao, 1);
-        glVertexArrayAttribFormat(vao, 1, 2, GL_FLOAT, GL_FALSE, 12);
-        glVertexArrayAttribBinding(vao, 1, 0);
-        const std::uint32_t white = 0xffffffff;
-        glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-        glTextureStorage2D(texture, 1, GL_RGBA8, 1, 1);
-        glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &white);
-        glCreateTextures(GL_TEXTURE_2D, 1, &target);
-        glTextureStorage2D(target, 1, GL_RGBA8, 64, 64);
-        glCreateRenderbuffers(1, &depth);
-        glNamedRenderbufferStorage(depth, GL_DEPTH24_STENCIL8, 64, 64);
-        glCreateFramebuffers(1, &fbo);
-        glNamedFramebufferTexture(fbo, GL_COLOR_ATTACHMENT0, target, 0);
-        glNamedFramebufferRenderbuffer(fbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glGenQueries(1, &query);
-
-        for (auto _ : state)
+        // One frame of the draws, finished.
+        void frame() const
         {
             glBeginQuery(GL_TIME_ELAPSED, query);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
@@ -190,30 +207,237 @@ namespace
             GLuint64 ns = 0;
             glGetQueryObjectui64v(query, GL_QUERY_RESULT, &ns);
         }
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glDeleteQueries(1, &query);
-        glDeleteRenderbuffers(1, &depth);
+
+        void destroy()
+        {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glDeleteQueries(1, &query);
+            glDeleteRenderbuffers(1, &depth);
+            glDeleteFramebuffers(1, &fbo);
+            glDeleteTextures(1, &target);
+            glDeleteTextures(1, &texture);
+            glDeleteVertexArrays(1, &vao);
+            glDeleteBuffers(1, &ibo);
+            glDeleteBuffers(1, &vbo);
+            glDeleteProgram(program);
+        }
+    };
+
+    void BM_TenThousandDrawsDirectGL(benchmark::State& state)
+    {
+        Scene s;
+        if (!startOrSkip(state, s, gfx::RendererType::OpenGL))
+            return;
+        DirectScene direct;
+        direct.create();
+        for (auto _ : state)
+            direct.frame();
         counters(state);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &target);
-        glDeleteTextures(1, &texture);
-        glDeleteVertexArrays(1, &vao);
-        glDeleteBuffers(1, &ibo);
-        glDeleteBuffers(1, &vbo);
-        glDeleteProgram(program);
+        direct.destroy();
         gfx::shutdown();
     }
+
+    // Counts the calls made through libepoxy's entry points, which the layer
+    // and the direct path share; stubbed, a call only counts (no driver work).
+    template <auto* Entry, typename Fn>
+    struct Hook;
+    template <auto* Entry, typename R, typename... A>
+    struct Hook<Entry, R (*)(A...)>
+    {
+        static inline R (*real)(A...) = nullptr;
+        static inline std::uint64_t calls = 0;
+        static inline bool stub = false;
+
+        static R call(A... a)
+        {
+            ++calls;
+            if (stub)
+            {
+                if constexpr (std::is_void_v<R>)
+                    return;
+                else
+                    return R{};
+            }
+            R (*const f)(A...) = real;
+            if constexpr (std::is_void_v<R>)
+            {
+                f(a...);
+                adopt();
+            }
+            else
+            {
+                R r = f(a...);
+                adopt();
+                return r;
+            }
+        }
+        // libepoxy's first call through an entry point stores the resolved function there.
+        static void adopt()
+        {
+            if (*Entry != &call)
+            {
+                real = *Entry;
+                *Entry = &call;
+            }
+        }
+        static void install(bool stubbed)
+        {
+            stub = stubbed;
+            calls = 0;
+            real = *Entry;
+            *Entry = &call;
+        }
+        static void remove() { *Entry = real; }
+    };
+
+    struct HookEntry
+    {
+        const char* name;
+        std::uint64_t* calls;
+        void (*install)(bool);
+        void (*remove)();
+    };
+
+#define NORVA_GL_HOOK(fn)                                                                                  \
+    HookEntry                                                                                              \
+    {                                                                                                      \
+        #fn, &Hook<&fn, decltype(fn)>::calls, &Hook<&fn, decltype(fn)>::install, &Hook<&fn, decltype(fn)>::remove \
+    }
+
+    // Every entry point either path calls during a frame.
+    const HookEntry kFrameCalls[] = {
+        NORVA_GL_HOOK(glBeginQuery), NORVA_GL_HOOK(glEndQuery), NORVA_GL_HOOK(glGetQueryObjectui64v),
+        NORVA_GL_HOOK(glFinish), NORVA_GL_HOOK(glBindFramebuffer), NORVA_GL_HOOK(glViewport),
+        NORVA_GL_HOOK(glClearColor), NORVA_GL_HOOK(glClear), NORVA_GL_HOOK(glClearBufferfv),
+        NORVA_GL_HOOK(glClearBufferfi), NORVA_GL_HOOK(glClearBufferiv), NORVA_GL_HOOK(glEnable),
+        NORVA_GL_HOOK(glDisable), NORVA_GL_HOOK(glDepthFunc), NORVA_GL_HOOK(glDepthMask),
+        NORVA_GL_HOOK(glColorMask), NORVA_GL_HOOK(glFrontFace), NORVA_GL_HOOK(glCullFace),
+        NORVA_GL_HOOK(glBlendFuncSeparate), NORVA_GL_HOOK(glBlendEquationSeparate), NORVA_GL_HOOK(glBlendColor),
+        NORVA_GL_HOOK(glStencilFuncSeparate), NORVA_GL_HOOK(glStencilOpSeparate),
+        NORVA_GL_HOOK(glStencilMaskSeparate), NORVA_GL_HOOK(glStencilMask), NORVA_GL_HOOK(glScissor),
+        NORVA_GL_HOOK(glPointSize), NORVA_GL_HOOK(glUseProgram), NORVA_GL_HOOK(glUniform1i),
+        NORVA_GL_HOOK(glUniform4fv), NORVA_GL_HOOK(glUniformMatrix3fv), NORVA_GL_HOOK(glUniformMatrix4fv),
+        NORVA_GL_HOOK(glBindTextureUnit), NORVA_GL_HOOK(glBindSampler), NORVA_GL_HOOK(glBindVertexArray),
+        NORVA_GL_HOOK(glVertexArrayVertexBuffer), NORVA_GL_HOOK(glVertexArrayElementBuffer),
+        NORVA_GL_HOOK(glInvalidateBufferData), NORVA_GL_HOOK(glNamedBufferSubData), NORVA_GL_HOOK(glDrawElements),
+        NORVA_GL_HOOK(glDrawElementsInstanced), NORVA_GL_HOOK(glDrawArrays), NORVA_GL_HOOK(glDrawArraysInstanced),
+    };
+#undef NORVA_GL_HOOK
+
+    // Counts (stubbed: also skips) the frame's entry points while alive.
+    struct FrameCallCounter
+    {
+        explicit FrameCallCounter(bool stubbed)
+        {
+            for (const HookEntry& h : kFrameCalls) h.install(stubbed);
+        }
+        ~FrameCallCounter()
+        {
+            for (const HookEntry& h : kFrameCalls) h.remove();
+        }
+        std::uint64_t total() const
+        {
+            std::uint64_t n = 0;
+            for (const HookEntry& h : kFrameCalls) n += *h.calls;
+            return n;
+        }
+        void clear()
+        {
+            for (const HookEntry& h : kFrameCalls) *h.calls = 0;
+        }
+        // The calls by entry point, for NORVA_GL_CALLS=1 runs.
+        void print(const char* path) const
+        {
+            std::fprintf(stderr, "%s:", path);
+            for (const HookEntry& h : kFrameCalls)
+                if (*h.calls)
+                    std::fprintf(stderr, " %s=%llu", h.name, static_cast<unsigned long long>(*h.calls));
+            std::fprintf(stderr, "\n");
+        }
+    };
+
+    std::int64_t threadCpuNs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+
+    double median(std::vector<double> v)
+    {
+        if (v.empty())
+            return 0.0;
+        std::sort(v.begin(), v.end());
+        const std::size_t n = v.size();
+        return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+    }
+
+    // The layer's frame (recording, replay, finish) and the direct frame
+    // alternated in one run, each timed on this thread's CPU clock: medians of
+    // both and of their paired differences per draw, and the GL calls per draw
+    // each path makes. With the driver stubbed the difference is the layer's
+    // own CPU alone (its GL calls then cost nothing, so compare the counts).
+    void layerOverDirect(benchmark::State& state, bool stubDriver)
+    {
+        Scene s;
+        if (!startOrSkip(state, s, gfx::RendererType::OpenGL))
+            return;
+        DirectScene direct;
+        direct.create();
+        const auto layerFrame = [&] {
+            submitDraws(s);
+            gfx::frame();
+            glFinish();
+        };
+        // Warm both (driver shader variants, the layer's caches).
+        layerFrame();
+        direct.frame();
+        std::vector<double> layer, floor, over;
+        {
+            FrameCallCounter counter(stubDriver);
+            for (auto _ : state)
+            {
+                const std::int64_t t0 = threadCpuNs();
+                layerFrame();
+                const std::int64_t t1 = threadCpuNs();
+                direct.frame();
+                const std::int64_t t2 = threadCpuNs();
+                layer.push_back(double(t1 - t0) / kDraws);
+                floor.push_back(double(t2 - t1) / kDraws);
+                over.push_back(double((t1 - t0) - (t2 - t1)) / kDraws);
+            }
+            const bool print = std::getenv("NORVA_GL_CALLS") != nullptr;
+            counter.clear();
+            layerFrame();
+            const std::uint64_t layerCalls = counter.total();
+            if (print)
+                counter.print("layer");
+            counter.clear();
+            direct.frame();
+            const std::uint64_t directCalls = counter.total();
+            if (print)
+                counter.print("direct");
+            state.counters["gl_calls_per_draw_layer"] = double(layerCalls) / kDraws;
+            state.counters["gl_calls_per_draw_direct"] = double(directCalls) / kDraws;
+        }
+        state.counters["layer_ns_per_draw"] = median(layer);
+        state.counters["direct_ns_per_draw"] = median(floor);
+        state.counters["over_ns_per_draw"] = median(over);
+        direct.destroy();
+        gfx::shutdown();
+    }
+
+    // The full OpenGL frame through the layer against the direct calls, interleaved.
+    void BM_TenThousandDrawsLayerOverDirect(benchmark::State& state) { layerOverDirect(state, false); }
+    // The same with the driver's entry points stubbed: the layer's own CPU per draw.
+    void BM_TenThousandDrawsLayerOverDirectNoDriver(benchmark::State& state) { layerOverDirect(state, true); }
 
     void run(benchmark::State& state, gfx::RendererType::Enum type, bool timeReplay)
     {
         Scene s;
-        if (!setUp(s, type))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startOrSkip(state, s, type))
             return;
-        }
         for (auto _ : state)
         {
             submitDraws(s);
@@ -241,5 +465,7 @@ namespace
 BENCHMARK(BM_TenThousandDrawsSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLFrame)->Unit(benchmark::kMillisecond);
-// The layer's own cost per draw: ns_per_draw of OpenGLFrame less that of DirectGL.
 BENCHMARK(BM_TenThousandDrawsDirectGL)->Unit(benchmark::kMillisecond);
+// The layer's own cost per draw: over_ns_per_draw (layer frame less direct frame, alternated).
+BENCHMARK(BM_TenThousandDrawsLayerOverDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TenThousandDrawsLayerOverDirectNoDriver)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,7 @@ namespace gfx
         std::uint16_t h = c.vbAlloc.alloc();
         if (h != kInvalidHandle)
         {
-            c.vbs[h] = {acquireLayout(layout), mem->size, flags};
+            c.vbs[h] = {acquireLayout(layout), mem->size, flags, layout.getStride()};
             c.renderer->createBuffer(BufferKind::Vertex, h, mem->data, mem->size, flags);
         }
         releaseMemory(mem);
@@ -85,7 +85,7 @@ namespace gfx
         if (h != kInvalidHandle)
         {
             const std::uint32_t size = num * layout.getStride();
-            c.dvbs[h] = {acquireLayout(layout), size, flags};
+            c.dvbs[h] = {acquireLayout(layout), size, flags, layout.getStride()};
             c.renderer->createBuffer(BufferKind::DynamicVertex, h, nullptr, size, flags);
         }
         return {h};

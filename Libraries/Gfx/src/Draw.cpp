@@ -61,21 +61,30 @@ namespace gfx
                 f.bindings.push_back(s_ctx->bindings[__builtin_ctz(mask)]);
         }
 
+        void recordStreams(Draw& d)
+        {
+            Frame& f = s_ctx->frame;
+            d.streamBegin = std::uint32_t(f.streams.size());
+            for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
+                f.streams.push_back(s_ctx->streams[__builtin_ctz(mask)]);
+        }
+
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
             Frame& f = s_ctx->frame;
+            const std::uint32_t recording = s_ctx->frameNumber + 1;
             d.uniformBegin = std::uint32_t(f.uniformRefs.size());
             for (std::uint16_t u : s_ctx->programs[program].values)
             {
                 UniformRec& rec = s_ctx->uniforms[u];
-                if (!rec.snapValid)
+                if (rec.snapFrame != recording)
                 {
                     rec.snapOffset = std::uint32_t(f.uniformData.size());
                     const float* value = rec.value();
-                    f.uniformData.insert(f.uniformData.end(), value, value + rec.floats);
-                    rec.snapValid = true;
+                    f.uniformData.append(value, rec.floats);
+                    rec.snapFrame = recording;
                 }
-                f.uniformRefs.push_back({u, rec.snapOffset});
+                f.uniformRefs.push_back({u, rec.num, rec.snapOffset});
             }
             d.uniformEnd = std::uint32_t(f.uniformRefs.size());
         }
@@ -129,7 +138,7 @@ namespace gfx
         if (first + num > s_ctx->maxMatrices)
             return 0;
         const float* floats = static_cast<const float*>(mtx);
-        m.insert(m.end(), floats, floats + std::size_t(num) * 16);
+        m.append(floats, std::size_t(num) * 16);
         s_ctx->draw.transform = first;
         s_ctx->draw.numMatrices = num;
         return first;
@@ -174,19 +183,19 @@ namespace gfx
         if (!ready() || !value || !s_ctx->uniformAlloc.alive(handle.idx))
             return;
         UniformRec& u = s_ctx->uniforms[handle.idx];
-        if (u.desc.type == UniformType::Sampler)
-            return;
-        const std::uint32_t per = uniformFloats(u.desc.type);
-        if (num == UINT16_MAX)
-            num = u.desc.num;
-        num = std::min(num, u.desc.num);
-        const std::size_t bytes = sizeof(float) * per * num;
-        // The same value again keeps the last snapshot, which draws then share.
+        if (u.per == 0)
+            return;  // samplers take their unit from setTexture
+        const std::size_t bytes = sizeof(float) * u.per * std::min(num, u.num);
+        // The same value again keeps the last snapshot, which draws then share
+        // (one vector or one matrix compared with a fixed size, inline).
         float* stored = u.value();
-        if (std::memcmp(stored, value, bytes) == 0)
+        const bool same = bytes == 16   ? std::memcmp(stored, value, 16) == 0
+                          : bytes == 64 ? std::memcmp(stored, value, 64) == 0
+                                        : std::memcmp(stored, value, bytes) == 0;
+        if (same)
             return;
         std::memcpy(stored, value, bytes);
-        u.snapValid = false;
+        u.snapFrame = 0;
     }
 
     namespace
@@ -196,8 +205,9 @@ namespace gfx
                         std::uint32_t baseOffset, std::uint32_t firstIndex, std::uint32_t numIndices)
         {
             Draw& d = s_ctx->draw;
-            const std::uint32_t size = index32 ? 4 : 2;
-            const std::uint32_t total = byteSize / size;
+            const std::uint32_t shift = index32 ? 2 : 1;
+            const std::uint32_t size = 1u << shift;
+            const std::uint32_t total = byteSize >> shift;
             firstIndex = std::min(firstIndex, total);
             d.hasIndices = true;
             d.indexKind = kind;
@@ -251,12 +261,12 @@ namespace gfx
     namespace
     {
         void setStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, std::uint16_t layout,
-                       std::uint32_t byteOffset, std::uint32_t numVertices)
+                       std::uint16_t stride, std::uint32_t byteOffset, std::uint32_t numVertices)
         {
             if (stream >= kMaxStreams)
                 return;
             Draw& d = s_ctx->draw;
-            d.streams[stream] = {kind, handle, layout, byteOffset, numVertices};
+            s_ctx->streams[stream] = {kind, handle, layout, stride, byteOffset, numVertices};
             d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
         }
 
@@ -264,10 +274,11 @@ namespace gfx
         void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
                              std::uint32_t startVertex, std::uint32_t numVertices)
         {
-            const std::uint32_t stride = vertexLayout(b.layout).getStride();
+            const std::uint32_t stride = b.stride;
             const std::uint32_t total = b.size / stride;
             startVertex = std::min(startVertex, total);
-            setStream(stream, kind, handle, b.layout, startVertex * stride, std::min(numVertices, total - startVertex));
+            setStream(stream, kind, handle, b.layout, b.stride, startVertex * stride,
+                      std::min(numVertices, total - startVertex));
         }
     }
 
@@ -311,8 +322,8 @@ namespace gfx
         startVertex = std::min(startVertex, total);
         const std::uint16_t layout =
             s_ctx->layoutAlloc.alive(tvb->layoutHandle.idx) ? tvb->layoutHandle.idx : acquireLayout(tvb->layout);
-        setStream(stream, BufferKind::Count, kInvalidHandle, layout, tvb->offset + startVertex * tvb->stride,
-                  std::min(numVertices, total - startVertex));
+        setStream(stream, BufferKind::Count, kInvalidHandle, layout, std::uint16_t(tvb->stride),
+                  tvb->offset + startVertex * tvb->stride, std::min(numVertices, total - startVertex));
     }
 
     void setVertexCount(std::uint32_t numVertices)
@@ -381,6 +392,7 @@ namespace gfx
         d.sequence = c.sequence++;
         snapshotUniforms(d, program.idx);
         recordBindings(d);
+        recordStreams(d);
         f.draws.push_back(d);
         f.viewUsed[id] = 1;
         resetDraw(flags);

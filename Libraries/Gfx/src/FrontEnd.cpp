@@ -14,6 +14,7 @@ namespace gfx::detail
         std::fill(viewUsed.begin(), viewUsed.end(), std::uint8_t(0));
         draws.clear();
         bindings.clear();
+        streams.clear();
         blits.clear();
         computes.clear();
         matrices.resize(16);
@@ -75,7 +76,9 @@ namespace gfx::detail
             if (num > u.desc.num && u.desc.type == type)
             {
                 u.desc.num = num;
+                u.num = num;
                 u.resizeValue(uniformFloats(type) * num);
+                u.snapFrame = 0;  // the snapshot has the old size
                 c.renderer->createUniform(it->second, u.desc);
             }
             return it->second;
@@ -86,6 +89,8 @@ namespace gfx::detail
         UniformRec& u = c.uniforms[h];
         u = {};
         u.desc = {name, type, num};
+        u.num = num;
+        u.per = type == UniformType::Sampler ? 0 : std::uint8_t(uniformFloats(type));
         u.refs = 1;
         u.resizeValue(uniformFloats(type) * num);
         c.uniformByName[name] = h;

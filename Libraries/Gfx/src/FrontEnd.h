@@ -73,6 +73,7 @@ namespace gfx::detail
         std::uint16_t layout = kInvalidHandle;
         std::uint32_t size = 0;
         std::uint16_t flags = 0;
+        std::uint16_t stride = 0;  // of the layout, for vertex buffers
     };
     struct ShaderRec
     {
@@ -91,9 +92,11 @@ namespace gfx::detail
     {
         static constexpr std::uint32_t kInlineFloats = 16;
         // Hot fields first: a draw's set and snapshot touch only these and the value.
-        bool snapValid = false;
+        std::uint32_t snapFrame = 0;     // the frame whose uniformData holds the value at snapOffset (0: none)
         std::uint32_t snapOffset = 0;
         std::uint32_t floats = 0;        // of the whole value
+        std::uint16_t num = 1;           // elements, as desc.num
+        std::uint8_t per = 0;            // floats per element, 0 for samplers
         float inlineValue[kInlineFloats] = {};  // values up to one matrix
         std::vector<float> largeValue;   // arrays past kInlineFloats
         UniformDesc desc;
@@ -174,6 +177,7 @@ namespace gfx::detail
         Frame frame;
         Draw draw;
         Binding bindings[kMaxStages];  // of the draw being recorded, where its mask says
+        Stream streams[kMaxStreams];   // likewise
         ImageBinding images[kMaxStages];  // for the next dispatch
         std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
@@ -206,6 +210,8 @@ namespace gfx::detail
     void snapshotUniforms(Draw& d, std::uint16_t program);
     // Copies the bindings of the draw being recorded into the frame for the record d.
     void recordBindings(Draw& d);
+    // Copies the vertex streams of the draw being recorded into the frame for the record d.
+    void recordStreams(Draw& d);
     // The shared handle of a vertex layout, created on first use.
     std::uint16_t acquireLayout(const VertexLayout& layout);
     // Layouts live until shutdown: releasing one does nothing.

@@ -126,7 +126,9 @@ namespace gfx
         f.transientVb.resize(initData.limits.transientVbSize);
         f.transientIb.resize(initData.limits.transientIbSize);
         f.matrices.reserve(std::size_t(ctx->maxMatrices) * 16);
-        f.matrices.assign({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
+        const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        f.matrices.clear();
+        f.matrices.append(identity, 16);
         for (std::uint16_t i = 0; i < kMaxViews; ++i) f.viewOrder[i] = i;
         resetDraw(GFX_DISCARD_ALL);
         ctx->lastFrameTime = nowNs();
@@ -241,8 +243,6 @@ namespace gfx
 
         freePending();
         f.reset();
-        for (std::uint16_t i = 0; i < kMaxHandles; ++i)
-            c.uniforms[i].snapValid = false;
         c.scissorCache.clear();
         c.sequence = 0;
         resetDraw(GFX_DISCARD_ALL);

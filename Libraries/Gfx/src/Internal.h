@@ -2,7 +2,10 @@
 
 // Shared between the front end (recording the frame) and the back ends (replaying it).
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,9 +54,62 @@ namespace gfx::detail
         BufferKind kind = BufferKind::Vertex;  // Vertex, DynamicVertex, or Count for transient
         std::uint16_t handle = kInvalidHandle;
         std::uint16_t layout = kInvalidHandle;
+        std::uint16_t stride = 0;      // bytes per vertex
         std::uint32_t byteOffset = 0;  // start of the stream's first vertex
         std::uint32_t numVertices = 0;
     };
+
+    // A growing array of floats whose per-draw appends stay inline; its storage
+    // is kept from frame to frame and moves only when it grows.
+    class FloatArray
+    {
+    public:
+        std::size_t size() const { return m_size; }
+        const float* data() const { return m_data.get(); }
+        float* data() { return m_data.get(); }
+        void clear() { m_size = 0; }
+        void reserve(std::size_t n)
+        {
+            if (n <= m_capacity)
+                return;
+            std::unique_ptr<float[]> grown(new float[n]);
+            if (m_size)
+                std::memcpy(grown.get(), m_data.get(), m_size * sizeof(float));
+            m_data = std::move(grown);
+            m_capacity = n;
+        }
+        // Appends n floats and returns where they went.
+        float* append(const float* values, std::size_t n)
+        {
+            if (m_capacity - m_size < n)
+                reserve(std::max(m_capacity * 2, m_size + n));
+            float* at = m_data.get() + m_size;
+            std::memcpy(at, values, n * sizeof(float));
+            m_size += n;
+            return at;
+        }
+        // Resizes to n floats, new ones zero.
+        void resize(std::size_t n)
+        {
+            reserve(n);
+            if (n > m_size)
+                std::fill(m_data.get() + m_size, m_data.get() + n, 0.0f);
+            m_size = n;
+        }
+
+    private:
+        std::unique_ptr<float[]> m_data;
+        std::size_t m_size = 0, m_capacity = 0;
+    };
+
+    // Set bits of a 16-bit mask, without assuming a popcount instruction.
+    inline std::uint32_t bitCount16(std::uint32_t x)
+    {
+        x = x - ((x >> 1) & 0x5555u);
+        x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+        x = (x + (x >> 4)) & 0x0f0fu;
+        return (x + (x >> 8)) & 0x1fu;
+    }
 
     struct Binding
     {
@@ -65,11 +121,13 @@ namespace gfx::detail
     struct UniformRef
     {
         std::uint16_t uniform;
+        std::uint16_t num;     // elements in the snapshot
         std::uint32_t offset;  // into Frame::uniformData, in floats
     };
 
     // One recorded draw or dispatch. Its texture bindings are the set bits of
-    // bindingMask, stored in stage order from Frame::bindings[bindingBegin].
+    // bindingMask, stored in stage order from Frame::bindings[bindingBegin]; its
+    // vertex streams those of streamMask, from Frame::streams[streamBegin].
     struct Draw
     {
         std::uint64_t state = 0;
@@ -80,7 +138,7 @@ namespace gfx::detail
         std::uint16_t program = kInvalidHandle;
         std::uint32_t depth = 0;
         std::uint32_t sequence = 0;
-        Stream streams[kMaxStreams];
+        std::uint32_t streamBegin = 0;
         std::uint32_t numVertices = 0;  // setVertexCount, for draws without streams
         std::uint32_t indexByteOffset = 0;
         std::uint32_t numIndices = 0;
@@ -105,11 +163,16 @@ namespace gfx::detail
         const Binding& binding(const std::vector<Binding>& all, std::uint8_t stage) const
         {
             const std::uint32_t below = bindingMask & ((1u << stage) - 1u);
-            return all[bindingBegin + std::uint32_t(__builtin_popcount(below))];
+            return all[bindingBegin + bitCount16(below)];
+        }
+        // The stream of a slot whose mask bit is set.
+        const Stream& stream(const std::vector<Stream>& all, std::uint8_t slot) const
+        {
+            return all[streamBegin + bitCount16(streamMask & ((1u << slot) - 1u))];
         }
     };
 
-    static_assert(sizeof(Draw) <= 160, "draw records stay small: they are copied once per draw");
+    static_assert(sizeof(Draw) <= 104, "draw records stay small: they are copied once per draw");
 
     struct BlitItem
     {
@@ -158,11 +221,12 @@ namespace gfx::detail
         std::vector<std::uint8_t> viewUsed;  // 1 touched or drawn, per view
         std::vector<Draw> draws;
         std::vector<Binding> bindings;  // of the draws and dispatches, see Draw
+        std::vector<Stream> streams;    // of the draws, see Draw
         std::vector<BlitItem> blits;
         std::vector<ComputeItem> computes;  // per view, run before its draws
-        std::vector<float> matrices;
+        FloatArray matrices;
         std::vector<UniformRef> uniformRefs;
-        std::vector<float> uniformData;
+        FloatArray uniformData;
         std::vector<std::uint8_t> transientVb;
         std::uint32_t transientVbUsed = 0;
         std::vector<std::uint8_t> transientIb;

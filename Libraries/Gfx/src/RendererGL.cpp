@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <xmmintrin.h>
 
 #include <algorithm>
 #include <cmath>
@@ -928,12 +929,13 @@ namespace gfx::detail
             return s;
         }
 
-        GLuint vao(const Draw& d)
+        // The vertex array for the draw's stream layouts and instance data, made on first use.
+        GLuint vao(const Draw& d, const std::vector<Stream>& streams)
         {
             std::uint64_t key = 0;
             for (int s = 0; s < kMaxStreams; ++s)
             {
-                const std::uint64_t l = (d.streamMask & (1u << s)) ? d.streams[s].layout & 0xFFF : 0xFFF;
+                const std::uint64_t l = (d.streamMask & (1u << s)) ? d.stream(streams, std::uint8_t(s)).layout & 0xFFF : 0xFFF;
                 key |= l << (12 * s);
             }
             key |= std::uint64_t(d.hasInstanceData ? d.instanceStride : 0) << 48;
@@ -953,7 +955,7 @@ namespace gfx::detail
             {
                 if (!(d.streamMask & (1u << s)))
                     continue;
-                const VertexLayout& layout = vertexLayout(d.streams[s].layout);
+                const VertexLayout& layout = vertexLayout(d.stream(streams, std::uint8_t(s)).layout);
                 for (int a = 0; a < Attrib::Count; ++a)
                 {
                     const GLuint loc = attributeLocation(std::uint8_t(a));
@@ -1007,6 +1009,10 @@ namespace gfx::detail
             bool scissorSet = false;  // the view has a scissor of its own
             std::uint32_t stamp = 0;  // changes with every view replayed
             GLuint boundVao = 0;
+            // The streams the last draw bound (valid: no instance data, and since the view began).
+            bool inputValid = false;
+            std::uint8_t inputMask = 0;
+            Stream inputStreams[kMaxStreams];  // in slot order, as recorded
         };
 
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
@@ -1034,7 +1040,7 @@ namespace gfx::detail
         // Binds the draw's textures and samplers, stage N to unit N.
         void bindTextures(const Frame& frame, const Draw& d, ProgramGL& p);
         // Binds the vertex array and the draw's streams; returns the vertex array.
-        GLuint bindVertexInput(const Draw& d, ViewPass& pass);
+        GLuint bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass);
         // Issues the draw call on vertex array v and counts it in the statistics.
         void issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats);
         // Rebuilds the mips of the frame buffer's attachments that ask for it.
@@ -1096,6 +1102,11 @@ namespace gfx::detail
         std::uint32_t m_frameNumber = 0;
         GLuint m_unitTexture[kMaxStages] = {};
         GLuint m_unitSampler[kMaxStages] = {};
+        // The bindings the last draw or dispatch bound (valid until the unit caches are reset).
+        bool m_lastBindingsValid = false;
+        std::uint16_t m_lastBindingProgram = kInvalidHandle;
+        std::uint16_t m_lastBindingMask = 0;
+        Binding m_lastBindings[kMaxStages];
         struct BoundStream
         {
             GLuint buffer = 0;
@@ -1108,6 +1119,8 @@ namespace gfx::detail
 
     void RendererGL::applyState(std::uint64_t state, std::uint32_t blendFactor)
     {
+        if (m_stateValid && state == m_state && blendFactor == m_blendFactor)
+            return;
         const std::uint64_t changed = m_stateValid ? (m_state ^ state) : ~std::uint64_t(0);
         if (changed & (GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A))
             glColorMask((state & GFX_STATE_WRITE_R) != 0, (state & GFX_STATE_WRITE_G) != 0,
@@ -1288,6 +1301,7 @@ namespace gfx::detail
         m_stencilValid = false;
         for (auto& t : m_unitTexture) t = 0;
         for (auto& t : m_unitSampler) t = 0;
+        m_lastBindingsValid = false;
         glDisable(GL_SCISSOR_TEST);
         m_scissorOn = false;
     }
@@ -1383,6 +1397,7 @@ namespace gfx::detail
                             std::uint16_t(std::max(0, y1 - y0))};
         }
         pass.boundVao = 0;
+        pass.inputValid = false;
     }
 
     void RendererGL::clearView(const ViewState& view, const ViewPass& pass)
@@ -1454,6 +1469,8 @@ namespace gfx::detail
 
     void RendererGL::applyScissor(const Draw& d, const ViewPass& pass)
     {
+        if (d.scissor.empty() && !pass.scissorSet && !m_scissorOn)
+            return;
         // Scissor: the draw's, inside the view's.
         Rect sc = pass.scissor;
         bool useScissor = pass.scissorSet;
@@ -1479,6 +1496,25 @@ namespace gfx::detail
         }
     }
 
+    namespace
+    {
+        // out = a * b, column-major 4x4 matrices: each column of out mixes a's columns.
+        inline void multiply(const float* a, const float* b, float* out)
+        {
+            const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8),
+                         a3 = _mm_loadu_ps(a + 12);
+            for (int c = 0; c < 4; ++c)
+            {
+                const float* bc = b + c * 4;
+                __m128 col = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
+                col = _mm_add_ps(col, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
+                col = _mm_add_ps(col, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
+                col = _mm_add_ps(col, _mm_mul_ps(a3, _mm_set1_ps(bc[3])));
+                _mm_storeu_ps(out + c * 4, col);
+            }
+        }
+    }
+
     void RendererGL::setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p)
     {
         // Per-draw predefined uniforms.
@@ -1488,11 +1524,17 @@ namespace gfx::detail
             glUniformMatrix4fv(l[PModel], std::min<GLsizei>(d.numMatrices, kMaxBones), GL_FALSE, model);
         if (l[PModelView] >= 0 || l[PModelViewProj] >= 0)
         {
-            const glm::mat4 m = glm::make_mat4(model);
+            float product[16];
             if (l[PModelView] >= 0)
-                glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, glm::value_ptr(vm.view * m));
+            {
+                multiply(glm::value_ptr(vm.view), model, product);
+                glUniformMatrix4fv(l[PModelView], 1, GL_FALSE, product);
+            }
             if (l[PModelViewProj] >= 0)
-                glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, glm::value_ptr(vm.viewProj * m));
+            {
+                multiply(glm::value_ptr(vm.viewProj), model, product);
+                glUniformMatrix4fv(l[PModelViewProj], 1, GL_FALSE, product);
+            }
         }
         if (l[PAlphaRef] >= 0)
         {
@@ -1512,7 +1554,7 @@ namespace gfx::detail
                 continue;
             u.lastOffset = ref.offset;
             const float* v = frame.uniformData.data() + ref.offset;
-            const GLsizei n = std::min<GLsizei>(u.num, uniformDesc(ref.uniform).num);
+            const GLsizei n = std::min<GLsizei>(u.num, ref.num);
             switch (u.type)
             {
             case UniformType::Vec4: glUniform4fv(u.location, n, v); break;
@@ -1525,12 +1567,24 @@ namespace gfx::detail
 
     void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
     {
-        // Textures: stage N is unit N.
-        for (std::uint8_t s = 0; s < kMaxStages; ++s)
+        const Binding* bindings = frame.bindings.data() + d.bindingBegin;
+        const std::uint32_t count = bitCount16(d.bindingMask);
+        // The same bindings with the same program as the last draw leave every unit as it is.
+        if (m_lastBindingsValid && d.program == m_lastBindingProgram && d.bindingMask == m_lastBindingMask &&
+            std::equal(bindings, bindings + count, m_lastBindings, [](const Binding& a, const Binding& b) {
+                return a.texture == b.texture && a.sampler == b.sampler && a.flags == b.flags;
+            }))
+            return;
+        m_lastBindingsValid = true;
+        m_lastBindingProgram = d.program;
+        m_lastBindingMask = d.bindingMask;
+        std::copy(bindings, bindings + count, m_lastBindings);
+        // Textures: stage N is unit N, stored in stage order.
+        std::uint32_t next = 0;
+        for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
         {
-            if (!(d.bindingMask & (1u << s)))
-                continue;
-            const Binding& b = d.binding(frame.bindings, s);
+            const std::uint8_t s = std::uint8_t(__builtin_ctz(mask));
+            const Binding& b = bindings[next++];
             const TextureGL& t = m_textures[b.texture];
             if (!t.id)
                 continue;
@@ -1562,9 +1616,29 @@ namespace gfx::detail
         }
     }
 
-    GLuint RendererGL::bindVertexInput(const Draw& d, ViewPass& pass)
+    GLuint RendererGL::bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass)
     {
-        GLuint v = d.streamMask || d.hasInstanceData ? vao(d) : m_emptyVao;
+        const Stream* streams = frame.streams.data() + d.streamBegin;  // in slot order
+        // The same streams as the last draw: the vertex array and its buffers are bound.
+        if (pass.inputValid && !d.hasInstanceData && d.streamMask == pass.inputMask)
+        {
+            bool same = true;
+            std::uint32_t next = 0;
+            for (std::uint32_t mask = d.streamMask; mask && same; mask &= mask - 1)
+            {
+                const Stream& a = streams[next];
+                const Stream& b = pass.inputStreams[next++];
+                same = a.kind == b.kind && a.handle == b.handle && a.layout == b.layout && a.stride == b.stride &&
+                       a.byteOffset == b.byteOffset;
+            }
+            if (same)
+                return pass.boundVao;
+        }
+        const std::uint32_t count = bitCount16(d.streamMask);
+        pass.inputValid = !d.hasInstanceData;
+        pass.inputMask = d.streamMask;
+        std::copy(streams, streams + count, pass.inputStreams);
+        GLuint v = d.streamMask || d.hasInstanceData ? vao(d, frame.streams) : m_emptyVao;
         if (v != pass.boundVao)
         {
             glBindVertexArray(v);
@@ -1572,13 +1646,13 @@ namespace gfx::detail
             for (auto& b : m_boundStream) b = {};
             m_boundIndex = ~GLuint(0);
         }
-        for (int s = 0; s < kMaxStreams; ++s)
+        std::uint32_t next = 0;
+        for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
         {
-            if (!(d.streamMask & (1u << s)))
-                continue;
-            const Stream& st = d.streams[s];
+            const int s = __builtin_ctz(mask);
+            const Stream& st = streams[next++];
             const GLuint buf = st.kind == BufferKind::Count ? m_transientVb : m_buffers[int(st.kind)][st.handle];
-            const GLsizei stride = vertexLayout(st.layout).getStride();
+            const GLsizei stride = st.stride;
             BoundStream& bs = m_boundStream[s];
             if (bs.buffer != buf || bs.offset != st.byteOffset || bs.stride != stride)
             {
@@ -1643,21 +1717,26 @@ namespace gfx::detail
         if (d.streamMask)
         {
             numVertices = UINT32_MAX;
-            for (int s = 0; s < kMaxStreams; ++s)
-                if (d.streamMask & (1u << s))
-                    numVertices = std::min(numVertices, d.streams[s].numVertices);
+            const Stream* streams = frame.streams.data() + d.streamBegin;
+            for (std::uint32_t i = 0, n = bitCount16(d.streamMask); i < n; ++i)
+                numVertices = std::min(numVertices, streams[i].numVertices);
         }
         if ((d.hasIndices ? d.numIndices : numVertices) == 0 || d.numInstances == 0)
             return;
 
-        applyScissor(d, pass);
-        applyState(d.state, d.blendFactor);
-        applyStencil(d.stencil, d.stencilBack);
-        bindProgram(d.program, frame, pass.matrices, pass.stamp);
+        // What is as the last draw left it is not looked at again.
+        if (!d.scissor.empty() || pass.scissorSet || m_scissorOn)
+            applyScissor(d, pass);
+        if (!m_stateValid || d.state != m_state || d.blendFactor != m_blendFactor)
+            applyState(d.state, d.blendFactor);
+        if (!m_stencilValid || d.stencil != m_stencil || d.stencilBack != m_stencilBack)
+            applyStencil(d.stencil, d.stencilBack);
         ProgramGL& p = m_programs[d.program];
+        if (m_currentProgram != d.program || p.frameStamp != frame.number || p.viewStamp != pass.stamp)
+            bindProgram(d.program, frame, pass.matrices, pass.stamp);
         setDrawUniforms(frame, d, pass.matrices, p);
         bindTextures(frame, d, p);
-        const GLuint v = bindVertexInput(d, pass);
+        const GLuint v = bindVertexInput(frame, d, pass);
         issueDraw(d, v, numVertices, stats);
     }
 

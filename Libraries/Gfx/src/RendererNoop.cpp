@@ -141,10 +141,10 @@ namespace gfx::detail
                     rd.depth = d.depth;
                     std::memcpy(rd.model, frame.matrices.data() + std::size_t(d.transform) * 16, sizeof(rd.model));
                     rd.numMatrices = d.numMatrices;
-                    rd.numVertices = d.streamMask ? ((d.streamMask & 1) ? d.streams[0].numVertices : 0) : d.numVertices;
+                    rd.numVertices = d.streamMask ? ((d.streamMask & 1) ? d.stream(frame.streams, 0).numVertices : 0) : d.numVertices;
                     rd.numIndices = d.hasIndices ? d.numIndices : 0;
                     rd.numInstances = d.numInstances;
-                    rd.transientVertices = (d.streamMask & 1) && d.streams[0].kind == BufferKind::Count;
+                    rd.transientVertices = (d.streamMask & 1) && d.stream(frame.streams, 0).kind == BufferKind::Count;
                     rd.transientIndices = d.hasIndices && d.indexKind == BufferKind::Count;
                     rd.scissor[0] = d.scissor.x;
                     rd.scissor[1] = d.scissor.y;

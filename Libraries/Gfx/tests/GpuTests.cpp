@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #define GLM_FORCE_DEPTH_ZERO_TO_ONE
 #include <glm/glm.hpp>
@@ -59,6 +61,14 @@ namespace
             orthoTopLeft(proj, float(w), float(h));
             gfx::setViewRect(v, 0, 0, std::uint16_t(w), std::uint16_t(h));
             gfx::setViewTransform(v, nullptr, proj);
+        }
+
+        // A pixel view cleared black whose draws replay in submission order.
+        void blackSequentialView(gfx::ViewId v)
+        {
+            pixelView(v);
+            gfx::setViewMode(v, gfx::ViewMode::Sequential);
+            gfx::setViewClear(v, GFX_CLEAR_COLOR, 0x000000ff);
         }
     };
 
@@ -319,6 +329,107 @@ TEST_F(Gpu, InvalidProgramDiscardsAndDestroyedProgramStillDrawsItsFrame)
     shoot();
     EXPECT_TRUE(near(at(4, 4), kRed)) << str(at(4, 4));
     EXPECT_TRUE(near(at(kW - 4, 4), kBlack)) << str(at(kW - 4, 4));
+}
+
+// The replay skips bindings that are the same as the last draw's: textures that
+// change between draws of one program, and one bound again after a view drew
+// into another target, each reach their draw, in every frame.
+TEST_F(Gpu, TexturesChangeBetweenDrawsAndStayBoundAcrossTargetSwitches)
+{
+    gfx::ProgramHandle prog = textureProgram();
+    ASSERT_TRUE(gfx::isValid(prog));
+    gfx::UniformHandle sampler = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const std::uint64_t point = GFX_SAMPLER_POINT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
+    const std::uint8_t red[] = {255, 0, 0, 255}, green[] = {0, 255, 0, 255};
+    gfx::TextureHandle tRed = gfx::createTexture2D(1, 1, false, 1, gfx::TextureFormat::RGBA8, point, gfx::copy(red, 4));
+    gfx::TextureHandle tGreen =
+        gfx::createTexture2D(1, 1, false, 1, gfx::TextureFormat::RGBA8, point, gfx::copy(green, 4));
+    gfx::TextureHandle target = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT | point);
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &target, false);
+    ASSERT_TRUE(gfx::isValid(tRed) && gfx::isValid(tGreen) && gfx::isValid(fb));
+    pixelView(1);
+    gfx::setViewFrameBuffer(1, fb);
+    gfx::setViewClear(1, GFX_CLEAR_COLOR, 0x0000ffff);
+    blackSequentialView(2);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        // View 1 fills the target with the green texture; view 2 starts with the same binding.
+        gfx::setTexture(0, sampler, tGreen);
+        quad(1, prog, 0, 0, kW, kH, 0.5f, kWriteRgba);
+        const struct { float x0, x1; gfx::TextureHandle tex; } draws[] = {
+            {0, 16, tGreen}, {16, 32, tRed}, {32, 48, target}, {48, 64, tRed}};
+        for (const auto& d : draws)
+        {
+            gfx::setTexture(0, sampler, d.tex);
+            quad(2, prog, d.x0, 0, d.x1, kH, 0.5f, kWriteRgba);
+        }
+        cb.shots = 0;
+        shoot();
+        for (const auto& [x, want] : {std::pair{8u, kGreen}, {24u, kRed}, {40u, kGreen}, {56u, kRed}})
+            EXPECT_TRUE(near(at(x, 8), want)) << "frame " << frame << " x " << x << ": " << str(at(x, 8));
+    }
+    gfx::destroy(fb);
+    gfx::destroy(target);
+    gfx::destroy(tGreen);
+    gfx::destroy(tRed);
+    gfx::destroy(sampler);
+    gfx::destroy(prog);
+}
+
+// Draws of one program from one vertex buffer: a new first vertex moves the
+// stream, a new uniform value reaches a draw whose streams did not change.
+TEST_F(Gpu, VertexStreamsAndUniformsChangeBetweenDrawsOfOneBuffer)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    blackSequentialView(0);
+    std::vector<PosUv> vertices;
+    for (float x0 : {0.0f, 24.0f, 48.0f})
+        for (const auto& [dx, y] : {std::pair{0.0f, 0.0f}, {16.0f, 0.0f}, {0.0f, 16.0f}, {16.0f, 16.0f}})
+            vertices.push_back({x0 + dx, y, 0.5f, 0, 0});
+    const std::uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    gfx::VertexBufferHandle vb =
+        gfx::createVertexBuffer(gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(PosUv))), posUvLayout());
+    gfx::IndexBufferHandle ib = gfx::createIndexBuffer(gfx::copy(indices, sizeof(indices)));
+    ASSERT_TRUE(gfx::isValid(vb) && gfx::isValid(ib));
+    const struct { std::uint32_t first; float r, g, b; } draws[] = {
+        {0, 1, 0, 0}, {4, 0, 1, 0}, {4, 0, 0, 1}, {8, 1, 0, 0}};
+    for (const auto& d : draws)
+    {
+        setColour(d.r, d.g, d.b);
+        gfx::setVertexBuffer(0, vb, d.first, 4);
+        gfx::setIndexBuffer(ib);
+        gfx::setState(kWriteRgba);
+        gfx::submit(0, prog);
+    }
+    shoot();
+    EXPECT_TRUE(near(at(8, 8), kRed)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(32, 8), kBlue)) << str(at(32, 8));
+    EXPECT_TRUE(near(at(56, 8), kRed)) << str(at(56, 8));
+    EXPECT_TRUE(near(at(20, 8), kBlack)) << str(at(20, 8));
+    gfx::destroy(vb);
+    gfx::destroy(ib);
+    gfx::destroy(prog);
+}
+
+// A draw's scissor and blend end with it: the next draw, unscissored and
+// opaque, covers its whole quad with its own colour.
+TEST_F(Gpu, ScissorAndBlendOfOneDrawDoNotReachTheNext)
+{
+    gfx::ProgramHandle prog = colourProgram();
+    blackSequentialView(0);
+    setColour(0, 1, 0, 1);
+    gfx::setScissor(0, 0, 8, 8);
+    quad(0, prog, 0, 0, kW, kH, 0.5f, kWriteRgba | GFX_STATE_BLEND_ADD);
+    setColour(1, 0, 0, 1);
+    quad(0, prog, 32, 0, kW, kH, 0.5f, kWriteRgba);
+    setColour(0, 0, 1, 1);
+    quad(0, prog, 32, 16, kW, kH, 0.5f, kWriteRgba);
+    shoot();
+    EXPECT_TRUE(near(at(4, 4), kGreen)) << str(at(4, 4));
+    EXPECT_TRUE(near(at(20, 20), kBlack)) << str(at(20, 20));
+    EXPECT_TRUE(near(at(48, 8), kRed)) << str(at(48, 8));
+    EXPECT_TRUE(near(at(48, 24), kBlue)) << str(at(48, 24));
+    gfx::destroy(prog);
 }
 
 TEST_F(Gpu, TextureRowZeroIsTheTopAndPointSamplingKeepsTexels)
