@@ -44,6 +44,9 @@ namespace
 
 TEST(System, FreedLargeBlockIsReusedWithoutFreshPages)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks in quarantine";
+#endif
     platform::keepFreedMemory();
     constexpr std::size_t size = 16 * 1024 * 1024;
     useBlock(size);
