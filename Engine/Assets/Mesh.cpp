@@ -55,9 +55,11 @@ namespace GX
 
         // An index list that names a vertex past the end gets no buffer (the GPU
         // would read outside the vertex buffer): logged, and the list draws nothing.
-        gfx::IndexBufferHandle makeIndexBuffer(const std::vector<std::uint32_t>& indices, std::size_t vertexCount)
+        // `checked`: the caller has already found every index in range.
+        gfx::IndexBufferHandle makeIndexBuffer(const std::vector<std::uint32_t>& indices, std::size_t vertexCount,
+                                               bool checked = false)
         {
-            if (!withinVertices(indices, vertexCount))
+            if (!checked && !withinVertices(indices, vertexCount))
             {
                 Debug::log("Sub-mesh indices name vertices past its " + std::to_string(vertexCount) +
                                " vertices: not drawn",
@@ -85,14 +87,14 @@ namespace GX
 
     void SubMesh::setLodCount(int count) { lodIndices.resize(static_cast<std::size_t>(std::max(count, 0))); }
 
-    void SubMesh::createBuffers()
+    void SubMesh::createBuffers(bool indicesChecked)
     {
         if (buffersCreated)
             return;
         if (!gfx::isValid(vertexBuffer) && !vertices.empty())
             vertexBuffer = makeVertexBuffer(vertices);
         if (!gfx::isValid(indexBuffer) && !indices.empty())
-            indexBuffer = makeIndexBuffer(indices, vertices.size());
+            indexBuffer = makeIndexBuffer(indices, vertices.size(), indicesChecked);
         buffersCreated = true;
     }
 
@@ -342,6 +344,16 @@ namespace GX
         recalculateBounds();
     }
 
+    void Mesh::loadRead(const std::vector<PositionRange>& ranges)
+    {
+        if (loaded)
+            return;
+        Asset::load();
+        for (SubMesh* subMesh : subMeshes)
+            subMesh->createBuffers(true);
+        recalculateBounds(ranges);
+    }
+
     void Mesh::unload()
     {
         if (!loaded || persistent)
@@ -381,31 +393,28 @@ namespace GX
 
     void Mesh::recalculateBounds()
     {
-        // Each position merged in turn, the corners kept in locals meanwhile.
+        std::vector<PositionRange> ranges;
+        ranges.reserve(subMeshes.size());
         for (const SubMesh* subMesh : subMeshes)
+            ranges.push_back(PositionRange::of(subMesh->vertices));
+        recalculateBounds(ranges);
+    }
+
+    void Mesh::recalculateBounds(const std::vector<PositionRange>& ranges)
+    {
+        // Merging the ranges gives what growing by each position in turn
+        // would: a null box starts at the first position, NaN included.
+        for (std::size_t s = 0; s < subMeshes.size() && s < ranges.size(); ++s)
         {
-            const std::vector<MeshVertex>& vertices = subMesh->vertices;
+            const std::vector<MeshVertex>& vertices = subMeshes[s]->vertices;
             if (vertices.empty() || bounds.isInfinite())
                 continue;
-            std::size_t i = 0;
             glm::vec3 low = bounds.getMinimum(), high = bounds.getMaximum();
             if (bounds.isNull())
-            {
                 low = high = vertices[0].position;
-                i = 1;
-            }
-            for (; i < vertices.size(); ++i)
-            {
-                const glm::vec3& p = vertices[i].position;
-                for (int axis = 0; axis < 3; ++axis)
-                {
-                    if (p[axis] > high[axis])
-                        high[axis] = p[axis];
-                    if (p[axis] < low[axis])
-                        low[axis] = p[axis];
-                }
-            }
-            bounds.setExtents(low, high);
+            PositionRange merged{low, high};
+            merged.merge(ranges[s]);
+            bounds.setExtents(merged.low, merged.high);
         }
         if (bounds.isNull() || bounds.isInfinite())
             bounds.setExtents(glm::vec3(-1.0f), glm::vec3(1.0f));

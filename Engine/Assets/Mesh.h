@@ -7,6 +7,7 @@
 #include <gfx/gfx.h>
 #include <glm/glm.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +59,9 @@ namespace GX
         // Resizes the LOD lists (new ones empty).
         void setLodCount(int count);
         // First-time buffer creation: nothing is created for empty arrays, and
-        // nothing at all once it has run.
-        void createBuffers();
+        // nothing at all once it has run. `indicesChecked`: the caller has
+        // found every index below the vertex count, so it is not looked at again.
+        void createBuffers(bool indicesChecked = false);
         // Re-creates the vertex and index buffers from the arrays and drops the
         // decal boundary data; LOD buffers are kept.
         void commit();
@@ -109,6 +111,41 @@ namespace GX
         void destroyMainBuffers();
     };
 
+    // The per-axis least and greatest of a run of positions, grown point by
+    // point; NaN coordinates are passed over, an empty run is +inf to -inf.
+    struct PositionRange
+    {
+        glm::vec3 low = glm::vec3(INFINITY);
+        glm::vec3 high = glm::vec3(-INFINITY);
+
+        void add(const glm::vec3& p)
+        {
+            low = glm::vec3(least(p.x, low.x), least(p.y, low.y), least(p.z, low.z));
+            high = glm::vec3(greatest(p.x, high.x), greatest(p.y, high.y), greatest(p.z, high.z));
+        }
+
+        // Grows by another range, as adding its points one by one would.
+        void merge(const PositionRange& other)
+        {
+            low = glm::vec3(least(other.low.x, low.x), least(other.low.y, low.y), least(other.low.z, low.z));
+            high = glm::vec3(greatest(other.high.x, high.x), greatest(other.high.y, high.y),
+                             greatest(other.high.z, high.z));
+        }
+
+        // `value` when below (above) `bound`, else `bound`: a NaN value leaves the bound.
+        static float least(float value, float bound) { return value < bound ? value : bound; }
+        static float greatest(float value, float bound) { return bound < value ? value : bound; }
+
+        // The range of the vertices' positions.
+        static PositionRange of(const std::vector<MeshVertex>& vertices)
+        {
+            PositionRange range;
+            for (const MeshVertex& v : vertices)
+                range.add(v.position);
+            return range;
+        }
+    };
+
     // Renderable geometry: sub-meshes in drawing order and their bounds. Its
     // ".mesh" file (data type "Mesh") is written by model import and the
     // built-in primitives and read back as a cache.
@@ -143,6 +180,9 @@ namespace GX
         // Grows the bounds by every vertex; a box that stays null (or is
         // infinite) becomes (-1, -1, -1) to (1, 1, 1).
         void recalculateBounds();
+        // The same from each sub-mesh's position range, measured beforehand
+        // (one per sub-mesh, in order).
+        void recalculateBounds(const std::vector<PositionRange>& ranges);
 
         std::string getSourceFile() const { return sourceFile; }
         void setSourceNodeName(std::string value) { sourceNodeName = std::move(value); }
@@ -157,5 +197,8 @@ namespace GX
 
     private:
         void deleteSubMeshes();
+        // load() after a file read that checked every index list and measured
+        // each sub-mesh's position range.
+        void loadRead(const std::vector<PositionRange>& ranges);
     };
 }

@@ -18,6 +18,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace GX
 {
     namespace
@@ -82,6 +86,94 @@ namespace GX
             return decodeVertex(w);
         }
 
+        // The value whose bytes start at `bytes` (any alignment).
+        template <typename T>
+        T valueAt(const unsigned char* bytes)
+        {
+            T value;
+            std::memcpy(&value, bytes, sizeof(T));
+            return value;
+        }
+
+        // Appends `n` whole vertex records in memory (unswapped) to `out`,
+        // built in place, and grows `range` by their positions.
+        void decodeVertexRecords(const unsigned char* records, std::size_t n, std::vector<MeshVertex>& out,
+                                 PositionRange& range)
+        {
+            // A local copy, kept in registers.
+            PositionRange grown = range;
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const unsigned char* r = records + i * vertexBytes;
+                // Byte offsets of words 2, 6, 10, 14, 18, 21, 24, 29 and 34.
+                const auto position = valueAt<glm::vec3>(r + 8);
+                MeshVertex& v = out.emplace_back(position, valueAt<glm::vec3>(r + 24), valueAt<glm::vec3>(r + 40),
+                                                 valueAt<glm::vec3>(r + 56), valueAt<glm::vec2>(r + 72),
+                                                 valueAt<glm::vec2>(r + 84), valueAt<glm::vec4>(r + 96),
+                                                 valueAt<glm::vec4>(r + 116));
+                const auto color = valueAt<glm::vec4>(r + 136);
+                for (int c = 0; c < 4; ++c)
+                    v.color[c] = colorChannelByte(color[c]);
+                grown.add(position);
+            }
+            range = grown;
+        }
+
+        // Copies `n` little-endian indices from `from` to `to`; true when each
+        // one is below `vertexCount`.
+        bool copyIndicesBelow(const unsigned char* from, std::size_t n, std::uint32_t* to, std::size_t vertexCount)
+        {
+            if (n == 0)
+                return true;
+            if (vertexCount == 0)
+            {
+                std::memcpy(to, from, n * sizeof(std::uint32_t));
+                return false;
+            }
+            const auto last = static_cast<std::uint32_t>(std::min<std::size_t>(vertexCount - 1, UINT32_MAX));
+            std::size_t i = 0;
+            bool inRange = true;
+#if defined(__SSE2__)
+            // Unsigned compare as signed with the top bit flipped.
+            const __m128i bias = _mm_set1_epi32(INT32_MIN);
+            const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int>(last)), bias);
+            __m128i over = _mm_setzero_si128();
+            for (; i + 8 <= n; i += 8)
+            {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i * 4 + 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+                over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_xor_si128(a, bias), limit));
+                over = _mm_or_si128(over, _mm_cmpgt_epi32(_mm_xor_si128(b, bias), limit));
+            }
+            inRange = _mm_movemask_epi8(over) == 0;
+#endif
+            for (; i < n; ++i)
+            {
+                std::uint32_t index = 0;
+                std::memcpy(&index, from + i * 4, sizeof(index));
+                to[i] = index;
+                inRange &= index <= last;
+            }
+            return inRange;
+        }
+
+        // Indices grown per step of the bulk read: the new ones are zeroed
+        // while in cache, then overwritten.
+        constexpr std::size_t indexStep = 4096;
+
+        // What the read of one sub-mesh found out on the way: its position
+        // range, and whether every index list came in bulk and lies in range.
+        struct SubMeshFindings
+        {
+            bool rangeKnown = false;
+            PositionRange range;
+            bool indicesChecked = false;
+            // Meaningful when indicesChecked.
+            bool indicesInRange = true;
+        };
+
         // Reads an SSubMesh record straight into a sub-mesh. A record cut
         // short leaves the sub-mesh with what was read, the element being
         // read included, as the record itself would hold it.
@@ -96,12 +188,18 @@ namespace GX
                 data(subMesh.materialName);
                 data(subMesh.hasLightmapUVs);
                 readVertices();
-                data(subMesh.indices);
+                bool bulk = readIndices(subMesh.indices);
                 readBones();
-                readLods();
+                bulk = readLods() && bulk;
+                findings.indicesChecked = bulk;
             }
 
+            SubMeshFindings findings;
+
         private:
+            // Whether the input is unswapped packed bytes in memory.
+            bool inMemory() const { return serializer->cursor && serializer->packedScalars && !serializer->swapBytes; }
+
             void readVertices()
             {
                 std::int32_t count = 0;
@@ -135,10 +233,17 @@ namespace GX
                 const auto total = static_cast<std::size_t>(count);
                 out.reserve(total);
                 IO::prefaultForWrite(out.data(), total * sizeof(MeshVertex));
+                const bool swap = serializer->swapBytes;
                 if (const unsigned char* bytes = serializer->takeBytes(total * vertexBytes))
                 {
+                    if (!swap)
+                    {
+                        decodeVertexRecords(bytes, total, out, findings.range);
+                        findings.rangeKnown = true;
+                        return;
+                    }
                     for (std::size_t i = 0; i < total; ++i)
-                        out.push_back(decodeVertexBytes(bytes + i * vertexBytes, serializer->swapBytes));
+                        out.push_back(decodeVertexBytes(bytes + i * vertexBytes, swap));
                     return;
                 }
                 std::vector<std::uint32_t> words(std::min(total, vertexChunk) * vertexWords);
@@ -146,7 +251,7 @@ namespace GX
                 {
                     const std::size_t n = std::min(vertexChunk, total - first);
                     serializer->readBytes(words.data(), n * vertexBytes);
-                    if (serializer->swapBytes)
+                    if (swap)
                         for (std::size_t i = 0; i < n * vertexWords; ++i)
                             words[i] = __builtin_bswap32(words[i]);
                     for (std::size_t i = 0; i < n; ++i)
@@ -154,6 +259,34 @@ namespace GX
                 }
             }
 
+            // Reads an index list as its field would. From bytes in memory it
+            // is copied in bulk and checked against the vertices on the way
+            // (true); otherwise read through the serializer (false).
+            bool readIndices(std::vector<std::uint32_t>& out)
+            {
+                if (!inMemory())
+                {
+                    data(out);
+                    return false;
+                }
+                std::int32_t count = 0;
+                dataCount(count, sizeof(std::uint32_t));
+                const auto total = static_cast<std::size_t>(count);
+                const unsigned char* bytes = serializer->takeBytes(total * sizeof(std::uint32_t));
+                out.clear();
+                out.reserve(total);
+                bool inRange = true;
+                for (std::size_t first = 0; first < total; first += indexStep)
+                {
+                    const std::size_t n = std::min(indexStep, total - first);
+                    out.resize(first + n);
+                    inRange &= copyIndicesBelow(bytes + first * sizeof(std::uint32_t), n, out.data() + first,
+                                                subMesh.vertices.size());
+                }
+                if (!inRange)
+                    findings.indicesInRange = false;
+                return true;
+            }
             void readBones()
             {
                 std::int32_t count = 0;
@@ -183,10 +316,24 @@ namespace GX
                 subMesh.bones.push_back(bone);
             }
 
-            void readLods()
+            // True when every list came in bulk (and was checked on the way).
+            bool readLods()
             {
                 std::int32_t count = 0;
                 dataCount(count);
+                if (inMemory())
+                {
+                    // Each record: its version, then its indices.
+                    bool bulk = true;
+                    for (std::int32_t i = 0; i < count; ++i)
+                    {
+                        std::vector<std::uint32_t>& lod = subMesh.lodIndices.emplace_back();
+                        std::int32_t lodVersion = 0;
+                        data(lodVersion);
+                        bulk = readIndices(lod) && bulk;
+                    }
+                    return bulk;
+                }
                 for (std::int32_t i = 0; i < count; ++i)
                 {
                     SLodInfo record;
@@ -201,6 +348,7 @@ namespace GX
                     }
                     subMesh.lodIndices.push_back(std::move(record.indices));
                 }
+                return false;
             }
 
             SubMesh& subMesh;
@@ -210,7 +358,7 @@ namespace GX
         class MeshReader : public Archive
         {
         public:
-            explicit MeshReader(Mesh& target) : mesh(target) {}
+            explicit MeshReader(Mesh& target) : mesh(target), firstSubMesh(target.subMeshes.size()) {}
 
             void serialize(Serializer* s) override
             {
@@ -223,12 +371,25 @@ namespace GX
                 {
                     auto* subMesh = new SubMesh();
                     mesh.subMeshes.push_back(subMesh);
-                    SubMeshReader(*subMesh).serialize(s);
+                    SubMeshReader reader(*subMesh);
+                    reader.serialize(s);
+                    findings.push_back(reader.findings);
                 }
+            }
+
+            // What the read found out about sub-mesh n of the mesh; nothing
+            // for one it did not read to its end.
+            SubMeshFindings findingsOf(std::size_t n) const
+            {
+                if (n < firstSubMesh || n - firstSubMesh >= findings.size())
+                    return {};
+                return findings[n - firstSubMesh];
             }
 
         private:
             Mesh& mesh;
+            const std::size_t firstSubMesh;
+            std::vector<SubMeshFindings> findings;
         };
     }
 
@@ -364,27 +525,24 @@ namespace GX
             Debug::log(Debug::loadingError(name, "model cache") + Asset::describe(e), Debug::Error, true);
         }
         // A damaged file's indices may name vertices it does not hold: such a sub-mesh keeps no indices.
-        for (SubMesh* subMesh : mesh->subMeshes)
-            if (!subMesh->indicesInRange())
+        // Lists read in bulk were checked on the way, and positions measured.
+        std::vector<PositionRange> ranges(mesh->subMeshes.size());
+        for (std::size_t n = 0; n < mesh->subMeshes.size(); ++n)
+        {
+            SubMesh* subMesh = mesh->subMeshes[n];
+            const SubMeshFindings found = reader.findingsOf(n);
+            ranges[n] = found.rangeKnown ? found.range : PositionRange::of(subMesh->vertices);
+            if (found.indicesChecked ? !found.indicesInRange : !subMesh->indicesInRange())
             {
                 Debug::log(Debug::loadingError(name, "model cache") + "indices past the sub-mesh's vertices",
                            Debug::Error, true);
                 subMesh->indices.clear();
                 subMesh->lodIndices.clear();
             }
+        }
 
-        mesh->load();
+        mesh->loadRead(ranges);
         return mesh;
-    }
-
-    std::uint8_t colorChannelByte(float value)
-    {
-        if (!(value > 0.0f))
-            return 0;
-        const float scaled = value * 255.0f;
-        if (scaled >= 255.0f)
-            return 255;
-        return static_cast<std::uint8_t>(scaled);
     }
 
     void SVertexGeometry::store(const MeshVertex& v)

@@ -61,8 +61,13 @@ namespace GX
     }
 
     // A stored colour channel of 0 to 1 as its byte: x 255 truncated toward
-    // zero and limited to 0..255; NaN gives 0.
-    std::uint8_t colorChannelByte(float value);
+    // zero and limited to 0..255; NaN gives 0. Branch-free, for bulk decoding.
+    inline std::uint8_t colorChannelByte(float value)
+    {
+        float scaled = value > 0.0f ? value * 255.0f : 0.0f;
+        scaled = scaled < 255.0f ? scaled : 255.0f;
+        return static_cast<std::uint8_t>(static_cast<int>(scaled));
+    }
 
     // One vertex, 152 bytes: the colour is stored as four floats of 0 to 1.
     class SVertexBuffer : public SVertexGeometry

@@ -331,6 +331,22 @@ namespace GX
         if (last <= first)
             return;
         void* at = reinterpret_cast<void*>(first);
+        // Memory the allocator hands out again is usually present already:
+        // when a few pages across it are, the walk over every page is skipped.
+        const size_t pages = (last - first) / page;
+        const size_t samples[] = {0, pages / 4, pages / 2, 3 * pages / 4, pages - 1};
+        bool present = true;
+        for (size_t sample : samples)
+        {
+            unsigned char resident = 0;
+            if (::mincore(reinterpret_cast<void*>(first + sample * page), page, &resident) != 0 || !(resident & 1))
+            {
+                present = false;
+                break;
+            }
+        }
+        if (present)
+            return;
         ::madvise(at, last - first, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
         ::madvise(at, last - first, MADV_POPULATE_WRITE);

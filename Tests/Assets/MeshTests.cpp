@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 using GX::Mesh;
 using GX::MeshVertex;
@@ -67,6 +68,27 @@ namespace
         bone->offsetMatrix[0][1] = 0.5f;
         s->bones.push_back(bone);
         return s;
+    }
+
+    // The file of a mesh of one sub-mesh without names or bones: after the
+    // 73-byte header every field is a four-byte number but the lightmap flag.
+    constexpr std::size_t plainFlagAt = 73 + 24, plainCountAt = plainFlagAt + 1;
+
+    // Such a file with the byte-order flag set and every number reversed.
+    std::string byteSwappedPlainMesh(const std::string& bytes)
+    {
+        std::string swapped = bytes;
+        swapped[32] = 1;
+        auto reverseWords = [&](std::size_t from, std::size_t to)
+        {
+            for (std::size_t i = from; i + 4 <= to; i += 4)
+                std::reverse(swapped.begin() + static_cast<std::ptrdiff_t>(i),
+                             swapped.begin() + static_cast<std::ptrdiff_t>(i + 4));
+        };
+        reverseWords(33, 37);
+        reverseWords(69, plainFlagAt);
+        reverseWords(plainCountAt, swapped.size());
+        return swapped;
     }
 }
 
@@ -244,8 +266,10 @@ TEST_F(MeshAsset, StoredColoursAreTruncatedAndLimited)
 {
     GX::SMesh record;
     GX::SSubMesh& s = record.subMeshes.emplace_back();
-    s.vertices.resize(1);
+    s.vertices.resize(2);
     s.vertices[0].color = GX::SColor(0.5f, 1.5f, -0.25f, 1.0f);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    s.vertices[1].color = GX::SColor(nan, inf, -inf, 0.999f);
     ASSERT_TRUE(GX::BinarySerializer::saveFile(library + "c.mesh", record, "Mesh"));
     Mesh* mesh = Mesh::load(library, "c.mesh");
     ASSERT_NE(mesh, nullptr);
@@ -255,6 +279,15 @@ TEST_F(MeshAsset, StoredColoursAreTruncatedAndLimited)
     EXPECT_EQ(c[1], 255);
     EXPECT_EQ(c[2], 0);
     EXPECT_EQ(c[3], 255);
+    c = mesh->subMeshes[0]->vertices[1].color;
+    EXPECT_EQ(c[0], 0) << "NaN";
+    EXPECT_EQ(c[1], 255);
+    EXPECT_EQ(c[2], 0);
+    EXPECT_EQ(c[3], 254);
+    for (float value : {nan, inf, -inf, 0.0f, 1e-9f, 0.5f, 0.999f, 1.0f, 2.0f})
+        EXPECT_EQ(GX::colorChannelByte(value),
+                  !(value > 0.0f) ? 0 : (value * 255.0f >= 255.0f ? 255 : static_cast<int>(value * 255.0f)))
+            << value;
 }
 
 TEST_F(MeshAsset, ForeignAndMissingFiles)
@@ -308,7 +341,7 @@ TEST_F(MeshAsset, ByteSwappedFilesAndDamagedVertexCounts)
     const std::string bytes = assets2::readBytes(library + "Plain.mesh");
     // Header 73 bytes; mesh version and two empty names, sub-mesh count,
     // version and empty name; the flag byte; then numbers to the end.
-    constexpr std::size_t flagAt = 73 + 24, countAt = flagAt + 1;
+    constexpr std::size_t countAt = plainCountAt;
     ASSERT_EQ(bytes.size(), countAt + 4 + full->vertices.size() * 152 + 4 * (1 + 9 + 1 + 1 + 3 * 2 + 6));
 
     auto expectVertices = [&](const SubMesh* got, std::size_t count)
@@ -326,18 +359,7 @@ TEST_F(MeshAsset, ByteSwappedFilesAndDamagedVertexCounts)
         }
     };
 
-    std::string swapped = bytes;
-    swapped[32] = 1;
-    auto reverseWords = [&](std::size_t from, std::size_t to)
-    {
-        for (std::size_t i = from; i + 4 <= to; i += 4)
-            std::reverse(swapped.begin() + static_cast<std::ptrdiff_t>(i),
-                         swapped.begin() + static_cast<std::ptrdiff_t>(i + 4));
-    };
-    reverseWords(33, 37);
-    reverseWords(69, flagAt);
-    reverseWords(countAt, swapped.size());
-    assets2::writeBytes(library + "Swapped.mesh", swapped);
+    assets2::writeBytes(library + "Swapped.mesh", byteSwappedPlainMesh(bytes));
     Mesh* loaded = Mesh::load(library, "Swapped.mesh");
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->subMeshes.size(), 1u);
@@ -475,6 +497,151 @@ TEST_F(MeshAsset, IndicesPastTheVerticesAreNeverDrawn)
     gfx::frame();
     delete s;
     gfx::frame();
+}
+
+TEST_F(MeshAsset, BoundsOfAReadFileAreThoseOfEveryPositionInTurn)
+{
+    // NaN, signed zeros and infinities, a NaN first position and an empty sub-mesh.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<glm::vec3>> cases[] = {
+        {{{1, 2, 3}, {-4, 0.5f, 9}}, {}, {{0, -7, 2}}},
+        {{{nan, 1, 2}, {3, -0.0f, 5}, {-1, 0.0f, inf}}, {{nan, nan, nan}, {7, -inf, 0}}},
+        {{{0.0f, -0.0f, 0.0f}, {-0.0f, 0.0f, -0.0f}}, {{nan, 4, 4}, {2, nan, -inf}}},
+        {{}, {{nan, nan, nan}}},
+    };
+    int n = 0;
+    for (const auto& positions : cases)
+    {
+        SCOPED_TRACE(n);
+        const std::string name = "Bounds" + std::to_string(n++) + ".mesh";
+        Mesh* source = Mesh::create(library, name);
+        for (const auto& list : positions)
+        {
+            auto* s = new SubMesh();
+            for (const glm::vec3& p : list)
+                s->vertices.push_back(vertex(p.x, p.y, p.z));
+            source->addSubMesh(s);
+        }
+        source->save();
+        source->recalculateBounds();
+
+        // Each position in turn: a null box starts at the first, then grows where a coordinate is beyond.
+        bool null = true;
+        glm::vec3 low(0.0f), high(0.0f);
+        for (const auto& list : positions)
+            for (const glm::vec3& p : list)
+            {
+                if (null)
+                {
+                    low = high = p;
+                    null = false;
+                    continue;
+                }
+                for (int axis = 0; axis < 3; ++axis)
+                {
+                    if (p[axis] > high[axis])
+                        high[axis] = p[axis];
+                    if (p[axis] < low[axis])
+                        low[axis] = p[axis];
+                }
+            }
+        if (null)
+            low = glm::vec3(-1.0f), high = glm::vec3(1.0f);
+
+        Mesh* read = Mesh::load(library, name);
+        ASSERT_NE(read, nullptr);
+        for (const Mesh* mesh : {source, read})
+        {
+            EXPECT_TRUE(mesh->bounds.isFinite());
+            EXPECT_EQ(std::memcmp(&mesh->bounds.getMinimum(), &low, sizeof(low)), 0) << (mesh == read ? "read" : "made");
+            EXPECT_EQ(std::memcmp(&mesh->bounds.getMaximum(), &high, sizeof(high)), 0)
+                << (mesh == read ? "read" : "made");
+        }
+        delete source;
+    }
+}
+
+TEST_F(MeshAsset, IndexListsAreCheckedAsTheyAreRead)
+{
+    // Lists long enough for several read steps and a tail, one index changed
+    // per case; the byte-swapped file, read another way, gives the same verdict.
+    struct Case
+    {
+        const char* name;
+        int list; // -1: the main list, else a LOD list
+        std::size_t at;
+        std::uint32_t value;
+        bool inRange;
+    };
+    constexpr std::uint32_t vertexCount = 300;
+    const Case cases[] = {
+        {"Good", -1, 0, 299, true},
+        {"AtCount", -1, 0, vertexCount, false},
+        {"SecondStep", -1, 4100, 301, false},
+        {"TopBit", -1, 8999, 0x80000000u, false},
+        {"Signed", -1, 5, 0x7FFFFFFFu, false},
+        {"Tail", -1, 9002, 0xFFFFFFFFu, false},
+        {"LodTail", 1, 1000, vertexCount, false},
+        {"LodFirst", 0, 0, 1000, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto* s = new SubMesh();
+        for (std::uint32_t i = 0; i < vertexCount; ++i)
+            s->vertices.push_back(vertex(static_cast<float>(i), 0, 0));
+        for (std::uint32_t i = 0; i < 9003; ++i)
+            s->indices.push_back(i % vertexCount);
+        s->lodIndices = {std::vector<std::uint32_t>(1001, 7), std::vector<std::uint32_t>(1001, 298)};
+        (c.list < 0 ? s->indices : s->lodIndices[static_cast<std::size_t>(c.list)])[c.at] = c.value;
+        Mesh* source = Mesh::create(library, std::string(c.name) + ".mesh");
+        source->addSubMesh(s);
+        source->save();
+        const std::string bytes = assets2::readBytes(library + c.name + ".mesh");
+        assets2::writeBytes(library + c.name + "Swapped.mesh", byteSwappedPlainMesh(bytes));
+
+        for (const std::string name : {std::string(c.name) + ".mesh", std::string(c.name) + "Swapped.mesh"})
+        {
+            SCOPED_TRACE(name);
+            log.clear();
+            Mesh* mesh = Mesh::load(library, name);
+            ASSERT_NE(mesh, nullptr);
+            ASSERT_EQ(mesh->subMeshes.size(), 1u);
+            const SubMesh* got = mesh->subMeshes[0];
+            EXPECT_EQ(got->vertices.size(), vertexCount);
+            EXPECT_EQ(logged("[" + name + "] Error loading model cache: indices past the sub-mesh's vertices",
+                             GX::Debug::Error),
+                      !c.inRange);
+            if (c.inRange)
+            {
+                EXPECT_EQ(got->indices, s->indices);
+                EXPECT_EQ(got->lodIndices, s->lodIndices);
+                EXPECT_TRUE(gfx::isValid(got->indexBuffer));
+            }
+            else
+            {
+                EXPECT_TRUE(got->indices.empty());
+                EXPECT_TRUE(got->lodIndices.empty());
+                EXPECT_FALSE(gfx::isValid(got->indexBuffer));
+            }
+        }
+        delete source;
+    }
+
+    // Indices of a sub-mesh without vertices are all out of range.
+    Mesh* source = Mesh::create(library, "NoVertices.mesh");
+    auto* empty = new SubMesh();
+    empty->indices = {0};
+    source->addSubMesh(empty);
+    source->save();
+    delete source;
+    log.clear();
+    Mesh* mesh = Mesh::load(library, "NoVertices.mesh");
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->subMeshes.size(), 1u);
+    EXPECT_TRUE(mesh->subMeshes[0]->indices.empty());
+    EXPECT_TRUE(logged("[NoVertices.mesh] Error loading model cache: indices past the sub-mesh's vertices",
+                       GX::Debug::Error));
 }
 
 TEST_F(MeshAsset, PersistenceUnloadAndReload)
