@@ -174,6 +174,8 @@ namespace GX
         // Writes the file atomically; throws std::invalid_argument ("Writing to
         // file failed") when it cannot be written.
         void saveToFile(std::string path);
+        // The bytes saveToFile writes.
+        std::string fileBytes() const;
 
         // Takes ownership and sets the sub-mesh's parent.
         void addSubMesh(SubMesh* subMesh);

@@ -567,6 +567,12 @@ namespace GX
 
     void Mesh::save() { saveToFile(location + name); }
 
+    std::string Mesh::fileBytes() const
+    {
+        MeshWriter record(*this);
+        return BinarySerializer::toBytes(record, "Mesh");
+    }
+
     void Mesh::saveToFile(std::string path)
     {
         MeshWriter record(*this);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <memory>
 #include <regex>
+#include <stdexcept>
 #include <utility>
 
 #include <assimp/Importer.hpp>
@@ -25,6 +26,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"
+#include "Serialization/Serializer.h"
 
 namespace GX
 {
@@ -165,7 +167,9 @@ namespace GX
 
     namespace
     {
-        // The settings of the model a walk converts, read once for all its nodes.
+        // The settings of the model a walk converts, read once for all its
+        // nodes, and the writes of the mesh caches it makes, done meanwhile on
+        // a thread of their own.
         struct ImportSettingsScope
         {
             ImportSettingsScope(const std::string& name, const SModel3DMeta& settings)
@@ -177,20 +181,37 @@ namespace GX
             ImportSettingsScope(const ImportSettingsScope&) = delete;
             ImportSettingsScope& operator=(const ImportSettingsScope&) = delete;
 
+            // Waits for the cache writes; throws std::invalid_argument ("Writing
+            // to file failed") when one failed, as Mesh::save does.
+            void finishCacheWrites()
+            {
+                if (!cacheWrites.wait())
+                    throw std::invalid_argument(Serializer::writeFailed);
+            }
+
             const std::string library;
             const std::string name;
             const SModel3DMeta settings;
+            BackgroundWrites cacheWrites;
             ImportSettingsScope* const previous;
             static thread_local ImportSettingsScope* current;
         };
         thread_local ImportSettingsScope* ImportSettingsScope::current = nullptr;
 
+        // The walk in progress over the model, if any.
+        ImportSettingsScope* walkOver(const std::string& name)
+        {
+            for (ImportSettingsScope* scope = ImportSettingsScope::current; scope; scope = scope->previous)
+                if (scope->name == name && scope->library == Engine::getSingleton()->libraryPath)
+                    return scope;
+            return nullptr;
+        }
+
         // The model's settings: those of the walk in progress over it, else read from its file.
         SModel3DMeta importSettings(const std::string& name)
         {
-            for (const ImportSettingsScope* scope = ImportSettingsScope::current; scope; scope = scope->previous)
-                if (scope->name == name && scope->library == Engine::getSingleton()->libraryPath)
-                    return scope->settings;
+            if (const ImportSettingsScope* walk = walkOver(name))
+                return walk->settings;
             return loadModelImportSettings(name);
         }
 
@@ -290,6 +311,7 @@ namespace GX
                     children.emplace_back(node->mChildren[i], object);
                 work.insert(work.begin(), children.begin(), children.end());
             }
+            scope.finishCacheWrites();
         }
         catch (...)
         {
@@ -330,6 +352,7 @@ namespace GX
             processMesh(model.scene, node, location, name, index);
             done += static_cast<int>(node->mNumMeshes);
         });
+        scope.finishCacheWrites();
     }
 
     std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name)
@@ -354,6 +377,7 @@ namespace GX
                 entry.materials.push_back(materialOrNew({location}, location, subMesh->materialName));
             entries.push_back(std::move(entry));
         });
+        scope.finishCacheWrites();
         return entries;
     }
 
@@ -487,7 +511,11 @@ namespace GX
             assignModelMaterial(scene, source, location, name, *subMesh);
         }
         mesh->load();
-        mesh->save();
+        // Within a walk over the model the cache is written meanwhile; the walk waits for it.
+        if (ImportSettingsScope* walk = walkOver(name))
+            walk->cacheWrites.write(library + cacheName, mesh->fileBytes(), IO::Durability::Cache);
+        else
+            mesh->save();
         mesh->setSourceLocation(location);
         return mesh;
     }

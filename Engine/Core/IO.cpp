@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 #include <sys/file.h>
@@ -612,6 +615,92 @@ namespace GX
         }
         const std::string_view bytes = buffer.view();
         return writeFileAtomic(path, bytes.data(), bytes.size(), error, durability);
+    }
+
+    struct BackgroundWrites::State
+    {
+        struct Job
+        {
+            std::string path;
+            std::string bytes;
+            IO::Durability durability;
+        };
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::deque<Job> jobs;
+        bool busy = false;
+        bool stopping = false;
+        bool failed = false;
+        std::string failedPath;
+        std::string error;
+        std::thread thread;
+
+        void run()
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            for (;;)
+            {
+                changed.wait(lock, [&] { return stopping || !jobs.empty(); });
+                if (jobs.empty())
+                    return;
+                Job job = std::move(jobs.front());
+                jobs.pop_front();
+                busy = true;
+                lock.unlock();
+                std::string reason;
+                const bool written =
+                    IO::writeFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &reason, job.durability);
+                lock.lock();
+                busy = false;
+                if (!written && !failed)
+                {
+                    failed = true;
+                    failedPath = job.path;
+                    error = reason;
+                }
+                changed.notify_all();
+            }
+        }
+    };
+
+    BackgroundWrites::BackgroundWrites() : state(std::make_unique<State>()) {}
+
+    BackgroundWrites::~BackgroundWrites()
+    {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->stopping = true;
+        }
+        state->changed.notify_all();
+        if (state->thread.joinable())
+            state->thread.join();
+    }
+
+    void BackgroundWrites::write(std::string path, std::string bytes, IO::Durability durability)
+    {
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->jobs.push_back({std::move(path), std::move(bytes), durability});
+        }
+        // Started with the first write.
+        if (!state->thread.joinable())
+            state->thread = std::thread([s = state.get()] { s->run(); });
+        state->changed.notify_all();
+    }
+
+    bool BackgroundWrites::wait(std::string* failedPath, std::string* error)
+    {
+        std::unique_lock<std::mutex> lock(state->mutex);
+        state->changed.wait(lock, [&] { return state->jobs.empty() && !state->busy; });
+        if (!state->failed)
+            return true;
+        if (failedPath)
+            *failedPath = state->failedPath;
+        if (error)
+            *error = state->error;
+        state->failed = false;
+        return false;
     }
 
     bool zipFileExists(zip_t* archive, std::string name)

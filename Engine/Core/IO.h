@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +92,28 @@ namespace GX
                                    std::string* error = nullptr, Durability durability = Durability::Synced);
         static bool writeFileAtomic(const std::string& path, const void* data, size_t size,
                                     std::string* error = nullptr, Durability durability = Durability::Synced);
+    };
+
+    // Atomic file writes done in order on a thread of their own, for a caller
+    // that may learn of a failure later: wait() gives it. Files queued are not
+    // in place until then; the destructor waits too.
+    class BackgroundWrites
+    {
+    public:
+        BackgroundWrites();
+        ~BackgroundWrites();
+        BackgroundWrites(const BackgroundWrites&) = delete;
+        BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+        // Queues IO::writeFileAtomic of the bytes to `path`.
+        void write(std::string path, std::string bytes, IO::Durability durability);
+        // Waits until every queued write is done; false when one failed since
+        // the last wait, with its path and reason when given.
+        bool wait(std::string* failedPath = nullptr, std::string* error = nullptr);
+
+    private:
+        struct State;
+        std::unique_ptr<State> state;
     };
 
     bool zipFileExists(zip_t* archive, std::string name);

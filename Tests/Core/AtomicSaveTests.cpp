@@ -210,3 +210,34 @@ TEST_F(AtomicSave, TemporariesFoundEarlierOrLeftSinceAreClearedByTheirFilesSave)
     EXPECT_EQ(countTemporaries(root), 0);
     EXPECT_EQ(readAll(root + "/a.scene"), "z");
 }
+
+TEST_F(AtomicSave, BackgroundWritesAreInPlaceAfterTheWaitAndReportTheirFirstFailure)
+{
+    {
+        GX::BackgroundWrites writes;
+        EXPECT_TRUE(writes.wait()) << "nothing queued";
+        // Later writes of one file win, as they were queued.
+        for (unsigned g = 1; g <= 6; ++g)
+            writes.write(root + "/v.bin", version(g), GX::IO::Durability::Cache);
+        writes.write(root + "/synced.bin", version(9), GX::IO::Durability::Synced);
+        ASSERT_TRUE(writes.wait());
+        EXPECT_EQ(readAll(root + "/v.bin"), version(6));
+        EXPECT_EQ(readAll(root + "/synced.bin"), version(9));
+        EXPECT_EQ(countTemporaries(root), 0);
+
+        // A folder that cannot exist: the first failure is reported once, the writes around it still done.
+        writes.write(root + "/v.bin/in-a-file.bin", version(1), GX::IO::Durability::Cache);
+        writes.write(root + "/missing/x.bin", version(2), GX::IO::Durability::Cache);
+        writes.write(root + "/after.bin", version(3), GX::IO::Durability::Cache);
+        std::string path, error;
+        EXPECT_FALSE(writes.wait(&path, &error));
+        EXPECT_EQ(path, root + "/v.bin/in-a-file.bin");
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(readAll(root + "/after.bin"), version(3));
+        EXPECT_TRUE(writes.wait()) << "a failure is reported by one wait";
+
+        // Queued writes left when it goes are still done.
+        writes.write(root + "/last.bin", version(4), GX::IO::Durability::Cache);
+    }
+    EXPECT_EQ(readAll(root + "/last.bin"), version(4));
+}

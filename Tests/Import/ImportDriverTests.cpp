@@ -406,6 +406,68 @@ TEST_F(ModelImport, AnUnwritableCacheLeavesNoHalfBuiltTree)
 
     EXPECT_ANY_THROW(GX::instantiateModel(assets, "Models/Crate.dae"));
     EXPECT_TRUE(GX::Engine::getSingleton()->rootTransforms.empty());
+
+}
+
+TEST_F(ModelImport, EveryCacheOfAWalkIsInPlaceWhenItReturns)
+{
+    SceneBuilder b;
+    const unsigned cube = b.addMesh(box());
+    std::vector<std::string> caches;
+    for (int i = 0; i < 12; ++i)
+    {
+        b.addNode(b.root(), "Part" + std::to_string(i), {cube}, translation(float(i), 0, 0));
+        caches.push_back(GX::meshCacheName("Models/Parts.fbx", i));
+    }
+    ASSERT_TRUE(b.write(assets + "Models/Parts.fbx", "fbxa"));
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        GX::Asset::unloadAll();
+        std::filesystem::remove_all(library + "Models");
+        if (round == 0)
+            GX::cacheModel(assets, "Models/Parts.fbx", nullptr);
+        else if (round == 1)
+            EXPECT_EQ(GX::getModelMeshes(assets, "Models/Parts.fbx").size(), caches.size());
+        else
+            EXPECT_NE(GX::instantiateModel(assets, "Models/Parts.fbx"), nullptr);
+        for (const std::string& cache : caches)
+        {
+            ASSERT_TRUE(GX::IO::fileExists(library + cache)) << cache;
+            auto* mesh = dynamic_cast<GX::Mesh*>(GX::Asset::getLoadedAsset(library, cache));
+            ASSERT_NE(mesh, nullptr);
+            const auto bytes = GX::IO::readFile(library + cache);
+            ASSERT_TRUE(bytes.has_value());
+            EXPECT_EQ(std::string(bytes->begin(), bytes->end()), mesh->fileBytes()) << cache;
+        }
+    }
+
+    // A folder where one cache should go: each walk converts the rest, then
+    // fails as the mesh save would; instantiation leaves no tree behind.
+    const std::function<void()> walks[] = {
+        [&] { GX::cacheModel(assets, "Models/Parts.fbx", nullptr); },
+        [&] { GX::getModelMeshes(assets, "Models/Parts.fbx"); },
+        [&] { GX::instantiateModel(assets, "Models/Parts.fbx"); },
+    };
+    for (const auto& walk : walks)
+    {
+        GX::Asset::unloadAll();
+        std::filesystem::remove_all(library + "Models");
+        std::filesystem::create_directories(library + caches[4]);
+        const std::size_t roots = GX::Engine::getSingleton()->rootTransforms.size();
+        try
+        {
+            walk();
+            ADD_FAILURE() << "no error";
+        }
+        catch (const std::invalid_argument& e)
+        {
+            EXPECT_STREQ(e.what(), "Writing to file failed");
+        }
+        EXPECT_TRUE(GX::IO::fileExists(library + caches[11]));
+        EXPECT_EQ(GX::Engine::getSingleton()->rootTransforms.size(), roots);
+    }
 }
 
 TEST_F(ModelImport, TheDefaultHooksDriveTheEngineMeshRenderer)
