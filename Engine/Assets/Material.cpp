@@ -856,25 +856,38 @@ namespace GX
             throw std::invalid_argument(Serializer::writeFailed);
     }
 
-    void Material::save()
+    std::string Material::fileBytes()
+    {
+        SMaterial record = makeRecord();
+        return BinarySerializer::toBytes(record, "Material");
+    }
+
+    std::string Material::savePath()
     {
         Engine* engine = Engine::getSingleton();
         if (!engine->builtinResourcesPath.empty() && location == engine->builtinResourcesPath)
-            return;
+            return {};
         if (location.find("system/materials/") != std::string::npos)
-            return;
+            return {};
         if (engine->assetsPath.empty() || !IO::isDirectory(engine->assetsPath))
-            return;
+            return {};
         if (name.empty() || !Asset::checkName(location, name))
-            return;
+            return {};
         // A material read from a resource archive has no folder to go to.
         if (!IO::isDirectory(location))
-            return;
+            return {};
         const std::string path = location + name;
         const std::string folder = IO::getFilePath(path);
         if (!folder.empty() && !IO::dirExists(folder))
             IO::createDir(folder, true);
-        saveToFile(path);
+        return path;
+    }
+
+    void Material::save()
+    {
+        const std::string path = savePath();
+        if (!path.empty())
+            saveToFile(path);
     }
 
     Material* Material::clone(std::string newName)

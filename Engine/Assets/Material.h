@@ -55,8 +55,12 @@ namespace GX
         // assets folder. Throws
         // std::invalid_argument ("Writing to file failed") when the write fails.
         void save();
+        // The file save() writes, its folder made; empty when save() writes none.
+        std::string savePath();
         // Writes the file atomically; throws std::invalid_argument on failure.
         void saveToFile(std::string path);
+        // The bytes saveToFile writes.
+        std::string fileBytes();
         SMaterial makeRecord();
         // Applies the shader and the values it declares, then load().
         void loadFromRecord(const SMaterial& record);

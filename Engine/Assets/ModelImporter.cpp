@@ -181,18 +181,24 @@ namespace GX
             ImportSettingsScope(const ImportSettingsScope&) = delete;
             ImportSettingsScope& operator=(const ImportSettingsScope&) = delete;
 
-            // Waits for the cache writes; throws std::invalid_argument ("Writing
-            // to file failed") when one failed, as Mesh::save does.
+            // Waits for the writes (failed material saves are logged then);
+            // throws std::invalid_argument ("Writing to file failed") when a
+            // mesh cache failed, as Mesh::save does.
             void finishCacheWrites()
             {
-                if (!cacheWrites.wait())
+                cacheWrites.wait();
+                if (cacheFailed)
+                {
+                    cacheFailed = false;
                     throw std::invalid_argument(Serializer::writeFailed);
+                }
             }
 
             const std::string library;
             const std::string name;
             const SModel3DMeta settings;
             BackgroundWrites cacheWrites;
+            bool cacheFailed = false;
             ImportSettingsScope* const previous;
             static thread_local ImportSettingsScope* current;
         };
@@ -238,6 +244,29 @@ namespace GX
             if (!model.scene)
                 Debug::logError(Debug::importError(location + name) + model.importer->GetErrorString(), true);
             return model;
+        }
+    }
+
+    void saveModelMaterial(Material& material, const std::string& modelName)
+    {
+        const std::string path = material.getLocation() + material.getName();
+        auto logFailure = [path](const std::string& error) { Debug::logError("[" + path + "] " + error, true); };
+        try
+        {
+            ImportSettingsScope* walk = walkOver(modelName);
+            if (!walk)
+            {
+                material.save();
+                return;
+            }
+            const std::string target = material.savePath();
+            if (!target.empty())
+                walk->cacheWrites.write(target, material.fileBytes(), IO::Durability::Synced,
+                                        [logFailure](const std::string&) { logFailure(Serializer::writeFailed); });
+        }
+        catch (const std::exception& e)
+        {
+            logFailure(Asset::describe(e));
         }
     }
 
@@ -513,7 +542,8 @@ namespace GX
         mesh->load();
         // Within a walk over the model the cache is written meanwhile; the walk waits for it.
         if (ImportSettingsScope* walk = walkOver(name))
-            walk->cacheWrites.write(library + cacheName, mesh->fileBytes(), IO::Durability::Cache);
+            walk->cacheWrites.write(library + cacheName, mesh->fileBytes(), IO::Durability::Cache,
+                                    [walk](const std::string&) { walk->cacheFailed = true; });
         else
             mesh->save();
         mesh->setSourceLocation(location);

@@ -90,6 +90,11 @@ namespace GX
     // scale and rebuilt (shear is dropped).
     glm::mat4 getNodeWorldMatrix(const aiNode* node);
 
+    // Saves a material an import of the model made. Within a walk over the
+    // model the file is written meanwhile and in place when the walk returns;
+    // a failure is logged ("[" + path + "] Writing to file failed") either way.
+    void saveModelMaterial(Material& material, const std::string& modelName);
+
     // Converts the meshes of one node into one cached mesh (read from its
     // cache when that exists); null for a node without meshes.
     Mesh* processMesh(const aiScene* scene, aiNode* node, std::string location, std::string name, int nodeIndex);

@@ -12,6 +12,7 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/ModelImporter.h"
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/EngineTables.h"
@@ -270,15 +271,7 @@ namespace GX
                 }
             }
         }
-        if (fileThere)
-            return;
-        try
-        {
-            material->save();
-        }
-        catch (const std::exception& e)
-        {
-            Debug::logError("[" + location + materialName + "] " + Asset::describe(e), true);
-        }
+        if (!fileThere)
+            saveModelMaterial(*material, modelName);
     }
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <dirent.h>
@@ -624,41 +625,65 @@ namespace GX
             std::string path;
             std::string bytes;
             IO::Durability durability;
+            std::function<void(const std::string&)> failed;
+            std::uint64_t order = 0;
         };
+        struct Failure
+        {
+            std::function<void(const std::string&)> call;
+            std::string error;
+            std::uint64_t order = 0;
+        };
+
+        // Writes of different files run side by side (their syncs share journal commits).
+        static constexpr unsigned workers = 4;
 
         std::mutex mutex;
         std::condition_variable changed;
         std::deque<Job> jobs;
-        bool busy = false;
+        // Paths being written: a later write of one waits for the earlier.
+        std::vector<std::string> writing;
         bool stopping = false;
-        bool failed = false;
-        std::string failedPath;
-        std::string error;
-        std::thread thread;
+        std::uint64_t queued = 0;
+        std::vector<Failure> failures;
+        std::vector<std::thread> threads;
+
+        // The first queued job whose file no earlier job is writing or waiting to write.
+        std::deque<Job>::iterator nextJob()
+        {
+            for (auto it = jobs.begin(); it != jobs.end(); ++it)
+            {
+                const auto samePath = [&](const auto& other) { return other == it->path; };
+                if (std::none_of(writing.begin(), writing.end(), samePath) &&
+                    std::none_of(jobs.begin(), it, [&](const Job& earlier) { return earlier.path == it->path; }))
+                    return it;
+            }
+            return jobs.end();
+        }
 
         void run()
         {
             std::unique_lock<std::mutex> lock(mutex);
             for (;;)
             {
-                changed.wait(lock, [&] { return stopping || !jobs.empty(); });
-                if (jobs.empty())
+                auto next = jobs.end();
+                changed.wait(lock, [&] {
+                    next = nextJob();
+                    return next != jobs.end() || (stopping && jobs.empty());
+                });
+                if (next == jobs.end())
                     return;
-                Job job = std::move(jobs.front());
-                jobs.pop_front();
-                busy = true;
+                Job job = std::move(*next);
+                jobs.erase(next);
+                writing.push_back(job.path);
                 lock.unlock();
                 std::string reason;
                 const bool written =
                     IO::writeFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &reason, job.durability);
                 lock.lock();
-                busy = false;
-                if (!written && !failed)
-                {
-                    failed = true;
-                    failedPath = job.path;
-                    error = reason;
-                }
+                writing.erase(std::find(writing.begin(), writing.end(), job.path));
+                if (!written)
+                    failures.push_back({std::move(job.failed), reason, job.order});
                 changed.notify_all();
             }
         }
@@ -673,34 +698,37 @@ namespace GX
             state->stopping = true;
         }
         state->changed.notify_all();
-        if (state->thread.joinable())
-            state->thread.join();
+        for (std::thread& thread : state->threads)
+            thread.join();
     }
 
-    void BackgroundWrites::write(std::string path, std::string bytes, IO::Durability durability)
+    void BackgroundWrites::write(std::string path, std::string bytes, IO::Durability durability,
+                                 std::function<void(const std::string&)> failed)
     {
         {
             std::lock_guard<std::mutex> lock(state->mutex);
-            state->jobs.push_back({std::move(path), std::move(bytes), durability});
+            state->jobs.push_back({std::move(path), std::move(bytes), durability, std::move(failed), state->queued++});
         }
         // Started with the first write.
-        if (!state->thread.joinable())
-            state->thread = std::thread([s = state.get()] { s->run(); });
+        if (state->threads.empty())
+            for (unsigned i = 0; i < State::workers; ++i)
+                state->threads.emplace_back([s = state.get()] { s->run(); });
         state->changed.notify_all();
     }
 
-    bool BackgroundWrites::wait(std::string* failedPath, std::string* error)
+    bool BackgroundWrites::wait()
     {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        state->changed.wait(lock, [&] { return state->jobs.empty() && !state->busy; });
-        if (!state->failed)
-            return true;
-        if (failedPath)
-            *failedPath = state->failedPath;
-        if (error)
-            *error = state->error;
-        state->failed = false;
-        return false;
+        std::vector<State::Failure> failures;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->changed.wait(lock, [&] { return state->jobs.empty() && state->writing.empty(); });
+            failures.swap(state->failures);
+        }
+        std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
+        for (const State::Failure& failure : failures)
+            if (failure.call)
+                failure.call(failure.error);
+        return failures.empty();
     }
 
     bool zipFileExists(zip_t* archive, std::string name)

@@ -94,9 +94,10 @@ namespace GX
                                     std::string* error = nullptr, Durability durability = Durability::Synced);
     };
 
-    // Atomic file writes done in order on a thread of their own, for a caller
-    // that may learn of a failure later: wait() gives it. Files queued are not
-    // in place until then; the destructor waits too.
+    // Atomic file writes done on threads of their own (those of one file in
+    // the order queued), for a caller that may learn of a failure later:
+    // wait() tells it. Files queued are not
+    // in place until then; the destructor waits too (failure calls not run).
     class BackgroundWrites
     {
     public:
@@ -105,11 +106,13 @@ namespace GX
         BackgroundWrites(const BackgroundWrites&) = delete;
         BackgroundWrites& operator=(const BackgroundWrites&) = delete;
 
-        // Queues IO::writeFileAtomic of the bytes to `path`.
-        void write(std::string path, std::string bytes, IO::Durability durability);
-        // Waits until every queued write is done; false when one failed since
-        // the last wait, with its path and reason when given.
-        bool wait(std::string* failedPath = nullptr, std::string* error = nullptr);
+        // Queues IO::writeFileAtomic of the bytes to `path`; `failed` (given
+        // the reason) runs within wait() when the write fails.
+        void write(std::string path, std::string bytes, IO::Durability durability,
+                   std::function<void(const std::string& error)> failed = {});
+        // Waits until every queued write is done, then runs the failure calls
+        // of those that failed since the last wait, in order; false when any did.
+        bool wait();
 
     private:
         struct State;

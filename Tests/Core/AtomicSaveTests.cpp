@@ -225,16 +225,22 @@ TEST_F(AtomicSave, BackgroundWritesAreInPlaceAfterTheWaitAndReportTheirFirstFail
         EXPECT_EQ(readAll(root + "/synced.bin"), version(9));
         EXPECT_EQ(countTemporaries(root), 0);
 
-        // A folder that cannot exist: the first failure is reported once, the writes around it still done.
-        writes.write(root + "/v.bin/in-a-file.bin", version(1), GX::IO::Durability::Cache);
-        writes.write(root + "/missing/x.bin", version(2), GX::IO::Durability::Cache);
-        writes.write(root + "/after.bin", version(3), GX::IO::Durability::Cache);
-        std::string path, error;
-        EXPECT_FALSE(writes.wait(&path, &error));
-        EXPECT_EQ(path, root + "/v.bin/in-a-file.bin");
-        EXPECT_FALSE(error.empty());
+        // Folders that cannot be there: each failure is told once, in order,
+        // on the waiting thread; the writes around them are still done.
+        std::vector<std::string> failed;
+        const std::thread::id waiter = std::this_thread::get_id();
+        for (const std::string path : {root + "/v.bin/in-a-file.bin", root + "/missing/x.bin"})
+            writes.write(path, version(1), GX::IO::Durability::Cache, [&, path](const std::string& error) {
+                EXPECT_EQ(std::this_thread::get_id(), waiter);
+                EXPECT_FALSE(error.empty());
+                failed.push_back(path);
+            });
+        writes.write(root + "/after.bin", version(3), GX::IO::Durability::Synced);
+        EXPECT_FALSE(writes.wait());
+        EXPECT_EQ(failed, (std::vector<std::string>{root + "/v.bin/in-a-file.bin", root + "/missing/x.bin"}));
         EXPECT_EQ(readAll(root + "/after.bin"), version(3));
-        EXPECT_TRUE(writes.wait()) << "a failure is reported by one wait";
+        EXPECT_TRUE(writes.wait()) << "a failure is told by one wait";
+        EXPECT_EQ(failed.size(), 2u);
 
         // Queued writes left when it goes are still done.
         writes.write(root + "/last.bin", version(4), GX::IO::Durability::Cache);
