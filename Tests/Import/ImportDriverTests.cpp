@@ -468,6 +468,23 @@ TEST_F(ModelImport, EveryCacheOfAWalkIsInPlaceWhenItReturns)
         EXPECT_TRUE(GX::IO::fileExists(library + caches[11]));
         EXPECT_EQ(GX::Engine::getSingleton()->rootTransforms.size(), roots);
     }
+
+    // The material it makes is saved synced and in place when the walk returns;
+    // one that cannot be written is logged, and the walk goes on.
+    GX::Asset::unloadAll();
+    std::filesystem::remove_all(library + "Models");
+    std::filesystem::remove_all(assets + "Models/Materials");
+    GX::cacheModel(assets, "Models/Parts.fbx", nullptr);
+    EXPECT_TRUE(GX::IO::fileExists(assets + "Models/Materials/Default.material"));
+    GX::Asset::unloadAll();
+    std::filesystem::remove_all(library + "Models");
+    std::filesystem::remove_all(assets + "Models/Materials");
+    std::filesystem::create_directories(assets + "Models/Materials/Default.material/in-the-way");
+    log.clear();
+    GX::cacheModel(assets, "Models/Parts.fbx", nullptr);
+    EXPECT_TRUE(logged("[" + assets + "Models/Materials/Default.material] Writing to file failed", GX::Debug::Error));
+    EXPECT_TRUE(GX::IO::fileExists(library + caches[11]));
+    std::filesystem::remove_all(assets + "Models/Materials");
 }
 
 TEST_F(ModelImport, TheDefaultHooksDriveTheEngineMeshRenderer)
