@@ -464,12 +464,17 @@ TEST_F(MeshAsset, IndicesPastTheVerticesAreNeverDrawn)
     lodOnly->lodIndices = {{0, 1, 3}};
     source->addSubMesh(lodOnly);
     source->addSubMesh(triangle(9));
+    // Indices of a sub-mesh without vertices are all out of range.
+    auto* noVertices = new SubMesh();
+    noVertices->indices = {0};
+    source->addSubMesh(noVertices);
     source->save();
     delete source;
     log.clear();
     Mesh* mesh = Mesh::load(library, "Damaged.mesh");
     ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->subMeshes.size(), 3u);
+    ASSERT_EQ(mesh->subMeshes.size(), 4u);
+    EXPECT_TRUE(mesh->subMeshes[3]->indices.empty());
     EXPECT_TRUE(logged("[Damaged.mesh] Error loading model cache: indices past the sub-mesh's vertices",
                        GX::Debug::Error));
     for (int i : {0, 1})
@@ -628,20 +633,6 @@ TEST_F(MeshAsset, IndexListsAreCheckedAsTheyAreRead)
         delete source;
     }
 
-    // Indices of a sub-mesh without vertices are all out of range.
-    Mesh* source = Mesh::create(library, "NoVertices.mesh");
-    auto* empty = new SubMesh();
-    empty->indices = {0};
-    source->addSubMesh(empty);
-    source->save();
-    delete source;
-    log.clear();
-    Mesh* mesh = Mesh::load(library, "NoVertices.mesh");
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->subMeshes.size(), 1u);
-    EXPECT_TRUE(mesh->subMeshes[0]->indices.empty());
-    EXPECT_TRUE(logged("[NoVertices.mesh] Error loading model cache: indices past the sub-mesh's vertices",
-                       GX::Debug::Error));
 }
 
 TEST_F(MeshAsset, PersistenceUnloadAndReload)
