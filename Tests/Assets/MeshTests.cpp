@@ -605,7 +605,7 @@ TEST_F(MeshAsset, IndexListsAreCheckedAsTheyAreRead)
         const std::string bytes = assets2::readBytes(library + c.name + ".mesh");
         assets2::writeBytes(library + c.name + "Swapped.mesh", byteSwappedPlainMesh(bytes));
 
-        for (const std::string name : {std::string(c.name) + ".mesh", std::string(c.name) + "Swapped.mesh"})
+        for (const std::string& name : {std::string(c.name) + ".mesh", std::string(c.name) + "Swapped.mesh"})
         {
             SCOPED_TRACE(name);
             log.clear();

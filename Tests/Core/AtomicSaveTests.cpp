@@ -229,7 +229,7 @@ TEST_F(AtomicSave, BackgroundWritesAreInPlaceAfterTheWaitAndReportTheirFirstFail
         // on the waiting thread; the writes around them are still done.
         std::vector<std::string> failed;
         const std::thread::id waiter = std::this_thread::get_id();
-        for (const std::string path : {root + "/v.bin/in-a-file.bin", root + "/missing/x.bin"})
+        for (const std::string& path : {root + "/v.bin/in-a-file.bin", root + "/missing/x.bin"})
             writes.write(path, version(1), GX::IO::Durability::Cache, [&, path](const std::string& error) {
                 EXPECT_EQ(std::this_thread::get_id(), waiter);
                 EXPECT_FALSE(error.empty());
