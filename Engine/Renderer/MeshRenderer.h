@@ -122,8 +122,23 @@ namespace GX
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);
 
-        AxisAlignedBox worldBounds;
-        glm::mat4 worldBoundsMatrix;
+        // What the draws and the culling read of the object: its matrices and
+        // world bounds, remade when the transform's revision, the mesh or its
+        // bounds change.
+        struct DrawRecord
+        {
+            std::uint64_t revision = 0;
+            const Mesh* mesh = nullptr;
+            AxisAlignedBox localBounds;
+            AxisAlignedBox worldBounds;
+            glm::mat4 model{1.0f};
+            glm::mat4 inverseModel{1.0f};
+            glm::mat3 normalMatrix{1.0f};
+        };
+        // The record, brought up to date; needs the mesh and the transform.
+        const DrawRecord& drawRecord();
+
+        DrawRecord record;
         Transform* transform = nullptr;
         // The pass variants of the sub-mesh being drawn, kept to spare a list per draw.
         std::vector<Shader::PassProgram*> variantList;
