@@ -615,7 +615,8 @@ namespace GX
             const glm::mat4& inverseModel = drawn->inverseModel;
             const glm::mat3& normalMatrix = drawn->normalMatrix;
 
-            DrawSubmission::passVariants(shader, *defines, overriding, variantList);
+            DrawSubmission::VariantList variantList;
+            variantList.fill(shader, *defines, overriding);
 
             DrawSubmission::forEachPassDraw(
                 variantList, overriding, true,

@@ -90,18 +90,24 @@ namespace GX
         // Transparent when loaded and blended or drawing mesh decals.
         static bool isMaterialTransparent(Material* material);
 
+        // What every draw reads comes first, close together.
         Mesh* mesh = nullptr;
+
+    private:
+        Transform* transform = nullptr;
+
+    public:
+        bool skinned = false;
         std::vector<Material*> sharedMaterials;
         std::vector<Material*> materials;
+        std::map<Camera*, std::vector<bool>> occlusionResults;
+        std::vector<Texture*> lightmaps;
         std::vector<std::vector<BoneLink>> boneLinks;
         std::string skinRootName;
         GameObject* skinRoot = nullptr;
-        bool skinned = false;
-        std::vector<Texture*> lightmaps;
         std::uint8_t lightmapSize = 0;
         // maxBones zeroed matrices, made on the first skinned use (empty otherwise).
         std::vector<glm::mat4> boneMatrices;
-        std::map<Camera*, std::vector<bool>> occlusionResults;
         std::vector<std::vector<glm::vec4>> clipVertices;
         std::vector<std::vector<bool>> clipVertexFlags;
         float lodMaxDistance = 50.0f;
@@ -139,9 +145,6 @@ namespace GX
         const DrawRecord& drawRecord();
 
         DrawRecord record;
-        Transform* transform = nullptr;
-        // The pass variants of the sub-mesh being drawn, kept to spare a list per draw.
-        std::vector<Shader::PassProgram*> variantList;
         // Renderers linked to each bone object, for its destroy notification.
         static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
     };
