@@ -22,6 +22,7 @@ namespace GX
         ~Transform() override;
 
         std::string getComponentType() const override { return "Transform"; }
+        bool updatesEachFrame() const override { return false; }
 
         const glm::vec3& getPosition() const { return position; }
         const glm::quat& getRotation() const { return rotation; }

@@ -30,6 +30,8 @@ namespace GX
             Component* component = components.front();
             if (component->attached)
                 component->onDetach();
+            if (component->updatesEachFrame())
+                --updatingComponents;
             components.erase(components.begin());
             if (component != transform)
                 delete component;
@@ -154,6 +156,8 @@ namespace GX
         }
         component->gameObject = this;
         components.push_back(component);
+        if (component->updatesEachFrame())
+            ++updatingComponents;
         if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
             transform = t;
         if (component->getComponentType() == "Rigidbody")
@@ -171,6 +175,8 @@ namespace GX
             return;
         if (rigidBody == component)
             rigidBody = nullptr;
+        if (component->updatesEachFrame())
+            --updatingComponents;
         components.erase(it);
         if (component->attached)
             component->onDetach();
@@ -186,6 +192,8 @@ namespace GX
             return false;
         if (rigidBody == component)
             rigidBody = nullptr;
+        if (component->updatesEachFrame())
+            --updatingComponents;
         components.erase(it);
         return true;
     }
@@ -196,6 +204,8 @@ namespace GX
             std::find(components.begin(), components.end(), component) != components.end())
             return;
         components.push_back(component);
+        if (component->updatesEachFrame())
+            ++updatingComponents;
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
     }

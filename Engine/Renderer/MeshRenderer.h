@@ -42,6 +42,7 @@ namespace GX
         ~MeshRenderer() override;
 
         std::string getComponentType() const override { return "MeshRenderer"; }
+        bool updatesEachFrame() const override { return false; }
         void onAttach() override;
         void onDetach() override;
         void onSceneLoaded() override;
