@@ -38,6 +38,13 @@ namespace GX
 
     Transform::Transform() : revision(nextRevision()) { initManagedObject("Transform"); }
 
+    void Transform::newRevision()
+    {
+        revision = nextRevision();
+        if (gameObject && gameObject->transform == this)
+            gameObject->transformRevision = revision;
+    }
+
     Transform::~Transform()
     {
         Services::renderer().forgetBillboards(this);
@@ -59,7 +66,7 @@ namespace GX
     {
         matrixDirty = true;
         inverseDirty = true;
-        revision = nextRevision();
+        newRevision();
         if (onChange)
             onChange();
     }
@@ -137,7 +144,7 @@ namespace GX
             localRotation = localRotation * q;
         matrixDirty = true;
         inverseDirty = true;
-        revision = nextRevision();
+        newRevision();
         updateTransform();
         updateChildrenTransform();
     }

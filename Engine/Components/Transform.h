@@ -95,6 +95,8 @@ namespace GX
 
     private:
         void changed();
+        // A new revision, told to the object when this is its transform.
+        void newRevision();
         void applyWorldRotation(const glm::quat& value);
         void applyWorldScale(const glm::vec3& value);
 

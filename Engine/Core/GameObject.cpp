@@ -159,7 +159,10 @@ namespace GX
         if (component->updatesEachFrame())
             ++updatingComponents;
         if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
+        {
             transform = t;
+            transformRevision = t->getRevision();
+        }
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
         component->onAttach();

@@ -426,7 +426,11 @@ namespace GX
 
     const MeshRenderer::DrawRecord& MeshRenderer::drawRecord()
     {
-        if (record.revision == transform->getRevision() && record.mesh == mesh && sameBox(record.localBounds, mesh->bounds))
+        // The object's copy of the revision spares reading the transform.
+        const std::uint64_t current = gameObject && gameObject->getTransform() == transform
+                                          ? gameObject->getTransformRevision()
+                                          : transform->getRevision();
+        if (record.revision == current && record.mesh == mesh && sameBox(record.localBounds, mesh->bounds))
             return record;
         const glm::quat rotation = transform->getRotation();
         if (std::isnan(rotation.x) || std::isnan(rotation.y) || std::isnan(rotation.z) || std::isnan(rotation.w))
