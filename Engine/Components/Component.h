@@ -23,6 +23,9 @@ namespace GX
         virtual void onDetach() { attached = false; }
         virtual void onSceneLoaded() {}
         virtual void onUpdate(float deltaTime) {}
+        // False for a kind whose onUpdate does nothing: the frame's update skips
+        // objects that hold only such components.
+        virtual bool updatesEachFrame() const { return true; }
         // Overrides read `enabled` and the owner's enabled and active states.
         virtual void onStateChanged() {}
         // A copy for a cloned object, or null when the type is not clonable.

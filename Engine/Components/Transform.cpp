@@ -16,6 +16,16 @@
 
 namespace GX
 {
+    namespace
+    {
+        // Transform revisions: one counter for all, 0 never handed out.
+        std::uint64_t nextRevision()
+        {
+            static std::uint64_t last = 0;
+            return ++last;
+        }
+    }
+
     glm::vec3 Transform::noZeroScale(glm::vec3 s)
     {
         for (int i = 0; i < 3; ++i)
@@ -26,7 +36,14 @@ namespace GX
         return s;
     }
 
-    Transform::Transform() { initManagedObject("Transform"); }
+    Transform::Transform() : revision(nextRevision()) { initManagedObject("Transform"); }
+
+    void Transform::newRevision()
+    {
+        revision = nextRevision();
+        if (gameObject && gameObject->transform == this)
+            gameObject->transformRevision = revision;
+    }
 
     Transform::~Transform()
     {
@@ -49,6 +66,7 @@ namespace GX
     {
         matrixDirty = true;
         inverseDirty = true;
+        newRevision();
         if (onChange)
             onChange();
     }
@@ -126,6 +144,7 @@ namespace GX
             localRotation = localRotation * q;
         matrixDirty = true;
         inverseDirty = true;
+        newRevision();
         updateTransform();
         updateChildrenTransform();
     }

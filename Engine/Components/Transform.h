@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -21,6 +22,7 @@ namespace GX
         ~Transform() override;
 
         std::string getComponentType() const override { return "Transform"; }
+        bool updatesEachFrame() const override { return false; }
 
         const glm::vec3& getPosition() const { return position; }
         const glm::quat& getRotation() const { return rotation; }
@@ -56,6 +58,9 @@ namespace GX
 
         glm::mat4 getTransformMatrix();
         glm::mat4 getTransformMatrixInverse();
+        // Changes with every change of the world values; no two transforms
+        // share a value, so a cache keyed by it needs no transform pointer.
+        std::uint64_t getRevision() const { return revision; }
         // Each zero component of a scale becomes 0.0001 (a NaN stays).
         static glm::vec3 noZeroScale(glm::vec3 scale);
         static glm::mat4 makeTransformMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale);
@@ -90,6 +95,8 @@ namespace GX
 
     private:
         void changed();
+        // A new revision, told to the object when this is its transform.
+        void newRevision();
         void applyWorldRotation(const glm::quat& value);
         void applyWorldScale(const glm::vec3& value);
 
@@ -103,6 +110,7 @@ namespace GX
         std::vector<Transform*> children;
         bool matrixDirty = true;
         bool inverseDirty = true;
+        std::uint64_t revision = 0;
         glm::mat4 transformMatrix = glm::mat4(1.0f);
         glm::mat4 transformMatrixInverse = glm::mat4(1.0f);
         std::function<void()> onChange;

@@ -30,6 +30,8 @@ namespace GX
             Component* component = components.front();
             if (component->attached)
                 component->onDetach();
+            if (component->updatesEachFrame())
+                --updatingComponents;
             components.erase(components.begin());
             if (component != transform)
                 delete component;
@@ -154,8 +156,13 @@ namespace GX
         }
         component->gameObject = this;
         components.push_back(component);
+        if (component->updatesEachFrame())
+            ++updatingComponents;
         if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
+        {
             transform = t;
+            transformRevision = t->getRevision();
+        }
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
         component->onAttach();
@@ -171,6 +178,8 @@ namespace GX
             return;
         if (rigidBody == component)
             rigidBody = nullptr;
+        if (component->updatesEachFrame())
+            --updatingComponents;
         components.erase(it);
         if (component->attached)
             component->onDetach();
@@ -186,6 +195,8 @@ namespace GX
             return false;
         if (rigidBody == component)
             rigidBody = nullptr;
+        if (component->updatesEachFrame())
+            --updatingComponents;
         components.erase(it);
         return true;
     }
@@ -196,6 +207,8 @@ namespace GX
             std::find(components.begin(), components.end(), component) != components.end())
             return;
         components.push_back(component);
+        if (component->updatesEachFrame())
+            ++updatingComponents;
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
     }

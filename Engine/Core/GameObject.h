@@ -52,6 +52,11 @@ namespace GX
         Transform* getTransform() const { return transform; }
         Component* getRigidBody() const { return rigidBody; }
         const std::vector<Component*>& getComponents() const { return components; }
+        // Whether any component's onUpdate does something (updatesEachFrame).
+        bool hasUpdatingComponents() const { return updatingComponents > 0; }
+        // The revision of the object's transform (Transform::getRevision), kept
+        // here so that draws read it without reading the transform.
+        std::uint64_t getTransformRevision() const { return transformRevision; }
 
         // First component of the type name, else the first script whose C#
         // class has that name, else null.
@@ -99,6 +104,9 @@ namespace GX
                                     const std::function<void(GameObject*)>& visited = nullptr);
 
         std::vector<Component*> components;
+        // How many of the components update each frame.
+        std::uint32_t updatingComponents = 0;
+        std::uint64_t transformRevision = 0;
         Transform* transform = nullptr;
         Component* rigidBody = nullptr;
         std::string name;

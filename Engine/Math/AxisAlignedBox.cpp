@@ -9,20 +9,6 @@ namespace GX
     const AxisAlignedBox AxisAlignedBox::BOX_NULL(AxisAlignedBox::Extent::EXTENT_NULL);
     const AxisAlignedBox AxisAlignedBox::BOX_INFINITE(AxisAlignedBox::Extent::EXTENT_INFINITE);
 
-    AxisAlignedBox::AxisAlignedBox(const AxisAlignedBox& other) : mExtent(other.mExtent)
-    {
-        if (other.isFinite())
-            setExtents(other.mMinimum, other.mMaximum);
-    }
-
-    AxisAlignedBox& AxisAlignedBox::operator=(const AxisAlignedBox& other)
-    {
-        mExtent = other.mExtent;
-        if (other.isFinite())
-            setExtents(other.mMinimum, other.mMaximum);
-        return *this;
-    }
-
     void AxisAlignedBox::setExtents(const glm::vec3& minimum, const glm::vec3& maximum)
     {
         assert((minimum.x <= maximum.x && minimum.y <= maximum.y && minimum.z <= maximum.z) &&

@@ -25,8 +25,25 @@ namespace GX
         AxisAlignedBox() = default;
         explicit AxisAlignedBox(Extent extent) : mExtent(extent) {}
         AxisAlignedBox(const glm::vec3& minimum, const glm::vec3& maximum) { setExtents(minimum, maximum); }
-        AxisAlignedBox(const AxisAlignedBox& other);
-        AxisAlignedBox& operator=(const AxisAlignedBox& other);
+        // A copy takes the corners only of a finite box (a copied box was checked when made).
+        AxisAlignedBox(const AxisAlignedBox& other) : mExtent(other.mExtent)
+        {
+            if (other.isFinite())
+            {
+                mMinimum = other.mMinimum;
+                mMaximum = other.mMaximum;
+            }
+        }
+        AxisAlignedBox& operator=(const AxisAlignedBox& other)
+        {
+            mExtent = other.mExtent;
+            if (other.isFinite())
+            {
+                mMinimum = other.mMinimum;
+                mMaximum = other.mMaximum;
+            }
+            return *this;
+        }
 
         const glm::vec3& getMinimum() const { return mMinimum; }
         const glm::vec3& getMaximum() const { return mMaximum; }

@@ -457,9 +457,18 @@ namespace GX
             return false;
         if (box.isInfinite())
             return true;
+        return isInPlanes(getFrustumPlanes(), box, margin);
+    }
+
+    bool Camera::isInPlanes(const FrustumPlanes& planes, const AxisAlignedBox& box, float margin)
+    {
+        if (box.isNull())
+            return false;
+        if (box.isInfinite())
+            return true;
         const glm::vec3 centre = box.getCenter();
         const float radius = box.getMaxHalfExtent() * margin;
-        for (const glm::vec4& plane : getFrustumPlanes())
+        for (const glm::vec4& plane : planes)
             if (glm::dot(glm::vec3(plane), centre) + plane.w <= -radius)
                 return false;
         return true;

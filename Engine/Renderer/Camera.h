@@ -134,6 +134,8 @@ namespace GX
         glm::vec3 worldToScreenPoint(const glm::vec3& point);
         const FrustumPlanes& getFrustumPlanes();
         bool isInFrustum(const AxisAlignedBox& box, float margin = 1.0f);
+        // The same test against planes taken once for a whole pass.
+        static bool isInPlanes(const FrustumPlanes& planes, const AxisAlignedBox& box, float margin);
         // Uploads the camera uniforms for the next draw.
         void setCameraUniforms();
         // Forgets the cached planes.

@@ -482,8 +482,9 @@ namespace GX::CameraPipeline
             PassUniforms::beginPassEpoch();
             f.visible.clear();
             f.visible.reserve(Renderer::renderables.size());
+            const FrustumPlanes planes = camera->getFrustumPlanes();
             for (Renderable* renderable : Renderer::renderables)
-                if (ForwardPasses::passesCameraFilter(renderable, camera))
+                if (ForwardPasses::passesCameraFilter(renderable, camera, &planes))
                     f.visible.push_back(renderable);
             f.visibleKnown = true;
             const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };

@@ -95,6 +95,28 @@ namespace GX::DrawSubmission
             variants.push_back(nullptr);
     }
 
+    void VariantList::fill(Shader* shader, const std::string& defines, bool overriding)
+    {
+        count = 0;
+        more.clear();
+        if (shader)
+        {
+            const std::vector<Shader::PassProgram*>& programs = shader->variantsFor(defines).programs;
+            if (overriding && !programs.empty())
+                few[count++] = programs.front();
+            else if (!overriding && programs.size() <= fewCount)
+                for (Shader::PassProgram* program : programs)
+                    few[count++] = program;
+            else if (!overriding)
+            {
+                more.assign(programs.begin(), programs.end());
+                count = more.size();
+            }
+        }
+        if (count == 0 && overriding)
+            few[count++] = nullptr;
+    }
+
     std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
     {
         if (!variant)

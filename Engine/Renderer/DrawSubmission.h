@@ -48,6 +48,23 @@ namespace GX::DrawSubmission
     void passVariants(Shader* shader, const std::string& defines, bool overriding,
                       std::vector<Shader::PassProgram*>& variants);
 
+    // The variants of passVariants kept on the stack up to eight passes (the
+    // per-draw path reads no list of its own on the heap).
+    class VariantList
+    {
+    public:
+        void fill(Shader* shader, const std::string& defines, bool overriding);
+        Shader::PassProgram* const* begin() const { return more.empty() ? few : more.data(); }
+        Shader::PassProgram* const* end() const { return begin() + count; }
+        bool empty() const { return count == 0; }
+
+    private:
+        static constexpr std::size_t fewCount = 8;
+        Shader::PassProgram* few[fewCount] = {};
+        std::size_t count = 0;
+        std::vector<Shader::PassProgram*> more;
+    };
+
     // The state of one draw: the variant's pass state derived from `state`
     // (`state` itself without a variant); the shadow caster keeps no culling
     // that `state` does not ask for.
@@ -74,8 +91,8 @@ namespace GX::DrawSubmission
     // Runs `draw` for each variant (null ones only when overriding): a per-light pass once
     // per light whose uniforms apply, any other pass once after `sharedLights` set its light
     // state. Override draws keep per-light passes only with perLightWhileOverriding.
-    template <typename SharedLights, typename Draw>
-    void forEachPassDraw(const std::vector<Shader::PassProgram*>& variants, bool overriding,
+    template <typename Variants, typename SharedLights, typename Draw>
+    void forEachPassDraw(const Variants& variants, bool overriding,
                          bool perLightWhileOverriding, SharedLights&& sharedLights, Draw&& draw)
     {
         for (Shader::PassProgram* variant : variants)

@@ -200,7 +200,7 @@ namespace GX::ForwardPasses
         return state;
     }
 
-    bool passesCameraFilter(Renderable* renderable, Camera* camera)
+    bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes)
     {
         if (renderable->skipsCameraRender() || renderable->isDecal())
             return false;
@@ -208,6 +208,8 @@ namespace GX::ForwardPasses
             return false;
         if (renderable->isAlwaysVisible() || !camera)
             return true;
+        if (planes)
+            return Camera::isInPlanes(*planes, renderable->getBounds(true), 1.5f);
         return camera->isInFrustum(renderable->getBounds(true), 1.5f);
     }
 
@@ -252,9 +254,12 @@ namespace GX::ForwardPasses
                     consider(renderable);
         }
         else
+        {
+            const FrustumPlanes planes = camera ? camera->getFrustumPlanes() : FrustumPlanes{};
             for (Renderable* renderable : Renderer::renderables)
-                if (renderable->renderQueue == queue && passesCameraFilter(renderable, camera))
+                if (renderable->renderQueue == queue && passesCameraFilter(renderable, camera, camera ? &planes : nullptr))
                     consider(renderable);
+        }
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });
         for (const auto& entry : transparent)

@@ -46,7 +46,8 @@ namespace GX
         // The opaque state with clockwise culling turned counter-clockwise when inverted.
         std::uint64_t opaqueState(bool invertCulling);
         // Whether a renderable takes part in a camera's object and G-buffer passes.
-        bool passesCameraFilter(Renderable* renderable, Camera* camera);
+        // `planes`, when given, are the camera's frustum planes taken once for the pass.
+        bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes = nullptr);
 
         // Queue 0 also draws the sky at viewBase. Transparent renderables go
         // last, farthest from the camera first. `visible`, when given, lists the

@@ -30,12 +30,10 @@ namespace GX
 {
     namespace
     {
-        glm::mat4 unsetBoundsMatrix()
+        bool sameBox(const AxisAlignedBox& a, const AxisAlignedBox& b)
         {
-            glm::mat4 m(0.0f);
-            for (int i = 0; i < 4; ++i)
-                m[i][i] = std::numeric_limits<float>::max();
-            return m;
+            return a.getExtent() == b.getExtent() &&
+                   (!a.isFinite() || (a.getMinimum() == b.getMinimum() && a.getMaximum() == b.getMaximum()));
         }
 
         bool decalsEnabled(Material* material)
@@ -77,7 +75,7 @@ namespace GX
         return users;
     }
 
-    MeshRenderer::MeshRenderer() : worldBoundsMatrix(unsetBoundsMatrix()) { initManagedObject("MeshRenderer"); }
+    MeshRenderer::MeshRenderer() { initManagedObject("MeshRenderer"); }
 
     MeshRenderer::~MeshRenderer()
     {
@@ -180,7 +178,7 @@ namespace GX
         clipVertexFlags.clear();
 
         mesh = newMesh;
-        worldBoundsMatrix = unsetBoundsMatrix();
+        record.revision = 0;
         if (reloadMaterials)
             loadMaterials();
         resetBoneLinks();
@@ -423,23 +421,46 @@ namespace GX
         }
         if (!world || !transform)
             return mesh->bounds;
+        return drawRecord().worldBounds;
+    }
+
+    const MeshRenderer::DrawRecord& MeshRenderer::drawRecord()
+    {
+        // The object's copy of the revision spares reading the transform.
+        const std::uint64_t current = gameObject && gameObject->getTransform() == transform
+                                          ? gameObject->getTransformRevision()
+                                          : transform->getRevision();
+        if (record.revision == current && record.mesh == mesh && sameBox(record.localBounds, mesh->bounds))
+            return record;
         const glm::quat rotation = transform->getRotation();
         if (std::isnan(rotation.x) || std::isnan(rotation.y) || std::isnan(rotation.z) || std::isnan(rotation.w))
             transform->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-        glm::mat4 matrix = transform->getTransformMatrix();
+        record.model = transform->getTransformMatrix();
+        record.inverseModel = transform->getTransformMatrixInverse();
+        record.normalMatrix = glm::mat3(record.model);
+        // A NaN translation keeps the bounds at the origin.
+        glm::mat4 matrix = record.model;
         for (int r = 0; r < 4; ++r)
             if (std::isnan(matrix[3][r]))
             {
                 matrix[3] = glm::vec4(0.0f);
                 break;
             }
-        if (matrix != worldBoundsMatrix)
-        {
-            worldBounds = mesh->bounds;
-            worldBounds.transform(matrix);
-            worldBoundsMatrix = matrix;
-        }
-        return worldBounds;
+        record.worldBounds = mesh->bounds;
+        record.worldBounds.transform(matrix);
+        record.localBounds = mesh->bounds;
+        record.mesh = mesh;
+        // A NaN anywhere makes the record stale at once, as the bounds were remade for it.
+        bool finite = true;
+        for (int c = 0; c < 4 && finite; ++c)
+            for (int r = 0; r < 4; ++r)
+                if (std::isnan(matrix[c][r]))
+                {
+                    finite = false;
+                    break;
+                }
+        record.revision = finite ? transform->getRevision() : 0;
+        return record;
     }
 
     bool MeshRenderer::isMaterialTransparent(Material* material)
@@ -510,9 +531,7 @@ namespace GX
             return;
         Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         // The matrices are taken once the first sub-mesh is known to draw.
-        glm::mat4 model(1.0f), inverseModel(1.0f);
-        glm::mat3 normalMatrix(1.0f);
-        bool haveMatrices = false;
+        const DrawRecord* drawn = nullptr;
         if (!gameObject->getOcclusionStatic() && !occlusionResults.empty())
             occlusionResults.clear();
         const bool overriding = gfx::isValid(program);
@@ -594,15 +613,14 @@ namespace GX
 
             if (skinned)
                 computeBoneMatrices(int(i), subMesh);
-            if (!haveMatrices)
-            {
-                model = transform->getTransformMatrix();
-                inverseModel = transform->getTransformMatrixInverse();
-                normalMatrix = glm::mat3(model);
-                haveMatrices = true;
-            }
+            if (!drawn)
+                drawn = &drawRecord();
+            const glm::mat4& model = drawn->model;
+            const glm::mat4& inverseModel = drawn->inverseModel;
+            const glm::mat3& normalMatrix = drawn->normalMatrix;
 
-            DrawSubmission::passVariants(shader, *defines, overriding, variantList);
+            DrawSubmission::VariantList variantList;
+            variantList.fill(shader, *defines, overriding);
 
             DrawSubmission::forEachPassDraw(
                 variantList, overriding, true,

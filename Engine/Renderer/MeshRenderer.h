@@ -42,6 +42,7 @@ namespace GX
         ~MeshRenderer() override;
 
         std::string getComponentType() const override { return "MeshRenderer"; }
+        bool updatesEachFrame() const override { return false; }
         void onAttach() override;
         void onDetach() override;
         void onSceneLoaded() override;
@@ -90,18 +91,24 @@ namespace GX
         // Transparent when loaded and blended or drawing mesh decals.
         static bool isMaterialTransparent(Material* material);
 
+        // What every draw reads comes first, close together.
         Mesh* mesh = nullptr;
+
+    private:
+        Transform* transform = nullptr;
+
+    public:
+        bool skinned = false;
         std::vector<Material*> sharedMaterials;
         std::vector<Material*> materials;
+        std::map<Camera*, std::vector<bool>> occlusionResults;
+        std::vector<Texture*> lightmaps;
         std::vector<std::vector<BoneLink>> boneLinks;
         std::string skinRootName;
         GameObject* skinRoot = nullptr;
-        bool skinned = false;
-        std::vector<Texture*> lightmaps;
         std::uint8_t lightmapSize = 0;
         // maxBones zeroed matrices, made on the first skinned use (empty otherwise).
         std::vector<glm::mat4> boneMatrices;
-        std::map<Camera*, std::vector<bool>> occlusionResults;
         std::vector<std::vector<glm::vec4>> clipVertices;
         std::vector<std::vector<bool>> clipVertexFlags;
         float lodMaxDistance = 50.0f;
@@ -122,11 +129,23 @@ namespace GX
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);
 
-        AxisAlignedBox worldBounds;
-        glm::mat4 worldBoundsMatrix;
-        Transform* transform = nullptr;
-        // The pass variants of the sub-mesh being drawn, kept to spare a list per draw.
-        std::vector<Shader::PassProgram*> variantList;
+        // What the draws and the culling read of the object: its matrices and
+        // world bounds, remade when the transform's revision, the mesh or its
+        // bounds change.
+        struct DrawRecord
+        {
+            std::uint64_t revision = 0;
+            const Mesh* mesh = nullptr;
+            AxisAlignedBox localBounds;
+            AxisAlignedBox worldBounds;
+            glm::mat4 model{1.0f};
+            glm::mat4 inverseModel{1.0f};
+            glm::mat3 normalMatrix{1.0f};
+        };
+        // The record, brought up to date; needs the mesh and the transform.
+        const DrawRecord& drawRecord();
+
+        DrawRecord record;
         // Renderers linked to each bone object, for its destroy notification.
         static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
     };

@@ -964,7 +964,7 @@ namespace GX
     {
         for (GameObject* object : objects)
         {
-            if (!object->getActive())
+            if (!object->getActive() || !object->hasUpdatingComponents())
                 continue;
             for (Component* component : object->getComponents())
                 if (!component->isUiComponent() && component->getEnabled())

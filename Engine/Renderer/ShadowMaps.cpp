@@ -120,6 +120,17 @@ namespace GX
             return total;
         }
 
+        // The largest |z| of the box's corners in a view: the centre's depth plus
+        // the half sizes along the view's depth row.
+        float boxDepthExtent(const glm::mat4& view, const AxisAlignedBox& box)
+        {
+            const glm::vec3 centre = box.getCenter();
+            const glm::vec3 half = box.getHalfSize();
+            const glm::vec3 row(view[0][2], view[1][2], view[2][2]);
+            const float depth = glm::dot(row, centre) + view[3][2];
+            return std::abs(depth) + glm::dot(glm::abs(row), half);
+        }
+
         void casterSphere(const AxisAlignedBox& bounds, glm::vec3& centre, float& radius)
         {
             centre = bounds.isFinite() ? bounds.getCenter() : glm::vec3(0.0f);
@@ -382,8 +393,7 @@ namespace GX
                 casters.emplace_back(renderable, bounds);
                 if (!bounds.isFinite() || !bounds.intersectsSphere(c, settings.shadowsDistance))
                     continue;
-                for (const glm::vec3& corner : bounds.getAllCorners())
-                    extent = std::max(extent, std::abs((lightView * glm::vec4(corner, 1.0f)).z) + 1.0f);
+                extent = std::max(extent, boxDepthExtent(lightView, bounds) + 1.0f);
             }
             const float e = std::ceil(extent);
             const glm::mat4 projection = orthographicMatrix(-1.0f, 1.0f, -1.0f, 1.0f, -e, e);

@@ -178,6 +178,31 @@ TEST_F(MeshRendererTests, WorldBoundsFollowTheObjectAndRepairANaNRotation)
     EXPECT_EQ(object->getTransform()->getRotation(), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
 }
 
+// The kept world bounds follow every way the world values or the mesh change.
+TEST_F(MeshRendererTests, KeptWorldBoundsFollowParentsRotationsAndMeshBounds)
+{
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    GX::Mesh* mesh = triangleMesh("kept-bounds.mesh");
+    renderer->setMesh(mesh, false);
+    EXPECT_NEAR(renderer->getBounds(true).getMaximum().x, 1.0f, 1e-4f);
+
+    GX::GameObject* parent = GX::Engine::getSingleton()->createGameObject();
+    object->getTransform()->setParent(parent->getTransform());
+    parent->getTransform()->setPosition(glm::vec3(0.0f, 5.0f, 0.0f));
+    EXPECT_NEAR(renderer->getBounds(true).getMinimum().y, 5.0f, 1e-4f);
+
+    object->getTransform()->rotate(glm::vec3(0.0f, 0.0f, 1.0f), 90.0f, false);
+    const GX::AxisAlignedBox turned = renderer->getBounds(true);
+    EXPECT_NEAR(turned.getMinimum().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(turned.getMaximum().x, 0.0f, 1e-4f);
+
+    mesh->bounds = GX::AxisAlignedBox(glm::vec3(0.0f), glm::vec3(0.0f, 0.0f, 4.0f));
+    EXPECT_NEAR(renderer->getBounds(true).getMaximum().z, 4.0f, 1e-4f);
+    renderer->setMesh(triangleMesh("kept-bounds-2.mesh"), false);
+    EXPECT_NEAR(renderer->getBounds(true).getMaximum().z, 0.0f, 1e-4f);
+}
+
 TEST_F(MeshRendererTests, SetMeshSizesTheClipVertexLists)
 {
     MeshRenderer renderer;

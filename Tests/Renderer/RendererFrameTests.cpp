@@ -189,6 +189,32 @@ TEST(RendererFrame, ComponentUpdateSkipsDisabledAndUiComponents)
     engine->clear();
 }
 
+// Objects holding only components that do nothing each frame are passed over;
+// adding, releasing and restoring an updating component is followed.
+TEST(RendererFrame, ComponentUpdateFollowsAddedAndRemovedComponents)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::GameObject* object = engine->createGameObject();
+    EXPECT_FALSE(object->hasUpdatingComponents());
+    auto* counting = new CountingComponent;
+    object->addComponent(counting);
+    EXPECT_TRUE(object->hasUpdatingComponents());
+    Renderer::updateComponents(engine->getGameObjects());
+    EXPECT_EQ(counting->updates, 1);
+
+    ASSERT_TRUE(object->releaseComponent(counting));
+    EXPECT_FALSE(object->hasUpdatingComponents());
+    Renderer::updateComponents(engine->getGameObjects());
+    EXPECT_EQ(counting->updates, 1);
+    object->restoreComponent(counting);
+    Renderer::updateComponents(engine->getGameObjects());
+    EXPECT_EQ(counting->updates, 2);
+
+    object->removeComponent(counting);
+    EXPECT_FALSE(object->hasUpdatingComponents());
+    engine->clear();
+}
+
 namespace
 {
     struct TargetCamera : FakeCamera
