@@ -200,6 +200,64 @@ namespace gfx::detail
             }
         }
         c.pending.clear();
+        c.reclaimed = 0;
+    }
+
+    void reclaimPendingTextures()
+    {
+        Context& c = *s_ctx;
+        if (c.reclaimed >= c.pending.size())
+            return;
+        c.reclaimed = c.pending.size();
+        const Frame& f = c.frame;
+        std::vector<std::uint8_t> usedTexture(kMaxHandles, 0), usedFb(kMaxHandles, 0);
+        auto markTexture = [&](std::uint16_t t) {
+            if (t < kMaxHandles)
+                usedTexture[t] = 1;
+        };
+        auto markFb = [&](std::uint16_t fb) {
+            if (!c.fbAlloc.alive(fb))
+                return;
+            usedFb[fb] = 1;
+            const FrameBufferRec& rec = c.frameBuffers[fb];
+            for (std::uint8_t a = 0; a < rec.num; ++a) markTexture(rec.attachments[a].handle.idx);
+        };
+        for (const Binding& b : f.bindings) markTexture(b.texture);
+        for (const BlitItem& b : f.blits)
+        {
+            markTexture(b.src);
+            markTexture(b.dst);
+        }
+        for (const ComputeItem& item : f.computes)
+            for (std::uint8_t s = 0; s < kMaxStages; ++s)
+                if (item.imageMask & (1u << s))
+                    markTexture(item.images[s].texture);
+        for (const ReadRequest& r : f.reads) markTexture(r.texture);
+        for (const ScreenShotRequest& s : f.screenShots) markFb(s.frameBuffer);
+        for (ViewId v = 0; v < kMaxViews; ++v)
+            if (f.viewUsed[v] && isValid(c.views[v].frameBuffer))
+                markFb(c.views[v].frameBuffer.idx);
+
+        // Frame buffers dying with the frame that it does not use go now, with what they own.
+        std::vector<std::uint8_t> ownedByDead(kMaxHandles, 0);
+        for (const Context::Pending& p : c.pending)
+        {
+            if (p.kind != Context::Pending::FB || usedFb[p.idx])
+                continue;
+            c.renderer->destroyFrameBuffer(p.idx);
+            const FrameBufferRec& rec = c.frameBuffers[p.idx];
+            if (rec.destroyTextures)
+                for (std::uint8_t a = 0; a < rec.num; ++a)
+                    if (rec.attachments[a].handle.idx < kMaxHandles)
+                        ++ownedByDead[rec.attachments[a].handle.idx];
+        }
+        for (std::uint16_t t = 0; t < kMaxHandles; ++t)
+        {
+            const std::uint32_t refs = c.textures[t].refs;
+            const bool dies = c.textureAlloc.alive(t) && (refs == 0 || (ownedByDead[t] > 0 && refs <= ownedByDead[t]));
+            if (dies && !usedTexture[t])
+                c.renderer->destroyTexture(t);
+        }
     }
 
     std::uint16_t ratioSize(std::uint32_t size, BackbufferRatio::Enum ratio)

@@ -191,6 +191,7 @@ namespace gfx::detail
             std::uint16_t idx;
         };
         std::vector<Pending> pending;
+        std::size_t reclaimed = 0;  // pending entries reclaimPendingTextures has looked at
     };
 
     // The live context, null before init and after shutdown.
@@ -222,6 +223,9 @@ namespace gfx::detail
     void releaseUniform(std::uint16_t h);
     void releaseShader(std::uint16_t h);
     void releaseTexture(std::uint16_t h);
+    // Hands the back end, now, the storage of textures that die with this frame and that
+    // the recorded frame does not use, so creations later in the frame can take it back.
+    void reclaimPendingTextures();
     // Destroys what was released during the frame.
     void freePending();
     // A back-buffer size scaled by a ratio, clamped to 1..65535.

@@ -289,6 +289,11 @@ namespace gfx
         }
         c.stats.textureMemoryUsed = tex;
         c.stats.rtMemoryUsed = rt;
+        std::uint32_t pooled = 0;
+        std::uint64_t poolBytes = 0;
+        c.renderer->texturePoolUsage(pooled, poolBytes);
+        c.stats.numPooledTextures = pooled;
+        c.stats.texturePoolMemory = std::int64_t(poolBytes);
         return &c.stats;
     }
 

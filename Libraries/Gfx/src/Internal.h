@@ -316,6 +316,12 @@ namespace gfx::detail
         virtual void updateTexture(std::uint16_t idx, std::uint16_t layer, std::uint8_t side, std::uint8_t mip,
                                    const Rect& rect, const void* data, std::uint32_t pitch) = 0;
         virtual void destroyTexture(std::uint16_t idx) = 0;
+        // Textures and bytes of storage kept for reuse.
+        virtual void texturePoolUsage(std::uint32_t& count, std::uint64_t& bytes) const
+        {
+            count = 0;
+            bytes = 0;
+        }
         // Starts the decoder of a video texture just created; without one its updates do nothing.
         virtual void createVideoDecoder(std::uint16_t idx, const VideoTextureHeader& header) {}
         virtual void updateVideo(std::uint16_t idx, const video::VideoPacketView& packet) {}

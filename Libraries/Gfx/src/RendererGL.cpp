@@ -166,7 +166,38 @@ namespace gfx::detail
             GLenum target = GL_TEXTURE_2D;
             TextureDesc desc;
             GLFormat fmt{};
+            bool poolable = false;  // made without data in a format a clear can zero
         };
+
+        // Storage of a destroyed texture kept for a creation with the same description.
+        struct PooledTexture
+        {
+            GLuint id = 0;
+            TextureDesc desc;
+            std::uint64_t bytes = 0;
+            std::uint32_t frame = 0;  // frame it was destroyed in
+        };
+
+        bool sameTexture(const TextureDesc& a, const TextureDesc& b)
+        {
+            return a.width == b.width && a.height == b.height && a.depth == b.depth && a.numLayers == b.numLayers &&
+                   a.numMips == b.numMips && a.cubeMap == b.cubeMap && a.format == b.format && a.flags == b.flags;
+        }
+
+        // Bytes of the storage of a texture of that description.
+        std::uint64_t storageBytes(const TextureDesc& d)
+        {
+            std::uint64_t bytes = 0;
+            std::uint32_t w = d.width, h = d.height, z = std::max<std::uint16_t>(1, d.depth);
+            for (std::uint8_t m = 0; m < d.numMips; ++m)
+            {
+                bytes += std::uint64_t(mipSize(d.format, w, h)) * z;
+                w = std::max(1u, w / 2);
+                h = std::max(1u, h / 2);
+                z = std::max(1u, z / 2);
+            }
+            return bytes * std::max<std::uint16_t>(1, d.numLayers) * (d.cubeMap ? 6 : 1);
+        }
 
         struct FrameBufferGL
         {
@@ -259,6 +290,7 @@ namespace gfx::detail
             if (m_videoDecode)
                 video::probeVideoDecodeCaps(caps);
             m_caps = &caps;
+            m_poolOptions = init.texturePool;
             glCreateVertexArrays(1, &m_emptyVao);
             glCreateBuffers(1, &m_transientVb);
             glCreateBuffers(1, &m_transientIb);
@@ -275,6 +307,9 @@ namespace gfx::detail
         {
             for (auto& v : m_video) v.reset();
             for (auto& t : m_textures) if (t.id) glDeleteTextures(1, &t.id);
+            for (auto& p : m_pool) glDeleteTextures(1, &p.id);
+            m_pool.clear();
+            m_poolBytes = 0;
             for (auto& f : m_frameBuffers) if (f.id) glDeleteFramebuffers(1, &f.id);
             for (auto& p : m_programs) if (p.id) glDeleteProgram(p.id);
             for (auto& s : m_shaders) if (s.id) glDeleteShader(s.id);
@@ -523,6 +558,12 @@ namespace gfx::detail
                 t.target = GL_TEXTURE_2D_ARRAY;
             else
                 t.target = GL_TEXTURE_2D;
+            t.poolable = (!data || !size) && !formatInfo(desc.format).compressed && !(desc.flags & GFX_TEXTURE_VIDEO);
+            if (t.poolable && takePooled(t))
+            {
+                m_textures[idx] = t;
+                return true;
+            }
             while (glGetError() != GL_NO_ERROR) {}
             glCreateTextures(t.target, 1, &t.id);
             if (t.target == GL_TEXTURE_2D || t.target == GL_TEXTURE_CUBE_MAP)
@@ -621,9 +662,27 @@ namespace gfx::detail
         void destroyTexture(std::uint16_t idx) override
         {
             m_video[idx].reset();
-            if (m_textures[idx].id)
-                glDeleteTextures(1, &m_textures[idx].id);
-            m_textures[idx] = {};
+            TextureGL& t = m_textures[idx];
+            if (t.id)
+            {
+                // A frame buffer still holding the texture would draw into its next user.
+                const std::uint64_t bytes = storageBytes(t.desc);
+                if (t.poolable && m_fbUses[idx] == 0 && bytes <= m_poolOptions.maxBytes)
+                {
+                    m_pool.push_back({t.id, t.desc, bytes, m_frameNumber});
+                    m_poolBytes += bytes;
+                    trimPool(m_poolOptions.maxBytes, UINT32_MAX);
+                }
+                else
+                    glDeleteTextures(1, &t.id);
+            }
+            t = {};
+        }
+
+        void texturePoolUsage(std::uint32_t& count, std::uint64_t& bytes) const override
+        {
+            count = std::uint32_t(m_pool.size());
+            bytes = m_poolBytes;
         }
 
         bool createFrameBuffer(std::uint16_t idx, std::uint8_t num, const Attachment* attachments) override
@@ -681,14 +740,19 @@ namespace gfx::detail
             fb.numColour = colour;
             fb.num = num;
             m_frameBuffers[idx] = fb;
+            for (std::uint8_t i = 0; i < num; ++i) ++m_fbUses[attachments[i].handle.idx];
             return true;
         }
 
         void destroyFrameBuffer(std::uint16_t idx) override
         {
-            if (m_frameBuffers[idx].id)
-                glDeleteFramebuffers(1, &m_frameBuffers[idx].id);
-            m_frameBuffers[idx] = {};
+            FrameBufferGL& fb = m_frameBuffers[idx];
+            if (fb.id)
+            {
+                glDeleteFramebuffers(1, &fb.id);
+                for (std::uint8_t i = 0; i < fb.num; ++i) --m_fbUses[fb.attachments[i].handle.idx];
+            }
+            fb = {};
         }
 
         void submit(Frame& frame, Stats& stats) override;
@@ -1016,6 +1080,10 @@ namespace gfx::detail
         };
 
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
+        // Takes kept storage of t's description into t, cleared to zero; false when none is kept.
+        bool takePooled(TextureGL& t);
+        // Frees kept storage idle for more than maxIdleFrames, then the oldest while past maxBytes.
+        void trimPool(std::uint64_t maxBytes, std::uint32_t maxIdleFrames);
         void beginFrame(Frame& frame, Stats& stats);
         // Copies the blits recorded for a view, before its draws.
         void runBlits(const Frame& frame, ViewId id);
@@ -1075,6 +1143,12 @@ namespace gfx::detail
         std::vector<ProgramGL> m_programs = std::vector<ProgramGL>(kMaxHandles);
         std::vector<TextureGL> m_textures = std::vector<TextureGL>(kMaxHandles);
         std::vector<FrameBufferGL> m_frameBuffers = std::vector<FrameBufferGL>(kMaxHandles);
+        // Per texture: live frame buffers attaching it.
+        std::vector<std::uint16_t> m_fbUses = std::vector<std::uint16_t>(kMaxHandles, 0);
+        // Destroyed textures kept for reuse, oldest first.
+        std::vector<PooledTexture> m_pool;
+        std::uint64_t m_poolBytes = 0;
+        Init::TexturePool m_poolOptions;
         std::unordered_map<std::uint32_t, GLuint> m_samplers;
         std::unordered_map<std::uint64_t, GLuint> m_vaos;
         // Per texture: its decoder when it is a video texture whose decoder started.
@@ -1272,9 +1346,46 @@ namespace gfx::detail
         }
     }
 
+    bool RendererGL::takePooled(TextureGL& t)
+    {
+        for (std::size_t i = m_pool.size(); i-- > 0;)
+        {
+            if (!sameTexture(m_pool[i].desc, t.desc))
+                continue;
+            t.id = m_pool[i].id;
+            m_poolBytes -= m_pool[i].bytes;
+            m_pool.erase(m_pool.begin() + std::ptrdiff_t(i));
+            // Reads back as a new texture: zero, written over storage already mapped.
+            for (std::uint8_t mip = 0; mip < t.desc.numMips; ++mip)
+                glClearTexImage(t.id, mip, t.fmt.format, t.fmt.type, nullptr);
+            return true;
+        }
+        return false;
+    }
+
+    void RendererGL::trimPool(std::uint64_t maxBytes, std::uint32_t maxIdleFrames)
+    {
+        std::size_t keep = 0;
+        for (std::size_t i = 0; i < m_pool.size(); ++i)
+        {
+            PooledTexture& p = m_pool[i];
+            const bool idle = m_frameNumber - p.frame > maxIdleFrames;
+            // The oldest go first while the total is past the bound.
+            if (idle || m_poolBytes > maxBytes)
+            {
+                glDeleteTextures(1, &p.id);
+                m_poolBytes -= p.bytes;
+                continue;
+            }
+            m_pool[keep++] = p;
+        }
+        m_pool.resize(keep);
+    }
+
     void RendererGL::beginFrame(Frame& frame, Stats& stats)
     {
         m_frameNumber = frame.number;
+        trimPool(m_poolOptions.maxBytes, m_poolOptions.maxIdleFrames);
         // Timer query: start this frame's, read the oldest finished one.
         if (m_queryPending[m_queryIndex])
         {

@@ -97,6 +97,9 @@ namespace gfx
                 releaseMemory(mem);
                 return {};
             }
+            // Storage dying with this frame may serve a texture made without data.
+            if (!mem && !video)
+                reclaimPendingTextures();
             std::uint16_t h = c.textureAlloc.alloc();
             if (h == kInvalidHandle)
             {

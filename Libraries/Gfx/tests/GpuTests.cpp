@@ -841,3 +841,167 @@ TEST_F(Gpu, BrokenStageGivesInvalidShaderAndProgram)
     gfx::frame();
     EXPECT_EQ(gfx::getStats()->numShaders, 0);
 }
+
+// Storage of render targets destroyed is handed back, cleared, to the next creation alike.
+namespace
+{
+    constexpr std::uint64_t kTargetFlags = GFX_TEXTURE_RT | GFX_TEXTURE_READ_BACK;
+
+    // A target of kW x kH with an owning frame buffer, cleared red on view 1 in this frame.
+    gfx::FrameBufferHandle redTarget(gfx::TextureHandle& tex)
+    {
+        tex = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &tex, true);
+        gfx::setViewFrameBuffer(1, fb);
+        gfx::setViewRect(1, 0, 0, kW, kH);
+        gfx::setViewClear(1, GFX_CLEAR_COLOR, 0xff0000ffu);
+        gfx::touch(1);
+        return fb;
+    }
+
+    bool allZero(const std::vector<std::uint8_t>& bytes)
+    {
+        for (std::uint8_t b : bytes)
+            if (b != 0)
+                return false;
+        return true;
+    }
+}
+
+TEST_F(Gpu, DestroyedTargetComesBackClearedToZeroForTheSameDescription)
+{
+    for (const bool sameFrame : {false, true})
+    {
+        SCOPED_TRACE(sameFrame ? "recreated in the frame it was destroyed in" : "recreated in a later frame");
+        gfx::TextureHandle old;
+        gfx::FrameBufferHandle fb = redTarget(old);
+        std::vector<std::uint8_t> pixels(kW * kH * 4);
+        gfx::readTexture(old, pixels.data());
+        gfx::frame();
+        ASSERT_TRUE(near(pixelRgba(pixels, kW, 5, 5), kRed));
+        gfx::setViewFrameBuffer(1, {});
+        gfx::destroy(fb);
+        if (!sameFrame)
+        {
+            gfx::frame();
+            EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u);
+            EXPECT_EQ(gfx::getStats()->texturePoolMemory, std::int64_t(kW * kH * 4));
+            EXPECT_EQ(gfx::readTexture(old, pixels.data()), 0u) << "the old handle is dead";
+        }
+        gfx::TextureHandle reused = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        ASSERT_TRUE(gfx::isValid(reused));
+        if (sameFrame)
+            EXPECT_NE(reused.idx, old.idx) << "the old handle lives until the frame ends";
+        gfx::setName(reused, "reused");
+        std::vector<std::uint8_t> back(kW * kH * 4, 0xab);
+        gfx::readTexture(reused, back.data());
+        gfx::frame();
+        EXPECT_TRUE(allZero(back));
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "the storage was taken back, not kept";
+        if (sameFrame)
+            EXPECT_EQ(gfx::readTexture(old, pixels.data()), 0u) << "the old handle is dead";
+        gfx::destroy(reused);
+        gfx::frame();
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u);
+        // Kept storage that is not needed stays kept.
+        gfx::TextureHandle other = gfx::createTexture2D(kW, kH, true, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::frame();
+        gfx::destroy(other);
+        gfx::frame();
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 2u);
+        gfx::shutdown();
+        gfx::Init init;
+        init.type = gfx::RendererType::OpenGL;
+        init.resolution.width = kW;
+        init.resolution.height = kH;
+        init.callback = &cb;
+        ASSERT_TRUE(gfx::init(init));
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u);
+        color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    }
+}
+
+TEST_F(Gpu, OnlyAnEqualDescriptionTakesKeptStorage)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t width, height, layers;
+        bool mips;
+        gfx::TextureFormat::Enum format;
+        std::uint64_t flags;
+    };
+    const Case cases[] = {
+        {"other width", kW * 2, kH, 1, false, gfx::TextureFormat::RGBA8, kTargetFlags},
+        {"other height", kW, kH / 2, 1, false, gfx::TextureFormat::RGBA8, kTargetFlags},
+        {"layers", kW, kH, 2, false, gfx::TextureFormat::RGBA8, kTargetFlags},
+        {"mips", kW, kH, 1, true, gfx::TextureFormat::RGBA8, kTargetFlags},
+        {"other format", kW, kH, 1, false, gfx::TextureFormat::BGRA8, kTargetFlags},
+        {"other flags", kW, kH, 1, false, gfx::TextureFormat::RGBA8, kTargetFlags | GFX_TEXTURE_SRGB},
+    };
+    for (const Case& c : cases)
+    {
+        gfx::TextureHandle kept = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::frame();
+        gfx::destroy(kept);
+        gfx::frame();
+        ASSERT_EQ(gfx::getStats()->numPooledTextures, 1u) << c.what;
+        gfx::TextureHandle t = gfx::createTexture2D(c.width, c.height, c.mips, c.layers, c.format, c.flags);
+        ASSERT_TRUE(gfx::isValid(t)) << c.what;
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u) << c.what;
+        gfx::destroy(t);
+        gfx::frame();
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 2u) << c.what;
+        // Both descriptions take their own storage back.
+        kept = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        t = gfx::createTexture2D(c.width, c.height, c.mips, c.layers, c.format, c.flags);
+        EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << c.what;
+        gfx::destroy(kept);
+        gfx::destroy(t);
+        gfx::frame();
+        // Free them for the next case.
+        gfx::shutdown();
+        gfx::Init init;
+        init.type = gfx::RendererType::OpenGL;
+        init.resolution.width = kW;
+        init.resolution.height = kH;
+        init.callback = &cb;
+        ASSERT_TRUE(gfx::init(init));
+    }
+    // Textures made with data never go to the pool.
+    std::vector<std::uint8_t> texels(kW * kH * 4, 7);
+    gfx::TextureHandle withData = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, 0,
+                                                       gfx::copy(texels.data(), std::uint32_t(texels.size())));
+    gfx::frame();
+    gfx::destroy(withData);
+    gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u);
+    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+}
+
+TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
+{
+    gfx::shutdown();
+    gfx::Init init;
+    init.type = gfx::RendererType::OpenGL;
+    init.resolution.width = kW;
+    init.resolution.height = kH;
+    init.callback = &cb;
+    init.texturePool.maxBytes = kW * kH * 4 * 3 / 2;  // one and a half targets
+    init.texturePool.maxIdleFrames = 3;
+    ASSERT_TRUE(gfx::init(init));
+    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    gfx::TextureHandle a = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+    gfx::TextureHandle b = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+    gfx::frame();
+    gfx::destroy(a);
+    gfx::destroy(b);
+    gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u) << "the oldest goes past the bound";
+    EXPECT_EQ(gfx::getStats()->texturePoolMemory, std::int64_t(kW * kH * 4));
+    for (int i = 0; i < 3; ++i) gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u) << "kept for its idle frames";
+    gfx::frame();
+    EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "freed after them";
+    EXPECT_EQ(gfx::getStats()->texturePoolMemory, 0);
+}

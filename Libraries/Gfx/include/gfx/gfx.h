@@ -176,6 +176,13 @@ namespace gfx
             std::uint32_t transientVbSize = 6 << 20;  // bytes of transient vertices per frame
             std::uint32_t transientIbSize = 2 << 20;  // bytes of transient indices per frame
         } limits;
+        // Storage of textures created without data is kept after they are destroyed and
+        // handed, cleared to zero, to the next creation with the same description.
+        struct TexturePool
+        {
+            std::uint64_t maxBytes = 512ull << 20;  // kept storage; the oldest goes first past it (0: no pool)
+            std::uint32_t maxIdleFrames = 300;      // frames a kept texture waits before it is freed
+        } texturePool;
         CallbackI* callback = nullptr;
     };
 
@@ -356,6 +363,8 @@ namespace gfx
         std::uint16_t numVertexLayouts = 0;
         std::int64_t textureMemoryUsed = 0;
         std::int64_t rtMemoryUsed = 0;
+        std::int64_t texturePoolMemory = 0;  // storage kept for reuse (Init::texturePool)
+        std::uint32_t numPooledTextures = 0;
         std::int32_t transientVbUsed = 0;
         std::int32_t transientIbUsed = 0;
         std::uint32_t numPrims[5] = {};  // triangles, triangle strips, lines, line strips, points
