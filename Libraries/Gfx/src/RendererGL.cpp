@@ -167,6 +167,7 @@ namespace gfx::detail
             TextureDesc desc;
             GLFormat fmt{};
             bool poolable = false;  // made without data in a format a clear can zero
+            bool zeroPending = false;  // reused storage not yet zeroed (see zeroPendingTextures)
         };
 
         // Storage of a destroyed texture kept for a creation with the same description.
@@ -559,7 +560,7 @@ namespace gfx::detail
             else
                 t.target = GL_TEXTURE_2D;
             t.poolable = (!data || !size) && !formatInfo(desc.format).compressed && !(desc.flags & GFX_TEXTURE_VIDEO);
-            if (t.poolable && takePooled(t))
+            if (t.poolable && takePooled(idx, t))
             {
                 m_textures[idx] = t;
                 return true;
@@ -618,6 +619,7 @@ namespace gfx::detail
             TextureGL& t = m_textures[idx];
             if (!t.id)
                 return;
+            zeroTexture(t);
             const FormatInfo& fi = formatInfo(t.desc.format);
             const std::uint32_t rowBytes =
                 fi.compressed ? ((rect.width + 3) / 4) * fi.blockSize : rect.width * fi.bitsPerPixel / 8;
@@ -1081,7 +1083,12 @@ namespace gfx::detail
 
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
         // Takes kept storage of t's description into t, cleared to zero; false when none is kept.
-        bool takePooled(TextureGL& t);
+        bool takePooled(std::uint16_t idx, TextureGL& t);
+        // Zeroes reused storage now.
+        void zeroTexture(TextureGL& t);
+        // Before the frame's replay: reused storage the frame uses gets zeroed, unless a
+        // view's clear covers all of it before anything else touches it.
+        void zeroPendingTextures(const Frame& frame);
         // Frees kept storage idle for more than maxIdleFrames, then the oldest while past maxBytes.
         void trimPool(std::uint64_t maxBytes, std::uint32_t maxIdleFrames);
         void beginFrame(Frame& frame, Stats& stats);
@@ -1149,6 +1156,7 @@ namespace gfx::detail
         std::vector<PooledTexture> m_pool;
         std::uint64_t m_poolBytes = 0;
         Init::TexturePool m_poolOptions;
+        std::vector<std::uint16_t> m_zeroPending;  // textures whose zeroPending may be set
         std::unordered_map<std::uint32_t, GLuint> m_samplers;
         std::unordered_map<std::uint64_t, GLuint> m_vaos;
         // Per texture: its decoder when it is a video texture whose decoder started.
@@ -1346,7 +1354,7 @@ namespace gfx::detail
         }
     }
 
-    bool RendererGL::takePooled(TextureGL& t)
+    bool RendererGL::takePooled(std::uint16_t idx, TextureGL& t)
     {
         for (std::size_t i = m_pool.size(); i-- > 0;)
         {
@@ -1355,12 +1363,109 @@ namespace gfx::detail
             t.id = m_pool[i].id;
             m_poolBytes -= m_pool[i].bytes;
             m_pool.erase(m_pool.begin() + std::ptrdiff_t(i));
-            // Reads back as a new texture: zero, written over storage already mapped.
-            for (std::uint8_t mip = 0; mip < t.desc.numMips; ++mip)
-                glClearTexImage(t.id, mip, t.fmt.format, t.fmt.type, nullptr);
+            // Reads back as a new texture: zeroed before its first use, unless that
+            // use is a clear of all of it.
+            t.zeroPending = true;
+            m_zeroPending.push_back(idx);
             return true;
         }
         return false;
+    }
+
+    void RendererGL::zeroTexture(TextureGL& t)
+    {
+        if (!t.zeroPending)
+            return;
+        for (std::uint8_t mip = 0; mip < t.desc.numMips; ++mip)
+            glClearTexImage(t.id, mip, t.fmt.format, t.fmt.type, nullptr);
+        t.zeroPending = false;
+    }
+
+    void RendererGL::zeroPendingTextures(const Frame& frame)
+    {
+        std::size_t keep = 0;
+        for (std::uint16_t idx : m_zeroPending)
+            if (m_textures[idx].zeroPending)
+                m_zeroPending[keep++] = idx;
+        m_zeroPending.resize(keep);
+        if (m_zeroPending.empty())
+            return;
+        // Replay steps: a view's blits at 3p, its clear at 3p + 1, its draws at 3p + 2;
+        // read-backs after the last view.
+        constexpr std::uint32_t kNever = UINT32_MAX;
+        std::vector<std::uint32_t> posOf(kMaxViews, 0);
+        for (std::uint32_t pos = 0; pos < kMaxViews; ++pos)
+            posOf[frame.viewOrder[pos] < kMaxViews ? frame.viewOrder[pos] : pos] = pos;
+        std::vector<std::uint32_t> firstUse(kMaxHandles, kNever), firstCover(kMaxHandles, kNever);
+        auto use = [&](std::uint16_t t, std::uint32_t step) {
+            if (t < kMaxHandles && m_textures[t].zeroPending)
+                firstUse[t] = std::min(firstUse[t], step);
+        };
+        for (const BlitItem& b : frame.blits)
+        {
+            use(b.src, 3 * posOf[b.view]);
+            use(b.dst, 3 * posOf[b.view]);
+        }
+        for (const Draw& d : frame.draws)
+            for (std::uint32_t i = 0, n = bitCount16(d.bindingMask); i < n; ++i)
+                use(frame.bindings[d.bindingBegin + i].texture, 3 * posOf[d.view] + 2);
+        for (const ComputeItem& c : frame.computes)
+        {
+            for (std::uint32_t i = 0, n = bitCount16(c.draw.bindingMask); i < n; ++i)
+                use(frame.bindings[c.draw.bindingBegin + i].texture, 3 * posOf[c.draw.view] + 2);
+            for (std::uint8_t st = 0; st < kMaxStages; ++st)
+                if (c.imageMask & (1u << st))
+                    use(c.images[st].texture, 3 * posOf[c.draw.view] + 2);
+        }
+        const std::uint32_t after = 3 * kMaxViews;
+        for (const ReadRequest& r : frame.reads) use(r.texture, after);
+        for (const ScreenShotRequest& sh : frame.screenShots)
+            if (sh.frameBuffer != kInvalidHandle)
+                for (std::uint8_t a = 0; a < m_frameBuffers[sh.frameBuffer].num; ++a)
+                    use(m_frameBuffers[sh.frameBuffer].attachments[a].handle.idx, after);
+        for (ViewId id = 0; id < kMaxViews; ++id)
+        {
+            const ViewState& view = frame.views[id];
+            if (!frame.viewUsed[id] || !isValid(view.frameBuffer) || !m_frameBuffers[view.frameBuffer.idx].id)
+                continue;
+            const FrameBufferGL& fb = m_frameBuffers[view.frameBuffer.idx];
+            Rect rect = view.rect.empty() ? Rect{0, 0, fb.width, fb.height} : view.rect;
+            if (!view.scissor.empty())
+            {
+                const int x0 = std::max<int>(rect.x, view.scissor.x), y0 = std::max<int>(rect.y, view.scissor.y);
+                const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
+                const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
+                rect = {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
+                        std::uint16_t(std::max(0, y1 - y0))};
+            }
+            const std::uint32_t step = 3 * posOf[id] + 1;
+            for (std::uint8_t a = 0; a < fb.num; ++a)
+            {
+                const Attachment& at = fb.attachments[a];
+                const TextureGL& t = m_textures[at.handle.idx];
+                if (!t.zeroPending)
+                    continue;
+                const FormatInfo& fi = formatInfo(t.desc.format);
+                const std::uint16_t f = view.clearFlags;
+                const bool aspects = fi.depth || fi.stencil
+                                         ? (!fi.depth || (f & GFX_CLEAR_DEPTH)) && (!fi.stencil || (f & GFX_CLEAR_STENCIL))
+                                         : (f & GFX_CLEAR_COLOR) != 0;
+                const bool whole = t.target == GL_TEXTURE_2D && t.desc.numMips == 1 && rect.x == 0 && rect.y == 0 &&
+                                   rect.width >= t.desc.width && rect.height >= t.desc.height;
+                if (aspects && whole)
+                    firstCover[at.handle.idx] = std::min(firstCover[at.handle.idx], step);
+                else
+                    use(at.handle.idx, step);
+            }
+        }
+        for (std::uint16_t idx : m_zeroPending)
+        {
+            TextureGL& t = m_textures[idx];
+            if (firstCover[idx] < firstUse[idx])
+                t.zeroPending = false;  // the clear writes all of it first
+            else if (firstUse[idx] != kNever)
+                zeroTexture(t);
+        }
     }
 
     void RendererGL::trimPool(std::uint64_t maxBytes, std::uint32_t maxIdleFrames)
@@ -1939,6 +2044,7 @@ namespace gfx::detail
     void RendererGL::submit(Frame& frame, Stats& stats)
     {
         beginFrame(frame, stats);
+        zeroPendingTextures(frame);
 
         // Bucket the draws by view, then order each view's draws.
         std::vector<std::uint32_t> start(kMaxViews + 1, 0);

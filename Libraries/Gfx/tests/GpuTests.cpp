@@ -1005,3 +1005,51 @@ TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
     EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "freed after them";
     EXPECT_EQ(gfx::getStats()->texturePoolMemory, 0);
 }
+
+TEST_F(Gpu, ReusedTargetShowsZeroWhereItsFirstClearDoesNotReach)
+{
+    struct Case
+    {
+        const char* what;
+        std::uint16_t clearWidth;
+    };
+    for (const Case& c : {Case{"whole target cleared", kW}, Case{"left half cleared", kW / 2}})
+    {
+        SCOPED_TRACE(c.what);
+        gfx::TextureHandle old;
+        gfx::destroy(redTarget(old));
+        gfx::frame();
+        ASSERT_EQ(gfx::getStats()->numPooledTextures, 1u);
+        gfx::TextureHandle tex = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &tex, true);
+        ASSERT_EQ(gfx::getStats()->numPooledTextures, 0u);
+        gfx::setViewFrameBuffer(2, fb);
+        gfx::setViewRect(2, 0, 0, c.clearWidth, kH);
+        gfx::setViewClear(2, GFX_CLEAR_COLOR, 0x0000ffffu);
+        gfx::touch(2);
+        std::vector<std::uint8_t> pixels(kW * kH * 4, 0xab);
+        gfx::readTexture(tex, pixels.data());
+        gfx::frame();
+        EXPECT_TRUE(near(pixelRgba(pixels, kW, 0, 0), kBlue));
+        const Rgba right = pixelRgba(pixels, kW, kW - 1, kH - 1);
+        if (c.clearWidth == kW)
+            EXPECT_TRUE(near(right, kBlue)) << str(right);
+        else
+            EXPECT_TRUE(near(right, Rgba{0, 0, 0, 0})) << str(right);
+        gfx::setViewFrameBuffer(2, {});
+        gfx::destroy(fb);
+        gfx::frame();
+        gfx::TextureHandle again = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::frame();
+        gfx::destroy(again);
+        gfx::frame();
+        gfx::shutdown();
+        gfx::Init init;
+        init.type = gfx::RendererType::OpenGL;
+        init.resolution.width = kW;
+        init.resolution.height = kH;
+        init.callback = &cb;
+        ASSERT_TRUE(gfx::init(init));
+    }
+    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+}
