@@ -179,6 +179,19 @@ namespace gfx::detail
             std::uint32_t frame = 0;  // frame it was destroyed in
         };
 
+        // What a view's clear covers: its rectangle, within its scissor when set.
+        Rect clearRect(const ViewState& view, const Rect& rect)
+        {
+            if (view.scissor.empty())
+                return rect;
+            const int x0 = std::max<int>(rect.x, view.scissor.x);
+            const int y0 = std::max<int>(rect.y, view.scissor.y);
+            const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
+            const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
+            return {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
+                    std::uint16_t(std::max(0, y1 - y0))};
+        }
+
         bool sameTexture(const TextureDesc& a, const TextureDesc& b)
         {
             return a.width == b.width && a.height == b.height && a.depth == b.depth && a.numLayers == b.numLayers &&
@@ -1429,15 +1442,7 @@ namespace gfx::detail
             if (!frame.viewUsed[id] || !isValid(view.frameBuffer) || !m_frameBuffers[view.frameBuffer.idx].id)
                 continue;
             const FrameBufferGL& fb = m_frameBuffers[view.frameBuffer.idx];
-            Rect rect = view.rect.empty() ? Rect{0, 0, fb.width, fb.height} : view.rect;
-            if (!view.scissor.empty())
-            {
-                const int x0 = std::max<int>(rect.x, view.scissor.x), y0 = std::max<int>(rect.y, view.scissor.y);
-                const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
-                const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
-                rect = {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
-                        std::uint16_t(std::max(0, y1 - y0))};
-            }
+            const Rect rect = clearRect(view, view.rect.empty() ? Rect{0, 0, fb.width, fb.height} : view.rect);
             const std::uint32_t step = 3 * posOf[id] + 1;
             for (std::uint8_t a = 0; a < fb.num; ++a)
             {
@@ -1601,17 +1606,8 @@ namespace gfx::detail
         vm.texel[2] = vm.texel[3] = 0.0f;
 
         // The clear covers the view rectangle only (and the view scissor when set).
-        pass.scissor = rect;
+        pass.scissor = clearRect(view, rect);
         pass.scissorSet = !view.scissor.empty();
-        if (pass.scissorSet)
-        {
-            const int x0 = std::max<int>(rect.x, view.scissor.x);
-            const int y0 = std::max<int>(rect.y, view.scissor.y);
-            const int x1 = std::min<int>(rect.x + rect.width, view.scissor.x + view.scissor.width);
-            const int y1 = std::min<int>(rect.y + rect.height, view.scissor.y + view.scissor.height);
-            pass.scissor = {std::uint16_t(x0), std::uint16_t(y0), std::uint16_t(std::max(0, x1 - x0)),
-                            std::uint16_t(std::max(0, y1 - y0))};
-        }
         pass.boundVao = 0;
         pass.inputValid = false;
     }

@@ -26,15 +26,30 @@ namespace
         CaptureCallback cb;
         gfx::UniformHandle color;
 
-        void SetUp() override
+        void SetUp() override { start(options()); }
+
+        // The start-up options of the tests.
+        gfx::Init options()
         {
             gfx::Init init;
             init.type = gfx::RendererType::OpenGL;
             init.resolution.width = kW;
             init.resolution.height = kH;
             init.callback = &cb;
+            return init;
+        }
+
+        void start(const gfx::Init& init)
+        {
             ASSERT_TRUE(gfx::init(init)) << "headless OpenGL 4.5 context";
             color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+        }
+
+        // Shuts the layer down and starts it again with the options given.
+        void restart(const gfx::Init& init)
+        {
+            gfx::shutdown();
+            start(init);
         }
 
         void TearDown() override { gfx::shutdown(); }
@@ -891,7 +906,9 @@ TEST_F(Gpu, DestroyedTargetComesBackClearedToZeroForTheSameDescription)
         gfx::TextureHandle reused = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
         ASSERT_TRUE(gfx::isValid(reused));
         if (sameFrame)
+        {
             EXPECT_NE(reused.idx, old.idx) << "the old handle lives until the frame ends";
+        }
         gfx::setName(reused, "reused");
         std::vector<std::uint8_t> back(kW * kH * 4, 0xab);
         gfx::readTexture(reused, back.data());
@@ -899,7 +916,9 @@ TEST_F(Gpu, DestroyedTargetComesBackClearedToZeroForTheSameDescription)
         EXPECT_TRUE(allZero(back));
         EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "the storage was taken back, not kept";
         if (sameFrame)
+        {
             EXPECT_EQ(gfx::readTexture(old, pixels.data()), 0u) << "the old handle is dead";
+        }
         gfx::destroy(reused);
         gfx::frame();
         EXPECT_EQ(gfx::getStats()->numPooledTextures, 1u);
@@ -909,15 +928,8 @@ TEST_F(Gpu, DestroyedTargetComesBackClearedToZeroForTheSameDescription)
         gfx::destroy(other);
         gfx::frame();
         EXPECT_EQ(gfx::getStats()->numPooledTextures, 2u);
-        gfx::shutdown();
-        gfx::Init init;
-        init.type = gfx::RendererType::OpenGL;
-        init.resolution.width = kW;
-        init.resolution.height = kH;
-        init.callback = &cb;
-        ASSERT_TRUE(gfx::init(init));
+        restart(options());
         EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u);
-        color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
     }
 }
 
@@ -960,13 +972,7 @@ TEST_F(Gpu, OnlyAnEqualDescriptionTakesKeptStorage)
         gfx::destroy(t);
         gfx::frame();
         // Free them for the next case.
-        gfx::shutdown();
-        gfx::Init init;
-        init.type = gfx::RendererType::OpenGL;
-        init.resolution.width = kW;
-        init.resolution.height = kH;
-        init.callback = &cb;
-        ASSERT_TRUE(gfx::init(init));
+        restart(options());
     }
     // Textures made with data never go to the pool.
     std::vector<std::uint8_t> texels(kW * kH * 4, 7);
@@ -976,21 +982,14 @@ TEST_F(Gpu, OnlyAnEqualDescriptionTakesKeptStorage)
     gfx::destroy(withData);
     gfx::frame();
     EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u);
-    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
 }
 
 TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
 {
-    gfx::shutdown();
-    gfx::Init init;
-    init.type = gfx::RendererType::OpenGL;
-    init.resolution.width = kW;
-    init.resolution.height = kH;
-    init.callback = &cb;
+    gfx::Init init = options();
     init.texturePool.maxBytes = kW * kH * 4 * 3 / 2;  // one and a half targets
     init.texturePool.maxIdleFrames = 3;
-    ASSERT_TRUE(gfx::init(init));
-    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    restart(init);
     gfx::TextureHandle a = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
     gfx::TextureHandle b = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
     gfx::frame();
@@ -1043,13 +1042,6 @@ TEST_F(Gpu, ReusedTargetShowsZeroWhereItsFirstClearDoesNotReach)
         gfx::frame();
         gfx::destroy(again);
         gfx::frame();
-        gfx::shutdown();
-        gfx::Init init;
-        init.type = gfx::RendererType::OpenGL;
-        init.resolution.width = kW;
-        init.resolution.height = kH;
-        init.callback = &cb;
-        ASSERT_TRUE(gfx::init(init));
+        restart(options());
     }
-    color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
 }
