@@ -18,19 +18,12 @@
 #include "Audio/AudioSource.h"
 #include "Audio/SoundManager.h"
 #include "Core/Time.h"
+#include "../Support/BenchTiming.h"
 #include "TestAudio.h"
 
 namespace
 {
     namespace fs = std::filesystem;
-
-    // This thread's CPU seconds: steadier than wall time on a shared machine.
-    double cpuSeconds()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-    }
 
     constexpr int rate = 44100;
     constexpr int frames = 600;
@@ -67,9 +60,9 @@ namespace
         // One frame of the mix; returns its seconds.
         double mixFrame()
         {
-            const double start = cpuSeconds();
+            const double start = NorvaBench::threadCpuSeconds();
             render(device, mix.data(), rate / 60);
-            return cpuSeconds() - start;
+            return NorvaBench::threadCpuSeconds() - start;
         }
 
         std::string location() const { return folder.string() + "/"; }
@@ -85,9 +78,9 @@ namespace
                 for (int frame = 0; frame < frames; ++frame)
                 {
                     mixSeconds += mixFrame();
-                    const double start = cpuSeconds();
+                    const double start = NorvaBench::threadCpuSeconds();
                     step();
-                    stepSeconds += cpuSeconds() - start;
+                    stepSeconds += NorvaBench::threadCpuSeconds() - start;
                 }
                 state.SetIterationTime(stepSeconds);
             }

@@ -28,6 +28,7 @@
 #include "Renderer/Renderer.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
+#include "../Support/BenchTiming.h"
 #include "Widgets/Undo.h"
 
 namespace fs = std::filesystem;
@@ -43,21 +44,10 @@ namespace
         gfx::finish();
     }
 
-    // CPU time of the calling thread in milliseconds.
-    double threadMs()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) * 1e-6;
-    }
+    using NorvaBench::median;
 
-    double median(std::vector<double> values)
-    {
-        if (values.empty())
-            return 0.0;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
+    // CPU time of the calling thread in milliseconds.
+    double threadMs() { return NorvaBench::threadCpuSeconds() * 1e3; }
 
     // The sample copied beside the programs, the engine pointed at it, the renderer on a hidden window.
     class SampleEditor

@@ -36,6 +36,7 @@
 #include "Renderer/Renderer.h"
 #include "Renderer/StaticBatching.h"
 #include "Serialization/Scene.h"
+#include "../Support/BenchTiming.h"
 
 namespace fs = std::filesystem;
 
@@ -46,14 +47,7 @@ namespace
 
     std::string binDir() { return NORVA_BENCH_BIN_DIR; }
 
-    // CPU time this thread has used: unlike the wall clock, not stretched by
-    // llvmpipe's threads or other processes taking the cores.
-    double threadCpuSeconds()
-    {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
+    using NorvaBench::threadCpuSeconds;
     std::string sampleDir() { return std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/"; }
 
     // Static cubes in a grid facing the scene's first camera, all inside its view.

@@ -18,6 +18,7 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Records.h"
 #include "Serialization/Scene.h"
+#include "../Support/BenchTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <gfx/gfx.h>
@@ -121,20 +122,8 @@ namespace
         return double(usage.ru_minflt + usage.ru_majflt);
     }
 
-    // CPU time of this thread, in seconds.
-    double threadSeconds()
-    {
-        timespec now{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-    }
-
-    double median(std::vector<double> values)
-    {
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        return n == 0 ? 0.0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    }
+    using NorvaBench::median;
+    using NorvaBench::threadCpuSeconds;
 
     double seconds(std::chrono::steady_clock::time_point start)
     {
@@ -226,9 +215,9 @@ namespace
     {
         GX::Engine& engine = *GX::Engine::getSingleton();
         GX::Scene::clear();
-        const double start = threadSeconds();
+        const double start = threadCpuSeconds();
         GX::Scene::load(engine.assetsPath, path);
-        const double ms = (threadSeconds() - start) * 1e3;
+        const double ms = (threadCpuSeconds() - start) * 1e3;
         return engine.getGameObjects().size() == size_t(count) ? ms : -1.0;
     }
 
