@@ -27,6 +27,7 @@
 #include "Core/InputManager.h"
 #include "Core/Time.h"
 #include "EditorUiHarness.h"
+#include "MainWindowScratch.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RenderTexture.h"
 #include "ScratchProject.h"
@@ -62,31 +63,13 @@ namespace
         bool disabled = false;
     };
 
-    class MenuTest : public ::testing::Test, public testsupport::CapturedLog
+    class MenuTest : public ::testing::Test, public TestSupport::MainWindowScratch
     {
     protected:
         void SetUp() override
         {
-            captureLog();
-            root = std::filesystem::temp_directory_path() / ("norva_menus_" + std::to_string(getpid()));
-            project.emplace(root, (root / "Builtin").string() + "/");
-            assets = project->assetsFolder;
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            savedRoot = engine.rootPath;
-            engine.rootPath = root.string() + "/";
-            engine.isRuntime = false;
-            GX::Undo::clearUndo();
-            window.emplace();
+            openWindow("norva_menus_", true);
             GX::MainWindow& w = *window;
-            w.settings->filePath = (root / "Editor.settings").string();
-            GX::MainWindow::layoutFilePath = (root / "imgui.ini").string();
-            w.hooks.ask = [this](const std::string& text, const std::string& caption) {
-                questions.push_back(caption + "|" + text);
-                return answer;
-            };
-            w.hooks.showError = [this](const std::string& text, const std::string& caption) {
-                errors.push_back(caption + "|" + text);
-            };
             w.hooks.sceneFileDialog = [this](bool, const std::string&) { return choice; };
             w.hooks.toast = [this](const std::string& text, int) { toasts.push_back(text); };
             w.hooks.showProgress = [](const std::string&) {};
@@ -120,18 +103,14 @@ namespace
             GX::MainWindow::playerFolder.clear();
             GX::Undo::clearUndo();
             GX::MainWindow::clearDeferredActions();
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            engine.clear();
+            closeWindow();
+            std::filesystem::remove_all(root);
+        }
+        void afterSceneCleared() override
+        {
             // The created objects' materials and shaders.
             GX::Asset::unloadAll();
-            engine.isRuntime = true;
-            engine.rootPath = savedRoot;
             GX::Time::timeScale = 1.0f;
-            GX::Scene::loadedScene.clear();
-            GX::MainWindow::layoutFilePath.clear();
-            GX::Debug::clearListeners();
-            project.reset();
-            std::filesystem::remove_all(root);
         }
 
         // The menu bar and the toolbar, as the frame draws them.
@@ -225,15 +204,9 @@ namespace
             return names;
         }
 
-        std::filesystem::path root;
-        std::optional<TestSupport::ScratchProject> project;
-        std::string assets;
-        std::string savedRoot;
-        std::optional<GX::MainWindow> window;
         std::optional<UiHarness> ui;
-        GX::DialogAnswer answer = GX::DialogAnswer::Cancel;
         std::string choice;
-        std::vector<std::string> questions, errors, toasts, console;
+        std::vector<std::string> toasts, console;
         std::map<std::string, Seen> seen;
         std::vector<std::pair<const E*, bool>> ran;
         std::vector<bool> ranOutsideFrame;

@@ -20,6 +20,7 @@
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "EditorUiHarness.h"
+#include "MainWindowScratch.h"
 #include "ScratchProject.h"
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
@@ -39,28 +40,13 @@ namespace
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    class MainWindowTest : public ::testing::Test, public testsupport::CapturedLog
+    class MainWindowTest : public ::testing::Test, public TestSupport::MainWindowScratch
     {
     protected:
         void SetUp() override
         {
-            captureLog();
-            root = std::filesystem::temp_directory_path() / ("norva_mainwindow_" + std::to_string(getpid()));
-            project.emplace(root, (root / "Builtin").string() + "/");
-            assets = project->assetsFolder;
-            GX::Engine::getSingleton()->isRuntime = false;
-            GX::Undo::clearUndo();
-            window.emplace();
+            openWindow("norva_mainwindow_");
             GX::MainWindow& w = *window;
-            w.settings->filePath = (root / "Editor.settings").string();
-            GX::MainWindow::layoutFilePath = (root / "imgui.ini").string();
-            w.hooks.ask = [this](const std::string& text, const std::string& caption) {
-                questions.push_back(caption + "|" + text);
-                return answer;
-            };
-            w.hooks.showError = [this](const std::string& text, const std::string& caption) {
-                errors.push_back(caption + "|" + text);
-            };
             w.hooks.sceneFileDialog = [this](bool, const std::string& start) {
                 dialogStarts.push_back(start);
                 return choice;
@@ -70,29 +56,14 @@ namespace
             w.hooks.mainSceneCamera = [this] { return &camera; };
             w.hooks.showProgress = [this](const std::string& t) { progressTitle = t; };
         }
-        void TearDown() override
-        {
-            window.reset();
-            GX::Undo::clearUndo();
-            GX::Engine::getSingleton()->clear();
-            GX::Engine::getSingleton()->isRuntime = true;
-            GX::Scene::loadedScene.clear();
-            GX::MainWindow::layoutFilePath.clear();
-            GX::Debug::clearListeners();
-            project.reset();
-        }
+        void TearDown() override { closeWindow(); }
 
         // One undoable change of the scene.
         void change(const std::string& name = "Change") { GX::Undo::addUndo(name); }
 
-        std::filesystem::path root;
-        std::optional<TestSupport::ScratchProject> project;
-        std::string assets;
-        std::optional<GX::MainWindow> window;
         GX::Transform camera;
-        GX::DialogAnswer answer = GX::DialogAnswer::Cancel;
         std::string choice;
-        std::vector<std::string> questions, errors, toasts, dialogStarts;
+        std::vector<std::string> toasts, dialogStarts;
         std::string progressTitle;
     };
 }
