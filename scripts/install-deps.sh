@@ -16,7 +16,7 @@ PACKAGES=(
   # engine libraries
   libglm-dev libboost-dev libboost-filesystem-dev libboost-regex-dev libboost-iostreams-dev
   libboost-system-dev libssl-dev libzip-dev zlib1g-dev
-  libfreeimage-dev libassimp-dev libmeshoptimizer-dev libbullet-dev librecast-dev
+  libfreeimage-dev libdeflate-dev libassimp-dev libmeshoptimizer-dev libbullet-dev librecast-dev
   libfreetype-dev libvorbis-dev libogg-dev libsndfile1-dev libmpg123-dev libopenal-dev libopenal1
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libcgal-dev libgmp-dev libmpfr-dev
   # scripting

@@ -2,11 +2,13 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <utility>
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
@@ -16,7 +18,9 @@
 #include "Assets/MeshConversion.h"
 #include "Assets/ModelImportSettings.h"
 #include "Assets/ModelMaterials.h"
+#include "Assets/ModelTextures.h"
 #include "Assets/Prefab.h"
+#include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -221,14 +225,60 @@ namespace GX
             return loadModelImportSettings(name);
         }
 
-        // Reads the model under `settings`.
-        ImportedModel readModel(const std::string& location, const std::string& name, const SModel3DMeta& settings)
+        // Hands the scene to `onRead` once the file is read, when Assimp
+        // begins its post-processing (which leaves materials and embedded
+        // textures as they are).
+        class SceneReadHandler : public Assimp::ProgressHandler
+        {
+        public:
+            SceneReadHandler(Assimp::Importer& importer, std::function<void(const aiScene*)> onRead)
+                : m_importer(importer), m_onRead(std::move(onRead))
+            {
+                m_importer.SetProgressHandler(this);
+            }
+            // The importer lets go of the handler without deleting it.
+            ~SceneReadHandler() override { m_importer.SetProgressHandler(nullptr); }
+            SceneReadHandler(const SceneReadHandler&) = delete;
+            SceneReadHandler& operator=(const SceneReadHandler&) = delete;
+
+            bool Update(float) override { return true; }
+            void UpdatePostProcess(int, int) override
+            {
+                const aiScene* scene = m_importer.GetScene();
+                if (m_called || !scene)
+                    return;
+                m_called = true;
+                try
+                {
+                    m_onRead(scene);
+                }
+                catch (...)
+                {
+                    // Only a head start is lost.
+                }
+            }
+
+        private:
+            Assimp::Importer& m_importer;
+            std::function<void(const aiScene*)> m_onRead;
+            bool m_called = false;
+        };
+
+        // Reads the model under `settings`; with `textures`, the textures its
+        // new materials will load are queued there as soon as the file is read.
+        ImportedModel readModel(const std::string& location, const std::string& name, const SModel3DMeta& settings,
+                                TexturePrefetch* textures = nullptr)
         {
             ImportedModel model;
             model.importer = new Assimp::Importer();
             model.importer->SetPropertyFloat("GLOBAL_SCALE_FACTOR", settings.scaleFactor);
             model.importer->SetPropertyFloat("PP_GSN_MAX_SMOOTHING_ANGLE", settings.maxSmoothingAngle);
             model.importer->SetPropertyInteger("IMPORT_FBX_PRESERVE_PIVOTS", 0);
+            std::optional<SceneReadHandler> handler;
+            if (textures)
+                handler.emplace(*model.importer, [&](const aiScene* scene) {
+                    prefetchModelTextures(scene, location, name, *textures);
+                });
             if (IO::fileExists(location + name))
                 model.scene = model.importer->ReadFile(location + name, modelImportFlags(settings));
             else if (zip_t* archive = Engine::getSingleton()->getArchive(location))
@@ -281,7 +331,8 @@ namespace GX
             return nullptr;
         const SModel3DMeta settings = loadModelImportSettings(name);
         ImportSettingsScope scope(name, settings);
-        ImportedModel model = readModel(location, name, settings);
+        TexturePrefetch textures;
+        ImportedModel model = readModel(location, name, settings, &textures);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return nullptr;
@@ -363,7 +414,8 @@ namespace GX
             return;
         const SModel3DMeta settings = loadModelImportSettings(name);
         ImportSettingsScope scope(name, settings);
-        ImportedModel model = readModel(location, name, settings);
+        TexturePrefetch textures;
+        ImportedModel model = readModel(location, name, settings, &textures);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return;
@@ -391,7 +443,8 @@ namespace GX
             return entries;
         const SModel3DMeta settings = loadModelImportSettings(name);
         ImportSettingsScope scope(name, settings);
-        ImportedModel model = readModel(location, name, settings);
+        TexturePrefetch textures;
+        ImportedModel model = readModel(location, name, settings, &textures);
         ImporterOwner owner(model.importer);
         if (!model.scene)
             return entries;

@@ -151,23 +151,38 @@ namespace GX
             Debug::logError("Unable to extract embedded texture: " + path, true);
     }
 
-    Texture* loadTextureInside(const std::string& location, const std::string& path)
+    std::string textureNameInside(const std::string& location, const std::string& path)
     {
         namespace fs = std::filesystem;
         std::error_code ec;
         const fs::path base = fs::absolute(fs::path(location), ec).lexically_normal();
         if (ec)
-            return nullptr;
+            return {};
         const fs::path full = fs::absolute(fs::path(path), ec).lexically_normal();
         if (ec)
-            return nullptr;
+            return {};
         const std::string relative = full.lexically_relative(base).generic_string();
         // Textures outside the model's location are never loaded.
         if (relative.empty() || relative == ".." || relative.rfind("../", 0) == 0 || relative == ".")
-            return nullptr;
+            return {};
         if (!IO::fileExists(full.string()))
-            return nullptr;
-        return loadTexture(location, relative);
+            return {};
+        return relative;
+    }
+
+    Texture* loadTextureInside(const std::string& location, const std::string& path)
+    {
+        const std::string relative = textureNameInside(location, path);
+        return relative.empty() ? nullptr : loadTexture(location, relative);
+    }
+
+    std::string materialTexturePath(const aiMaterial* material)
+    {
+        aiString path;
+        if (aiGetMaterialTexture(material, aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
+            aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
+            path = aiString();
+        return IO::replaceSlashes(path.C_Str());
     }
 
     Texture* findModelTexture(const aiScene* scene, const aiMaterial* material, const std::string& location,
@@ -176,11 +191,7 @@ namespace GX
         const std::string modelFolder = IO::getFilePath(modelName);
         const std::string cleanedName = cleanMaterialName(material->GetName().C_Str());
 
-        aiString path;
-        if (aiGetMaterialTexture(material, aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS &&
-            aiGetMaterialTexture(material, aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS)
-            path = aiString();
-        const std::string p = IO::replaceSlashes(path.C_Str());
+        const std::string p = materialTexturePath(material);
 
         if (!p.empty())
         {

@@ -33,9 +33,15 @@ namespace GX
     // Writes the texture to `path` unless a file is there already; logs failures.
     void extractEmbeddedTexture(const aiTexture* texture, const std::string& path);
 
+    // The name relative to the location of texture `path` (a full path) when
+    // it lies inside the location and exists; empty otherwise.
+    std::string textureNameInside(const std::string& location, const std::string& path);
     // Loads location-relative texture `path` (a full path) when it lies inside
     // the location and exists; null otherwise.
     Texture* loadTextureInside(const std::string& location, const std::string& path);
+    // The material's base colour texture path, else its diffuse one, with
+    // backslashes turned into "/"; empty when it names none.
+    std::string materialTexturePath(const aiMaterial* material);
     // The colour texture of a new material: embedded, named by the material,
     // or the single image below the location named after it.
     Texture* findModelTexture(const aiScene* scene, const aiMaterial* material, const std::string& location,

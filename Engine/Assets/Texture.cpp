@@ -12,13 +12,18 @@
 #include "Serialization/BinarySerializer.h"
 
 #include <FreeImage.h>
+#include <pngread/PNGRead.h>
 
 #include <algorithm>
 #include <cassert>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace GX
 {
@@ -216,7 +221,8 @@ namespace GX
         record.border = SRect(border[0], border[1], border[2], border[3]);
         record.bytes.assign(pixels, pixels + size);
         std::string error;
-        if (!BinarySerializer::saveFile(path, record, "Texture", &error))
+        // Rebuilt from the source when lost: written whole and renamed, not synced.
+        if (!BinarySerializer::saveFile(path, record, "Texture", &error, IO::Durability::Cache))
         {
             Debug::logError(Debug::savingError(path, "texture cache") + error);
             return false;
@@ -301,194 +307,479 @@ namespace GX
         return out;
     }
 
-    std::int32_t Texture::buildMipmaps(FIBITMAP* image)
+    namespace
     {
-        const int w = static_cast<int>(FreeImage_GetWidth(image));
-        const int h = static_cast<int>(FreeImage_GetHeight(image));
-        const int bpp = static_cast<int>(FreeImage_GetBPP(image));
-        const int c = getEffectiveCompression();
-        const int q = getEffectiveQuality();
+        // What decoding a source depends on besides its bytes.
+        struct DecodeSettings
+        {
+            std::int32_t maxResolution = 1; // effective limit before the persistent and lightmap rules
+            std::int32_t compression = Texture::CompressionBC7; // effective
+            std::int32_t quality = 0;                           // effective
+            bool generateMipmaps = true;
+            bool persistent = false;
+            bool lightmap = false;
 
-        int levels = 1;
-        for (int m = std::max(w, h); m > 1; m /= 2)
-            ++levels;
-        mipCount = levels;
-
-        auto levelSize = [&](int k) -> std::int64_t {
-            const std::int64_t lw = std::max(1, w >> k);
-            const std::int64_t lh = std::max(1, h >> k);
-            return c == CompressionBC7 ? align4(lw) * align4(lh) : lw * lh * bpp / 8;
+            bool operator==(const DecodeSettings& o) const
+            {
+                return maxResolution == o.maxResolution && compression == o.compression && quality == o.quality &&
+                       generateMipmaps == o.generateMipmaps && persistent == o.persistent && lightmap == o.lightmap;
+            }
         };
-        std::int64_t total = 0;
-        for (int k = 0; k < levels; ++k)
-            total += levelSize(k);
 
-        delete[] pixels;
-        pixels = new std::uint8_t[static_cast<size_t>(total)]();
-
-        // BC7 of plain 32-bit power-of-two sides: each level's words are the
-        // previous level's halved, as the box rescale would make them.
-        auto powerOfTwo = [](int side) { return side > 0 && (side & (side - 1)) == 0; };
-        const bool halving = c == CompressionBC7 && FreeImage_GetImageType(image) == FIT_BITMAP && bpp == 32 &&
-                             powerOfTwo(w) && powerOfTwo(h);
-        // Level 0 is compressed on another thread while the smaller levels
-        // are made; those are then compressed together.
-        std::vector<BC7Job> jobs;
-        if (c == CompressionBC7)
-            jobs.reserve(static_cast<size_t>(levels));
-        std::thread first;
-        struct Join
+        // The fields a decode fills in.
+        struct Decoded
         {
-            std::thread& thread;
-            ~Join()
-            {
-                if (thread.joinable())
-                    thread.join();
-            }
-        } joinFirst{first};
-        bool firstStarted = false;
+            std::int32_t width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
+            std::int32_t bitsPerPixel = 0, mipCount = 0, size = 0;
+            std::unique_ptr<std::uint8_t[]> pixels;
+        };
 
-        std::int64_t offset = 0;
-        FIBITMAP* level = image;
-        for (int k = 0; k < levels; ++k)
+        bool powerOfTwo(std::int64_t side) { return side > 0 && (side & (side - 1)) == 0; }
+
+        std::int32_t levelCount(std::int32_t w, std::int32_t h)
         {
-            if (k > 0 && !halving)
+            std::int32_t levels = 1;
+            for (std::int32_t m = std::max(w, h); m > 1; m /= 2)
+                ++levels;
+            return levels;
+        }
+
+        // The BC7 mip chain of power-of-two sides from level 0's words: each
+        // level is the one above halved; all levels are then compressed in one
+        // batch, level 0's rows handed out first.
+        void bc7MipChain(std::vector<std::uint32_t> words, std::int32_t w, std::int32_t h, std::int32_t quality,
+                         std::int32_t threads, Decoded& out)
+        {
+            const std::int32_t levels = levelCount(w, h);
+            std::vector<BC7Job> jobs(static_cast<size_t>(levels));
+            std::int64_t total = 0;
+            for (std::int32_t k = 0; k < levels; ++k)
+                total += bc7Size(std::max(1, w >> k), std::max(1, h >> k));
+            out.pixels.reset(new std::uint8_t[static_cast<size_t>(total)]);
+            std::int64_t offset = 0;
+            for (std::int32_t k = 0; k < levels; ++k)
             {
-                FIBITMAP* next = FreeImage_Rescale(level, std::max(1, w >> k), std::max(1, h >> k), FILTER_BOX);
-                if (level != image)
-                    FreeImage_Unload(level);
-                level = next;
-                if (!level)
-                    break; // out of memory: the rest of the chain stays zero
-            }
-            if (c == CompressionBC7)
-            {
-                BC7Job& job = jobs.emplace_back();
+                BC7Job& job = jobs[static_cast<size_t>(k)];
                 job.width = std::max(1, w >> k);
                 job.height = std::max(1, h >> k);
-                job.output = pixels + offset;
-                job.rgba = k > 0 && halving ? halveRGBA8(jobs[k - 1].rgba, jobs[k - 1].width, jobs[k - 1].height)
-                                            : toRGBA8(level);
-                // Level 0's words are done with once level 1 is made.
-                if (k == (halving ? 1 : 0) && levels > 1)
+                job.output = out.pixels.get() + offset;
+                job.rgba = k == 0 ? std::move(words)
+                                  : Texture::halveRGBA8(jobs[k - 1].rgba, jobs[k - 1].width, jobs[k - 1].height);
+                offset += bc7Size(job.width, job.height);
+            }
+            compressBC7(jobs.data(), jobs.size(), quality, threads);
+            out.mipCount = levels;
+            out.size = static_cast<std::int32_t>(total);
+        }
+
+        // The whole mip chain of `image` (32-bit for BC7, else the bits as they
+        // are), levels made by FreeImage's box rescale.
+        void mipChain(FIBITMAP* image, std::int32_t compression, std::int32_t quality, std::int32_t threads,
+                      Decoded& out)
+        {
+            const int w = static_cast<int>(FreeImage_GetWidth(image));
+            const int h = static_cast<int>(FreeImage_GetHeight(image));
+            const int bpp = static_cast<int>(FreeImage_GetBPP(image));
+            const bool bc7 = compression == Texture::CompressionBC7;
+            // BC7 of plain 32-bit power-of-two sides: each level's words are the
+            // previous level's halved, as the box rescale would make them.
+            if (bc7 && FreeImage_GetImageType(image) == FIT_BITMAP && bpp == 32 && powerOfTwo(w) && powerOfTwo(h))
+                return bc7MipChain(Texture::toRGBA8(image), w, h, quality, threads, out);
+
+            const int levels = levelCount(w, h);
+            auto levelSize = [&](int k) -> std::int64_t {
+                const std::int64_t lw = std::max(1, w >> k);
+                const std::int64_t lh = std::max(1, h >> k);
+                return bc7 ? align4(lw) * align4(lh) : lw * lh * bpp / 8;
+            };
+            std::int64_t total = 0;
+            for (int k = 0; k < levels; ++k)
+                total += levelSize(k);
+            out.pixels.reset(new std::uint8_t[static_cast<size_t>(total)]());
+            out.mipCount = levels;
+            out.size = static_cast<std::int32_t>(total);
+
+            std::vector<BC7Job> jobs;
+            std::int64_t offset = 0;
+            FIBITMAP* level = image;
+            for (int k = 0; k < levels; ++k)
+            {
+                if (k > 0)
                 {
-                    firstStarted = true;
-                    try
-                    {
-                        // The vector never reallocates (reserved), so the
-                        // job stays put while the later ones are added.
-                        BC7Job* level0 = &jobs[0];
-                        first = std::thread([level0, q] { compressBC7(level0, 1, q); });
-                    }
-                    catch (const std::system_error&)
-                    {
-                        compressBC7(&jobs[0], 1, q); // no thread to spare
-                    }
+                    FIBITMAP* next = FreeImage_Rescale(level, std::max(1, w >> k), std::max(1, h >> k), FILTER_BOX);
+                    if (level != image)
+                        FreeImage_Unload(level);
+                    level = next;
+                    if (!level)
+                        break; // out of memory: the rest of the chain stays zero
                 }
+                if (bc7)
+                {
+                    BC7Job& job = jobs.emplace_back();
+                    job.width = std::max(1, w >> k);
+                    job.height = std::max(1, h >> k);
+                    job.output = out.pixels.get() + offset;
+                    job.rgba = Texture::toRGBA8(level);
+                }
+                else
+                    copyBits(level, out.pixels.get() + offset);
+                offset += levelSize(k);
+            }
+            if (level && level != image)
+                FreeImage_Unload(level);
+            if (!jobs.empty())
+                compressBC7(jobs.data(), jobs.size(), quality, threads);
+        }
+
+        // The side limit of a source of w x h.
+        std::int32_t sideLimit(const DecodeSettings& settings, std::int32_t w, std::int32_t h)
+        {
+            if (settings.lightmap)
+                return std::max(w, h);
+            return settings.persistent ? 4096 : settings.maxResolution;
+        }
+
+        // A plain PNG that needs no rescale, decoded by our own reader straight
+        // into BC7; false (nothing made) for anything else.
+        bool decodePlainPng(const std::uint8_t* bytes, std::size_t count, const DecodeSettings& settings,
+                            std::int32_t threads, Decoded& out)
+        {
+            if (settings.compression != Texture::CompressionBC7)
+                return false;
+            pngread::Info info;
+            if (!pngread::probe(bytes, count, info))
+                return false;
+            const auto w = static_cast<std::int32_t>(info.width), h = static_cast<std::int32_t>(info.height);
+            const std::int32_t limit = sideLimit(settings, w, h);
+            if (w != h || Texture::fitSide(w, limit) != w || Texture::fitSide(h, limit) != h)
+                return false;
+            std::vector<std::uint32_t> words;
+            if (!pngread::decodeRGBA8(bytes, count, words, info, true))
+                return false;
+            out.width = out.sourceWidth = w;
+            out.height = out.sourceHeight = h;
+            out.bitsPerPixel = 32;
+            if (settings.generateMipmaps)
+            {
+                bc7MipChain(std::move(words), w, h, settings.quality, threads, out);
+                return true;
+            }
+            out.mipCount = 0;
+            out.pixels.reset(new std::uint8_t[static_cast<size_t>(bc7Size(w, h))]());
+            std::uint8_t* target = out.pixels.get();
+            std::int32_t written = 0;
+            compressBC7(words, w, h, &target, &written, settings.quality, threads);
+            out.size = written;
+            return true;
+        }
+
+        // Decodes a source (the file at `path`, or `count` bytes when `bytes`
+        // is set) as Texture::load does; false when it cannot be decoded.
+        bool decodeSource(const std::string& path, const std::uint8_t* bytes, std::size_t count,
+                          const DecodeSettings& settings, std::int32_t threads, Decoded& out)
+        {
+            std::optional<std::vector<unsigned char>> file;
+            if (!bytes && (endsWith(path, ".png") || endsWith(path, ".PNG")) && (file = IO::readFile(path)))
+            {
+                bytes = file->data();
+                count = file->size();
+            }
+            if (bytes && decodePlainPng(bytes, count, settings, threads, out))
+                return true;
+
+            initFreeImage();
+            ImagePtr image;
+            if (bytes)
+            {
+                FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
+                if (!memory)
+                    return false;
+                FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
+                if (fif == FIF_UNKNOWN)
+                    fif = FreeImage_GetFIFFromFilename(path.c_str());
+                if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif))
+                    image.reset(FreeImage_LoadFromMemory(fif, memory, 0));
+                FreeImage_CloseMemory(memory);
             }
             else
             {
-                copyBits(level, pixels + offset);
+                FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
+                if (fif == FIF_UNKNOWN)
+                    fif = FreeImage_GetFIFFromFilename(path.c_str());
+                if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+                    return false;
+                image.reset(FreeImage_Load(fif, path.c_str(), 0));
             }
-            offset += levelSize(k);
-        }
-        if (level && level != image)
-            FreeImage_Unload(level);
-        const size_t done = firstStarted ? 1 : 0;
-        if (jobs.size() > done)
-            compressBC7(jobs.data() + done, jobs.size() - done, q);
-        return static_cast<std::int32_t>(total);
-    }
-
-    bool Texture::decode(const std::string& path, bool lightmap)
-    {
-        initFreeImage();
-        FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
-        if (fif == FIF_UNKNOWN)
-            fif = FreeImage_GetFIFFromFilename(path.c_str());
-        if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
-            return false;
-        ImagePtr image(FreeImage_Load(fif, path.c_str(), 0));
-        if (!image)
-            return false;
-        if (FreeImage_GetImageType(image.get()) != FIT_BITMAP)
-        {
-            ImagePtr standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
-            if (!standard)
+            if (!image)
                 return false;
-            image = std::move(standard);
-        }
-        if (FreeImage_GetBPP(image.get()) != 32)
-        {
-            ImagePtr converted(FreeImage_ConvertTo32Bits(image.get()));
-            if (!converted)
-                return false;
-            image = std::move(converted);
-        }
-
-        const int w = static_cast<int>(FreeImage_GetWidth(image.get()));
-        const int h = static_cast<int>(FreeImage_GetHeight(image.get()));
-        if (w <= 0 || h <= 0)
-            return false;
-        int limit = getEffectiveMaxResolution();
-        if (persistent)
-            limit = 4096;
-        if (lightmap)
-            limit = std::max(w, h);
-        const int pw = fitSide(w, limit);
-        const int ph = fitSide(h, limit);
-
-        sourceWidth = w;
-        sourceHeight = h;
-        if (w != pw || h != ph || w != h)
-        {
-            const int side = std::max(pw, ph);
-            ImagePtr scaled(FreeImage_Rescale(image.get(), side, side, FILTER_BOX));
-            if (!scaled)
-                return false;
-            image = std::move(scaled);
-        }
-        width = static_cast<std::int32_t>(FreeImage_GetWidth(image.get()));
-        height = static_cast<std::int32_t>(FreeImage_GetHeight(image.get()));
-        bitsPerPixel = static_cast<std::int32_t>(FreeImage_GetBPP(image.get()));
-
-        const int c = getEffectiveCompression();
-        if (generateMipmaps)
-        {
-            if (c == CompressionNone)
+            if (FreeImage_GetImageType(image.get()) != FIT_BITMAP)
             {
+                ImagePtr standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
+                if (!standard)
+                    return false;
+                image = std::move(standard);
+            }
+            if (FreeImage_GetBPP(image.get()) != 32)
+            {
+                ImagePtr converted(FreeImage_ConvertTo32Bits(image.get()));
+                if (!converted)
+                    return false;
+                image = std::move(converted);
+            }
+
+            const int w = static_cast<int>(FreeImage_GetWidth(image.get()));
+            const int h = static_cast<int>(FreeImage_GetHeight(image.get()));
+            if (w <= 0 || h <= 0)
+                return false;
+            const int limit = sideLimit(settings, w, h);
+            const int pw = Texture::fitSide(w, limit);
+            const int ph = Texture::fitSide(h, limit);
+
+            out.sourceWidth = w;
+            out.sourceHeight = h;
+            if (w != pw || h != ph || w != h)
+            {
+                const int side = std::max(pw, ph);
+                ImagePtr scaled(FreeImage_Rescale(image.get(), side, side, FILTER_BOX));
+                if (!scaled)
+                    return false;
+                image = std::move(scaled);
+            }
+            out.width = static_cast<std::int32_t>(FreeImage_GetWidth(image.get()));
+            out.height = static_cast<std::int32_t>(FreeImage_GetHeight(image.get()));
+            out.bitsPerPixel = static_cast<std::int32_t>(FreeImage_GetBPP(image.get()));
+
+            const int c = settings.compression;
+            if (settings.generateMipmaps)
+            {
+                if (c == Texture::CompressionNone)
+                {
+                    ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
+                    if (!wide)
+                        return false;
+                    image = std::move(wide);
+                    out.bitsPerPixel = 64;
+                }
+                mipChain(image.get(), c, settings.quality, threads, out);
+            }
+            else if (c == Texture::CompressionBC7)
+            {
+                out.mipCount = 0;
+                out.pixels.reset(new std::uint8_t[static_cast<size_t>(align4(out.width) * align4(out.height))]());
+                std::vector<std::uint32_t> words = Texture::toRGBA8(image.get());
+                std::uint8_t* target = out.pixels.get();
+                std::int32_t written = 0;
+                compressBC7(words, out.width, out.height, &target, &written, settings.quality, threads);
+                out.size = written;
+            }
+            else
+            {
+                out.mipCount = 0;
                 ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
                 if (!wide)
                     return false;
                 image = std::move(wide);
-                bitsPerPixel = 64;
+                out.bitsPerPixel = 64;
+                out.size = out.width * out.height * 8;
+                out.pixels.reset(new std::uint8_t[static_cast<size_t>(out.size)]);
+                copyBits(image.get(), out.pixels.get());
             }
-            size = buildMipmaps(image.get());
+            return true;
         }
-        else if (c == CompressionBC7)
+
+        // A source decoded ahead of its load, and what it was decoded from.
+        struct Prefetched
         {
-            mipCount = 0;
-            delete[] pixels;
-            pixels = new std::uint8_t[static_cast<size_t>(align4(width) * align4(height))]();
-            std::vector<std::uint32_t> words = toRGBA8(image.get());
-            std::int32_t written = 0;
-            compressBC7(words, width, height, &pixels, &written, getEffectiveQuality());
-            size = written;
-        }
-        else
+            enum class State { Queued, Running, Done };
+            std::string path;
+            std::vector<std::uint8_t> bytes;
+            DecodeSettings settings;
+            std::mutex mutex;
+            std::condition_variable changed;
+            State state = State::Queued;
+            bool decoded = false;
+            Decoded result;
+
+            // Decodes unless another thread has begun; waits until it is done.
+            void run(std::int32_t threads)
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (state == State::Queued)
+                {
+                    state = State::Running;
+                    lock.unlock();
+                    Decoded made;
+                    const bool ok = decodeSource(path, bytes.data(), bytes.size(), settings, threads, made);
+                    lock.lock();
+                    decoded = ok;
+                    result = std::move(made);
+                    state = State::Done;
+                    changed.notify_all();
+                    return;
+                }
+                changed.wait(lock, [this] { return state == State::Done; });
+            }
+        };
+
+        // The prefetched sources not yet taken, by full path.
+        std::mutex g_prefetchedMutex;
+        std::unordered_map<std::string, std::shared_ptr<Prefetched>> g_prefetched;
+
+        std::shared_ptr<Prefetched> takePrefetched(const std::string& path)
         {
-            mipCount = 0;
-            ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
-            if (!wide)
-                return false;
-            image = std::move(wide);
-            bitsPerPixel = 64;
-            size = width * height * 8;
-            delete[] pixels;
-            pixels = new std::uint8_t[static_cast<size_t>(size)];
-            copyBits(image.get(), pixels);
+            std::lock_guard<std::mutex> lock(g_prefetchedMutex);
+            auto it = g_prefetched.find(path);
+            if (it == g_prefetched.end())
+                return nullptr;
+            std::shared_ptr<Prefetched> job = std::move(it->second);
+            g_prefetched.erase(it);
+            return job;
         }
+    }
+
+    std::int32_t Texture::buildMipmaps(FIBITMAP* image)
+    {
+        Decoded made;
+        mipChain(image, getEffectiveCompression(), getEffectiveQuality(), 0, made);
+        delete[] pixels;
+        pixels = made.pixels.release();
+        mipCount = made.mipCount;
+        return made.size;
+    }
+
+    bool Texture::decode(const std::string& path, bool lightmap)
+    {
+        DecodeSettings settings;
+        settings.maxResolution = getEffectiveMaxResolution();
+        settings.compression = getEffectiveCompression();
+        settings.quality = getEffectiveQuality();
+        settings.generateMipmaps = generateMipmaps;
+        settings.persistent = persistent;
+        settings.lightmap = lightmap;
+
+        Decoded made;
+        bool ok = false;
+        bool done = false;
+        // A decode made ahead counts when it was made under these settings
+        // from exactly the bytes the file holds now.
+        if (std::shared_ptr<Prefetched> job = takePrefetched(path))
+        {
+            if (job->settings == settings)
+            {
+                const std::optional<std::vector<unsigned char>> now = IO::readFile(path);
+                if (now && now->size() == job->bytes.size() &&
+                    std::equal(now->begin(), now->end(), job->bytes.begin()))
+                {
+                    job->run(0);
+                    std::lock_guard<std::mutex> lock(job->mutex);
+                    ok = job->decoded;
+                    made = std::move(job->result);
+                    done = true;
+                }
+            }
+        }
+        if (!done)
+            ok = decodeSource(path, nullptr, 0, settings, 0, made);
+        if (!ok)
+            return false;
+        width = made.width;
+        height = made.height;
+        sourceWidth = made.sourceWidth;
+        sourceHeight = made.sourceHeight;
+        bitsPerPixel = made.bitsPerPixel;
+        mipCount = made.mipCount;
+        size = made.size;
+        delete[] pixels;
+        pixels = made.pixels.release();
         return true;
+    }
+
+    TexturePrefetch::~TexturePrefetch()
+    {
+        // Sources nobody loaded are forgotten; the worker finishes what it began.
+        {
+            std::lock_guard<std::mutex> lock(g_prefetchedMutex);
+            for (const std::string& path : m_paths)
+                g_prefetched.erase(path);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_closed = true;
+            m_queue.clear();
+        }
+        m_wake.notify_all();
+        if (m_worker.joinable())
+            m_worker.join();
+    }
+
+    bool TexturePrefetch::add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes)
+    {
+        if (location.empty() || name.empty() || bytes.empty())
+            return false;
+        Engine& engine = *Engine::getSingleton();
+        const std::string library = engine.libraryPath;
+        // Only what Texture::load will decode: a new texture, no cache to read.
+        if (Asset* existing = Asset::getLoadedAsset(location, name))
+            if (existing->loaded)
+                return false;
+        if (library.empty() || !IO::isDirectory(library) ||
+            IO::fileExists(library + IO::getFilePath(name) + Hash::md5(name) + ".texture"))
+            return false;
+
+        auto job = std::make_shared<Prefetched>();
+        job->path = location + name;
+        job->bytes = std::move(bytes);
+        const bool lightmap = endsWith(name, ".lightmap.png");
+        // The settings a new texture loaded with the defaults decodes under.
+        job->settings.maxResolution = std::max(1, ProjectSettings::global().textureMaxResolution);
+        job->settings.compression =
+            lightmap ? Texture::CompressionNone : Texture::resolveCompression(Texture::CompressionDefault);
+        job->settings.quality = std::clamp(ProjectSettings::global().textureCompressionQuality, 0, 3);
+        job->settings.generateMipmaps = !lightmap;
+        job->settings.lightmap = lightmap;
+        {
+            std::lock_guard<std::mutex> lock(g_prefetchedMutex);
+            if (g_prefetched.count(job->path))
+                return false;
+            g_prefetched[job->path] = job;
+        }
+        m_paths.push_back(job->path);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_queue.push_back(job);
+        }
+        if (!m_worker.joinable())
+        {
+            try
+            {
+                m_worker = std::thread([this] { work(); });
+            }
+            catch (const std::system_error&)
+            {
+                // No thread: each source is decoded when it is loaded.
+            }
+        }
+        m_wake.notify_all();
+        return true;
+    }
+
+    void TexturePrefetch::work()
+    {
+        // One thread short of the machine: the loading thread keeps going.
+        const auto threads = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency() - 1));
+        while (true)
+        {
+            std::shared_ptr<Prefetched> job;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_closed || !m_queue.empty(); });
+                if (m_queue.empty())
+                    return;
+                job = std::static_pointer_cast<Prefetched>(m_queue.front());
+                m_queue.pop_front();
+            }
+            job->run(threads);
+        }
     }
 
     void Texture::upload(const OnPixels& onPixels)

@@ -4,9 +4,14 @@
 
 #include <gfx/gfx.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct FIBITMAP;
@@ -75,7 +80,8 @@ namespace GX
         static void unloadAll();
 
         std::string getCachePath();
-        // Writes the cache record atomically; false (logged) when it cannot.
+        // Writes the cache record atomically (not synced: the source rebuilds
+        // it); false (logged) when it cannot.
         bool saveCache(std::string path);
         void updateTexture();
         // Fills `pixels` with the whole mip chain of `image`; returns its size.
@@ -133,5 +139,36 @@ namespace GX
         bool decode(const std::string& path, bool lightmap);
         void upload(const OnPixels& onPixels);
         void freePixels();
+    };
+
+    // Sources decoded on a worker thread ahead of their Texture::load: a
+    // load of location + name that decodes its source under the settings a
+    // new texture gets by default, from exactly the bytes given here, takes
+    // the result instead of decoding (waiting for it, or decoding it itself
+    // when the worker has not begun). Files, caches and logs are written by
+    // the load as before. Sources nobody loaded are forgotten when this goes
+    // (after the worker finishes the one it is on).
+    class TexturePrefetch
+    {
+    public:
+        TexturePrefetch() = default;
+        ~TexturePrefetch();
+        TexturePrefetch(const TexturePrefetch&) = delete;
+        TexturePrefetch& operator=(const TexturePrefetch&) = delete;
+
+        // Queues the encoded source bytes of location + name; false (nothing
+        // queued) when the load would not decode them: the texture is loaded,
+        // its cache exists, the library is not a folder, or it is queued.
+        bool add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes);
+
+    private:
+        void work();
+
+        std::vector<std::string> m_paths;
+        std::deque<std::shared_ptr<void>> m_queue;
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        bool m_closed = false;
+        std::thread m_worker;
     };
 }
