@@ -612,3 +612,127 @@ TEST_F(TextureLoading, ThePlayersStartupLogoIs1024Square)
     EXPECT_EQ(texture->height, 1024);
     EXPECT_EQ(texture->size, 1024 * 1024 * 4);
 }
+
+namespace
+{
+    std::uint32_t noisyPixel(int x, int y, bool alpha)
+    {
+        const std::uint32_t h = static_cast<std::uint32_t>(x * 7919 + y * 104729) * 2654435761u;
+        return rgba((x * 9 + (h >> 28)) & 255, (y * 5 + (h >> 20)) & 255, (x * y + (h >> 12)) & 255,
+                    alpha ? int((h >> 4) & 255) | (x > y ? 255 : 0) : 255);
+    }
+
+    // Writes the pixels as a PNG of 32 bits (with alpha) or 24 bits.
+    bool writePng(const std::string& path, int w, int h, bool alpha)
+    {
+        const std::string tga = path + ".tmp.tga";
+        if (!writeImage(tga, w, h, [alpha](int x, int y) { return noisyPixel(x, y, alpha); }))
+            return false;
+        FIBITMAP* image = FreeImage_Load(FIF_TARGA, tga.c_str(), 0);
+        std::filesystem::remove(tga);
+        if (!image)
+            return false;
+        FIBITMAP* saved = alpha ? image : FreeImage_ConvertTo24Bits(image);
+        const bool ok = saved && FreeImage_Save(FIF_PNG, saved, path.c_str(), 0);
+        if (saved && saved != image)
+            FreeImage_Unload(saved);
+        FreeImage_Unload(image);
+        return ok;
+    }
+
+    std::vector<std::uint8_t> bytesOf(const std::string& path)
+    {
+        const std::string text = readAll(path);
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    }
+}
+
+// PNGs our own reader takes and those it leaves to FreeImage load into the
+// same data as the same pixels stored as TGA (which FreeImage decodes).
+TEST_F(TextureLoading, PngsLoadLikeTheSamePixelsInAnotherFormat)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        bool alpha, mips;
+        int compression;
+    };
+    const Case cases[] = {
+        {"Rgba", 64, 64, true, true, Texture::CompressionBC7},
+        {"Rgb", 32, 32, false, true, Texture::CompressionBC7},
+        {"NoMips", 32, 32, true, false, Texture::CompressionBC7},
+        {"Rescaled", 48, 40, true, true, Texture::CompressionBC7},
+        {"Wide", 64, 32, true, true, Texture::CompressionBC7},
+        {"Uncompressed", 16, 16, true, true, Texture::CompressionNone},
+        {"OnePixel", 1, 1, true, true, Texture::CompressionBC7},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string png = std::string(c.name) + ".png", tga = std::string(c.name) + ".tga";
+        ASSERT_TRUE(writePng(assets + png, c.width, c.height, c.alpha)) << c.name;
+        ASSERT_TRUE(writeImage(assets + tga, c.width, c.height,
+                               [&c](int x, int y) { return noisyPixel(x, y, c.alpha); }))
+            << c.name;
+        std::vector<std::uint8_t> fromPng, fromTga;
+        Texture* a = loadCapturing(assets, png, fromPng, c.mips, c.compression);
+        Texture* b = loadCapturing(assets, tga, fromTga, c.mips, c.compression);
+        ASSERT_NE(a, nullptr) << c.name;
+        ASSERT_NE(b, nullptr) << c.name;
+        EXPECT_EQ(a->width, b->width) << c.name;
+        EXPECT_EQ(a->mipCount, b->mipCount) << c.name;
+        EXPECT_EQ(a->sourceWidth, c.width) << c.name;
+        EXPECT_EQ(a->sourceHeight, c.height) << c.name;
+        EXPECT_EQ(a->bitsPerPixel, b->bitsPerPixel) << c.name;
+        EXPECT_FALSE(fromPng.empty()) << c.name;
+        EXPECT_TRUE(fromPng == fromTga) << c.name;
+    }
+}
+
+// A decode made ahead is taken only for the bytes the file holds and the
+// settings the load decodes under; otherwise the file is decoded as usual.
+TEST_F(TextureLoading, PrefetchedSourcesCountOnlyWhenTheyMatchTheLoad)
+{
+    ASSERT_TRUE(writePng(assets + "A.png", 32, 32, true));
+    ASSERT_TRUE(writePng(assets + "B.png", 16, 16, false));
+    for (const char* copy : {"A", "B"})
+        for (const char* name : {"Early", "Wrong", "Forgotten", "Quality"})
+            std::filesystem::copy_file(assets + copy + ".png", assets + name + copy + ".png");
+    std::vector<std::uint8_t> a, b;
+    ASSERT_NE(loadCapturing(assets, "A.png", a), nullptr);
+    ASSERT_NE(loadCapturing(assets, "B.png", b), nullptr);
+    const std::vector<std::uint8_t> bytesA = bytesOf(assets + "A.png"), bytesB = bytesOf(assets + "B.png");
+
+    {
+        GX::TexturePrefetch prefetch;
+        EXPECT_TRUE(prefetch.add(assets, "EarlyA.png", bytesA));
+        EXPECT_FALSE(prefetch.add(assets, "EarlyA.png", bytesA)); // queued already
+        EXPECT_FALSE(prefetch.add(assets, "A.png", bytesA));      // loaded
+        EXPECT_FALSE(prefetch.add(assets, "EarlyA.png", {}));
+        EXPECT_TRUE(prefetch.add(assets, "WrongB.png", bytesA)); // not what the file holds
+        EXPECT_TRUE(prefetch.add(assets, "QualityA.png", bytesA));
+        EXPECT_TRUE(prefetch.add(assets, "ForgottenA.png", bytesA));
+
+        std::vector<std::uint8_t> data;
+        ASSERT_NE(loadCapturing(assets, "EarlyA.png", data), nullptr);
+        EXPECT_TRUE(data == a);
+        ASSERT_NE(loadCapturing(assets, "WrongB.png", data), nullptr);
+        EXPECT_TRUE(data == b);
+        // Made at quality 0, loaded at quality 1.
+        GX::ProjectSettings::global().textureCompressionQuality = 1;
+        ASSERT_NE(loadCapturing(assets, "QualityA.png", data), nullptr);
+        GX::ProjectSettings::global().textureCompressionQuality = 0;
+        std::vector<std::uint8_t> expected;
+        GX::ProjectSettings::global().textureCompressionQuality = 1;
+        std::filesystem::copy_file(assets + "A.png", assets + "QualityC.png");
+        ASSERT_NE(loadCapturing(assets, "QualityC.png", expected), nullptr);
+        GX::ProjectSettings::global().textureCompressionQuality = 0;
+        EXPECT_TRUE(data == expected);
+        EXPECT_FALSE(expected == a); // the quality does change the blocks
+    }
+    // What nobody loaded is forgotten with the prefetch: a later load decodes the file.
+    std::filesystem::copy_file(assets + "B.png", assets + "ForgottenA.png", std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::uint8_t> data;
+    ASSERT_NE(loadCapturing(assets, "ForgottenA.png", data), nullptr);
+    EXPECT_TRUE(data == b);
+}

@@ -15,6 +15,7 @@
 #include <assimp/postprocess.h>
 
 #include <array>
+#include <map>
 #include <set>
 
 using namespace importtest;
@@ -215,3 +216,75 @@ INSTANTIATE_TEST_SUITE_P(
         RealModel{"3DS", {"test1.3ds", "IMAGE1.jpg", "IMAGE2.jpg", "CWALL02.jpg"}, false, true,
                   "ThreeDsTexturesInAnotherCase"}),
     [](const ::testing::TestParamInfo<RealModel>& info) { return std::string(info.param.label); });
+
+namespace
+{
+    struct TexturedModel
+    {
+        const char* folder;
+        std::vector<const char*> files; // the model first
+        const char* label;
+    };
+
+    void PrintTo(const TexturedModel& m, std::ostream* out) { *out << m.label; }
+
+    class TexturesOfRealModels : public ImportTest, public ::testing::WithParamInterface<TexturedModel>
+    {
+    };
+
+    // The caches of every loaded texture, by cache path.
+    std::map<std::string, std::string> textureCaches()
+    {
+        std::map<std::string, std::string> caches;
+        for (const auto& entry : GX::Asset::getLoadedAssets())
+            if (entry.second->getAssetType() == "Texture")
+            {
+                auto* texture = static_cast<GX::Texture*>(entry.second);
+                const auto bytes = GX::IO::readFile(texture->getCachePath());
+                caches[texture->getCachePath()] = bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+            }
+        return caches;
+    }
+}
+
+// Textures an import decodes while Assimp is still reading the model are the
+// textures a plain load of their files makes, byte for byte.
+TEST_P(TexturesOfRealModels, AreWhatALoadOfTheirFileMakes)
+{
+    const TexturedModel& m = GetParam();
+    if (!std::filesystem::exists(modelsRoot + m.folder + "/" + m.files[0]))
+        GTEST_SKIP() << "Assimp's test models are not installed";
+    std::filesystem::create_directories(assets + "Real");
+    for (const char* file : m.files)
+        std::filesystem::copy_file(modelsRoot + m.folder + "/" + file, assets + "Real/" + file);
+    const std::string name = std::string("Real/") + m.files[0];
+
+    GX::cacheModel(assets, name, nullptr);
+    std::vector<std::pair<std::string, std::string>> textures; // location, name
+    for (const auto& entry : GX::Asset::getLoadedAssets())
+        if (entry.second->getAssetType() == "Texture")
+            textures.emplace_back(entry.second->getLocation(), entry.second->getName());
+    ASSERT_FALSE(textures.empty());
+    const std::map<std::string, std::string> imported = textureCaches();
+
+    GX::Asset::unloadAll();
+    for (const auto& [cache, bytes] : imported)
+    {
+        EXPECT_FALSE(bytes.empty()) << cache;
+        std::filesystem::remove(cache);
+    }
+    for (const auto& [location, texture] : textures)
+        ASSERT_NE(GX::Texture::load(location, texture, true, 0, false, true, {}), nullptr) << texture;
+    EXPECT_EQ(textureCaches(), imported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, TexturesOfRealModels,
+    ::testing::Values(TexturedModel{"Collada", {"human.zae"}, "ZippedColladaEmbeddedPng"},
+                      TexturedModel{"glTF2/BoxTextured-glTF-Binary", {"BoxTextured.glb"}, "GlbEmbeddedPng"},
+                      TexturedModel{"glTF2/BoxTextured-glTF", {"BoxTextured.gltf", "BoxTextured0.bin", "CesiumLogoFlat.png"},
+                                    "GltfPngBesideTheModel"},
+                      TexturedModel{"OBJ", {"spider.obj", "spider.mtl", "SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg",
+                                            "wal67ar_small.jpg", "wal69ar_small.jpg"},
+                                    "ObjJpegsBesideTheModel"}),
+    [](const ::testing::TestParamInfo<TexturedModel>& info) { return std::string(info.param.label); });
