@@ -1036,6 +1036,26 @@ namespace bc7
                         estimatePartitions<4>(m.subsets, estimate);
                     m_estimated[slot] = true;
                 }
+                if (keep <= 8)
+                {
+                    // The few best by insertion, ties in partition order.
+                    int count = 0;
+                    for (int part = 0; part < available; ++part)
+                    {
+                        const float e = estimate[part];
+                        if (count == keep && !(e < orderEstimate[keep - 1]))
+                            continue;
+                        int at = count < keep ? count++ : keep - 1;
+                        for (; at > 0 && e < orderEstimate[at - 1]; --at)
+                        {
+                            orderEstimate[at] = orderEstimate[at - 1];
+                            order[at] = order[at - 1];
+                        }
+                        orderEstimate[at] = e;
+                        order[at] = part;
+                    }
+                    return keep;
+                }
                 std::pair<float, int> ranked[64];
                 for (int part = 0; part < available; ++part)
                     ranked[part] = {estimate[part], part};
@@ -1075,21 +1095,45 @@ namespace bc7
                     for (int j = 0; j < kMoments; ++j)
                         total[j] += f[i][j];
                 }
+                if (subsets == 2)
+                {
+                    // Moments of every set of pixels within one row of four
+                    // (by its 4-bit mask), so that a subset's are four sums.
+                    float rows[4][16][kMoments];
+                    for (int r = 0; r < 4; ++r)
+                    {
+                        for (int j = 0; j < kMoments; ++j)
+                            rows[r][0][j] = 0.0f;
+                        for (int v = 1; v < 16; ++v)
+                        {
+                            const float* rest = rows[r][v & (v - 1)];
+                            const float* fi = f[4 * r + __builtin_ctz(static_cast<unsigned>(v))];
+                            for (int j = 0; j < kMoments; ++j)
+                                rows[r][v][j] = rest[j] + fi[j];
+                        }
+                    }
+                    for (int part = 0; part < 64; ++part)
+                    {
+                        const unsigned mask = kPartitions2[part];
+                        const float* r0 = rows[0][mask & 15];
+                        const float* r1 = rows[1][(mask >> 4) & 15];
+                        const float* r2 = rows[2][(mask >> 8) & 15];
+                        const float* r3 = rows[3][mask >> 12];
+                        float m1[kMoments], m0[kMoments];
+                        for (int j = 0; j < kMoments; ++j)
+                        {
+                            m1[j] = (r0[j] + r1[j]) + (r2[j] + r3[j]);
+                            m0[j] = total[j] - m1[j];
+                        }
+                        const int n1 = __builtin_popcount(mask);
+                        estimate[part] = lineResidual<D>(m0, 16 - n1) + lineResidual<D>(m1, n1);
+                    }
+                    return;
+                }
                 for (int part = 0; part < 64; ++part)
                 {
                     float m1[kMoments] = {}, m2[kMoments] = {}, m0[kMoments];
                     int n1 = 0, n2 = 0;
-                    if (subsets == 2)
-                    {
-                        for (unsigned mask = kPartitions2[part]; mask; mask &= mask - 1)
-                        {
-                            const float* fi = f[__builtin_ctz(mask)];
-                            ++n1;
-                            for (int j = 0; j < kMoments; ++j)
-                                m1[j] += fi[j];
-                        }
-                    }
-                    else
                     {
                         for (int i = 0; i < 16; ++i)
                         {
@@ -1110,12 +1154,15 @@ namespace bc7
                     }
                     for (int j = 0; j < kMoments; ++j)
                         m0[j] = total[j] - m1[j] - m2[j];
-                    float sum = lineResidual<D>(m0, 16 - n1 - n2) + lineResidual<D>(m1, n1);
-                    if (subsets == 3)
-                        sum += lineResidual<D>(m2, n2);
-                    estimate[part] = sum;
+                    estimate[part] =
+                        lineResidual<D>(m0, 16 - n1 - n2) + lineResidual<D>(m1, n1) + lineResidual<D>(m2, n2);
                 }
             }
+
+            // 1 / n for the pixel counts of a subset (no division per estimate).
+            static constexpr double kInverse[17] = {0.0,       1.0,        1.0 / 2,  1.0 / 3,  1.0 / 4,  1.0 / 5,
+                                                    1.0 / 6,   1.0 / 7,    1.0 / 8,  1.0 / 9,  1.0 / 10, 1.0 / 11,
+                                                    1.0 / 12,  1.0 / 13,   1.0 / 14, 1.0 / 15, 1.0 / 16};
 
             // Squared distance of points from their principal line, from
             // their count, sums and products.
@@ -1135,7 +1182,7 @@ namespace bc7
             {
                 if (count < 2)
                     return 0.0f;
-                const double inv = 1.0 / count;
+                const double inv = kInverse[count];
                 const double s0 = m[0], s1 = m[1], s2 = m[2], s3 = m[3];
                 const double c00 = m[4] - s0 * s0 * inv, c01 = m[5] - s0 * s1 * inv, c02 = m[6] - s0 * s2 * inv;
                 const double c03 = m[7] - s0 * s3 * inv, c11 = m[8] - s1 * s1 * inv, c12 = m[9] - s1 * s2 * inv;
@@ -1190,7 +1237,7 @@ namespace bc7
             {
                 if (count < 2)
                     return 0.0f;
-                const double inv = 1.0 / count;
+                const double inv = kInverse[count];
                 const double s0 = m[0], s1 = m[1], s2 = m[2];
                 const double c00 = m[3] - s0 * s0 * inv, c01 = m[4] - s0 * s1 * inv, c02 = m[5] - s0 * s2 * inv;
                 const double c11 = m[6] - s1 * s1 * inv, c12 = m[7] - s1 * s2 * inv, c22 = m[8] - s2 * s2 * inv;
