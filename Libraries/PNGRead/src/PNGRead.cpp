@@ -124,6 +124,53 @@ namespace pngread
             std::memcpy(p, &x, 3);
         }
 
+        // Paeth of one set of 16-bit lanes: the neighbour (left a, up b,
+        // up-left c) nearest to a + b - c, ties to a, then b.
+        inline __m128i paethPredict(__m128i a, __m128i b, __m128i c)
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i bc = _mm_sub_epi16(b, c);
+            const __m128i ac = _mm_sub_epi16(a, c);
+            const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+            const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+            const __m128i sum = _mm_add_epi16(ac, bc);
+            const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+            const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+            const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+            const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+            return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        }
+
+        // Two Paeth rows of 4-byte pixels at once: pixel x of the first row
+        // beside pixel x - 1 of the second, whose neighbours are all known by
+        // then (two chains of work instead of one).
+        void unfilterPaethPair(const std::uint8_t* in0, const std::uint8_t* in1, const std::uint8_t* up0,
+                               std::uint8_t* out0, std::uint8_t* out1, std::size_t pixels)
+        {
+            const __m128i zero = _mm_setzero_si128();
+            __m128i a = zero;      // left neighbours: out0[x - 1] | out1[x - 2]
+            __m128i previous = zero; // a of the step before
+            __m128i upLeft = zero; // up0[x - 1]
+            for (std::size_t x = 0; x <= pixels; ++x)
+            {
+                const __m128i up = x < pixels ? _mm_unpacklo_epi8(load4(up0 + 4 * x), zero) : zero;
+                const __m128i in0x = x < pixels ? load4(in0 + 4 * x) : zero;
+                const __m128i in1x = x > 0 ? load4(in1 + 4 * (x - 1)) : zero;
+                // The second row's up and up-left are the first row's last two pixels.
+                const __m128i b = _mm_unpacklo_epi64(up, a);
+                const __m128i c = _mm_unpacklo_epi64(upLeft, previous);
+                const __m128i pred = _mm_packus_epi16(paethPredict(a, b, c), zero);
+                const __m128i value = _mm_add_epi8(_mm_unpacklo_epi32(in0x, in1x), pred);
+                if (x < pixels)
+                    store4(out0 + 4 * x, value);
+                if (x > 0)
+                    store4(out1 + 4 * (x - 1), _mm_srli_si128(value, 4));
+                previous = a;
+                upLeft = up;
+                a = _mm_unpacklo_epi8(value, zero);
+            }
+        }
+
         // Undoes one row's filter: `in` the filtered bytes, `prev` the row
         // above once unfiltered (zeros for the first), `out` this row.
         template <int Bpp>
@@ -185,17 +232,7 @@ namespace pngread
                 for (std::size_t i = 0; i < n; i += Bpp)
                 {
                     const __m128i b = _mm_unpacklo_epi8(load(prev + i), zero);
-                    const __m128i bc = _mm_sub_epi16(b, c);
-                    const __m128i ac = _mm_sub_epi16(a, c);
-                    const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
-                    const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
-                    const __m128i sum = _mm_add_epi16(ac, bc);
-                    const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
-                    // Take a where pa <= pb and pa <= pc; else b where pb <= pc; else c.
-                    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-                    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-                    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-                    const __m128i pred = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+                    const __m128i pred = paethPredict(a, b, c);
                     const __m128i value = _mm_add_epi8(load(in + i), _mm_packus_epi16(pred, zero));
                     store(out + i, value);
                     a = _mm_unpacklo_epi8(value, zero);
@@ -271,6 +308,9 @@ namespace pngread
         std::uint8_t* previous = rows.get();
         std::uint8_t* current = rows.get() + stride;
         std::memset(previous, 0, stride);
+        auto rowBytes = [&](std::size_t y) {
+            return reinterpret_cast<std::uint8_t*>(rgba.data() + (bottomUp ? h - 1 - y : y) * w);
+        };
         for (std::size_t y = 0; y < h; ++y)
         {
             const std::uint8_t* in = raw.get() + y * (stride + 1);
@@ -279,10 +319,15 @@ namespace pngread
             {
                 // Unfiltered straight into the words (their bytes are R, G, B, A);
                 // the row above is read from where it went.
-                auto* out = reinterpret_cast<std::uint8_t*>(target);
-                const std::uint8_t* up =
-                    y == 0 ? previous : reinterpret_cast<const std::uint8_t*>(rgba.data() + (bottomUp ? h - y : y - 1) * w);
-                unfilter<4>(in[0], in + 1, up, out, stride);
+                const std::uint8_t* up = y == 0 ? previous : rowBytes(y - 1);
+                const std::uint8_t* next = in + stride + 1;
+                if (in[0] == 4 && y + 1 < h && next[0] == 4)
+                {
+                    unfilterPaethPair(in + 1, next + 1, up, rowBytes(y), rowBytes(y + 1), w);
+                    ++y;
+                    continue;
+                }
+                unfilter<4>(in[0], in + 1, up, rowBytes(y), stride);
             }
             else
             {
