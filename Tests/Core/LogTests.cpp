@@ -59,7 +59,7 @@ TEST_F(LogTest, TypesReachTheirListeners)
 
 TEST_F(LogTest, ListenerThatLogsAddsItsLineAfter)
 {
-    Debug::errorListener = [](std::string m) {
+    Debug::errorListener = [](const std::string& m) {
         if (m == "first")
             Debug::log("from listener", 15, true);
     };
