@@ -816,13 +816,16 @@ namespace GX
             toRun[d] = prepareStage(r.stage, r.shaderPath, *r.source, r.defines, *r.varying, pending[d],
                                     results[distinct[d]]) ? 1 : 0;
         });
-        // The misses go to one tool run per worker, several stages a run (the tool's own
-        // start-up is most of a stage's time), longest first into the lightest run.
+        // The misses go to tool runs of about four stages (the tool's own start-up is
+        // most of a stage's time), at most one run per worker, longest first into the
+        // lightest run.
         std::vector<std::size_t> misses;
         for (std::size_t d = 0; d < distinct.size(); ++d)
             if (toRun[d])
                 misses.push_back(d);
-        std::vector<std::vector<std::size_t>> runs(std::min(workers, misses.size()));
+        constexpr std::size_t stagesPerRun = 4;
+        std::vector<std::vector<std::size_t>> runs(
+            std::min(workers, (misses.size() + stagesPerRun - 1) / stagesPerRun));
         std::vector<std::size_t> load(runs.size(), 0);
         for (std::size_t d : misses)
         {

@@ -25,7 +25,8 @@ namespace
     {
         std::cout << "usage: shadercRelease -f <source> -o <output> --type vertex|fragment|compute\n"
                      "                      [--platform linux] [--profile 450] [--varyingdef <file>]\n"
-                     "                      [-i <include folder>]... [--define <NAME=VALUE;...>]\n";
+                     "                      [-i <include folder>]... [--define <NAME=VALUE;...>]\n"
+                     "                      [--next <the options of another stage>]...\n";
     }
 
     int error(const std::string& text)
