@@ -13,6 +13,7 @@
 #include <platform/System.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -585,12 +586,12 @@ namespace GX
     // ---- Tool runs ------------------------------------------------------------
 
     bool ShaderCompiler::runTool(const std::string& toolPath, const std::vector<std::string>& arguments,
-                                 const std::string& logPath, std::string& output)
+                                 const std::string& logPath, std::string& output, unsigned stages)
     {
         output.clear();
         platform::ProcessOptions options;
         options.outputFile = logPath;
-        options.timeout = std::chrono::milliseconds(timeoutMilliseconds);
+        options.timeout = std::chrono::milliseconds(std::uint64_t(timeoutMilliseconds) * std::max(1u, stages));
         platform::ProcessResult result = platform::runProcess(toolPath, arguments, options);
         if (!result.started || result.timedOut)
             return false;
@@ -629,80 +630,122 @@ namespace GX
             << "=== END SHADERC FAILURE ===\n";
     }
 
+    namespace
+    {
+        // One stage between its cache look-up and the tool's run: the tool's arguments
+        // and the folder it works in.
+        struct PendingStage
+        {
+            std::string toolPath, cachePath, temp, shaderPath, stageName, defines;
+            std::vector<std::string> arguments;
+        };
+    }
+
+    // Looks the stage up in the cache (a hit fills bytes and returns false) and else
+    // writes its files for the tool (true: pending holds the run; false on failure).
+    static bool prepareStage(char stage, const std::string& shaderPath, const std::string& source,
+                             const std::string& defines, const std::string& varying, PendingStage& pending,
+                             std::vector<std::uint8_t>& bytes)
+    {
+        const std::string exe = ShaderCompiler::executableFolder();
+        const std::string toolPath = exe.empty() ? std::string() : exe + ShaderCompiler::toolName;
+        const char* stageName = stageTypeName(stage);
+        if (!isRegularFile(toolPath) || !stageName || source.empty())
+            return false;
+
+        const std::string prepared = ShaderCompiler::prepareSource(source);
+        const ArchiveIncludes archived = readArchiveIncludes(exe, shaderPath);
+        const std::string cachePath = cacheEntryPath(
+            cacheKey(toolPath, stageName, ShaderCompiler::profileName, defines, prepared, varying, shaderPath, archived));
+        if (readBinary(cachePath, bytes))
+            return false;
+        bytes.clear();
+
+        const std::string temp = ShaderCompiler::makeTempFolder();
+        if (temp.empty())
+            return false;
+        // Include folders inside resource archives are written out for the tool.
+        const std::string ownArchived = temp + "include-own/";
+        const std::string builtinArchived = temp + "include-builtin/";
+        if (!ShaderCompiler::writeFile(temp + "shader.sc", prepared) ||
+            !ShaderCompiler::writeFile(temp + "varying.def.sc", varying) ||
+            !writeArchiveIncludes(ownArchived, archived.own) || !writeArchiveIncludes(builtinArchived, archived.builtin))
+        {
+            std::error_code ec;
+            fs::remove_all(temp, ec);
+            return false;
+        }
+        std::vector<std::string> args = {"-f", temp + "shader.sc", "-o", temp + "shader.bin",
+                                         "--type", stageName, "--platform", ShaderCompiler::platformName,
+                                         "--profile", ShaderCompiler::profileName, "--varyingdef", temp + "varying.def.sc",
+                                         "-i", temp};
+        if (!defines.empty())
+        {
+            args.push_back("--define");
+            args.push_back(defines);
+        }
+        std::string own = shaderFolder(shaderPath);
+        if (!archived.own.empty())
+            own = ownArchived;
+        std::string builtin = exe + "BuiltinResources/Shaders";
+        if (!archived.builtin.empty())
+            builtin = builtinArchived;
+        if (isDir(own) && !isRoot(own))
+        {
+            args.push_back("-i");
+            args.push_back(own);
+        }
+        for (const std::string& folder : {exe + "Shaders", builtin})
+            if (isDir(folder))
+            {
+                args.push_back("-i");
+                args.push_back(folder);
+            }
+        pending = PendingStage{toolPath, cachePath, temp, shaderPath, stageName, defines, std::move(args)};
+        return true;
+    }
+
+    // Takes the stage's output into the cache when the tool left one; true then.
+    static bool collectStage(const PendingStage& pending, std::vector<std::uint8_t>& bytes)
+    {
+        bytes.clear();
+        if (!isRegularFile(pending.temp + "shader.bin") || !readBinary(pending.temp + "shader.bin", bytes))
+            return false;
+        ShaderCache::store(pending.cachePath, bytes);
+        return true;
+    }
+
+    // Runs the tool for the stage alone; the failure is logged with its output.
+    static std::vector<std::uint8_t> runStage(const PendingStage& pending)
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string output;
+        const bool ok = ShaderCompiler::runTool(pending.toolPath, pending.arguments, pending.temp + "shaderc.log", output);
+        if (!ok || !collectStage(pending, bytes))
+        {
+            bytes.clear();
+            ShaderCompiler::logFailure(pending.shaderPath, pending.stageName, pending.defines, output);
+        }
+        return bytes;
+    }
+
+    static void removeStageFolder(const PendingStage& pending)
+    {
+        std::error_code ec;
+        fs::remove_all(pending.temp, ec);
+    }
+
     std::vector<std::uint8_t> ShaderCompiler::compileStage(char stage, const std::string& shaderPath,
                                                            const std::string& source, const std::string& defines,
                                                            const std::string& varying)
     {
-        const std::string exe = executableFolder();
-        const std::string toolPath = exe.empty() ? std::string() : exe + toolName;
-        const char* stageName = stageTypeName(stage);
-        if (!isRegularFile(toolPath) || !stageName || source.empty())
-            return {};
-
-        const std::string prepared = prepareSource(source);
-        const ArchiveIncludes archived = readArchiveIncludes(exe, shaderPath);
-        const std::string cachePath = cacheEntryPath(
-            cacheKey(toolPath, stageName, profileName, defines, prepared, varying, shaderPath, archived));
+        PendingStage pending;
         std::vector<std::uint8_t> bytes;
-        if (readBinary(cachePath, bytes))
+        if (!prepareStage(stage, shaderPath, source, defines, varying, pending, bytes))
             return bytes;
-        bytes.clear();
-
-        const std::string temp = makeTempFolder();
-        if (temp.empty())
-            return {};
-        std::vector<std::uint8_t> result;
-        // Include folders inside resource archives are written out for the tool.
-        const std::string ownArchived = temp + "include-own/";
-        const std::string builtinArchived = temp + "include-builtin/";
-        if (writeFile(temp + "shader.sc", prepared) && writeFile(temp + "varying.def.sc", varying) &&
-            writeArchiveIncludes(ownArchived, archived.own) && writeArchiveIncludes(builtinArchived, archived.builtin))
-        {
-            std::vector<std::string> args = {"-f", temp + "shader.sc", "-o", temp + "shader.bin",
-                                             "--type", stageName, "--platform", platformName,
-                                             "--profile", profileName, "--varyingdef", temp + "varying.def.sc",
-                                             "-i", temp};
-            if (!defines.empty())
-            {
-                args.push_back("--define");
-                args.push_back(defines);
-            }
-            std::string own = shaderFolder(shaderPath);
-            if (!archived.own.empty())
-                own = ownArchived;
-            std::string builtin = exe + "BuiltinResources/Shaders";
-            if (!archived.builtin.empty())
-                builtin = builtinArchived;
-            if (isDir(own) && !isRoot(own))
-            {
-                args.push_back("-i");
-                args.push_back(own);
-            }
-            for (const std::string& folder : {exe + "Shaders", builtin})
-                if (isDir(folder))
-                {
-                    args.push_back("-i");
-                    args.push_back(folder);
-                }
-
-            std::string output;
-            bool ok = runTool(toolPath, args, temp + "shaderc.log", output);
-            if (ok && isRegularFile(temp + "shader.bin"))
-            {
-                if (readBinary(temp + "shader.bin", bytes))
-                {
-                    ShaderCache::store(cachePath, bytes);
-                    result = std::move(bytes);
-                }
-            }
-            else
-            {
-                logFailure(shaderPath, stageName, defines, output);
-            }
-        }
-        std::error_code ec;
-        fs::remove_all(temp, ec);
-        return result;
+        bytes = runStage(pending);
+        removeStageFolder(pending);
+        return bytes;
     }
 
     std::vector<std::vector<std::uint8_t>> ShaderCompiler::compileStages(const std::vector<StageRequest>& requests)
@@ -754,15 +797,77 @@ namespace GX
             shareCopies();
             return results;
         }
-        std::atomic<std::size_t> next{0};
-        std::vector<std::thread> threads;
-        for (std::size_t w = 0; w < workers; ++w)
-            threads.emplace_back([&] {
-                for (std::size_t d = next++; d < distinct.size(); d = next++)
-                    compileOne(d);
-            });
-        for (std::thread& thread : threads)
-            thread.join();
+        const auto forEach = [workers](std::size_t count, const auto& work) {
+            std::atomic<std::size_t> next{0};
+            std::vector<std::thread> threads;
+            for (std::size_t w = 0; w < std::min(workers, count); ++w)
+                threads.emplace_back([&] {
+                    for (std::size_t i = next++; i < count; i = next++)
+                        work(i);
+                });
+            for (std::thread& thread : threads)
+                thread.join();
+        };
+        // Cache look-ups and the tool's files, side by side.
+        std::vector<PendingStage> pending(distinct.size());
+        std::vector<std::uint8_t> toRun(distinct.size(), 0);
+        forEach(distinct.size(), [&](std::size_t d) {
+            const StageRequest& r = requests[distinct[d]];
+            toRun[d] = prepareStage(r.stage, r.shaderPath, *r.source, r.defines, *r.varying, pending[d],
+                                    results[distinct[d]]) ? 1 : 0;
+        });
+        // The misses go to tool runs of about four stages (the tool's own start-up is
+        // most of a stage's time), at most one run per worker, longest first into the
+        // lightest run.
+        std::vector<std::size_t> misses;
+        for (std::size_t d = 0; d < distinct.size(); ++d)
+            if (toRun[d])
+                misses.push_back(d);
+        constexpr std::size_t stagesPerRun = 4;
+        std::vector<std::vector<std::size_t>> runs(
+            std::min(workers, (misses.size() + stagesPerRun - 1) / stagesPerRun));
+        std::vector<std::size_t> load(runs.size(), 0);
+        for (std::size_t d : misses)
+        {
+            const std::size_t r = std::size_t(std::min_element(load.begin(), load.end()) - load.begin());
+            runs[r].push_back(d);
+            load[r] += requests[distinct[d]].source->size();
+        }
+        forEach(runs.size(), [&](std::size_t r) {
+            const std::vector<std::size_t>& run = runs[r];
+            if (run.size() == 1)
+            {
+                results[distinct[run.front()]] = runStage(pending[run.front()]);
+                removeStageFolder(pending[run.front()]);
+                return;
+            }
+            std::vector<std::string> arguments;
+            for (std::size_t d : run)
+            {
+                if (!arguments.empty())
+                    arguments.push_back("--next");
+                arguments.insert(arguments.end(), pending[d].arguments.begin(), pending[d].arguments.end());
+            }
+            std::string output;
+            const auto start = std::chrono::steady_clock::now();
+            runTool(pending[run.front()].toolPath, arguments, pending[run.front()].temp + "shaderc-run.log", output,
+                    unsigned(run.size()));
+            // A run killed at its time-out is not repeated stage by stage.
+            const bool killed = std::chrono::steady_clock::now() - start >=
+                                std::chrono::milliseconds(std::uint64_t(timeoutMilliseconds) * run.size());
+            // A stage without its output runs again alone, for its own messages.
+            for (std::size_t d : run)
+            {
+                if (!collectStage(pending[d], results[distinct[d]]))
+                {
+                    if (killed)
+                        logFailure(pending[d].shaderPath, pending[d].stageName, pending[d].defines, output);
+                    else
+                        results[distinct[d]] = runStage(pending[d]);
+                }
+                removeStageFolder(pending[d]);
+            }
+        });
         shareCopies();
         return results;
     }

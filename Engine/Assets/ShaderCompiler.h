@@ -38,8 +38,10 @@ namespace GX
             std::string defines;
             const std::string* varying;
         };
-        // compileStage for each request, the tool runs side by side (one per
-        // core at most; each run has its own folder). With a resource archive
+        // compileStage for each request: the cache misses go to tool runs side by
+        // side (one per core at most), each compiling several stages (each stage
+        // has its own folder); a stage a shared run leaves without output runs
+        // again alone for its own failure record. With a resource archive
         // open the stages are compiled one after another (archive reads are
         // not shared between threads). Results in the order of the requests.
         static std::vector<std::vector<std::uint8_t>> compileStages(const std::vector<StageRequest>& requests);
@@ -51,9 +53,10 @@ namespace GX
         static std::string makeTempFolder();
         // Runs the tool with an argument list (no shell), its output and errors
         // into logPath; true when it ran to the end with exit code 0. A run
-        // longer than the time-out is killed with exit code 1460.
+        // longer than the time-out (once per stage it compiles) is killed with
+        // exit code 1460.
         static bool runTool(const std::string& toolPath, const std::vector<std::string>& arguments,
-                            const std::string& logPath, std::string& output);
+                            const std::string& logPath, std::string& output, unsigned stages = 1);
         // Appends one failure record to the failure log when it is new in this
         // process (the log is emptied at the first failure of a process).
         static void logFailure(const std::string& shaderPath, const std::string& stageName, const std::string& defines,

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
+
+#include <unistd.h>
 
 using GX::ShaderCompiler;
 using namespace RendererTest;
@@ -196,4 +199,48 @@ TEST(ShaderCompilerRuns, HangingToolIsKilledAfterTheTimeOut)
     EXPECT_TRUE(ShaderCompiler::compileStage('v', "/", kSource, "", kVarying).empty());
     EXPECT_TRUE(ShaderCompiler::compileStage('v', "/", kSource, "", kVarying).empty());
     EXPECT_EQ(countRecords(readText(folder.failureLog())), 1);
+}
+
+TEST(ShaderCompilerRuns, BatchGivesWhatEachStageGivesAloneAndLogsEachFailure)
+{
+    // More stages than cores, so that runs share the tool; the fake tool writes only
+    // the last output it is given, so every other stage of a shared run runs again alone.
+    const std::size_t count = 2 * std::max(1u, std::thread::hardware_concurrency()) + 3;
+    std::vector<std::string> sources(count);
+    std::vector<ShaderCompiler::StageRequest> requests;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        sources[i] = kSource + "// stage " + std::to_string(i) + "\n";
+        requests.push_back({i % 2 ? 'f' : 'v', "/", &sources[i], "N=" + std::to_string(i), &kVarying});
+    }
+    // The same stage twice is compiled once.
+    requests.push_back(requests.front());
+    for (const char* mode : {"ok", "fail"})
+    {
+        SCOPED_TRACE(mode);
+        FakeToolFolder folder;
+        folder.setMode(mode);
+        const auto results = ShaderCompiler::compileStages(requests);
+        ASSERT_EQ(results.size(), requests.size());
+        std::vector<std::vector<std::uint8_t>> alone;
+        {
+            FakeToolFolder other;
+            other.setMode(mode);
+            for (std::size_t i = 0; i < count; ++i)
+                alone.push_back(ShaderCompiler::compileStage(requests[i].stage, "/", sources[i], requests[i].defines, kVarying));
+        }
+        GX::ShaderCompiler::executableFolderOverride = folder.bin.string() + "/";
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(results[i], alone[i]) << "stage " << i;
+            EXPECT_EQ(results[i].empty(), std::string(mode) == "fail") << "stage " << i;
+        }
+        EXPECT_EQ(results.back(), results.front());
+        if (std::string(mode) == "fail")
+            EXPECT_EQ(countRecords(readText(folder.failureLog())), int(count));
+        // Every stage's own folder is gone.
+        const std::string own = "norva-shaderc-" + std::to_string(::getpid()) + "-";
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            EXPECT_NE(e.path().filename().string().rfind(own, 0), 0u) << e.path();
+    }
 }

@@ -351,6 +351,8 @@ namespace gfx::detail
             glCreateFramebuffers(1, &m_backFbo);
             glNamedFramebufferTexture(m_backFbo, GL_COLOR_ATTACHMENT0, m_backColour, 0);
             glNamedFramebufferRenderbuffer(m_backFbo, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_backDepth);
+            // A window already shown gets the new size presented; a new one waits for a drawn frame.
+            m_backBufferChanged = m_presented;
             if (m_window)
                 SDL_GL_SetSwapInterval((flags & GFX_RESET_VSYNC) ? 1 : 0);
             // Anisotropic samplers follow the reset flag.
@@ -1135,7 +1137,8 @@ namespace gfx::detail
         void generateMips(const FrameBufferGL& fb);
         // Serves the texture read-backs and screenshots of the frame.
         void readBack(const Frame& frame);
-        // Copies the back buffer onto the window and swaps.
+        // Copies the back buffer onto the window and swaps, when a view of the frame drew
+        // into it: frames of uploads and off-screen work leave the window as it is.
         void present();
 
         SDL_Window* m_window = nullptr;
@@ -1149,6 +1152,8 @@ namespace gfx::detail
         float m_maxAnisotropyDevice = 1.0f;
         std::uint32_t m_width = 1, m_height = 1, m_resetFlags = 0;
         GLuint m_backFbo = 0, m_backColour = 0, m_backDepth = 0;
+        bool m_backBufferChanged = false;  // a view drew into the back buffer since the last present
+        bool m_presented = false;          // the window has shown a frame
         GLuint m_emptyVao = 0;
         GLuint m_transientVb = 0, m_transientIb = 0;
         std::uint32_t m_transientVbSize = 0, m_transientIbSize = 0;
@@ -2023,8 +2028,10 @@ namespace gfx::detail
         // Present upright: row 0 of the back buffer is the top of the window. The back
         // buffer already holds display values; the window's framebuffer may be
         // sRGB-capable, so the copy runs without sRGB encoding to show them as they are.
-        if (m_window)
+        if (m_window && m_backBufferChanged)
         {
+            m_backBufferChanged = false;
+            m_presented = true;
             int dw = 0, dh = 0;
             SDL_GL_GetDrawableSize(m_window, &dw, &dh);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -2069,6 +2076,8 @@ namespace gfx::detail
             const ViewState& view = frame.views[id];
             ++pass.stamp;
             beginView(view, pass);
+            if (!pass.frameBuffer)
+                m_backBufferChanged = true;
             clearView(view, pass);
             if (hasCompute[id])
                 runComputes(frame, id, pass, stats);

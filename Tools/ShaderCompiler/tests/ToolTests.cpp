@@ -334,3 +334,55 @@ TEST_F(ShaderTool, BadCommandLinesFail)
         EXPECT_FALSE(fs::exists(dir / "out.bin"));
     }
 }
+
+TEST_F(ShaderTool, StagesAfterNextCompileInOneRunAsAlone)
+{
+    // Alone: the bytes each stage gives in a run of its own.
+    const ToolRun vertex = run(kVertex, "vertex");
+    const ToolRun fragment = run(kFragment, "fragment");
+    ASSERT_EQ(vertex.exitCode, 0) << vertex.log;
+    ASSERT_EQ(fragment.exitCode, 0) << fragment.log;
+
+    write("v.sc", kVertex);
+    write("f.sc", kFragment);
+    write("broken.sc", "#include <bgfx_shader.sh>\nvoid main() { gl_FragColor = vec4(missingValue); }\n");
+    const auto stage = [&](const std::string& source, const std::string& output, const std::string& type) {
+        return std::vector<std::string>{"-f", (dir / source).string(), "-o", (dir / output).string(), "--type", type,
+                                        "--varyingdef", (dir / "varying.def.sc").string(), "-i", dir.string(),
+                                        "-i", NORVA_SHADER_INCLUDE};
+    };
+    struct Case
+    {
+        const char* what;
+        bool withBroken;
+        int exitCode;
+    };
+    for (const Case& c : {Case{"all good", false, 0}, Case{"one broken in the middle", true, 1}})
+    {
+        SCOPED_TRACE(c.what);
+        for (const char* out : {"v.bin", "broken.bin", "f.bin"})
+            fs::remove(dir / out);
+        std::vector<std::string> args = stage("v.sc", "v.bin", "vertex");
+        if (c.withBroken)
+        {
+            args.push_back("--next");
+            const auto broken = stage("broken.sc", "broken.bin", "fragment");
+            args.insert(args.end(), broken.begin(), broken.end());
+        }
+        args.push_back("--next");
+        const auto second = stage("f.sc", "f.bin", "fragment");
+        args.insert(args.end(), second.begin(), second.end());
+        platform::ProcessOptions options;
+        options.outputFile = (dir / "shaderc.log").string();
+        options.timeout = std::chrono::seconds(60);
+        const platform::ProcessResult r = platform::runProcess(NORVA_SHADERC, args, options);
+        const std::string log = read(dir / "shaderc.log");
+        EXPECT_EQ(r.exitCode, c.exitCode) << log;
+        const std::string v = read(dir / "v.bin"), f = read(dir / "f.bin");
+        EXPECT_EQ(std::vector<std::uint8_t>(v.begin(), v.end()), vertex.bytes);
+        EXPECT_EQ(std::vector<std::uint8_t>(f.begin(), f.end()), fragment.bytes);
+        EXPECT_FALSE(fs::exists(dir / "broken.bin"));
+        if (c.withBroken)
+            EXPECT_NE(log.find((dir / "broken.sc").string() + ":2: error:"), std::string::npos) << log;
+    }
+}

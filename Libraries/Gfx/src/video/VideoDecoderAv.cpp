@@ -9,15 +9,100 @@ extern "C"
 #include <libavutil/pixfmt.h>
 }
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 namespace gfx::video
 {
+    namespace
+    {
+        // libavcodec and libavutil opened on first use: a process that never decodes
+        // video does not load them and the many libraries they depend on.
+        struct AvApi
+        {
+            decltype(&::avcodec_find_decoder) findDecoder = nullptr;
+            decltype(&::avcodec_alloc_context3) allocContext = nullptr;
+            decltype(&::avcodec_open2) open = nullptr;
+            decltype(&::avcodec_free_context) freeContext = nullptr;
+            decltype(&::avcodec_send_packet) sendPacket = nullptr;
+            decltype(&::avcodec_receive_frame) receiveFrame = nullptr;
+            decltype(&::avcodec_flush_buffers) flushBuffers = nullptr;
+            decltype(&::av_packet_alloc) packetAlloc = nullptr;
+            decltype(&::av_packet_free) packetFree = nullptr;
+            decltype(&::av_new_packet) newPacket = nullptr;
+            decltype(&::av_packet_unref) packetUnref = nullptr;
+            decltype(&::av_frame_alloc) frameAlloc = nullptr;
+            decltype(&::av_frame_free) frameFree = nullptr;
+            decltype(&::av_frame_unref) frameUnref = nullptr;
+            decltype(&::av_frame_move_ref) frameMoveRef = nullptr;
+            decltype(&::av_frame_copy_props) frameCopyProps = nullptr;
+            decltype(&::av_mallocz) mallocz = nullptr;
+            decltype(&::av_hwdevice_ctx_create) hwdeviceCreate = nullptr;
+            decltype(&::av_hwframe_transfer_data) hwframeTransfer = nullptr;
+            bool loaded = false;
+        };
+
+#define NORVA_AV_NAME2(name, major) #name ".so." #major
+#define NORVA_AV_NAME(name, major) NORVA_AV_NAME2(name, major)
+
+        // Resolves every entry, or none: a missing library or symbol leaves loaded false.
+        AvApi loadAvApi()
+        {
+            AvApi api;
+            // The major versions the headers describe: their structure layouts are used directly.
+            void* util = dlopen(NORVA_AV_NAME(libavutil, LIBAVUTIL_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+            void* codec = util ? dlopen(NORVA_AV_NAME(libavcodec, LIBAVCODEC_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL) : nullptr;
+            if (!codec)
+                return api;
+            bool all = true;
+            const auto get = [&all](void* library, auto& entry, const char* name) {
+                entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(library, name));
+                all = all && entry;
+            };
+            get(codec, api.findDecoder, "avcodec_find_decoder");
+            get(codec, api.allocContext, "avcodec_alloc_context3");
+            get(codec, api.open, "avcodec_open2");
+            get(codec, api.freeContext, "avcodec_free_context");
+            get(codec, api.sendPacket, "avcodec_send_packet");
+            get(codec, api.receiveFrame, "avcodec_receive_frame");
+            get(codec, api.flushBuffers, "avcodec_flush_buffers");
+            get(codec, api.packetAlloc, "av_packet_alloc");
+            get(codec, api.packetFree, "av_packet_free");
+            get(codec, api.newPacket, "av_new_packet");
+            get(codec, api.packetUnref, "av_packet_unref");
+            get(util, api.frameAlloc, "av_frame_alloc");
+            get(util, api.frameFree, "av_frame_free");
+            get(util, api.frameUnref, "av_frame_unref");
+            get(util, api.frameMoveRef, "av_frame_move_ref");
+            get(util, api.frameCopyProps, "av_frame_copy_props");
+            get(util, api.mallocz, "av_mallocz");
+            get(util, api.hwdeviceCreate, "av_hwdevice_ctx_create");
+            get(util, api.hwframeTransfer, "av_hwframe_transfer_data");
+            if (!all)
+                return AvApi{};
+            api.loaded = true;
+            return api;
+        }
+
+#undef NORVA_AV_NAME
+#undef NORVA_AV_NAME2
+
+        // The libraries' entries, opened by the first call (thread-safe).
+        const AvApi& av()
+        {
+            static const AvApi api = loadAvApi();
+            return api;
+        }
+    }
+
     namespace
     {
         // The first DRM render node, empty when the machine has none.
@@ -49,7 +134,7 @@ namespace gfx::video
 
     bool softwareH264DecoderAvailable()
     {
-        return avcodec_find_decoder(AV_CODEC_ID_H264) != nullptr;
+        return av().loaded && av().findDecoder(AV_CODEC_ID_H264) != nullptr;
     }
 
     void probeVideoDecodeCaps(Caps& caps)
@@ -87,18 +172,20 @@ namespace gfx::video
             return false;
         if (!probed)
             return false;
-        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+        if (!av().loaded)
+            return false;
+        const AVCodec* codec = av().findDecoder(AV_CODEC_ID_H264);
         if (!codec)
             return false;
         m_width = width;
         m_height = height;
         m_sink = sink;
-        m_ctx = avcodec_alloc_context3(codec);
-        m_packet = av_packet_alloc();
-        m_frame = av_frame_alloc();
+        m_ctx = av().allocContext(codec);
+        m_packet = av().packetAlloc();
+        m_frame = av().frameAlloc();
         if (!m_ctx || !m_packet || !m_frame)
             return false;
-        m_ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(header.parameterSetsSize + AV_INPUT_BUFFER_PADDING_SIZE));
+        m_ctx->extradata = static_cast<std::uint8_t*>(av().mallocz(header.parameterSetsSize + AV_INPUT_BUFFER_PADDING_SIZE));
         if (!m_ctx->extradata)
             return false;
         std::memcpy(m_ctx->extradata, header.parameterSets, header.parameterSetsSize);
@@ -108,7 +195,7 @@ namespace gfx::video
         // VA-API through libavcodec where a render node exists; software otherwise.
         const std::string node = renderNode();
         AVBufferRef* device = nullptr;
-        if (!node.empty() && av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) == 0)
+        if (!node.empty() && av().hwdeviceCreate(&device, AV_HWDEVICE_TYPE_VAAPI, node.c_str(), nullptr, 0) == 0)
         {
             m_ctx->hw_device_ctx = device;
             m_ctx->get_format = pickFormat;
@@ -117,7 +204,7 @@ namespace gfx::video
         }
         m_ctx->thread_count = threads;
         m_ctx->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-        if (avcodec_open2(m_ctx, codec, nullptr) < 0)
+        if (av().open(m_ctx, codec, nullptr) < 0)
             return false;
         initialised = true;
         return true;
@@ -126,12 +213,14 @@ namespace gfx::video
     void VideoDecoderAv::destroy()
     {
         initialised = false;
-        for (auto& f : m_slotFrames) av_frame_free(&f);
-        for (AVFrame* f : m_waiting) av_frame_free(&f);
-        m_waiting.clear();
-        avcodec_free_context(&m_ctx);
-        av_packet_free(&m_packet);
-        av_frame_free(&m_frame);
+        // Only what libavcodec made goes back to it: a decoder that never opened loads nothing.
+        freePictures();
+        if (m_ctx)
+            av().freeContext(&m_ctx);
+        if (m_packet)
+            av().packetFree(&m_packet);
+        if (m_frame)
+            av().frameFree(&m_frame);
         m_inFlight = 0;
         queue.release();
         for (auto& s : slots) s = {};
@@ -151,20 +240,20 @@ namespace gfx::video
         const H264Sps& sps = m_sps[m_pps[sh.pic_parameter_set_id].seq_parameter_set_id];
         if (sps.bit_depth_luma_minus8 != 0 || sps.bit_depth_chroma_minus8 != 0 || sps.chroma_format_idc != 1)
             return false;
-        if (av_new_packet(m_packet, int(size)) < 0)
+        if (av().newPacket(m_packet, int(size)) < 0)
             return false;
         std::memcpy(m_packet->data, data, size);
         m_packet->pts = timestamp;
         m_packet->dts = AV_NOPTS_VALUE;
         if (idr)
             m_packet->flags |= AV_PKT_FLAG_KEY;
-        int ret = avcodec_send_packet(m_ctx, m_packet);
+        int ret = av().sendPacket(m_ctx, m_packet);
         if (ret == AVERROR(EAGAIN))
         {
             receive();
-            ret = avcodec_send_packet(m_ctx, m_packet);
+            ret = av().sendPacket(m_ctx, m_packet);
         }
-        av_packet_unref(m_packet);
+        av().packetUnref(m_packet);
         if (ret < 0)
             return false;
         ++m_inFlight;
@@ -174,30 +263,30 @@ namespace gfx::video
 
     void VideoDecoderAv::receive()
     {
-        while (m_ctx && avcodec_receive_frame(m_ctx, m_frame) == 0)
+        while (m_ctx && av().receiveFrame(m_ctx, m_frame) == 0)
         {
             if (m_inFlight)
                 --m_inFlight;
             ++m_framesOut;
-            AVFrame* f = av_frame_alloc();
+            AVFrame* f = av().frameAlloc();
             if (!f)
             {
-                av_frame_unref(m_frame);
+                av().frameUnref(m_frame);
                 continue;
             }
             if (m_frame->format == AV_PIX_FMT_VAAPI)
             {
                 // Into system memory as NV12, with the picture's timestamp.
-                const bool copied = av_hwframe_transfer_data(f, m_frame, 0) == 0 && av_frame_copy_props(f, m_frame) == 0;
-                av_frame_unref(m_frame);
+                const bool copied = av().hwframeTransfer(f, m_frame, 0) == 0 && av().frameCopyProps(f, m_frame) == 0;
+                av().frameUnref(m_frame);
                 if (!copied)
                 {
-                    av_frame_free(&f);
+                    av().frameFree(&f);
                     continue;
                 }
             }
             else
-                av_frame_move_ref(f, m_frame);
+                av().frameMoveRef(f, m_frame);
             place(f);
         }
     }
@@ -208,7 +297,7 @@ namespace gfx::video
                             f->format == AV_PIX_FMT_NV12;
         if (!usable || f->width <= 0 || f->height <= 0)
         {
-            av_frame_free(&f);
+            av().frameFree(&f);
             return;
         }
         m_waiting.push_back(f);
@@ -224,7 +313,7 @@ namespace gfx::video
                 return;
             AVFrame* f = m_waiting.front();
             m_waiting.pop_front();
-            av_frame_free(&m_slotFrames[s]);
+            av().frameFree(&m_slotFrames[s]);
             m_slotFrames[s] = f;
             slots[s].order = m_order;
             slots[s].timestamp = f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
@@ -248,9 +337,9 @@ namespace gfx::video
     {
         if (!m_ctx)
             return;
-        avcodec_send_packet(m_ctx, nullptr);
+        av().sendPacket(m_ctx, nullptr);
         receive();
-        avcodec_flush_buffers(m_ctx);
+        av().flushBuffers(m_ctx);
         m_inFlight = 0;
     }
 
@@ -269,10 +358,17 @@ namespace gfx::video
     void VideoDecoderAv::resetDecoder()
     {
         if (m_ctx)
-            avcodec_flush_buffers(m_ctx);
+            av().flushBuffers(m_ctx);
         m_inFlight = 0;
-        for (auto& f : m_slotFrames) av_frame_free(&f);
-        for (AVFrame* f : m_waiting) av_frame_free(&f);
+        freePictures();
+    }
+
+    void VideoDecoderAv::freePictures()
+    {
+        for (auto& f : m_slotFrames)
+            if (f)
+                av().frameFree(&f);
+        for (AVFrame* f : m_waiting) av().frameFree(&f);
         m_waiting.clear();
     }
 

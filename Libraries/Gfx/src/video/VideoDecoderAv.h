@@ -21,7 +21,7 @@ struct AVPacket;
 
 namespace gfx::video
 {
-    // True when libavcodec has an H.264 decoder.
+    // True when libavcodec (opened by the first call) has an H.264 decoder.
     bool softwareH264DecoderAvailable();
     // With that decoder: the video capability, H.264 8-bit 4:2:0, and the colour formats a
     // picture converts into (those sampled in 2D).
@@ -65,6 +65,8 @@ namespace gfx::video
         // Moves waiting pictures into slots that became free.
         void fillSlots();
         void drain();
+        // Frees the held and waiting pictures.
+        void freePictures();
 
         AVCodecContext* m_ctx = nullptr;
         AVPacket* m_packet = nullptr;
