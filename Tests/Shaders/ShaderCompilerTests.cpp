@@ -237,7 +237,9 @@ TEST(ShaderCompilerRuns, BatchGivesWhatEachStageGivesAloneAndLogsEachFailure)
         }
         EXPECT_EQ(results.back(), results.front());
         if (std::string(mode) == "fail")
+        {
             EXPECT_EQ(countRecords(readText(folder.failureLog())), int(count));
+        }
         // Every stage's own folder is gone.
         const std::string own = "norva-shaderc-" + std::to_string(::getpid()) + "-";
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))

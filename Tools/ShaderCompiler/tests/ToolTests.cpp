@@ -383,6 +383,8 @@ TEST_F(ShaderTool, StagesAfterNextCompileInOneRunAsAlone)
         EXPECT_EQ(std::vector<std::uint8_t>(f.begin(), f.end()), fragment.bytes);
         EXPECT_FALSE(fs::exists(dir / "broken.bin"));
         if (c.withBroken)
+        {
             EXPECT_NE(log.find((dir / "broken.sc").string() + ":2: error:"), std::string::npos) << log;
+        }
     }
 }
