@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -212,40 +213,181 @@ namespace GX
             void string() {}
         };
 
-        // True when the `size` bytes at `bytes` (16 at least) are all 0.
-        bool zeroBytes(const char* bytes, size_t size)
+        // A value stored `offset` bytes into a piece's fixed bytes.
+        struct Expected
         {
+            uint32_t offset = 0;
+            int32_t value = 0;
+
+            // Not 0 when the stored value differs.
+            int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
+        };
+
+        // A run of fixed bytes with the values in it, then strings; or a run
+        // of zero bytes (empty list counts) in the fixed bytes of the piece
+        // after it. A layout checks its pieces one after another, each
+        // jumping to the next.
+        struct Piece
+        {
+            // The address after this piece and the ones after it from `at`
+            // when they fit, above `lastRead` otherwise; `expected` holds
+            // their values. The last piece of a layout is an end mark.
+            using Check = uintptr_t (*)(const Piece* piece, const Expected* expected, uintptr_t at,
+                                        uintptr_t lastRead);
+            Check check = nullptr;
+            uint32_t fixedSize = 0;
+            uint32_t valueCount = 0;
+            uint32_t stringCount = 0;
+            // Zero bytes, 16 or more, `zeroOffset` bytes into the next piece.
+            uint32_t zeroOffset = 0;
+            uint32_t zeroSize = 0;
+        };
+
+        // Returned by a piece check that fails: above every `lastRead`.
+        constexpr uintptr_t pieceFailed = UINTPTR_MAX;
+
+        // Not 0 when a value of `expected[Index...]` differs from its bytes.
+        template <size_t... Index>
+        int32_t valuesDiffer(const Expected* expected, [[maybe_unused]] const char* fixed,
+                             std::index_sequence<Index...>)
+        {
+            return (0 | ... | expected[Index].differs(fixed));
+        }
+
+        // The address after the string at `at`; above `lastRead` when its
+        // length runs past the bytes left.
+        inline uintptr_t skipStringAt(uintptr_t at)
+        {
+            return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
+        }
+
+        // `skipStringAt` for `Index...` strings in a row, each one's end at
+        // or before `lastRead`; `pieceFailed` otherwise.
+        template <size_t... Index>
+        [[gnu::always_inline]] inline uintptr_t skipStrings(uintptr_t at, [[maybe_unused]] uintptr_t lastRead,
+                                                            std::index_sequence<Index...>)
+        {
+            const bool fits = ((static_cast<void>(Index), (at = skipStringAt(at)) <= lastRead) && ...);
+            return fits ? at : pieceFailed;
+        }
+
+        // One piece's check, straight-line for `Values` values and `Strings`
+        // strings (a loop over the piece's counts when below 0). Every read
+        // starts at or before `lastRead`: a length past the end leaves an
+        // address above it, never wrapped.
+        template <int Values, int Strings>
+        uintptr_t checkPiece(const Piece* piece, const Expected* expected, uintptr_t at, uintptr_t lastRead)
+        {
+            if (at + piece->fixedSize > lastRead)
+                return pieceFailed;
+            const char* fixed = reinterpret_cast<const char*>(at);
+            int32_t differs = 0;
+            if constexpr (Values < 0)
+            {
+                for (uint32_t i = 0; i < piece->valueCount; ++i)
+                    differs |= expected[i].differs(fixed);
+            }
+            else
+                differs = valuesDiffer(expected, fixed, std::make_index_sequence<size_t(Values)>());
+            if (differs)
+                return pieceFailed;
+            at += piece->fixedSize;
+            if constexpr (Strings < 0)
+            {
+                for (uint32_t i = 0; i < piece->stringCount; ++i)
+                {
+                    if ((at = skipStringAt(at)) > lastRead)
+                        return pieceFailed;
+                }
+            }
+            else if ((at = skipStrings(at, lastRead, std::make_index_sequence<size_t(Strings)>())) > lastRead)
+                return pieceFailed;
+            // The next piece, as a jump.
+            const Expected* next = expected + (Values < 0 ? piece->valueCount : uint32_t(Values));
+            return piece[1].check(piece + 1, next, at, lastRead);
+        }
+
 #if defined(__SSE2__)
-            // 16 bytes a load, the first ending at the end; up to 160 bytes
-            // without a loop.
-            const auto load = [bytes](size_t at) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-            };
-            __m128i a = load(size - 16);
-            __m128i b = _mm_setzero_si128();
-            size_t blocks = (size - 1) / 16;
-            for (; blocks > 9; blocks -= 2)
-            {
-                a = _mm_or_si128(a, load((blocks - 1) * 16));
-                b = _mm_or_si128(b, load((blocks - 2) * 16));
-            }
-            switch (blocks)
-            {
-                case 9: a = _mm_or_si128(a, load(128)); [[fallthrough]];
-                case 8: b = _mm_or_si128(b, load(112)); [[fallthrough]];
-                case 7: a = _mm_or_si128(a, load(96)); [[fallthrough]];
-                case 6: b = _mm_or_si128(b, load(80)); [[fallthrough]];
-                case 5: a = _mm_or_si128(a, load(64)); [[fallthrough]];
-                case 4: b = _mm_or_si128(b, load(48)); [[fallthrough]];
-                case 3: a = _mm_or_si128(a, load(32)); [[fallthrough]];
-                case 2: b = _mm_or_si128(b, load(16)); [[fallthrough]];
-                case 1: a = _mm_or_si128(a, load(0)); [[fallthrough]];
-                default: break;
-            }
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF;
-#else
-            return zeroCounts(bytes, size / 4);
+        inline __m128i load16(const char* bytes)
+        {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        }
+
+        // The OR of the 16-byte blocks at `bytes + Index * 16...`.
+        template <size_t... Index>
+        [[gnu::always_inline]] inline __m128i orBlocks(const char* bytes, __m128i bits, std::index_sequence<Index...>)
+        {
+            ((bits = _mm_or_si128(bits, load16(bytes + Index * 16))), ...);
+            return bits;
+        }
 #endif
+
+        // The zero run's check for `Blocks` blocks of 16 bytes, the last one
+        // ending at the run's end (a loop when below 0); then the next piece
+        // from the same `at`. `Whole`: the piece is its fixed bytes alone
+        // (no values, no strings), checked here, the next one from after it.
+        template <int Blocks, bool Whole>
+        uintptr_t checkZeros(const Piece* piece, const Expected* expected, uintptr_t at, uintptr_t lastRead)
+        {
+            const char* zeros = reinterpret_cast<const char*>(at) + piece->zeroOffset;
+            const uint32_t size = piece->zeroSize;
+            if (at + (Whole ? piece->fixedSize : piece->zeroOffset + size) > lastRead)
+                return pieceFailed;
+#if defined(__SSE2__)
+            __m128i bits = load16(zeros + size - 16);
+            if constexpr (Blocks < 0)
+            {
+                for (uint32_t block = 0; block + 16 < size; block += 16)
+                    bits = _mm_or_si128(bits, load16(zeros + block));
+            }
+            else
+                bits = orBlocks(zeros, bits, std::make_index_sequence<size_t(Blocks - 1)>());
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF)
+                return pieceFailed;
+#else
+            if (!zeroCounts(zeros, size / 4))
+                return pieceFailed;
+#endif
+            if constexpr (Whole)
+                at += piece->fixedSize;
+            return piece[1].check(piece + 1, expected, at, lastRead);
+        }
+
+        // The end mark's check: every piece has passed.
+        uintptr_t checkedPieces(const Piece*, const Expected*, uintptr_t at, uintptr_t)
+        {
+            return at;
+        }
+
+        // The checks of pieces by value count (0..8, then any) and string
+        // count (0..4, then any); of zero runs by blocks (1..10, then any).
+        constexpr int straightValues = 8;
+        constexpr int straightStrings = 4;
+        constexpr int straightBlocks = 10;
+        template <int Values, int... Strings>
+        Piece::Check pieceCheckOfStrings(uint32_t strings, std::integer_sequence<int, Strings...>)
+        {
+            Piece::Check found = &checkPiece<Values, -1>;
+            ((strings == uint32_t(Strings) ? (found = &checkPiece<Values, Strings>, 0) : 0), ...);
+            return found;
+        }
+        template <int... Values>
+        Piece::Check pieceCheckOf(const Piece& piece, std::integer_sequence<int, Values...>)
+        {
+            const auto strings = std::make_integer_sequence<int, straightStrings + 1>();
+            Piece::Check found = pieceCheckOfStrings<-1>(piece.stringCount, strings);
+            ((piece.valueCount == uint32_t(Values) ? (found = pieceCheckOfStrings<Values>(piece.stringCount, strings), 0)
+                                                   : 0),
+             ...);
+            return found;
+        }
+        template <bool Whole, int... Blocks>
+        Piece::Check zeroCheckOf(uint32_t size, std::integer_sequence<int, Blocks...>)
+        {
+            Piece::Check found = &checkZeros<-1, Whole>;
+            const uint32_t blocks = (size + 15) / 16;
+            ((blocks == uint32_t(Blocks + 1) ? (found = &checkZeros<Blocks + 1, Whole>, 0) : 0), ...);
+            return found;
         }
 
         // A stored record as runs of fixed bytes, each followed by strings;
@@ -259,71 +401,20 @@ namespace GX
             // Every length at most INT32_MAX: `end - cursor` must not exceed it.
             const char* check(const char* cursor, const char* end) const
             {
-                // Addresses as integers: a length past the end leaves a value
-                // above `lastRead`, never wrapped. Every read starts at or
-                // before `lastRead`, so the next length can always be read.
                 if (end - cursor < 4)
                     return nullptr;
                 auto at = reinterpret_cast<uintptr_t>(cursor);
                 const auto lastRead = reinterpret_cast<uintptr_t>(end) - 4;
                 // Every piece's values follow the ones of the piece before.
-                const Expected* expected = values.data();
-                int32_t differs = 0;
-                for (const Piece& piece : pieces)
-                {
-                    if (at + piece.fixedSize > lastRead)
-                        return nullptr;
-                    const char* fixed = reinterpret_cast<const char*>(at);
-                    // Up to eight values and four strings without a loop.
-                    const Expected* e = expected;
-                    uint32_t n = piece.valueCount;
-                    expected += n;
-                    for (; n > 8; --n, ++e)
-                        differs |= e->differs(fixed);
-                    switch (n)
-                    {
-                        case 8: differs |= e[7].differs(fixed); [[fallthrough]];
-                        case 7: differs |= e[6].differs(fixed); [[fallthrough]];
-                        case 6: differs |= e[5].differs(fixed); [[fallthrough]];
-                        case 5: differs |= e[4].differs(fixed); [[fallthrough]];
-                        case 4: differs |= e[3].differs(fixed); [[fallthrough]];
-                        case 3: differs |= e[2].differs(fixed); [[fallthrough]];
-                        case 2: differs |= e[1].differs(fixed); [[fallthrough]];
-                        case 1: differs |= e[0].differs(fixed); [[fallthrough]];
-                        default: break;
-                    }
-                    if (piece.zeroSize && !zeroBytes(fixed + piece.zeroOffset, piece.zeroSize))
-                        return nullptr;
-                    at += piece.fixedSize;
-                    // The byte after the string at `at`, past `lastRead` when
-                    // its length is above the bytes left.
-                    const auto skip = [](uintptr_t at) {
-                        return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
-                    };
-                    n = piece.stringCount;
-                    for (; n > 4; --n)
-                    {
-                        if ((at = skip(at)) > lastRead)
-                            return nullptr;
-                    }
-                    switch (n)
-                    {
-                        case 4: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 3: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 2: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 1: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        default: break;
-                    }
-                }
-                if (differs)
-                    return nullptr;
-                return reinterpret_cast<const char*>(at);
+                at = pieces[0].check(pieces.data(), values.data(), at, lastRead);
+                return at > lastRead ? nullptr : reinterpret_cast<const char*>(at);
             }
 
             // Recording, from a passing walk of the plan.
             void fixed(uint32_t size)
             {
-                piece().fixedSize += size;
+                if (size)
+                    piece().fixedSize += size;
             }
             void version(uint32_t offset, int32_t value)
             {
@@ -365,36 +456,41 @@ namespace GX
                     pieces.emplace_back();
                 ++pieces.back().stringCount;
             }
-            // Ends recording.
+            // Ends recording: each piece gets the check of its counts, a zero
+            // run its own piece before it.
             void finish()
             {
                 if (!pieces.empty())
                     close(pieces.back());
+                std::vector<Piece> checked;
+                checked.reserve(pieces.size() * 2 + 1);
+                const auto blocks = std::make_integer_sequence<int, straightBlocks>();
+                for (Piece& p : pieces)
+                {
+                    if (p.zeroSize && p.valueCount == 0 && p.stringCount == 0)
+                    {
+                        checked.emplace_back(p).check = zeroCheckOf<true>(p.zeroSize, blocks);
+                        continue;
+                    }
+                    if (p.zeroSize)
+                    {
+                        Piece& zeros = checked.emplace_back();
+                        zeros.zeroOffset = p.zeroOffset;
+                        zeros.zeroSize = p.zeroSize;
+                        zeros.check = zeroCheckOf<false>(p.zeroSize, blocks);
+                    }
+                    Piece& fixed = checked.emplace_back(p);
+                    fixed.zeroOffset = fixed.zeroSize = 0;
+                    fixed.check = pieceCheckOf(p, std::make_integer_sequence<int, straightValues + 1>());
+                }
+                checked.emplace_back().check = &checkedPieces;
+                pieces = std::move(checked);
             }
 
             // Records checked by this layout, to order the layouts tried.
             size_t hits = 0;
 
         private:
-            // A value stored `offset` bytes into a piece's fixed bytes.
-            struct Expected
-            {
-                uint32_t offset = 0;
-                int32_t value = 0;
-
-                // Not 0 when the stored value differs.
-                int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
-            };
-            struct Piece
-            {
-                uint32_t fixedSize = 0;
-                uint32_t valueCount = 0;
-                uint32_t stringCount = 0;
-                // Empty list counts, 16 bytes or more, compared at once.
-                uint32_t zeroOffset = 0;
-                uint32_t zeroSize = 0;
-            };
-
             void zerosAsValues(Piece& p, uint32_t offset, uint32_t size)
             {
                 for (uint32_t at = 0; at < size; at += 4)
@@ -435,27 +531,29 @@ namespace GX
         class Layouts
         {
         public:
-            const char* check(const char* cursor, const char* end)
+            // The byte after the record at `cursor` by the first layout from
+            // `from` on that fits it (moved up when it is used more than the
+            // one before), null when none does.
+            const char* check(const char* cursor, const char* end, size_t from)
             {
-                if (used == 0)
-                    return nullptr;
-                if (const char* next = layouts[0].check(cursor, end))
-                {
-                    ++layouts[0].hits;
-                    return next;
-                }
-                for (size_t k = 1; k < used; ++k)
+                for (size_t k = from; k < used; ++k)
                 {
                     const char* next = layouts[k].check(cursor, end);
                     if (!next)
                         continue;
-                    if (++layouts[k].hits > layouts[k - 1].hits)
+                    ++layouts[k].hits;
+                    if (k > 0 && layouts[k].hits > layouts[k - 1].hits)
                         std::swap(layouts[k], layouts[k - 1]);
                     return next;
                 }
                 ++misses;
                 return nullptr;
             }
+
+            // The most used layout; null before one is learned.
+            const Layout* first() const { return used ? &layouts[0] : nullptr; }
+            // Counts `n` records checked by `first` outside `check`.
+            void firstHits(size_t n) { layouts[0].hits += n; }
 
             // Whether to check the next record against the layouts (and learn
             // from it when none fits), after `checked` records of the list.
@@ -502,12 +600,34 @@ namespace GX
         Layouts learned;
         for (size_t i = 0; i < count; ++i)
         {
+            // Records that fit the most used layout, in a tight loop (`learning`
+            // stays true while no record misses).
+            size_t from = 0;
+            if (layouts && learned.learning(i))
+            {
+                if (const Layout* first = learned.first())
+                {
+                    const size_t firstStart = i;
+                    for (; i < count; ++i)
+                    {
+                        const char* next = first->check(cursor, end);
+                        if (!next)
+                            break;
+                        starts[i] = cursor;
+                        cursor = next;
+                    }
+                    learned.firstHits(i - firstStart);
+                    if (i == count)
+                        break;
+                    from = 1;
+                }
+            }
             starts[i] = cursor;
             // Once most records fit no layout, the plan checks them alone.
             const char* next = nullptr;
             if (layouts && learned.learning(i))
             {
-                next = learned.check(cursor, end);
+                next = learned.check(cursor, end, from);
                 if (!next)
                 {
                     next = walk(cursor, end, learned.fresh());
