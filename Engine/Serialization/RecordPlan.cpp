@@ -234,11 +234,23 @@ namespace GX
             // their values. The last piece of a layout is an end mark.
             using Check = uintptr_t (*)(const Piece* piece, const Expected* expected, uintptr_t at,
                                         uintptr_t lastRead);
+            enum class Kind : uint8_t
+            {
+                // Fixed bytes with values, then strings.
+                Fixed,
+                // A zero run in the fixed bytes of the next piece.
+                Zeros,
+                // Fixed bytes holding a zero run, nothing else checked.
+                ZeroFixed,
+                // After the last piece.
+                End,
+            };
             Check check = nullptr;
+            Kind kind = Kind::Fixed;
             uint32_t fixedSize = 0;
             uint32_t valueCount = 0;
             uint32_t stringCount = 0;
-            // Zero bytes, 16 or more, `zeroOffset` bytes into the next piece.
+            // Zero bytes, 16 or more, `zeroOffset` bytes into the fixed bytes at `at`.
             uint32_t zeroOffset = 0;
             uint32_t zeroSize = 0;
         };
@@ -390,6 +402,149 @@ namespace GX
             return found;
         }
 
+        // A layout's record with the string lengths of one record that
+        // passed it: every value, length and zero run at a known offset and
+        // the size known, so a record is checked without walking its strings.
+        class SizedLayout
+        {
+        public:
+            // What `check` reads, copied out for a loop over records.
+            struct View
+            {
+                const Expected* values;
+                const uint32_t* zeroBlocks;
+                uint32_t valueCount;
+                uint32_t zeroBlockCount;
+                uintptr_t size;
+
+                // The byte after the record at `cursor` when it holds these
+                // values, lengths and zero runs and ends at or before
+                // `lastRead`; null otherwise (always before `learn`). Up to
+                // 24 values and 12 blocks without a loop.
+                const char* check(const char* cursor, uintptr_t lastRead) const
+                {
+                    if (reinterpret_cast<uintptr_t>(cursor) + size > lastRead)
+                        return nullptr;
+                    int32_t differs = 0;
+                    uint32_t n = valueCount;
+                    for (; n > 24; --n)
+                        differs |= values[n - 1].differs(cursor);
+                    switch (n)
+                    {
+                        case 24: differs |= values[23].differs(cursor); [[fallthrough]];
+                        case 23: differs |= values[22].differs(cursor); [[fallthrough]];
+                        case 22: differs |= values[21].differs(cursor); [[fallthrough]];
+                        case 21: differs |= values[20].differs(cursor); [[fallthrough]];
+                        case 20: differs |= values[19].differs(cursor); [[fallthrough]];
+                        case 19: differs |= values[18].differs(cursor); [[fallthrough]];
+                        case 18: differs |= values[17].differs(cursor); [[fallthrough]];
+                        case 17: differs |= values[16].differs(cursor); [[fallthrough]];
+                        case 16: differs |= values[15].differs(cursor); [[fallthrough]];
+                        case 15: differs |= values[14].differs(cursor); [[fallthrough]];
+                        case 14: differs |= values[13].differs(cursor); [[fallthrough]];
+                        case 13: differs |= values[12].differs(cursor); [[fallthrough]];
+                        case 12: differs |= values[11].differs(cursor); [[fallthrough]];
+                        case 11: differs |= values[10].differs(cursor); [[fallthrough]];
+                        case 10: differs |= values[9].differs(cursor); [[fallthrough]];
+                        case 9: differs |= values[8].differs(cursor); [[fallthrough]];
+                        case 8: differs |= values[7].differs(cursor); [[fallthrough]];
+                        case 7: differs |= values[6].differs(cursor); [[fallthrough]];
+                        case 6: differs |= values[5].differs(cursor); [[fallthrough]];
+                        case 5: differs |= values[4].differs(cursor); [[fallthrough]];
+                        case 4: differs |= values[3].differs(cursor); [[fallthrough]];
+                        case 3: differs |= values[2].differs(cursor); [[fallthrough]];
+                        case 2: differs |= values[1].differs(cursor); [[fallthrough]];
+                        case 1: differs |= values[0].differs(cursor); [[fallthrough]];
+                        default: break;
+                    }
+#if defined(__SSE2__)
+                    __m128i bits = _mm_setzero_si128();
+                    n = zeroBlockCount;
+                    for (; n > 12; --n)
+                        bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[n - 1]));
+                    switch (n)
+                    {
+                        case 12: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[11])); [[fallthrough]];
+                        case 11: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[10])); [[fallthrough]];
+                        case 10: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[9])); [[fallthrough]];
+                        case 9: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[8])); [[fallthrough]];
+                        case 8: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[7])); [[fallthrough]];
+                        case 7: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[6])); [[fallthrough]];
+                        case 6: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[5])); [[fallthrough]];
+                        case 5: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[4])); [[fallthrough]];
+                        case 4: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[3])); [[fallthrough]];
+                        case 3: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[2])); [[fallthrough]];
+                        case 2: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[1])); [[fallthrough]];
+                        case 1: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[0])); [[fallthrough]];
+                        default: break;
+                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF)
+                        return nullptr;
+#else
+                    for (uint32_t k = 0; k < zeroBlockCount; ++k)
+                    {
+                        const char* block = cursor + zeroBlocks[k];
+                        differs |= int32At(block) | int32At(block + 4) | int32At(block + 8) | int32At(block + 12);
+                    }
+#endif
+                    return differs ? nullptr : cursor + size;
+                }
+            };
+            View view() const
+            {
+                return {values.data(), zeroBlocks.data(), static_cast<uint32_t>(values.size()),
+                        static_cast<uint32_t>(zeroBlocks.size()), size};
+            }
+
+            // Learns from `record`, which has just passed `pieces` (their
+            // values in `expected`).
+            void learn(const std::vector<Piece>& pieces, const Expected* expected, const char* record)
+            {
+                values.clear();
+                zeroBlocks.clear();
+                uint32_t at = 0;
+                for (const Piece& p : pieces)
+                {
+                    if (p.kind == Piece::Kind::Zeros || p.kind == Piece::Kind::ZeroFixed)
+                    {
+                        // 16 bytes a block, the last one ending at the run's end.
+                        const uint32_t zeros = at + p.zeroOffset;
+                        for (uint32_t block = 0; block + 16 < p.zeroSize; block += 16)
+                            zeroBlocks.push_back(zeros + block);
+                        zeroBlocks.push_back(zeros + p.zeroSize - 16);
+                        if (p.kind == Piece::Kind::ZeroFixed)
+                            at += p.fixedSize;
+                        continue;
+                    }
+                    for (uint32_t i = 0; i < p.valueCount; ++i)
+                        values.push_back({at + expected[i].offset, expected[i].value});
+                    expected += p.valueCount;
+                    at += p.fixedSize;
+                    for (uint32_t i = 0; i < p.stringCount; ++i)
+                    {
+                        const int32_t length = int32At(record + at);
+                        values.push_back({at, length});
+                        at += 4 + static_cast<uint32_t>(length);
+                    }
+                }
+                size = at;
+            }
+            // Back to checking nothing.
+            void forget()
+            {
+                values.clear();
+                zeroBlocks.clear();
+                size = never;
+            }
+
+        private:
+            // Above any address: no record fits.
+            static constexpr uintptr_t never = UINTPTR_MAX / 4;
+            std::vector<Expected> values;
+            std::vector<uint32_t> zeroBlocks;
+            uintptr_t size = never;
+        };
+
         // A stored record as runs of fixed bytes, each followed by strings;
         // the versions and list counts in the fixed bytes must match.
         class Layout
@@ -408,6 +563,25 @@ namespace GX
                 // Every piece's values follow the ones of the piece before.
                 at = pieces[0].check(pieces.data(), values.data(), at, lastRead);
                 return at > lastRead ? nullptr : reinterpret_cast<const char*>(at);
+            }
+
+            // Whether records are checked by their lengths first: until
+            // records of new lengths are a quarter of those of known ones.
+            bool sizing() const { return resizes <= 32 || resizes * 4 < sizedHits; }
+            // Checks records laid out like this one with the string lengths
+            // of the last record given to `resize` (valid until the next).
+            SizedLayout::View sizedView() const { return sized.view(); }
+            // Counts `n` records that passed `sizedView`.
+            void sizedPassed(size_t n) { sizedHits += n; }
+            // The record at `record` passed `check` but not `sizedView`: its
+            // lengths are learned while `sizing`.
+            void resize(const char* record)
+            {
+                ++resizes;
+                if (sizing())
+                    sized.learn(pieces, values.data(), record);
+                else
+                    sized.forget();
             }
 
             // Recording, from a passing walk of the plan.
@@ -469,12 +643,15 @@ namespace GX
                 {
                     if (p.zeroSize && p.valueCount == 0 && p.stringCount == 0)
                     {
-                        checked.emplace_back(p).check = zeroCheckOf<true>(p.zeroSize, blocks);
+                        Piece& zeros = checked.emplace_back(p);
+                        zeros.kind = Piece::Kind::ZeroFixed;
+                        zeros.check = zeroCheckOf<true>(p.zeroSize, blocks);
                         continue;
                     }
                     if (p.zeroSize)
                     {
                         Piece& zeros = checked.emplace_back();
+                        zeros.kind = Piece::Kind::Zeros;
                         zeros.zeroOffset = p.zeroOffset;
                         zeros.zeroSize = p.zeroSize;
                         zeros.check = zeroCheckOf<false>(p.zeroSize, blocks);
@@ -483,7 +660,9 @@ namespace GX
                     fixed.zeroOffset = fixed.zeroSize = 0;
                     fixed.check = pieceCheckOf(p, std::make_integer_sequence<int, straightValues + 1>());
                 }
-                checked.emplace_back().check = &checkedPieces;
+                Piece& last = checked.emplace_back();
+                last.kind = Piece::Kind::End;
+                last.check = &checkedPieces;
                 pieces = std::move(checked);
             }
 
@@ -524,6 +703,9 @@ namespace GX
 
             std::vector<Piece> pieces;
             std::vector<Expected> values;
+            SizedLayout sized;
+            size_t resizes = 0;
+            size_t sizedHits = 0;
         };
 
         // The layouts of a list's records, most used first; they are given
@@ -551,7 +733,7 @@ namespace GX
             }
 
             // The most used layout; null before one is learned.
-            const Layout* first() const { return used ? &layouts[0] : nullptr; }
+            Layout* first() { return used ? &layouts[0] : nullptr; }
             // Counts `n` records checked by `first` outside `check`.
             void firstHits(size_t n) { layouts[0].hits += n; }
 
@@ -591,6 +773,45 @@ namespace GX
         return walk(cursor, end, none);
     }
 
+    namespace
+    {
+        // Checks records `i` on at `cursor` by `layout` while they fit it,
+        // storing their starts and moving `cursor` past them; the index of
+        // the first that does not fit (`count` when all do).
+        size_t checkByLayout(Layout& layout, const char*& cursor, const char* end, size_t i, size_t count,
+                             const char** starts)
+        {
+            const auto lastRead = reinterpret_cast<uintptr_t>(end) - 4;
+            while (i < count)
+            {
+                // Most records also have the string lengths of the one before.
+                if (layout.sizing())
+                {
+                    const SizedLayout::View sized = layout.sizedView();
+                    const size_t sizedStart = i;
+                    for (; i < count; ++i)
+                    {
+                        const char* next = sized.check(cursor, lastRead);
+                        if (!next)
+                            break;
+                        starts[i] = cursor;
+                        cursor = next;
+                    }
+                    layout.sizedPassed(i - sizedStart);
+                    if (i == count)
+                        break;
+                }
+                const char* next = layout.check(cursor, end);
+                if (!next)
+                    break;
+                layout.resize(cursor);
+                starts[i++] = cursor;
+                cursor = next;
+            }
+            return i;
+        }
+    }
+
     const char* RecordPlan::checkList(const char* cursor, const char* end, size_t count, const char** starts) const
     {
         if (unplanned)
@@ -605,17 +826,10 @@ namespace GX
             size_t from = 0;
             if (layouts && learned.learning(i))
             {
-                if (const Layout* first = learned.first())
+                if (Layout* first = learned.first())
                 {
                     const size_t firstStart = i;
-                    for (; i < count; ++i)
-                    {
-                        const char* next = first->check(cursor, end);
-                        if (!next)
-                            break;
-                        starts[i] = cursor;
-                        cursor = next;
-                    }
+                    i = checkByLayout(*first, cursor, end, i, count, starts);
                     learned.firstHits(i - firstStart);
                     if (i == count)
                         break;
