@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -212,41 +213,337 @@ namespace GX
             void string() {}
         };
 
-        // True when the `size` bytes at `bytes` (16 at least) are all 0.
-        bool zeroBytes(const char* bytes, size_t size)
+        // A value stored `offset` bytes into a piece's fixed bytes.
+        struct Expected
         {
-#if defined(__SSE2__)
-            // 16 bytes a load, the first ending at the end; up to 160 bytes
-            // without a loop.
-            const auto load = [bytes](size_t at) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+            uint32_t offset = 0;
+            int32_t value = 0;
+
+            // Not 0 when the stored value differs.
+            int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
+        };
+
+        // A run of fixed bytes with the values in it, then strings; or a run
+        // of zero bytes (empty list counts) in the fixed bytes of the piece
+        // after it. A layout checks its pieces one after another, each
+        // jumping to the next.
+        struct Piece
+        {
+            // The address after this piece and the ones after it from `at`
+            // when they fit, above `lastRead` otherwise; `expected` holds
+            // their values. The last piece of a layout is an end mark.
+            using Check = uintptr_t (*)(const Piece* piece, const Expected* expected, uintptr_t at,
+                                        uintptr_t lastRead);
+            enum class Kind : uint8_t
+            {
+                // Fixed bytes with values, then strings.
+                Fixed,
+                // A zero run in the fixed bytes of the next piece.
+                Zeros,
+                // Fixed bytes holding a zero run, nothing else checked.
+                ZeroFixed,
+                // After the last piece.
+                End,
             };
-            __m128i a = load(size - 16);
-            __m128i b = _mm_setzero_si128();
-            size_t blocks = (size - 1) / 16;
-            for (; blocks > 9; blocks -= 2)
-            {
-                a = _mm_or_si128(a, load((blocks - 1) * 16));
-                b = _mm_or_si128(b, load((blocks - 2) * 16));
-            }
-            switch (blocks)
-            {
-                case 9: a = _mm_or_si128(a, load(128)); [[fallthrough]];
-                case 8: b = _mm_or_si128(b, load(112)); [[fallthrough]];
-                case 7: a = _mm_or_si128(a, load(96)); [[fallthrough]];
-                case 6: b = _mm_or_si128(b, load(80)); [[fallthrough]];
-                case 5: a = _mm_or_si128(a, load(64)); [[fallthrough]];
-                case 4: b = _mm_or_si128(b, load(48)); [[fallthrough]];
-                case 3: a = _mm_or_si128(a, load(32)); [[fallthrough]];
-                case 2: b = _mm_or_si128(b, load(16)); [[fallthrough]];
-                case 1: a = _mm_or_si128(a, load(0)); [[fallthrough]];
-                default: break;
-            }
-            return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(a, b), _mm_setzero_si128())) == 0xFFFF;
-#else
-            return zeroCounts(bytes, size / 4);
-#endif
+            Check check = nullptr;
+            Kind kind = Kind::Fixed;
+            uint32_t fixedSize = 0;
+            uint32_t valueCount = 0;
+            uint32_t stringCount = 0;
+            // Zero bytes, 16 or more, `zeroOffset` bytes into the fixed bytes at `at`.
+            uint32_t zeroOffset = 0;
+            uint32_t zeroSize = 0;
+        };
+
+        // Returned by a piece check that fails: above every `lastRead`.
+        constexpr uintptr_t pieceFailed = UINTPTR_MAX;
+
+        // Not 0 when a value of `expected[Index...]` differs from its bytes.
+        template <size_t... Index>
+        int32_t valuesDiffer(const Expected* expected, [[maybe_unused]] const char* fixed,
+                             std::index_sequence<Index...>)
+        {
+            return (0 | ... | expected[Index].differs(fixed));
         }
+
+        // The address after the string at `at`; above `lastRead` when its
+        // length runs past the bytes left.
+        inline uintptr_t skipStringAt(uintptr_t at)
+        {
+            return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
+        }
+
+        // `skipStringAt` for `Index...` strings in a row, each one's end at
+        // or before `lastRead`; `pieceFailed` otherwise.
+        template <size_t... Index>
+        [[gnu::always_inline]] inline uintptr_t skipStrings(uintptr_t at, [[maybe_unused]] uintptr_t lastRead,
+                                                            std::index_sequence<Index...>)
+        {
+            const bool fits = ((static_cast<void>(Index), (at = skipStringAt(at)) <= lastRead) && ...);
+            return fits ? at : pieceFailed;
+        }
+
+        // One piece's check, straight-line for `Values` values and `Strings`
+        // strings (a loop over the piece's counts when below 0). Every read
+        // starts at or before `lastRead`: a length past the end leaves an
+        // address above it, never wrapped.
+        template <int Values, int Strings>
+        uintptr_t checkPiece(const Piece* piece, const Expected* expected, uintptr_t at, uintptr_t lastRead)
+        {
+            if (at + piece->fixedSize > lastRead)
+                return pieceFailed;
+            const char* fixed = reinterpret_cast<const char*>(at);
+            int32_t differs = 0;
+            if constexpr (Values < 0)
+            {
+                for (uint32_t i = 0; i < piece->valueCount; ++i)
+                    differs |= expected[i].differs(fixed);
+            }
+            else
+                differs = valuesDiffer(expected, fixed, std::make_index_sequence<size_t(Values)>());
+            if (differs)
+                return pieceFailed;
+            at += piece->fixedSize;
+            if constexpr (Strings < 0)
+            {
+                for (uint32_t i = 0; i < piece->stringCount; ++i)
+                {
+                    if ((at = skipStringAt(at)) > lastRead)
+                        return pieceFailed;
+                }
+            }
+            else if ((at = skipStrings(at, lastRead, std::make_index_sequence<size_t(Strings)>())) > lastRead)
+                return pieceFailed;
+            // The next piece, as a jump.
+            const Expected* next = expected + (Values < 0 ? piece->valueCount : uint32_t(Values));
+            return piece[1].check(piece + 1, next, at, lastRead);
+        }
+
+#if defined(__SSE2__)
+        inline __m128i load16(const char* bytes)
+        {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+        }
+
+        // The OR of the 16-byte blocks at `bytes + Index * 16...`.
+        template <size_t... Index>
+        [[gnu::always_inline]] inline __m128i orBlocks(const char* bytes, __m128i bits, std::index_sequence<Index...>)
+        {
+            ((bits = _mm_or_si128(bits, load16(bytes + Index * 16))), ...);
+            return bits;
+        }
+#endif
+
+        // The zero run's check for `Blocks` blocks of 16 bytes, the last one
+        // ending at the run's end (a loop when below 0); then the next piece
+        // from the same `at`. `Whole`: the piece is its fixed bytes alone
+        // (no values, no strings), checked here, the next one from after it.
+        template <int Blocks, bool Whole>
+        uintptr_t checkZeros(const Piece* piece, const Expected* expected, uintptr_t at, uintptr_t lastRead)
+        {
+            const char* zeros = reinterpret_cast<const char*>(at) + piece->zeroOffset;
+            const uint32_t size = piece->zeroSize;
+            if (at + (Whole ? piece->fixedSize : piece->zeroOffset + size) > lastRead)
+                return pieceFailed;
+#if defined(__SSE2__)
+            __m128i bits = load16(zeros + size - 16);
+            if constexpr (Blocks < 0)
+            {
+                for (uint32_t block = 0; block + 16 < size; block += 16)
+                    bits = _mm_or_si128(bits, load16(zeros + block));
+            }
+            else
+                bits = orBlocks(zeros, bits, std::make_index_sequence<size_t(Blocks - 1)>());
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF)
+                return pieceFailed;
+#else
+            if (!zeroCounts(zeros, size / 4))
+                return pieceFailed;
+#endif
+            if constexpr (Whole)
+                at += piece->fixedSize;
+            return piece[1].check(piece + 1, expected, at, lastRead);
+        }
+
+        // The end mark's check: every piece has passed.
+        uintptr_t checkedPieces(const Piece*, const Expected*, uintptr_t at, uintptr_t)
+        {
+            return at;
+        }
+
+        // The checks of pieces by value count (0..8, then any) and string
+        // count (0..4, then any); of zero runs by blocks (1..10, then any).
+        constexpr int straightValues = 8;
+        constexpr int straightStrings = 4;
+        constexpr int straightBlocks = 10;
+        template <int Values, int... Strings>
+        Piece::Check pieceCheckOfStrings(uint32_t strings, std::integer_sequence<int, Strings...>)
+        {
+            Piece::Check found = &checkPiece<Values, -1>;
+            ((strings == uint32_t(Strings) ? (found = &checkPiece<Values, Strings>, 0) : 0), ...);
+            return found;
+        }
+        template <int... Values>
+        Piece::Check pieceCheckOf(const Piece& piece, std::integer_sequence<int, Values...>)
+        {
+            const auto strings = std::make_integer_sequence<int, straightStrings + 1>();
+            Piece::Check found = pieceCheckOfStrings<-1>(piece.stringCount, strings);
+            ((piece.valueCount == uint32_t(Values) ? (found = pieceCheckOfStrings<Values>(piece.stringCount, strings), 0)
+                                                   : 0),
+             ...);
+            return found;
+        }
+        template <bool Whole, int... Blocks>
+        Piece::Check zeroCheckOf(uint32_t size, std::integer_sequence<int, Blocks...>)
+        {
+            Piece::Check found = &checkZeros<-1, Whole>;
+            const uint32_t blocks = (size + 15) / 16;
+            ((blocks == uint32_t(Blocks + 1) ? (found = &checkZeros<Blocks + 1, Whole>, 0) : 0), ...);
+            return found;
+        }
+
+        // A layout's record with the string lengths of one record that
+        // passed it: every value, length and zero run at a known offset and
+        // the size known, so a record is checked without walking its strings.
+        class SizedLayout
+        {
+        public:
+            // What `check` reads, copied out for a loop over records.
+            struct View
+            {
+                const Expected* values;
+                const uint32_t* zeroBlocks;
+                uint32_t valueCount;
+                uint32_t zeroBlockCount;
+                uintptr_t size;
+
+                // The byte after the record at `cursor` when it holds these
+                // values, lengths and zero runs and ends at or before
+                // `lastRead`; null otherwise (always before `learn`). Up to
+                // 24 values and 12 blocks without a loop.
+                const char* check(const char* cursor, uintptr_t lastRead) const
+                {
+                    if (reinterpret_cast<uintptr_t>(cursor) + size > lastRead)
+                        return nullptr;
+                    int32_t differs = 0;
+                    uint32_t n = valueCount;
+                    for (; n > 24; --n)
+                        differs |= values[n - 1].differs(cursor);
+                    switch (n)
+                    {
+                        case 24: differs |= values[23].differs(cursor); [[fallthrough]];
+                        case 23: differs |= values[22].differs(cursor); [[fallthrough]];
+                        case 22: differs |= values[21].differs(cursor); [[fallthrough]];
+                        case 21: differs |= values[20].differs(cursor); [[fallthrough]];
+                        case 20: differs |= values[19].differs(cursor); [[fallthrough]];
+                        case 19: differs |= values[18].differs(cursor); [[fallthrough]];
+                        case 18: differs |= values[17].differs(cursor); [[fallthrough]];
+                        case 17: differs |= values[16].differs(cursor); [[fallthrough]];
+                        case 16: differs |= values[15].differs(cursor); [[fallthrough]];
+                        case 15: differs |= values[14].differs(cursor); [[fallthrough]];
+                        case 14: differs |= values[13].differs(cursor); [[fallthrough]];
+                        case 13: differs |= values[12].differs(cursor); [[fallthrough]];
+                        case 12: differs |= values[11].differs(cursor); [[fallthrough]];
+                        case 11: differs |= values[10].differs(cursor); [[fallthrough]];
+                        case 10: differs |= values[9].differs(cursor); [[fallthrough]];
+                        case 9: differs |= values[8].differs(cursor); [[fallthrough]];
+                        case 8: differs |= values[7].differs(cursor); [[fallthrough]];
+                        case 7: differs |= values[6].differs(cursor); [[fallthrough]];
+                        case 6: differs |= values[5].differs(cursor); [[fallthrough]];
+                        case 5: differs |= values[4].differs(cursor); [[fallthrough]];
+                        case 4: differs |= values[3].differs(cursor); [[fallthrough]];
+                        case 3: differs |= values[2].differs(cursor); [[fallthrough]];
+                        case 2: differs |= values[1].differs(cursor); [[fallthrough]];
+                        case 1: differs |= values[0].differs(cursor); [[fallthrough]];
+                        default: break;
+                    }
+#if defined(__SSE2__)
+                    __m128i bits = _mm_setzero_si128();
+                    n = zeroBlockCount;
+                    for (; n > 12; --n)
+                        bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[n - 1]));
+                    switch (n)
+                    {
+                        case 12: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[11])); [[fallthrough]];
+                        case 11: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[10])); [[fallthrough]];
+                        case 10: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[9])); [[fallthrough]];
+                        case 9: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[8])); [[fallthrough]];
+                        case 8: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[7])); [[fallthrough]];
+                        case 7: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[6])); [[fallthrough]];
+                        case 6: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[5])); [[fallthrough]];
+                        case 5: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[4])); [[fallthrough]];
+                        case 4: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[3])); [[fallthrough]];
+                        case 3: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[2])); [[fallthrough]];
+                        case 2: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[1])); [[fallthrough]];
+                        case 1: bits = _mm_or_si128(bits, load16(cursor + zeroBlocks[0])); [[fallthrough]];
+                        default: break;
+                    }
+                    if (_mm_movemask_epi8(_mm_cmpeq_epi8(bits, _mm_setzero_si128())) != 0xFFFF)
+                        return nullptr;
+#else
+                    for (uint32_t k = 0; k < zeroBlockCount; ++k)
+                    {
+                        const char* block = cursor + zeroBlocks[k];
+                        differs |= int32At(block) | int32At(block + 4) | int32At(block + 8) | int32At(block + 12);
+                    }
+#endif
+                    return differs ? nullptr : cursor + size;
+                }
+            };
+            View view() const
+            {
+                return {values.data(), zeroBlocks.data(), static_cast<uint32_t>(values.size()),
+                        static_cast<uint32_t>(zeroBlocks.size()), size};
+            }
+
+            // Learns from `record`, which has just passed `pieces` (their
+            // values in `expected`).
+            void learn(const std::vector<Piece>& pieces, const Expected* expected, const char* record)
+            {
+                values.clear();
+                zeroBlocks.clear();
+                uint32_t at = 0;
+                for (const Piece& p : pieces)
+                {
+                    if (p.kind == Piece::Kind::Zeros || p.kind == Piece::Kind::ZeroFixed)
+                    {
+                        // 16 bytes a block, the last one ending at the run's end.
+                        const uint32_t zeros = at + p.zeroOffset;
+                        for (uint32_t block = 0; block + 16 < p.zeroSize; block += 16)
+                            zeroBlocks.push_back(zeros + block);
+                        zeroBlocks.push_back(zeros + p.zeroSize - 16);
+                        if (p.kind == Piece::Kind::ZeroFixed)
+                            at += p.fixedSize;
+                        continue;
+                    }
+                    for (uint32_t i = 0; i < p.valueCount; ++i)
+                        values.push_back({at + expected[i].offset, expected[i].value});
+                    expected += p.valueCount;
+                    at += p.fixedSize;
+                    for (uint32_t i = 0; i < p.stringCount; ++i)
+                    {
+                        const int32_t length = int32At(record + at);
+                        values.push_back({at, length});
+                        at += 4 + static_cast<uint32_t>(length);
+                    }
+                }
+                size = at;
+            }
+            // Back to checking nothing.
+            void forget()
+            {
+                values.clear();
+                zeroBlocks.clear();
+                size = never;
+            }
+
+        private:
+            // Above any address: no record fits.
+            static constexpr uintptr_t never = UINTPTR_MAX / 4;
+            std::vector<Expected> values;
+            std::vector<uint32_t> zeroBlocks;
+            uintptr_t size = never;
+        };
 
         // A stored record as runs of fixed bytes, each followed by strings;
         // the versions and list counts in the fixed bytes must match.
@@ -259,71 +556,39 @@ namespace GX
             // Every length at most INT32_MAX: `end - cursor` must not exceed it.
             const char* check(const char* cursor, const char* end) const
             {
-                // Addresses as integers: a length past the end leaves a value
-                // above `lastRead`, never wrapped. Every read starts at or
-                // before `lastRead`, so the next length can always be read.
                 if (end - cursor < 4)
                     return nullptr;
                 auto at = reinterpret_cast<uintptr_t>(cursor);
                 const auto lastRead = reinterpret_cast<uintptr_t>(end) - 4;
                 // Every piece's values follow the ones of the piece before.
-                const Expected* expected = values.data();
-                int32_t differs = 0;
-                for (const Piece& piece : pieces)
-                {
-                    if (at + piece.fixedSize > lastRead)
-                        return nullptr;
-                    const char* fixed = reinterpret_cast<const char*>(at);
-                    // Up to eight values and four strings without a loop.
-                    const Expected* e = expected;
-                    uint32_t n = piece.valueCount;
-                    expected += n;
-                    for (; n > 8; --n, ++e)
-                        differs |= e->differs(fixed);
-                    switch (n)
-                    {
-                        case 8: differs |= e[7].differs(fixed); [[fallthrough]];
-                        case 7: differs |= e[6].differs(fixed); [[fallthrough]];
-                        case 6: differs |= e[5].differs(fixed); [[fallthrough]];
-                        case 5: differs |= e[4].differs(fixed); [[fallthrough]];
-                        case 4: differs |= e[3].differs(fixed); [[fallthrough]];
-                        case 3: differs |= e[2].differs(fixed); [[fallthrough]];
-                        case 2: differs |= e[1].differs(fixed); [[fallthrough]];
-                        case 1: differs |= e[0].differs(fixed); [[fallthrough]];
-                        default: break;
-                    }
-                    if (piece.zeroSize && !zeroBytes(fixed + piece.zeroOffset, piece.zeroSize))
-                        return nullptr;
-                    at += piece.fixedSize;
-                    // The byte after the string at `at`, past `lastRead` when
-                    // its length is above the bytes left.
-                    const auto skip = [](uintptr_t at) {
-                        return at + 4 + static_cast<uint32_t>(int32At(reinterpret_cast<const char*>(at)));
-                    };
-                    n = piece.stringCount;
-                    for (; n > 4; --n)
-                    {
-                        if ((at = skip(at)) > lastRead)
-                            return nullptr;
-                    }
-                    switch (n)
-                    {
-                        case 4: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 3: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 2: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        case 1: if ((at = skip(at)) > lastRead) return nullptr; [[fallthrough]];
-                        default: break;
-                    }
-                }
-                if (differs)
-                    return nullptr;
-                return reinterpret_cast<const char*>(at);
+                at = pieces[0].check(pieces.data(), values.data(), at, lastRead);
+                return at > lastRead ? nullptr : reinterpret_cast<const char*>(at);
+            }
+
+            // Whether records are checked by their lengths first: until
+            // records of new lengths are a quarter of those of known ones.
+            bool sizing() const { return resizes <= 32 || resizes * 4 < sizedHits; }
+            // Checks records laid out like this one with the string lengths
+            // of the last record given to `resize` (valid until the next).
+            SizedLayout::View sizedView() const { return sized.view(); }
+            // Counts `n` records that passed `sizedView`.
+            void sizedPassed(size_t n) { sizedHits += n; }
+            // The record at `record` passed `check` but not `sizedView`: its
+            // lengths are learned while `sizing`.
+            void resize(const char* record)
+            {
+                ++resizes;
+                if (sizing())
+                    sized.learn(pieces, values.data(), record);
+                else
+                    sized.forget();
             }
 
             // Recording, from a passing walk of the plan.
             void fixed(uint32_t size)
             {
-                piece().fixedSize += size;
+                if (size)
+                    piece().fixedSize += size;
             }
             void version(uint32_t offset, int32_t value)
             {
@@ -365,36 +630,46 @@ namespace GX
                     pieces.emplace_back();
                 ++pieces.back().stringCount;
             }
-            // Ends recording.
+            // Ends recording: each piece gets the check of its counts, a zero
+            // run its own piece before it.
             void finish()
             {
                 if (!pieces.empty())
                     close(pieces.back());
+                std::vector<Piece> checked;
+                checked.reserve(pieces.size() * 2 + 1);
+                const auto blocks = std::make_integer_sequence<int, straightBlocks>();
+                for (Piece& p : pieces)
+                {
+                    if (p.zeroSize && p.valueCount == 0 && p.stringCount == 0)
+                    {
+                        Piece& zeros = checked.emplace_back(p);
+                        zeros.kind = Piece::Kind::ZeroFixed;
+                        zeros.check = zeroCheckOf<true>(p.zeroSize, blocks);
+                        continue;
+                    }
+                    if (p.zeroSize)
+                    {
+                        Piece& zeros = checked.emplace_back();
+                        zeros.kind = Piece::Kind::Zeros;
+                        zeros.zeroOffset = p.zeroOffset;
+                        zeros.zeroSize = p.zeroSize;
+                        zeros.check = zeroCheckOf<false>(p.zeroSize, blocks);
+                    }
+                    Piece& fixed = checked.emplace_back(p);
+                    fixed.zeroOffset = fixed.zeroSize = 0;
+                    fixed.check = pieceCheckOf(p, std::make_integer_sequence<int, straightValues + 1>());
+                }
+                Piece& last = checked.emplace_back();
+                last.kind = Piece::Kind::End;
+                last.check = &checkedPieces;
+                pieces = std::move(checked);
             }
 
             // Records checked by this layout, to order the layouts tried.
             size_t hits = 0;
 
         private:
-            // A value stored `offset` bytes into a piece's fixed bytes.
-            struct Expected
-            {
-                uint32_t offset = 0;
-                int32_t value = 0;
-
-                // Not 0 when the stored value differs.
-                int32_t differs(const char* fixed) const { return int32At(fixed + offset) ^ value; }
-            };
-            struct Piece
-            {
-                uint32_t fixedSize = 0;
-                uint32_t valueCount = 0;
-                uint32_t stringCount = 0;
-                // Empty list counts, 16 bytes or more, compared at once.
-                uint32_t zeroOffset = 0;
-                uint32_t zeroSize = 0;
-            };
-
             void zerosAsValues(Piece& p, uint32_t offset, uint32_t size)
             {
                 for (uint32_t at = 0; at < size; at += 4)
@@ -428,6 +703,9 @@ namespace GX
 
             std::vector<Piece> pieces;
             std::vector<Expected> values;
+            SizedLayout sized;
+            size_t resizes = 0;
+            size_t sizedHits = 0;
         };
 
         // The layouts of a list's records, most used first; they are given
@@ -435,27 +713,29 @@ namespace GX
         class Layouts
         {
         public:
-            const char* check(const char* cursor, const char* end)
+            // The byte after the record at `cursor` by the first layout from
+            // `from` on that fits it (moved up when it is used more than the
+            // one before), null when none does.
+            const char* check(const char* cursor, const char* end, size_t from)
             {
-                if (used == 0)
-                    return nullptr;
-                if (const char* next = layouts[0].check(cursor, end))
-                {
-                    ++layouts[0].hits;
-                    return next;
-                }
-                for (size_t k = 1; k < used; ++k)
+                for (size_t k = from; k < used; ++k)
                 {
                     const char* next = layouts[k].check(cursor, end);
                     if (!next)
                         continue;
-                    if (++layouts[k].hits > layouts[k - 1].hits)
+                    ++layouts[k].hits;
+                    if (k > 0 && layouts[k].hits > layouts[k - 1].hits)
                         std::swap(layouts[k], layouts[k - 1]);
                     return next;
                 }
                 ++misses;
                 return nullptr;
             }
+
+            // The most used layout; null before one is learned.
+            Layout* first() { return used ? &layouts[0] : nullptr; }
+            // Counts `n` records checked by `first` outside `check`.
+            void firstHits(size_t n) { layouts[0].hits += n; }
 
             // Whether to check the next record against the layouts (and learn
             // from it when none fits), after `checked` records of the list.
@@ -493,6 +773,45 @@ namespace GX
         return walk(cursor, end, none);
     }
 
+    namespace
+    {
+        // Checks records `i` on at `cursor` by `layout` while they fit it,
+        // storing their starts and moving `cursor` past them; the index of
+        // the first that does not fit (`count` when all do).
+        size_t checkByLayout(Layout& layout, const char*& cursor, const char* end, size_t i, size_t count,
+                             const char** starts)
+        {
+            const auto lastRead = reinterpret_cast<uintptr_t>(end) - 4;
+            while (i < count)
+            {
+                // Most records also have the string lengths of the one before.
+                if (layout.sizing())
+                {
+                    const SizedLayout::View sized = layout.sizedView();
+                    const size_t sizedStart = i;
+                    for (; i < count; ++i)
+                    {
+                        const char* next = sized.check(cursor, lastRead);
+                        if (!next)
+                            break;
+                        starts[i] = cursor;
+                        cursor = next;
+                    }
+                    layout.sizedPassed(i - sizedStart);
+                    if (i == count)
+                        break;
+                }
+                const char* next = layout.check(cursor, end);
+                if (!next)
+                    break;
+                layout.resize(cursor);
+                starts[i++] = cursor;
+                cursor = next;
+            }
+            return i;
+        }
+    }
+
     const char* RecordPlan::checkList(const char* cursor, const char* end, size_t count, const char** starts) const
     {
         if (unplanned)
@@ -502,12 +821,27 @@ namespace GX
         Layouts learned;
         for (size_t i = 0; i < count; ++i)
         {
+            // Records that fit the most used layout, in a tight loop (`learning`
+            // stays true while no record misses).
+            size_t from = 0;
+            if (layouts && learned.learning(i))
+            {
+                if (Layout* first = learned.first())
+                {
+                    const size_t firstStart = i;
+                    i = checkByLayout(*first, cursor, end, i, count, starts);
+                    learned.firstHits(i - firstStart);
+                    if (i == count)
+                        break;
+                    from = 1;
+                }
+            }
             starts[i] = cursor;
             // Once most records fit no layout, the plan checks them alone.
             const char* next = nullptr;
             if (layouts && learned.learning(i))
             {
-                next = learned.check(cursor, end);
+                next = learned.check(cursor, end, from);
                 if (!next)
                 {
                     next = walk(cursor, end, learned.fresh());

@@ -27,7 +27,8 @@ namespace GX
         // The same for `count` records stored one after another from `cursor`,
         // record i's start stored in `starts[i]`: the byte after the last, or
         // null. Records laid out alike (the same list counts) are checked
-        // against a layout learned from the first of them.
+        // against a layout learned from the first of them; a run of them with
+        // the same string lengths against the offsets of the one before.
         const char* checkList(const char* cursor, const char* end, size_t count, const char** starts) const;
 
         // Recording, from the planning mode of Archive's fields.

@@ -162,14 +162,16 @@ TEST(DeferredObjects, DamagedScenesFailAsAWholeReadDoes)
 }
 
 // Objects laid out alike are checked against a layout learned from the
-// first of them: in a list of few layouts, and in one of a layout per object
-// (given up, later objects checked by the plan alone), every cut and damaged
-// byte of the last objects fails or decodes exactly as a whole read does.
+// first of them (and, in a run of the same string lengths, against the
+// offsets of the one before): in a list of mostly one layout, of few
+// layouts, and of a layout per object (given up, later objects checked by
+// the plan alone), every cut and damaged byte of the last objects fails or
+// decodes exactly as a whole read does.
 TEST(DeferredObjects, DamagedLaterObjectsFailAsAWholeReadDoes)
 {
     // Layouts by material name count (and a light on every fifth object):
-    // four that are all kept, and one per object (given up after a while).
-    for (int materialLayouts : {2, 48})
+    // two, four that are all kept, and one per object (given up after a while).
+    for (int materialLayouts : {1, 2, 48})
     {
         GX::SScene scene;
         for (int i = 0; i < 48; ++i)
