@@ -1,11 +1,19 @@
 #include "Assets/ModelImporter.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <stdexcept>
+#include <thread>
+#include <unordered_map>
 #include <utility>
+
+#include <unistd.h>
 
 #include <assimp/Importer.hpp>
 #include <assimp/ProgressHandler.hpp>
@@ -83,15 +91,235 @@ namespace GX
 
     namespace
     {
-        // Deletes the importer however the walk ends (a cache that cannot be
-        // written throws out of the conversion).
-        struct ImporterOwner
+        // Importers (and the scenes they hold) deleted on a thread of their
+        // own, so that a walk need not wait for the scene to be freed; joined
+        // at exit.
+        class ImporterDisposal
         {
-            explicit ImporterOwner(Assimp::Importer* importer) : importer(importer) {}
-            ~ImporterOwner() { delete importer; }
-            ImporterOwner(const ImporterOwner&) = delete;
-            ImporterOwner& operator=(const ImporterOwner&) = delete;
-            Assimp::Importer* importer;
+        public:
+            ~ImporterDisposal()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    stopping = true;
+                }
+                changed.notify_all();
+                if (thread.joinable())
+                    thread.join();
+            }
+
+            // Deletes `importer` soon; null is ignored.
+            void dispose(Assimp::Importer* importer)
+            {
+                if (!importer)
+                    return;
+                std::lock_guard<std::mutex> lock(mutex);
+                queue.push_back(importer);
+                if (!thread.joinable())
+                    thread = std::thread([this] { run(); });
+                changed.notify_one();
+            }
+
+        private:
+            void run()
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;)
+                {
+                    changed.wait(lock, [&] { return stopping || !queue.empty(); });
+                    if (queue.empty())
+                        return;
+                    Assimp::Importer* importer = queue.front();
+                    queue.pop_front();
+                    lock.unlock();
+                    delete importer;
+                    lock.lock();
+                }
+            }
+
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::deque<Assimp::Importer*> queue;
+            bool stopping = false;
+            std::thread thread;
+        };
+
+        ImporterDisposal& importerDisposal()
+        {
+            static ImporterDisposal disposal;
+            return disposal;
+        }
+
+        // The sub-meshes of a walk's later nodes, converted ahead on worker
+        // threads while the main thread finishes the earlier ones. The
+        // sub-mesh objects are made and, when unused, deleted on the main thread.
+        class ConversionsAhead
+        {
+        public:
+            ConversionsAhead() = default;
+            ConversionsAhead(const ConversionsAhead&) = delete;
+            ConversionsAhead& operator=(const ConversionsAhead&) = delete;
+            ~ConversionsAhead() { stop(); }
+
+            bool started() const { return !entries.empty() || stopped; }
+
+            // Starts converting the meshes of `nodes`, in order, under `options`;
+            // a node whose cache file (`cachePaths`, one per node) exists is skipped.
+            void start(const aiScene* scene, const std::vector<aiNode*>& nodes, const std::vector<std::string>& cachePaths,
+                       const MeshConversionOptions& conversion)
+            {
+                if (started())
+                    return;
+                source = scene;
+                options = conversion;
+                entries.reserve(nodes.size());
+                for (std::size_t i = 0; i < nodes.size(); ++i)
+                {
+                    auto entry = std::make_unique<Entry>();
+                    entry->node = nodes[i];
+                    entry->cachePath = cachePaths[i];
+                    for (unsigned k = 0; k < nodes[i]->mNumMeshes; ++k)
+                        if (nodes[i]->mMeshes[k] < scene->mNumMeshes)
+                        {
+                            entry->meshes.push_back(scene->mMeshes[nodes[i]->mMeshes[k]]);
+                            entry->subMeshes.push_back(new SubMesh());
+                        }
+                    index.emplace(nodes[i], entries.size());
+                    entries.push_back(std::move(entry));
+                }
+                if (entries.empty())
+                {
+                    stopped = true;
+                    return;
+                }
+                const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+                const unsigned count = std::min<unsigned>({3u, cores > 1 ? cores - 1 : 1u, unsigned(entries.size())});
+                for (unsigned i = 0; i < count; ++i)
+                    threads.emplace_back([this] { run(); });
+            }
+
+            // The node's converted sub-meshes, now owned by the caller (converted
+            // here when no worker has begun them); empty when the node was not
+            // given or its cache file was there. What the conversion threw is thrown here.
+            std::vector<SubMesh*> take(aiNode* node)
+            {
+                auto found = index.find(node);
+                if (found == index.end())
+                    return {};
+                Entry& entry = *entries[found->second];
+                std::unique_lock<std::mutex> lock(mutex);
+                if (entry.state == State::Waiting)
+                {
+                    entry.state = State::Converting;
+                    lock.unlock();
+                    convert(entry);
+                    lock.lock();
+                }
+                changed.wait(lock, [&] { return entry.state == State::Done || entry.state == State::Skipped; });
+                if (entry.state == State::Skipped)
+                    return {};
+                entry.state = State::Taken;
+                std::vector<SubMesh*> result;
+                result.swap(entry.subMeshes);
+                if (entry.error)
+                {
+                    for (SubMesh* subMesh : result)
+                        delete subMesh;
+                    std::rethrow_exception(entry.error);
+                }
+                return result;
+            }
+
+            // Cancels what no worker has begun, waits for the rest and deletes what was not taken.
+            void stop()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    stopped = true;
+                    for (auto& entry : entries)
+                        if (entry->state == State::Waiting)
+                            entry->state = State::Skipped;
+                }
+                changed.notify_all();
+                for (std::thread& thread : threads)
+                    thread.join();
+                threads.clear();
+                for (auto& entry : entries)
+                    for (SubMesh* subMesh : entry->subMeshes)
+                        delete subMesh;
+                entries.clear();
+                index.clear();
+            }
+
+        private:
+            enum class State { Waiting, Converting, Done, Skipped, Taken };
+            struct Entry
+            {
+                aiNode* node = nullptr;
+                std::string cachePath;
+                std::vector<const aiMesh*> meshes;
+                std::vector<SubMesh*> subMeshes;
+                State state = State::Waiting;
+                std::exception_ptr error;
+            };
+
+            void convert(Entry& entry)
+            {
+                try
+                {
+                    for (std::size_t k = 0; k < entry.meshes.size(); ++k)
+                        convertMesh(entry.meshes[k], options, *entry.subMeshes[k]);
+                }
+                catch (...)
+                {
+                    entry.error = std::current_exception();
+                }
+                {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    entry.state = State::Done;
+                }
+                changed.notify_all();
+            }
+
+            void run()
+            {
+                for (;;)
+                {
+                    Entry* next = nullptr;
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        for (auto& entry : entries)
+                            if (entry->state == State::Waiting)
+                            {
+                                next = entry.get();
+                                break;
+                            }
+                        if (!next)
+                            return;
+                        next->state = State::Converting;
+                    }
+                    // A node with a cache on disk reads it instead.
+                    if (::access(next->cachePath.c_str(), F_OK) == 0)
+                    {
+                        {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            next->state = State::Skipped;
+                        }
+                        changed.notify_all();
+                        continue;
+                    }
+                    convert(*next);
+                }
+            }
+
+            const aiScene* source = nullptr;
+            MeshConversionOptions options;
+            std::vector<std::unique_ptr<Entry>> entries;
+            std::unordered_map<const aiNode*, std::size_t> index;
+            std::mutex mutex;
+            std::condition_variable changed;
+            std::vector<std::thread> threads;
+            bool stopped = false;
         };
     }
 
@@ -172,8 +400,8 @@ namespace GX
     namespace
     {
         // The settings of the model a walk converts, read once for all its
-        // nodes, and the writes of the mesh caches it makes, done meanwhile on
-        // a thread of their own.
+        // nodes, the writes of the mesh caches it makes, done meanwhile on
+        // threads of their own, and the conversions of its later nodes done ahead.
         struct ImportSettingsScope
         {
             ImportSettingsScope(const std::string& name, const SModel3DMeta& settings)
@@ -181,7 +409,13 @@ namespace GX
             {
                 current = this;
             }
-            ~ImportSettingsScope() { current = previous; }
+            // Conversions ahead end before the scene goes; the importer is deleted meanwhile.
+            ~ImportSettingsScope()
+            {
+                current = previous;
+                ahead.stop();
+                importerDisposal().dispose(importer);
+            }
             ImportSettingsScope(const ImportSettingsScope&) = delete;
             ImportSettingsScope& operator=(const ImportSettingsScope&) = delete;
 
@@ -190,6 +424,7 @@ namespace GX
             // mesh cache failed, as Mesh::save does.
             void finishCacheWrites()
             {
+                ahead.stop();
                 cacheWrites.wait();
                 if (cacheFailed)
                 {
@@ -201,8 +436,15 @@ namespace GX
             const std::string library;
             const std::string name;
             const SModel3DMeta settings;
+            // The importer of the walk, deleted when the walk ends.
+            Assimp::Importer* importer = nullptr;
             BackgroundWrites cacheWrites;
             bool cacheFailed = false;
+            // The location whose materials folder and the library folder of the
+            // model this walk has made sure of.
+            std::string foldersMadeFor;
+            bool foldersMade = false;
+            ConversionsAhead ahead;
             ImportSettingsScope* const previous;
             static thread_local ImportSettingsScope* current;
         };
@@ -223,6 +465,39 @@ namespace GX
             if (const ImportSettingsScope* walk = walkOver(name))
                 return walk->settings;
             return loadModelImportSettings(name);
+        }
+
+        // Starts converting, ahead of the walk, the nodes after `node` that
+        // carry meshes and have neither a loaded mesh nor a cache file.
+        void startConversionsAhead(ImportSettingsScope& walk, const aiScene* scene, const aiNode* node,
+                                   const MeshConversionOptions& options)
+        {
+            const std::string& library = Engine::getSingleton()->libraryPath;
+            std::vector<aiNode*> nodes;
+            std::vector<std::string> cachePaths;
+            bool after = false;
+            walkModelNodes(scene, [&](aiNode* visited, int index) {
+                if (visited == node)
+                {
+                    after = true;
+                    return;
+                }
+                if (!after || visited->mNumMeshes == 0)
+                    return;
+                const std::string cacheName = meshCacheName(walk.name, index);
+                auto* registered = dynamic_cast<Mesh*>(Asset::getLoadedAsset(library, cacheName));
+                if (registered && registered->loaded)
+                    return;
+                if (!registered)
+                {
+                    auto* byNode = dynamic_cast<Mesh*>(Asset::getLoadedAsset(library, visited->mName.C_Str()));
+                    if (byNode && byNode->loaded)
+                        return;
+                }
+                nodes.push_back(visited);
+                cachePaths.push_back(library + cacheName);
+            });
+            walk.ahead.start(scene, nodes, cachePaths, options);
         }
 
         // Hands the scene to `onRead` once the file is read, when Assimp
@@ -333,7 +608,7 @@ namespace GX
         ImportSettingsScope scope(name, settings);
         TexturePrefetch textures;
         ImportedModel model = readModel(location, name, settings, &textures);
-        ImporterOwner owner(model.importer);
+        scope.importer = model.importer;
         if (!model.scene)
             return nullptr;
 
@@ -416,7 +691,7 @@ namespace GX
         ImportSettingsScope scope(name, settings);
         TexturePrefetch textures;
         ImportedModel model = readModel(location, name, settings, &textures);
-        ImporterOwner owner(model.importer);
+        scope.importer = model.importer;
         if (!model.scene)
             return;
         const int total = static_cast<int>(model.scene->mNumMeshes);
@@ -445,7 +720,7 @@ namespace GX
         ImportSettingsScope scope(name, settings);
         TexturePrefetch textures;
         ImportedModel model = readModel(location, name, settings, &textures);
-        ImporterOwner owner(model.importer);
+        scope.importer = model.importer;
         if (!model.scene)
             return entries;
         walkModelNodes(model.scene, [&](aiNode* node, int index) {
@@ -561,10 +836,20 @@ namespace GX
             return cached;
         }
 
-        if (!builtin && !IO::dirExists(location + modelFolder + "Materials/"))
-            IO::createDir(location + modelFolder + "Materials/", false);
-        if (!IO::dirExists(library + modelFolder))
-            IO::createDir(library + modelFolder, true);
+        ImportSettingsScope* walk = walkOver(name);
+        // A walk makes sure of the folders once.
+        if (!walk || !walk->foldersMade || walk->foldersMadeFor != location)
+        {
+            if (!builtin && !IO::dirExists(location + modelFolder + "Materials/"))
+                IO::createDir(location + modelFolder + "Materials/", false);
+            if (!IO::dirExists(library + modelFolder))
+                IO::createDir(library + modelFolder, true);
+            if (walk)
+            {
+                walk->foldersMade = true;
+                walk->foldersMadeFor = location;
+            }
+        }
 
         if (!mesh)
         {
@@ -581,25 +866,36 @@ namespace GX
         options.lodError = settings.lodError;
         options.preserveTopology = settings.preserveMeshTopology;
 
+        // The first conversion of a walk starts those of the nodes after it.
+        std::vector<SubMesh*> converted;
+        if (walk && !walk->ahead.started() && walk->foldersMadeFor == location && IO::isDirectory(library))
+            startConversionsAhead(*walk, scene, node, options);
+        if (walk && walk->foldersMadeFor == location)
+            converted = walk->ahead.take(node);
+
+        std::size_t next = 0;
         for (unsigned i = 0; i < node->mNumMeshes; ++i)
         {
             const unsigned meshIndex = node->mMeshes[i];
             if (meshIndex >= scene->mNumMeshes)
                 continue;
             const aiMesh* source = scene->mMeshes[meshIndex];
-            auto* subMesh = new SubMesh();
+            SubMesh* subMesh = next < converted.size() ? converted[next++] : new SubMesh();
             mesh->addSubMesh(subMesh);
-            convertMesh(source, options, *subMesh);
+            if (converted.empty())
+                convertMesh(source, options, *subMesh);
             assignModelMaterial(scene, source, location, name, *subMesh);
         }
         mesh->load();
-        // Within a walk over the model the cache is written meanwhile; the walk waits for it.
-        if (ImportSettingsScope* walk = walkOver(name))
-            walk->cacheWrites.write(library + cacheName, mesh->fileBytes(), IO::Durability::Cache,
-                                    [walk](const std::string&) { walk->cacheFailed = true; });
+        mesh->setSourceLocation(location);
+        // Within a walk over the model the cache is made and written meanwhile
+        // (the mesh stays unchanged until the walk waits for it).
+        if (walk)
+            walk->cacheWrites.write(
+                library + cacheName, [mesh] { return mesh->fileBytes(); }, IO::Durability::Cache,
+                [walk](const std::string&) { walk->cacheFailed = true; });
         else
             mesh->save();
-        mesh->setSourceLocation(location);
         return mesh;
     }
 }

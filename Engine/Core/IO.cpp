@@ -624,6 +624,7 @@ namespace GX
         {
             std::string path;
             std::string bytes;
+            std::function<std::string()> produce;
             IO::Durability durability;
             std::function<void(const std::string&)> failed;
             std::uint64_t order = 0;
@@ -639,7 +640,10 @@ namespace GX
         static constexpr unsigned workers = 4;
 
         std::mutex mutex;
-        std::condition_variable changed;
+        // Workers wait on `work`, wait() on `idle`.
+        std::condition_variable work;
+        std::condition_variable idle;
+        unsigned waitingWorkers = 0;
         std::deque<Job> jobs;
         // Paths being written: a later write of one waits for the earlier.
         std::vector<std::string> writing;
@@ -667,10 +671,12 @@ namespace GX
             for (;;)
             {
                 auto next = jobs.end();
-                changed.wait(lock, [&] {
+                ++waitingWorkers;
+                work.wait(lock, [&] {
                     next = nextJob();
                     return next != jobs.end() || (stopping && jobs.empty());
                 });
+                --waitingWorkers;
                 if (next == jobs.end())
                     return;
                 Job job = std::move(*next);
@@ -678,14 +684,57 @@ namespace GX
                 writing.push_back(job.path);
                 lock.unlock();
                 std::string reason;
-                const bool written =
-                    IO::writeFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &reason, job.durability);
+                const bool written = writeJob(job, reason);
                 lock.lock();
                 writing.erase(std::find(writing.begin(), writing.end(), job.path));
                 if (!written)
                     failures.push_back({std::move(job.failed), reason, job.order});
-                changed.notify_all();
+                // A later write of the same file may wait for this one.
+                if (!jobs.empty() && waitingWorkers > 0)
+                    work.notify_one();
+                if (jobs.empty() && writing.empty())
+                    idle.notify_all();
             }
+        }
+
+        static bool writeJob(Job& job, std::string& reason)
+        {
+            if (job.produce)
+            {
+                try
+                {
+                    job.bytes = job.produce();
+                }
+                catch (const std::exception& e)
+                {
+                    reason = e.what();
+                    return false;
+                }
+                catch (...)
+                {
+                    reason = "unknown error";
+                    return false;
+                }
+                job.produce = nullptr;
+            }
+            return IO::writeFileAtomic(job.path, job.bytes.data(), job.bytes.size(), &reason, job.durability);
+        }
+
+        void queue(Job job)
+        {
+            bool wake = false;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                job.order = queued++;
+                jobs.push_back(std::move(job));
+                wake = waitingWorkers > 0;
+            }
+            // Started with the first write.
+            if (threads.empty())
+                for (unsigned i = 0; i < workers; ++i)
+                    threads.emplace_back([this] { run(); });
+            else if (wake)
+                work.notify_one();
         }
     };
 
@@ -697,7 +746,7 @@ namespace GX
             std::lock_guard<std::mutex> lock(state->mutex);
             state->stopping = true;
         }
-        state->changed.notify_all();
+        state->work.notify_all();
         for (std::thread& thread : state->threads)
             thread.join();
     }
@@ -705,15 +754,13 @@ namespace GX
     void BackgroundWrites::write(std::string path, std::string bytes, IO::Durability durability,
                                  std::function<void(const std::string&)> failed)
     {
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            state->jobs.push_back({std::move(path), std::move(bytes), durability, std::move(failed), state->queued++});
-        }
-        // Started with the first write.
-        if (state->threads.empty())
-            for (unsigned i = 0; i < State::workers; ++i)
-                state->threads.emplace_back([s = state.get()] { s->run(); });
-        state->changed.notify_all();
+        state->queue({std::move(path), std::move(bytes), {}, durability, std::move(failed)});
+    }
+
+    void BackgroundWrites::write(std::string path, std::function<std::string()> produce, IO::Durability durability,
+                                 std::function<void(const std::string&)> failed)
+    {
+        state->queue({std::move(path), {}, std::move(produce), durability, std::move(failed)});
     }
 
     bool BackgroundWrites::wait()
@@ -721,7 +768,7 @@ namespace GX
         std::vector<State::Failure> failures;
         {
             std::unique_lock<std::mutex> lock(state->mutex);
-            state->changed.wait(lock, [&] { return state->jobs.empty() && state->writing.empty(); });
+            state->idle.wait(lock, [&] { return state->jobs.empty() && state->writing.empty(); });
             failures.swap(state->failures);
         }
         std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.order < b.order; });

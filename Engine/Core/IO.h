@@ -110,6 +110,11 @@ namespace GX
         // the reason) runs within wait() when the write fails.
         void write(std::string path, std::string bytes, IO::Durability durability,
                    std::function<void(const std::string& error)> failed = {});
+        // The same with the bytes made by `produce` on the writing thread: what
+        // it reads must stay unchanged until wait() returns. What it throws
+        // counts as a failed write.
+        void write(std::string path, std::function<std::string()> produce, IO::Durability durability,
+                   std::function<void(const std::string& error)> failed = {});
         // Waits until every queued write is done, then runs the failure calls
         // of those that failed since the last wait, in order; false when any did.
         bool wait();
