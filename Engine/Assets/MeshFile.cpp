@@ -569,8 +569,19 @@ namespace GX
 
     std::string Mesh::fileBytes() const
     {
+        // Room for the file as written (a little more, never less for the arrays).
+        std::size_t size = 256 + sourceNodeName.size() + sourceFile.size();
+        for (const SubMesh* subMesh : subMeshes)
+        {
+            size += 64 + subMesh->materialName.size() + subMesh->vertices.size() * vertexBytes +
+                    subMesh->indices.size() * 4;
+            for (const BoneInfo* bone : subMesh->bones)
+                size += 96 + bone->name.size();
+            for (const auto& lod : subMesh->lodIndices)
+                size += 16 + lod.size() * 4;
+        }
         MeshWriter record(*this);
-        return BinarySerializer::toBytes(record, "Mesh");
+        return BinarySerializer::toBytes(record, "Mesh", size);
     }
 
     void Mesh::saveToFile(std::string path)

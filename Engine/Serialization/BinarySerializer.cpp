@@ -236,12 +236,15 @@ namespace GX
         readSwappedElements(*this, value, s);
     }
 
-    std::string BinarySerializer::toBytes(Archive& record, const std::string& typeName)
+    std::string BinarySerializer::toBytes(Archive& record, const std::string& typeName, std::size_t sizeHint)
     {
-        std::ostringstream out(std::ios::out | std::ios::binary);
+        std::string reserved;
+        reserved.reserve(sizeHint);
+        // Writes go straight into the reserved bytes, which are then handed out uncopied.
+        std::ostringstream out(std::move(reserved), std::ios::out | std::ios::binary);
         BinarySerializer serializer;
         serializer.serialize(out, &record, typeName);
-        return out.str();
+        return std::move(out).str();
     }
 
     void BinarySerializer::fromBytes(const std::string& bytes, Archive& record, const std::string& typeName)

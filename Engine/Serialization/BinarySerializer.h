@@ -53,8 +53,9 @@ namespace GX
         // Whole-record helpers. All throw std::invalid_argument with the
         // serializer's messages unless noted.
 
-        // The record with its header as bytes (in-memory copies use type "").
-        static std::string toBytes(Archive& record, const std::string& typeName = "");
+        // The record with its header as bytes (in-memory copies use type "");
+        // `sizeHint` bytes are reserved first.
+        static std::string toBytes(Archive& record, const std::string& typeName = "", std::size_t sizeHint = 0);
         static void fromBytes(const std::string& bytes, Archive& record, const std::string& typeName = "");
         // The same from a data file read whole (IO::readDataFile).
         static void fromBytes(const std::vector<unsigned char>& bytes, Archive& record, const std::string& typeName);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -241,6 +242,20 @@ TEST_F(AtomicSave, BackgroundWritesAreInPlaceAfterTheWaitAndReportTheirFirstFail
         EXPECT_EQ(readAll(root + "/after.bin"), version(3));
         EXPECT_TRUE(writes.wait()) << "a failure is told by one wait";
         EXPECT_EQ(failed.size(), 2u);
+
+        // Bytes made on the writing thread; a maker that throws is a failed
+        // write, told with its reason.
+        std::vector<std::string> reasons;
+        writes.write(
+            root + "/made.bin", [&] { return version(7); }, GX::IO::Durability::Cache);
+        writes.write(
+            root + "/refused.bin", []() -> std::string { throw std::invalid_argument("no bytes"); },
+            GX::IO::Durability::Synced, [&](const std::string& error) { reasons.push_back(error); });
+        EXPECT_FALSE(writes.wait());
+        EXPECT_EQ(readAll(root + "/made.bin"), version(7));
+        EXPECT_FALSE(fs::exists(root + "/refused.bin"));
+        EXPECT_EQ(reasons, std::vector<std::string>{"no bytes"});
+        EXPECT_EQ(countTemporaries(root), 0);
 
         // Queued writes left when it goes are still done.
         writes.write(root + "/last.bin", version(4), GX::IO::Durability::Cache);

@@ -487,6 +487,71 @@ TEST_F(ModelImport, EveryCacheOfAWalkIsInPlaceWhenItReturns)
     std::filesystem::remove_all(assets + "Models/Materials");
 }
 
+TEST_F(ModelImport, WalksWriteTheCachesANodeConvertedAloneWrites)
+{
+    // Nodes of different meshes, some of two, nested, so that a node given
+    // another node's conversion shows.
+    SceneBuilder b;
+    const unsigned wood = b.addMaterial("Wood"), metal = b.addMaterial("Metal");
+    std::vector<unsigned> meshes;
+    for (int i = 0; i < 9; ++i)
+    {
+        MeshSpec spec = i % 3 == 0 ? grid(2 + i) : box(aiVector3D(1.0f + float(i), 1, 1), aiVector3D(float(i), 0, 0));
+        spec.material = i % 2 == 0 ? wood : metal;
+        meshes.push_back(b.addMesh(spec));
+    }
+    aiNode* frame = b.addNode(b.root(), "Frame", {meshes[0]});
+    aiNode* arm = b.addNode(frame, "Arm", {meshes[1], meshes[2]});
+    b.addNode(arm, "Hand", {meshes[3]});
+    b.addNode(frame, "Empty");
+    b.addNode(b.root(), "Wheel", {meshes[4], meshes[5]});
+    aiNode* body = b.addNode(b.root(), "Body", {meshes[6]});
+    b.addNode(body, "Door", {meshes[7]});
+    b.addNode(body, "Hood", {meshes[8]});
+    const std::string model = "Models/Rig.fbx";
+    ASSERT_TRUE(b.write(assets + model, "fbxa"));
+
+    // What each node's cache holds when converted on its own, outside a walk.
+    std::map<std::string, std::string> alone;
+    {
+        GX::ImportedModel read = GX::importModel(assets, model);
+        ASSERT_NE(read.scene, nullptr);
+        GX::walkModelNodes(read.scene, [&](aiNode* node, int index) {
+            if (!GX::processMesh(read.scene, node, assets, model, index))
+                return;
+            const auto bytes = GX::IO::readFile(library + GX::meshCacheName(model, index));
+            ASSERT_TRUE(bytes.has_value());
+            alone[GX::meshCacheName(model, index)] = std::string(bytes->begin(), bytes->end());
+        });
+        delete read.importer;
+    }
+    ASSERT_GE(alone.size(), 7u);
+
+    const std::function<void()> walks[] = {
+        [&] { GX::cacheModel(assets, model, nullptr); },
+        [&] { EXPECT_EQ(GX::getModelMeshes(assets, model).size(), alone.size()); },
+        [&] { EXPECT_NE(GX::instantiateModel(assets, model), nullptr); },
+    };
+    for (std::size_t w = 0; w < std::size(walks); ++w)
+        for (int kept = 0; kept < 2; ++kept)
+        {
+            SCOPED_TRACE(std::to_string(w) + (kept ? " with some caches kept" : ""));
+            GX::Asset::unloadAll();
+            // With some caches kept, the walk reads those and converts the rest.
+            int n = 0;
+            for (const auto& [cache, bytes] : alone)
+                if (!kept || n++ % 2 == 0)
+                    std::filesystem::remove(library + cache);
+            walks[w]();
+            for (const auto& [cache, bytes] : alone)
+            {
+                const auto written = GX::IO::readFile(library + cache);
+                ASSERT_TRUE(written.has_value()) << cache;
+                EXPECT_TRUE(std::string(written->begin(), written->end()) == bytes) << cache;
+            }
+        }
+}
+
 TEST_F(ModelImport, TheDefaultHooksDriveTheEngineMeshRenderer)
 {
     GX::meshRendererHooks() = GX::defaultMeshRendererHooks();
