@@ -545,6 +545,46 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // A file not there yet is written unnamed in its folder, checked (and
+        // synced) and only then linked under its name: fewer folder changes, and
+        // a killed save leaves nothing. False, with nothing made, when the name is
+        // taken, the system offers no unnamed files or any step fails (the named
+        // temporary's way then says why).
+        bool writeNewFileUnnamed(const std::string& folder, const std::string& path, const void* data, size_t size,
+                                 bool synced)
+        {
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0 || errno != ENOENT)
+                return false;
+            const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            const char* p = static_cast<const char*>(data);
+            size_t left = size;
+            bool ok = true;
+            while (ok && left > 0)
+            {
+                const ssize_t n = ::write(fd, p, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                ok = n > 0;
+                if (ok)
+                {
+                    p += n;
+                    left -= static_cast<size_t>(n);
+                }
+            }
+            ok = ok && (!synced || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == size;
+            // Fails when another save made the name meanwhile.
+            ok = ok && ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD, path.c_str(),
+                                AT_SYMLINK_FOLLOW) == 0;
+            ::close(fd);
+            return ok;
+        }
+    }
+
     bool IO::writeFileAtomic(const std::string& path, const void* data, size_t size, std::string* error,
                              Durability durability)
     {
@@ -565,6 +605,14 @@ namespace GX
         };
 
         removeStaleTemporaries(folder, slash == std::string::npos ? path : path.substr(slash + 1));
+
+        if (writeNewFileUnnamed(folder, path, data, size, synced))
+        {
+            noteSaved(folder);
+            if (synced && !syncFolder(path))
+                return fail("cannot flush the folder of " + path, {}, -1);
+            return true;
+        }
 
         std::string temp;
         int fd = createTemporary(path, temp);

@@ -76,7 +76,8 @@ namespace GX
         static std::string getExecutableVersion();
 
         // Safe saving of data files: the content goes to a temporary file in the
-        // target's folder, is flushed and checked, then renamed over the target.
+        // target's folder, is flushed and checked, then renamed over the target
+        // (a new target: an unnamed file, linked under the name when checked).
         // On any failure the old target is left as it was and false is returned
         // with the reason in `error` when given. Exceptions thrown by the writer
         // propagate after the temporary file is removed. The temporary file is

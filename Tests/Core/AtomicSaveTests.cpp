@@ -121,6 +121,42 @@ TEST_F(AtomicSave, KilledSavesLeaveOldOrNewFileAndOneTemporaryAtMost)
     EXPECT_EQ(countTemporaries(root), 0);
 }
 
+TEST_F(AtomicSave, KilledSavesOfNewFilesLeaveWholeFilesOrNone)
+{
+    std::mt19937 random(99);
+    int files = 0;
+    for (int k = 0; k < 10; ++k)
+    {
+        const std::string folder = root + "/new" + std::to_string(k);
+        fs::create_directories(folder);
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            for (unsigned g = 1;; ++g)
+            {
+                const std::string bytes = version(g);
+                if (!IO::writeFileAtomic(folder + "/" + std::to_string(g) + ".bin", bytes.data(), bytes.size(), nullptr,
+                                         g % 2 ? IO::Durability::Cache : IO::Durability::Synced))
+                    ::_exit(2);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(5000 + random() % 10000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, status " << status;
+        for (const auto& entry : fs::directory_iterator(folder))
+        {
+            ++files;
+            const std::string name = entry.path().filename().string();
+            ASSERT_EQ(name.find(".tmp"), std::string::npos) << "kill " << k << " left " << name;
+            EXPECT_EQ(readAll(entry.path().string()), version(std::stoul(name))) << "kill " << k << ": " << name;
+        }
+    }
+    EXPECT_GT(files, 0);
+}
+
 TEST_F(AtomicSave, ConcurrentSavesOfOneFileLeaveOneWholeVersion)
 {
     const std::string path = root + "/prefs.bin";
