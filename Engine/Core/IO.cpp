@@ -727,22 +727,28 @@ namespace GX
                 --waitingWorkers;
                 if (next == jobs.end())
                     return;
-                Job job = std::move(*next);
-                jobs.erase(next);
-                writing.push_back(job.path);
-                lock.unlock();
-                std::string reason;
-                const bool written = writeJob(job, reason);
-                lock.lock();
-                writing.erase(std::find(writing.begin(), writing.end(), job.path));
-                if (!written)
-                    failures.push_back({std::move(job.failed), reason, job.order});
-                // A later write of the same file may wait for this one.
-                if (!jobs.empty() && waitingWorkers > 0)
-                    work.notify_one();
-                if (jobs.empty() && writing.empty())
-                    idle.notify_all();
+                runJob(lock, next);
             }
+        }
+
+        // Writes the job `next` with the lock released; the lock is held again after.
+        void runJob(std::unique_lock<std::mutex>& lock, std::deque<Job>::iterator next)
+        {
+            Job job = std::move(*next);
+            jobs.erase(next);
+            writing.push_back(job.path);
+            lock.unlock();
+            std::string reason;
+            const bool written = writeJob(job, reason);
+            lock.lock();
+            writing.erase(std::find(writing.begin(), writing.end(), job.path));
+            if (!written)
+                failures.push_back({std::move(job.failed), reason, job.order});
+            // A later write of the same file may wait for this one.
+            if (!jobs.empty() && waitingWorkers > 0)
+                work.notify_one();
+            if (jobs.empty() && writing.empty())
+                idle.notify_all();
         }
 
         static bool writeJob(Job& job, std::string& reason)
@@ -815,8 +821,19 @@ namespace GX
     {
         std::vector<State::Failure> failures;
         {
+            // The waiting thread writes what no worker has begun.
             std::unique_lock<std::mutex> lock(state->mutex);
-            state->idle.wait(lock, [&] { return state->jobs.empty() && state->writing.empty(); });
+            for (;;)
+            {
+                auto next = state->jobs.end();
+                state->idle.wait(lock, [&] {
+                    next = state->nextJob();
+                    return next != state->jobs.end() || (state->jobs.empty() && state->writing.empty());
+                });
+                if (next == state->jobs.end())
+                    break;
+                state->runJob(lock, next);
+            }
             failures.swap(state->failures);
         }
         std::sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.order < b.order; });
