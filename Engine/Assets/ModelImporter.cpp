@@ -170,7 +170,6 @@ namespace GX
             {
                 if (started())
                     return;
-                source = scene;
                 options = conversion;
                 entries.reserve(nodes.size());
                 for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -312,7 +311,6 @@ namespace GX
                 }
             }
 
-            const aiScene* source = nullptr;
             MeshConversionOptions options;
             std::vector<std::unique_ptr<Entry>> entries;
             std::unordered_map<const aiNode*, std::size_t> index;
@@ -445,6 +443,8 @@ namespace GX
             std::string foldersMadeFor;
             bool foldersMade = false;
             ConversionsAhead ahead;
+            // The image files below the location are listed once for all new materials.
+            TextureSearchScope textureSearch;
             ImportSettingsScope* const previous;
             static thread_local ImportSettingsScope* current;
         };

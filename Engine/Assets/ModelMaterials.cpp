@@ -1,5 +1,6 @@
 #include "Assets/ModelMaterials.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -62,7 +63,48 @@ namespace GX
         {
             return loadedOrNull(Texture::load(location, name, true, 0, false, true, {}));
         }
+
+        thread_local TextureSearchScope* currentSearch = nullptr;
+
+        // The image files below `location`: listed now, or once per search scope.
+        TextureSearchScope::Listing imageFilesBelow(const std::string& location)
+        {
+            if (currentSearch)
+                for (const auto& [listed, files] : currentSearch->listings)
+                    if (listed == location)
+                        return files;
+            TextureSearchScope::Listing files;
+            IO::listFiles(location, true, nullptr, [&](std::string folder, std::string file) {
+                if (tableContains(imageFileExtensions, IO::getFileExtension(file)))
+                    files.emplace_back(std::move(folder), std::move(file));
+                return true;
+            });
+            if (currentSearch)
+                currentSearch->listings.emplace_back(location, files);
+            return files;
+        }
+
+        // A file written at `path` joins the kept listings of the locations it lies below.
+        void noteWrittenFile(const std::string& path)
+        {
+            if (!currentSearch)
+                return;
+            const auto slash = path.rfind('/');
+            if (slash == std::string::npos)
+                return;
+            std::string folder = path.substr(0, slash + 1), file = path.substr(slash + 1);
+            if (!tableContains(imageFileExtensions, IO::getFileExtension(file)))
+                return;
+            for (auto& [location, files] : currentSearch->listings)
+                if (folder.compare(0, location.size(), location) == 0 &&
+                    std::find(files.begin(), files.end(), std::make_pair(folder, file)) == files.end())
+                    files.emplace_back(folder, file);
+        }
     }
+
+    TextureSearchScope::TextureSearchScope() : previous(currentSearch) { currentSearch = this; }
+
+    TextureSearchScope::~TextureSearchScope() { currentSearch = previous; }
 
     std::string cleanMaterialName(const std::string& name)
     {
@@ -140,6 +182,8 @@ namespace GX
                 DWORD size = 0;
                 if (FreeImage_SaveToMemory(FIF_PNG, image, memory, 0) && FreeImage_AcquireMemory(memory, &bytes, &size))
                     saved = IO::writeFileAtomic(path, bytes, size);
+                if (saved)
+                    noteWrittenFile(path);
                 FreeImage_CloseMemory(memory);
             }
             if (!saved)
@@ -149,6 +193,8 @@ namespace GX
         }
         if (!IO::writeFileAtomic(path, texture->pcData, texture->mWidth))
             Debug::logError("Unable to extract embedded texture: " + path, true);
+        else
+            noteWrittenFile(path);
     }
 
     std::string textureNameInside(const std::string& location, const std::string& path)
@@ -228,14 +274,9 @@ namespace GX
         if (searched.empty())
             return nullptr;
         std::vector<std::string> candidates;
-        IO::listFiles(location, true, nullptr, [&](std::string folder, std::string file) {
-            if (!tableContains(imageFileExtensions, IO::getFileExtension(file)))
-                return true;
-            const std::string compared = p.empty() ? IO::getFileNameWithoutExtension(file) : file;
-            if (compared == searched)
+        for (const auto& [folder, file] : imageFilesBelow(location))
+            if ((p.empty() ? IO::getFileNameWithoutExtension(file) : file) == searched)
                 candidates.push_back(folder + file);
-            return true;
-        });
         if (candidates.size() == 1)
         {
             Texture* texture = loadTextureInside(location, candidates[0]);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 struct aiMaterial;
 struct aiMesh;
@@ -46,6 +48,23 @@ namespace GX
     // or the single image below the location named after it.
     Texture* findModelTexture(const aiScene* scene, const aiMaterial* material, const std::string& location,
                               const std::string& modelName);
+
+    // While one lives on this thread, the texture search by name lists the
+    // image files below a location once and keeps the list, with the textures
+    // extracted meanwhile, for the later materials (an import walk's).
+    class TextureSearchScope
+    {
+    public:
+        TextureSearchScope();
+        ~TextureSearchScope();
+        TextureSearchScope(const TextureSearchScope&) = delete;
+        TextureSearchScope& operator=(const TextureSearchScope&) = delete;
+
+        // (folder, file name) of each image file below a location, as IO::listFiles gives them.
+        using Listing = std::vector<std::pair<std::string, std::string>>;
+        std::vector<std::pair<std::string, Listing>> listings;
+        TextureSearchScope* const previous;
+    };
 
     // Gives the sub-mesh the material of the Assimp mesh, creating the
     // material file when it does not exist.

@@ -547,6 +547,28 @@ namespace GX
 
     namespace
     {
+        // Writes all `size` bytes; false with errno set (EIO for a write that made no progress).
+        bool writeAll(int fd, const void* data, size_t size)
+        {
+            const char* p = static_cast<const char*>(data);
+            size_t left = size;
+            while (left > 0)
+            {
+                const ssize_t n = ::write(fd, p, left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                {
+                    if (n == 0)
+                        errno = EIO;
+                    return false;
+                }
+                p += n;
+                left -= static_cast<size_t>(n);
+            }
+            return true;
+        }
+
         // A file not there yet is written unnamed in its folder, checked (and
         // synced) and only then linked under its name: fewer folder changes, and
         // a killed save leaves nothing. False, with nothing made, when the name is
@@ -561,21 +583,7 @@ namespace GX
             const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
             if (fd < 0)
                 return false;
-            const char* p = static_cast<const char*>(data);
-            size_t left = size;
-            bool ok = true;
-            while (ok && left > 0)
-            {
-                const ssize_t n = ::write(fd, p, left);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                ok = n > 0;
-                if (ok)
-                {
-                    p += n;
-                    left -= static_cast<size_t>(n);
-                }
-            }
+            bool ok = writeAll(fd, data, size);
             ok = ok && (!synced || ::fsync(fd) == 0) && ::fstat(fd, &st) == 0 && static_cast<size_t>(st.st_size) == size;
             // Fails when another save made the name meanwhile.
             ok = ok && ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD, path.c_str(),
@@ -618,22 +626,8 @@ namespace GX
         int fd = createTemporary(path, temp);
         if (fd < 0)
             return fail("cannot create " + temp, {}, -1);
-        const char* p = static_cast<const char*>(data);
-        size_t left = size;
-        while (left > 0)
-        {
-            ssize_t n = ::write(fd, p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-            {
-                if (n == 0)
-                    errno = EIO;
-                return fail("cannot write " + temp, temp, fd);
-            }
-            p += n;
-            left -= static_cast<size_t>(n);
-        }
+        if (!writeAll(fd, data, size))
+            return fail("cannot write " + temp, temp, fd);
         if (synced && ::fsync(fd) != 0)
             return fail("cannot flush " + temp, temp, fd);
 

@@ -253,6 +253,39 @@ TEST_F(ModelMaterials, TwoImagesNamedAfterTheMaterialAreAmbiguous)
     EXPECT_EQ(firstSampler(material), nullptr);
 }
 
+TEST_F(ModelMaterials, ASearchScopeListsTheImagesOnceAndKeepsTheTexturesItExtracts)
+{
+    ASSERT_TRUE(assettest::writeSolid(assets + "Textures/Walls/Brick.tga", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Textures/Clay.tga", 4, 4));
+    ASSERT_TRUE(assettest::writeSolid(assets + "Other/Clay.png", 4, 4));
+    GX::TextureSearchScope search;
+    const auto assign = [&](const std::string& material, const std::string& texturePath, aiTexture* embedded) {
+        OneMaterialScene model(material, texturePath);
+        if (embedded)
+        {
+            model.scene->mNumTextures = 1;
+            model.scene->mTextures = new aiTexture*[1]{embedded};
+        }
+        GX::SubMesh sub;
+        GX::assignModelMaterial(model.scene, model.scene->mMeshes[0], assets, "Cars/Car.fbx", sub);
+        GX::Material* made = GX::Material::load(assets, sub.materialName);
+        GX::Texture* texture = made ? firstSampler(made) : nullptr;
+        return texture ? texture->getName() : std::string();
+    };
+
+    EXPECT_EQ(assign("Brick", "", nullptr), "Textures/Walls/Brick.tga");
+    EXPECT_TRUE(logged("Texture inferred from material name: Brick -> " + assets + "Textures/Walls/Brick.tga",
+                       GX::Debug::Info));
+    EXPECT_EQ(assign("Clay", "", nullptr), "");
+    EXPECT_TRUE(logged("Ambiguous texture for material Clay; assign it manually.", GX::Debug::Warning));
+
+    // A texture extracted within the scope is found by a later material naming its file.
+    ASSERT_TRUE(assettest::writeSolid(root + "source.png", 4, 4));
+    const std::string extracted = GX::embeddedTextureName("Cars/Car.fbx", "*0", "png");
+    EXPECT_EQ(assign("Paint", "*0", compressedTexture("paint.png", "png", readAll(root + "source.png"))), extracted);
+    EXPECT_EQ(assign("Later", "/nowhere/" + GX::IO::getFileName(extracted), nullptr), extracted);
+}
+
 TEST_F(ModelMaterials, ExistingMaterialFilesAreNeverRewritten)
 {
     OneMaterialScene model("Stone", "");
