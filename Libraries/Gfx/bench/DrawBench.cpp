@@ -462,6 +462,234 @@ namespace
     void BM_TenThousandDrawsOpenGLSubmit(benchmark::State& state) { run(state, gfx::RendererType::OpenGL, false); }
 }
 
+
+namespace
+{
+    // The engine's call pattern for a frame of 10 000 static objects: each one
+    // drawn once into a G-buffer view (material values and textures that do not
+    // change between objects, the object's matrices that do) and as a shadow
+    // caster into two cascade views (the light's values set once per caster,
+    // one setup and two submits): 30 000 draws.
+    constexpr int kObjects = 10000;
+    constexpr int kEngineDraws = 3 * kObjects;
+
+    const char* const kGBufferVertex =
+        "#version 450 core\nin vec3 a_position;\nin vec2 a_texcoord0;\nuniform mat4 u_modelViewProj;\n"
+        "uniform mat3 u_normalMatrix;\nuniform mat4 u_invModel;\nuniform vec4 u_skinned;\n"
+        "uniform vec4 u_decalBoundaryCount;\nuniform vec4 uvTiling;\nuniform vec4 uvOffset;\n"
+        "out vec2 v_uv;\nout vec3 v_n;\nvoid main() { v_uv = a_texcoord0 * uvTiling.xy + uvOffset.xy;\n"
+        " v_n = u_normalMatrix * vec3(0, 0, 1) + (u_invModel * vec4(u_skinned.x + u_decalBoundaryCount.x)).xyz;\n"
+        " gl_Position = u_modelViewProj * vec4(a_position, 1.0); }\n";
+    const char* const kGBufferFragment =
+        "#version 450 core\nuniform sampler2D albedoMap;\nuniform sampler2D normalMap;\nuniform sampler2D mraMap;\n"
+        "uniform sampler2D emissionMap;\nuniform vec4 u_hasLightMap;\nuniform vec4 vColor;\nuniform vec4 normalStrength;\n"
+        "uniform vec4 metallicVal;\nuniform vec4 roughnessVal;\nuniform vec4 specularVal;\nuniform vec4 emissionVal;\n"
+        "in vec2 v_uv;\nin vec3 v_n;\nout vec4 o;\nvoid main() { o = vColor * texture(albedoMap, v_uv) + texture(normalMap, v_uv) * normalStrength\n"
+        " + texture(mraMap, v_uv) * (metallicVal + roughnessVal + specularVal) + texture(emissionMap, v_uv) * emissionVal\n"
+        " + u_hasLightMap + vec4(v_n, 0); }\n";
+    const char* const kCasterVertex =
+        "#version 450 core\nin vec3 a_position;\nin vec2 a_texcoord0;\nuniform mat4 u_modelViewProj;\n"
+        "uniform mat3 u_normalMatrix;\nuniform mat4 u_invModel;\nuniform vec4 u_skinned;\nuniform vec4 u_decalBoundaryCount;\n"
+        "uniform vec4 u_lightPosRange;\nuniform vec4 u_lightDirection;\nuniform vec4 u_lightColor;\nuniform vec4 u_shadowBias;\n"
+        "uniform vec4 u_lightParams;\nuniform vec4 u_shadowParams;\nout vec2 v_uv;\n"
+        "void main() { v_uv = a_texcoord0; vec3 n = u_normalMatrix * vec3(0, 0, 1) + (u_invModel * vec4(u_skinned.x)).xyz;\n"
+        " vec4 p = vec4(a_position + n * (u_shadowBias.x + u_decalBoundaryCount.x), 1.0);\n"
+        " gl_Position = u_modelViewProj * p + (u_lightPosRange + u_lightDirection + u_lightColor + u_lightParams + u_shadowParams) * 1e-9; }\n";
+    const char* const kCasterFragment =
+        "#version 450 core\nuniform sampler2D albedoMap;\nin vec2 v_uv;\nout vec4 o;\nvoid main() { o = texture(albedoMap, v_uv); }\n";
+
+    struct EngineScene
+    {
+        Scene base;
+        gfx::ProgramHandle gbuffer, caster;
+        gfx::UniformHandle normalMatrix, invModel, skinned, decalCount, tiling, offset;
+        gfx::UniformHandle material[7];  // u_hasLightMap, vColor, normalStrength, metallicVal, roughnessVal, specularVal, emissionVal
+        gfx::UniformHandle maps[4];      // albedoMap, normalMap, mraMap, emissionMap
+        gfx::UniformHandle light[6];
+        std::vector<float> models;       // per object: model, inverse (16 + 16) and normal matrix (9)
+    };
+
+    // The uniforms a stage source declares, as the shader tool lists them.
+    std::vector<gfx::ShaderBinaryUniform> declared(const char* source)
+    {
+        std::vector<gfx::ShaderBinaryUniform> list;
+        for (const char* at = std::strstr(source, "uniform "); at; at = std::strstr(at + 1, "uniform "))
+        {
+            char type[16] = {}, name[64] = {};
+            if (std::sscanf(at, "uniform %15s %63[^;]", type, name) != 2)
+                continue;
+            const gfx::UniformKind kind = std::strcmp(type, "mat4") == 0        ? gfx::UniformKind::Mat4
+                                          : std::strcmp(type, "mat3") == 0      ? gfx::UniformKind::Mat3
+                                          : std::strcmp(type, "sampler2D") == 0 ? gfx::UniformKind::Sampler
+                                                                                : gfx::UniformKind::Vec4;
+            list.push_back({name, kind, 1, 0});
+        }
+        return list;
+    }
+
+    gfx::ProgramHandle engineProgram(const char* vs, const char* fs)
+    {
+        return gfx::createProgram(shader(gfx::ShaderStage::Vertex, vs, declared(vs)),
+                                  shader(gfx::ShaderStage::Fragment, fs, declared(fs)), true);
+    }
+
+    bool setUpEngine(EngineScene& e, gfx::RendererType::Enum type)
+    {
+        if (!setUp(e.base, type))
+            return false;
+        e.gbuffer = engineProgram(kGBufferVertex, kGBufferFragment);
+        e.caster = engineProgram(kCasterVertex, kCasterFragment);
+        e.normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
+        e.invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
+        e.skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
+        e.decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
+        e.tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
+        e.offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
+        const char* material[] = {"u_hasLightMap", "vColor", "normalStrength", "metallicVal", "roughnessVal", "specularVal", "emissionVal"};
+        for (int i = 0; i < 7; ++i) e.material[i] = gfx::createUniform(material[i], gfx::UniformType::Vec4);
+        const char* maps[] = {"albedoMap", "normalMap", "mraMap", "emissionMap"};
+        for (int i = 0; i < 4; ++i) e.maps[i] = gfx::createUniform(maps[i], gfx::UniformType::Sampler);
+        const char* light[] = {"u_lightPosRange", "u_lightDirection", "u_lightColor", "u_shadowBias", "u_lightParams", "u_shadowParams"};
+        for (int i = 0; i < 6; ++i) e.light[i] = gfx::createUniform(light[i], gfx::UniformType::Vec4);
+        e.models.resize(std::size_t(kObjects) * 41);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            float* m = e.models.data() + std::size_t(i) * 41;
+            const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
+                                 float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
+            const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
+            const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
+            std::memcpy(m, t, sizeof(t));
+            std::memcpy(m + 16, inv, sizeof(inv));
+            std::memcpy(m + 32, n, sizeof(n));
+        }
+        for (gfx::ViewId v = 1; v <= 3; ++v)
+        {
+            gfx::setViewRect(v, 0, 0, 64, 64);
+            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
+        }
+        return gfx::isValid(e.gbuffer) && gfx::isValid(e.caster);
+    }
+
+    // The per-object values every pass of the engine sets before a submit.
+    void objectValues(const EngineScene& e, const float* m)
+    {
+        static const float zero[4] = {0, 0, 0, 0};
+        gfx::setTransform(m);
+        gfx::setVertexBuffer(0, e.base.vb);
+        gfx::setIndexBuffer(e.base.ib);
+        gfx::setUniform(e.decalCount, zero);
+        gfx::setUniform(e.normalMatrix, m + 32);
+        gfx::setUniform(e.skinned, zero);
+        gfx::setUniform(e.invModel, m + 16);
+    }
+
+    [[gnu::noinline]] void recordEngineFrame(const EngineScene& e)
+    {
+        static const float values[7][4] = {{0, 0, 0, 0}, {0.85f, 0.1f, 0.1f, 1}, {1, 0, 0, 0}, {0, 0, 0, 0},
+                                           {0.3f, 0, 0, 0}, {0.5f, 0, 0, 0}, {0, 0, 0, 0}};
+        static const float tiling[4] = {1, 1, 0, 0}, offset[4] = {0, 0, 0, 0};
+        static const float light[6][4] = {{0, 10, 0, 100}, {0.3f, -0.9f, 0.3f, 0}, {1, 1, 0.9f, 1},
+                                          {0.02f, 0.5f, 0, 0}, {1, 0, 0, 0}, {2048, 4, 0, 0}};
+        const std::uint64_t opaque = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |
+                                     GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
+        const std::uint64_t depthOnly = GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
+        for (int i = 0; i < kObjects; ++i)
+        {
+            const float* m = e.models.data() + std::size_t(i) * 41;
+            objectValues(e, m);
+            gfx::setState(opaque);
+            for (int k = 0; k < 7; ++k) gfx::setUniform(e.material[k], values[k]);
+            gfx::setUniform(e.tiling, tiling);
+            gfx::setUniform(e.offset, offset);
+            for (std::uint8_t k = 0; k < 4; ++k) gfx::setTexture(k, e.maps[k], e.base.texture);
+            gfx::submit(1, e.gbuffer);
+        }
+        for (int i = 0; i < kObjects; ++i)
+        {
+            const float* m = e.models.data() + std::size_t(i) * 41;
+            for (int k = 0; k < 6; ++k) gfx::setUniform(e.light[k], light[k]);
+            objectValues(e, m);
+            gfx::setState(depthOnly);
+            gfx::setTexture(0, e.maps[0], e.base.texture);
+            gfx::submit(2, e.caster, 0, GFX_DISCARD_NONE);
+            gfx::submit(3, e.caster);
+        }
+    }
+
+    // One timed frame's recording (a separate function for instruction counts
+    // that leave out the warm-up frame: --toggle-collect=*recordTimedFrame*).
+    [[gnu::noinline]] void recordTimedFrame(const EngineScene& e) { recordEngineFrame(e); }
+
+    // The engine's frame of 30 000 draws: the layer's recording alone (thread
+    // CPU of the calls, the recording back end's replay untimed), median per draw.
+    void BM_EngineFrameRecording(benchmark::State& state)
+    {
+        EngineScene e;
+        if (!setUpEngine(e, gfx::RendererType::Noop))
+        {
+            state.SkipWithError("renderer start-up failed");
+            gfx::shutdown();
+            return;
+        }
+        recordEngineFrame(e);
+        gfx::frame();
+        std::vector<double> record;
+        for (auto _ : state)
+        {
+            const std::int64_t t0 = threadCpuNs();
+            recordTimedFrame(e);
+            record.push_back(double(threadCpuNs() - t0) / kEngineDraws);
+            state.PauseTiming();
+            gfx::frame();
+            state.ResumeTiming();
+        }
+        state.counters["record_ns_per_draw"] = median(record);
+        gfx::shutdown();
+    }
+
+    // The same frame through the OpenGL back end with the driver's entry points
+    // stubbed: recording and replay timed apart (thread CPU, medians per draw),
+    // and the GL calls per draw the replay makes.
+    void BM_EngineFrameNoDriver(benchmark::State& state)
+    {
+        EngineScene e;
+        if (!setUpEngine(e, gfx::RendererType::OpenGL))
+        {
+            state.SkipWithError("renderer start-up failed");
+            gfx::shutdown();
+            return;
+        }
+        recordEngineFrame(e);
+        gfx::frame();
+        std::vector<double> record, replay;
+        {
+            FrameCallCounter counter(true);
+            for (auto _ : state)
+            {
+                const std::int64_t t0 = threadCpuNs();
+                recordEngineFrame(e);
+                const std::int64_t t1 = threadCpuNs();
+                gfx::frame();
+                const std::int64_t t2 = threadCpuNs();
+                record.push_back(double(t1 - t0) / kEngineDraws);
+                replay.push_back(double(t2 - t1) / kEngineDraws);
+            }
+            counter.clear();
+            recordEngineFrame(e);
+            gfx::frame();
+            if (std::getenv("NORVA_GL_CALLS"))
+                counter.print("engine frame");
+            state.counters["gl_calls_per_draw"] = double(counter.total()) / kEngineDraws;
+        }
+        state.counters["record_ns_per_draw"] = median(record);
+        state.counters["replay_ns_per_draw"] = median(replay);
+        gfx::shutdown();
+    }
+}
+
+BENCHMARK(BM_EngineFrameRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineFrameNoDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLSubmit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsOpenGLFrame)->Unit(benchmark::kMillisecond);

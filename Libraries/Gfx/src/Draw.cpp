@@ -55,38 +55,118 @@ namespace gfx
 
         void recordBindings(Draw& d)
         {
-            Frame& f = s_ctx->frame;
+            Context& c = *s_ctx;
+            // No binding set to another value since the last record: its entries serve again.
+            if (!c.bindingsChanged && d.bindingMask == c.lastBindingMask)
+            {
+                d.bindingBegin = c.lastBindingBegin;
+                return;
+            }
+            Frame& f = c.frame;
             d.bindingBegin = std::uint32_t(f.bindings.size());
             for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
-                f.bindings.push_back(s_ctx->bindings[__builtin_ctz(mask)]);
+                f.bindings.push_back(c.bindings[__builtin_ctz(mask)]);
+            c.lastBindingBegin = d.bindingBegin;
+            c.lastBindingMask = d.bindingMask;
+            c.bindingsChanged = false;
         }
 
         void recordStreams(Draw& d)
         {
-            Frame& f = s_ctx->frame;
+            Context& c = *s_ctx;
+            if (!c.streamsChanged && d.streamMask == c.lastStreamMask)
+            {
+                d.streamBegin = c.lastStreamBegin;
+                return;
+            }
+            Frame& f = c.frame;
             d.streamBegin = std::uint32_t(f.streams.size());
             for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
-                f.streams.push_back(s_ctx->streams[__builtin_ctz(mask)]);
+                f.streams.push_back(c.streams[__builtin_ctz(mask)]);
+            c.lastStreamBegin = d.streamBegin;
+            c.lastStreamMask = d.streamMask;
+            c.streamsChanged = false;
+        }
+
+        namespace
+        {
+            // The reference of a draw to the uniform's value, snapshotted into the frame
+            // unless the frame already holds it.
+            inline UniformRef snapshot(Frame& f, std::uint16_t u, UniformRec& rec, std::uint32_t recording)
+            {
+                if (rec.snapFrame != recording)
+                {
+                    rec.snapOffset = std::uint32_t(f.uniformData.size());
+                    float* to = f.uniformData.grow(rec.floats);
+                    switch (rec.floats)
+                    {
+                    case 4: std::memcpy(to, rec.inlineValue, 16); break;
+                    case 9: std::memcpy(to, rec.inlineValue, 36); break;
+                    case 16: std::memcpy(to, rec.inlineValue, 64); break;
+                    default: std::memcpy(to, rec.value(), rec.floats * sizeof(float)); break;
+                    }
+                    rec.snapFrame = recording;
+                }
+                return {u, rec.num, rec.snapOffset};
+            }
+
+            // Index of the uniform in the program's values, UINT16_MAX when it has none.
+            inline std::uint16_t slotOf(const ProgramRec& p, std::uint16_t u, UniformRec& rec)
+            {
+                if (rec.slotSerial != p.serial)
+                {
+                    const auto it = std::find(p.values.begin(), p.values.end(), u);
+                    rec.slotSerial = p.serial;
+                    rec.slot = it == p.values.end() ? UINT16_MAX : std::uint16_t(it - p.values.begin());
+                }
+                return rec.slot;
+            }
         }
 
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
-            Frame& f = s_ctx->frame;
-            const std::uint32_t recording = s_ctx->frameNumber + 1;
-            d.uniformBegin = std::uint32_t(f.uniformRefs.size());
-            for (std::uint16_t u : s_ctx->programs[program].values)
+            Context& c = *s_ctx;
+            Frame& f = c.frame;
+            const std::uint32_t recording = c.frameNumber + 1;
+            ProgramRec& p = c.programs[program];
+            const std::uint32_t n = std::uint32_t(p.values.size());
+            const std::uint32_t logEnd = std::uint32_t(c.changes.size());
+            const bool current = p.refFrame == recording;
+            const std::uint32_t changed = logEnd - p.logPos;
+            if (current && changed == 0)
             {
-                UniformRec& rec = s_ctx->uniforms[u];
-                if (rec.snapFrame != recording)
-                {
-                    rec.snapOffset = std::uint32_t(f.uniformData.size());
-                    const float* value = rec.value();
-                    f.uniformData.append(value, rec.floats);
-                    rec.snapFrame = recording;
-                }
-                f.uniformRefs.push_back({u, rec.num, rec.snapOffset});
+                // Nothing the program reads changed: the last draw's references serve.
+                d.uniformBegin = p.refBegin;
+                d.uniformEnd = p.refBegin + n;
+                return;
             }
-            d.uniformEnd = std::uint32_t(f.uniformRefs.size());
+            const std::uint32_t begin = std::uint32_t(f.uniformRefs.size());
+            UniformRef* refs = f.uniformRefs.grow(n);
+            if (current && changed < n)
+            {
+                // The last draw's references, those of the uniforms changed since replaced.
+                std::memcpy(refs, f.uniformRefs.data() + p.refBegin, n * sizeof(UniformRef));
+                const std::uint16_t* log = c.changes.data();
+                for (std::uint32_t i = p.logPos; i < logEnd; ++i)
+                {
+                    const std::uint16_t u = log[i];
+                    UniformRec& rec = c.uniforms[u];
+                    const std::uint16_t slot = slotOf(p, u, rec);
+                    if (slot != UINT16_MAX)
+                        refs[slot] = snapshot(f, u, rec, recording);
+                }
+            }
+            else
+            {
+                const std::uint16_t* values = p.values.data();
+                for (std::uint32_t i = 0; i < n; ++i)
+                    refs[i] = snapshot(f, values[i], c.uniforms[values[i]], recording);
+            }
+            p.refFrame = recording;
+            p.refBegin = begin;
+            p.logPos = logEnd;
+            d.uniformBegin = begin;
+            d.uniformEnd = begin + n;
         }
     }
 
@@ -137,8 +217,10 @@ namespace gfx
         const std::uint32_t first = std::uint32_t(m.size() / 16);
         if (first + num > s_ctx->maxMatrices)
             return 0;
-        const float* floats = static_cast<const float*>(mtx);
-        m.append(floats, std::size_t(num) * 16);
+        if (num == 1)
+            std::memcpy(m.grow(16), mtx, 16 * sizeof(float));
+        else
+            m.append(static_cast<const float*>(mtx), std::size_t(num) * 16);
         s_ctx->draw.transform = first;
         s_ctx->draw.numMatrices = num;
         return first;
@@ -178,23 +260,50 @@ namespace gfx
         return first;
     }
 
+    namespace
+    {
+        // Copies n floats over stored; false when they were the same already
+        // (a byte compare; a vector, a 3x3 and a 4x4 matrix compared inline).
+        template <std::size_t Bytes>
+        inline bool storeChanged(float* stored, const void* value)
+        {
+            if (std::memcmp(stored, value, Bytes) == 0)
+                return false;
+            std::memcpy(stored, value, Bytes);
+            return true;
+        }
+        inline bool storeChanged(float* stored, const void* value, std::size_t n)
+        {
+            switch (n)
+            {
+            case 4: return storeChanged<16>(stored, value);
+            case 9: return storeChanged<36>(stored, value);
+            case 16: return storeChanged<64>(stored, value);
+            default:
+                if (std::memcmp(stored, value, n * sizeof(float)) == 0)
+                    return false;
+                std::memcpy(stored, value, n * sizeof(float));
+                return true;
+            }
+        }
+    }
+
     void setUniform(UniformHandle handle, const void* value, std::uint16_t num)
     {
         if (!ready() || !value || !s_ctx->uniformAlloc.alive(handle.idx))
             return;
-        UniformRec& u = s_ctx->uniforms[handle.idx];
+        Context& c = *s_ctx;
+        UniformRec& u = c.uniforms[handle.idx];
         if (u.per == 0)
             return;  // samplers take their unit from setTexture
-        const std::size_t bytes = sizeof(float) * u.per * std::min(num, u.num);
-        // The same value again keeps the last snapshot, which draws then share
-        // (one vector or one matrix compared with a fixed size, inline).
-        float* stored = u.value();
-        const bool same = bytes == 16   ? std::memcmp(stored, value, 16) == 0
-                          : bytes == 64 ? std::memcmp(stored, value, 64) == 0
-                                        : std::memcmp(stored, value, bytes) == 0;
-        if (same)
+        // The same value again keeps the last snapshot, which draws then share.
+        const std::size_t n = std::size_t(u.per) * std::min(num, u.num);
+        if (!storeChanged(u.value(), value, n))
             return;
-        std::memcpy(stored, value, bytes);
+        // Logged once per snapshot it makes stale: programs that read it replace
+        // their reference to it at their next draw.
+        if (u.snapFrame == c.frameNumber + 1)
+            *c.changes.grow(1) = handle.idx;
         u.snapFrame = 0;
     }
 
@@ -265,9 +374,15 @@ namespace gfx
         {
             if (stream >= kMaxStreams)
                 return;
-            Draw& d = s_ctx->draw;
-            s_ctx->streams[stream] = {kind, handle, layout, stride, byteOffset, numVertices};
-            d.streamMask = std::uint8_t(d.streamMask | (1u << stream));
+            Context& c = *s_ctx;
+            Stream& s = c.streams[stream];
+            if (s.kind != kind || s.handle != handle || s.layout != layout || s.stride != stride ||
+                s.byteOffset != byteOffset || s.numVertices != numVertices)
+            {
+                s = {kind, handle, layout, stride, byteOffset, numVertices};
+                c.streamsChanged = true;
+            }
+            c.draw.streamMask = std::uint8_t(c.draw.streamMask | (1u << stream));
         }
 
         // Binds vertices [startVertex, startVertex + numVertices) of a stored buffer, clamped to it.
@@ -361,7 +476,12 @@ namespace gfx
         if (!ready() || stage >= kMaxStages)
             return;
         Draw& d = s_ctx->draw;
-        s_ctx->bindings[stage] = {handle.idx, sampler.idx, flags};
+        Binding& b = s_ctx->bindings[stage];
+        if (b.texture != handle.idx || b.sampler != sampler.idx || b.flags != flags)
+        {
+            b = {handle.idx, sampler.idx, flags};
+            s_ctx->bindingsChanged = true;
+        }
         if (s_ctx->textureAlloc.alive(handle.idx))
             d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));
         else

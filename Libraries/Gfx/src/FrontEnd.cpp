@@ -79,6 +79,7 @@ namespace gfx::detail
                 u.num = num;
                 u.resizeValue(uniformFloats(type) * num);
                 u.snapFrame = 0;  // the snapshot has the old size
+                *c.changes.grow(1) = it->second;
                 c.renderer->createUniform(it->second, u.desc);
             }
             return it->second;

@@ -87,6 +87,13 @@ namespace gfx::detail
         bool destroyShaders = false;
         std::vector<std::uint16_t> values;    // non-sampler uniforms to snapshot per draw
         std::vector<std::uint16_t> held;      // references held
+        std::uint32_t serial = 0;             // unique per link, for UniformRec::slotSerial
+        // The uniform references of the program's last draw: values.size() entries
+        // of Frame::uniformRefs from refBegin, in the frame refFrame (0: none), made
+        // when Context::changes held logPos entries.
+        std::uint32_t refFrame = 0;
+        std::uint32_t refBegin = 0;
+        std::uint32_t logPos = 0;
     };
     struct UniformRec
     {
@@ -97,6 +104,8 @@ namespace gfx::detail
         std::uint32_t floats = 0;        // of the whole value
         std::uint16_t num = 1;           // elements, as desc.num
         std::uint8_t per = 0;            // floats per element, 0 for samplers
+        std::uint16_t slot = 0;          // index in the values of the program linked as slotSerial
+        std::uint32_t slotSerial = 0;    // 0: no slot looked up yet
         float inlineValue[kInlineFloats] = {};  // values up to one matrix
         std::vector<float> largeValue;   // arrays past kInlineFloats
         UniformDesc desc;
@@ -182,6 +191,17 @@ namespace gfx::detail
         std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
         std::uint32_t maxMatrices = 1 << 16;
+        std::uint32_t programSerial = 0;
+        // Uniforms whose value changed during the frame, in order (repeats kept):
+        // a program's next draw replaces only the references of those logged since its last.
+        PodArray<std::uint16_t> changes;
+        // Bindings and streams of the last record, reused by the next while none of
+        // them is set to another value (rangeFrame: the frame they are in, 0 none).
+        std::uint32_t rangeFrame = 0;
+        std::uint32_t lastBindingBegin = 0, lastStreamBegin = 0;
+        std::uint16_t lastBindingMask = 0;
+        std::uint8_t lastStreamMask = 0;
+        bool bindingsChanged = true, streamsChanged = true;
         std::vector<Rect> scissorCache;
 
         // Destroyed during the frame, freed after its replay.

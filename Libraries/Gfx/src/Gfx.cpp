@@ -245,6 +245,8 @@ namespace gfx
         f.reset();
         c.scissorCache.clear();
         c.sequence = 0;
+        c.changes.clear();
+        c.bindingsChanged = c.streamsChanged = true;
         resetDraw(GFX_DISCARD_ALL);
         c.frameNumber = f.number;
         return c.frameNumber;

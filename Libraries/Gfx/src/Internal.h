@@ -59,48 +59,57 @@ namespace gfx::detail
         std::uint32_t numVertices = 0;
     };
 
-    // A growing array of floats whose per-draw appends stay inline; its storage
-    // is kept from frame to frame and moves only when it grows.
-    class FloatArray
+    // A growing array of plain values whose per-draw appends stay inline; its
+    // storage is kept from frame to frame and moves only when it grows.
+    template <typename T>
+    class PodArray
     {
     public:
         std::size_t size() const { return m_size; }
-        const float* data() const { return m_data.get(); }
-        float* data() { return m_data.get(); }
+        const T* data() const { return m_data.get(); }
+        T* data() { return m_data.get(); }
+        const T& operator[](std::size_t i) const { return m_data[i]; }
         void clear() { m_size = 0; }
         void reserve(std::size_t n)
         {
             if (n <= m_capacity)
                 return;
-            std::unique_ptr<float[]> grown(new float[n]);
+            std::unique_ptr<T[]> grown(new T[n]);
             if (m_size)
-                std::memcpy(grown.get(), m_data.get(), m_size * sizeof(float));
+                std::memcpy(grown.get(), m_data.get(), m_size * sizeof(T));
             m_data = std::move(grown);
             m_capacity = n;
         }
-        // Appends n floats and returns where they went.
-        float* append(const float* values, std::size_t n)
+        // Adds n values, left unset, and returns where they start.
+        T* grow(std::size_t n)
         {
             if (m_capacity - m_size < n)
                 reserve(std::max(m_capacity * 2, m_size + n));
-            float* at = m_data.get() + m_size;
-            std::memcpy(at, values, n * sizeof(float));
+            T* at = m_data.get() + m_size;
             m_size += n;
             return at;
         }
-        // Resizes to n floats, new ones zero.
+        // Appends n values and returns where they went.
+        T* append(const T* values, std::size_t n)
+        {
+            T* at = grow(n);
+            std::memcpy(at, values, n * sizeof(T));
+            return at;
+        }
+        // Resizes to n values, new ones zero.
         void resize(std::size_t n)
         {
             reserve(n);
             if (n > m_size)
-                std::fill(m_data.get() + m_size, m_data.get() + n, 0.0f);
+                std::fill(m_data.get() + m_size, m_data.get() + n, T{});
             m_size = n;
         }
 
     private:
-        std::unique_ptr<float[]> m_data;
+        std::unique_ptr<T[]> m_data;
         std::size_t m_size = 0, m_capacity = 0;
     };
+    using FloatArray = PodArray<float>;
 
     // Set bits of a 16-bit mask, without assuming a popcount instruction.
     inline std::uint32_t bitCount16(std::uint32_t x)
@@ -225,7 +234,7 @@ namespace gfx::detail
         std::vector<BlitItem> blits;
         std::vector<ComputeItem> computes;  // per view, run before its draws
         FloatArray matrices;
-        std::vector<UniformRef> uniformRefs;
+        PodArray<UniformRef> uniformRefs;
         FloatArray uniformData;
         std::vector<std::uint8_t> transientVb;
         std::uint32_t transientVbUsed = 0;

@@ -121,6 +121,7 @@ namespace gfx
             }
             ProgramRec& p = c.programs[h];
             p = {};
+            p.serial = ++c.programSerial;
             p.vsh = vsh.idx;
             p.fsh = compute ? kInvalidHandle : fsh.idx;
             p.destroyShaders = destroyShaders;

@@ -309,3 +309,134 @@ TEST_F(Recording, DepthModesOrderTheViewsDraws)
     EXPECT_EQ(draws[1].depth, 5u);
     EXPECT_EQ(draws[2].depth, 1u);
 }
+
+TEST_F(Recording, DrawsSeeTheirValuesWhenProgramsShareUniformsAndValuesRepeat)
+{
+    // A reads u_a and u_shared, B u_shared and u_b: each draw must see the values
+    // set before its own submit, whichever program drew in between.
+    gfx::ProgramHandle a = gfx::createProgram(
+        shader(gfx::ShaderStage::Vertex, {{"u_shared", gfx::UniformKind::Mat4, 1, 0}}),
+        shader(gfx::ShaderStage::Fragment, {{"u_a", gfx::UniformKind::Vec4, 1, 0}}), true);
+    gfx::ProgramHandle b = gfx::createProgram(
+        shader(gfx::ShaderStage::Vertex, {{"u_shared", gfx::UniformKind::Mat4, 1, 0}}),
+        shader(gfx::ShaderStage::Fragment, {{"u_b", gfx::UniformKind::Mat3, 1, 0}}), true);
+    ASSERT_TRUE(gfx::isValid(a) && gfx::isValid(b));
+    const gfx::UniformHandle ua = gfx::createUniform("u_a", gfx::UniformType::Vec4);
+    const gfx::UniformHandle ub = gfx::createUniform("u_b", gfx::UniformType::Mat3);
+    const gfx::UniformHandle shared = gfx::createUniform("u_shared", gfx::UniformType::Mat4);
+    struct Set { gfx::UniformHandle u; float first; };
+    struct Step
+    {
+        std::vector<Set> sets;
+        bool useA;
+        std::uint8_t flags;
+        float a, b, shared;  // the draw's values (first float), -1: the program has none
+    };
+    const Step frames[2][9] = {
+        {
+            {{{shared, 1}, {ua, 1}}, true, GFX_DISCARD_ALL, 1, -1, 1},
+            {{{ub, 5}}, false, GFX_DISCARD_ALL, -1, 5, 1},
+            {{{shared, 2}}, true, GFX_DISCARD_NONE, 1, -1, 2},
+            {{}, true, GFX_DISCARD_ALL, 1, -1, 2},                    // nothing changed
+            {{}, false, GFX_DISCARD_ALL, -1, 5, 2},                   // changed since B's last draw
+            {{{ua, 3}, {ua, 4}}, true, GFX_DISCARD_ALL, 4, -1, 2},    // changed twice
+            {{{shared, 2}, {ub, 6}}, false, GFX_DISCARD_ALL, -1, 6, 2},  // the same value again
+            {{{shared, 7}, {shared, 2}}, true, GFX_DISCARD_ALL, 4, -1, 2},
+            {{{ua, 9}, {shared, 9}}, true, GFX_DISCARD_ALL, 9, -1, 9},   // all of A's changed
+        },
+        {
+            {{}, true, GFX_DISCARD_ALL, 9, -1, 9},  // values persist into the next frame
+            {{}, false, GFX_DISCARD_ALL, -1, 6, 9},
+            {{{ub, 8}}, false, GFX_DISCARD_ALL, -1, 8, 9},
+            {{{shared, 10}}, true, GFX_DISCARD_ALL, 9, -1, 10},
+            {{}, false, GFX_DISCARD_NONE, -1, 8, 10},
+            {{}, false, GFX_DISCARD_ALL, -1, 8, 10},
+            {{{ua, 11}}, false, GFX_DISCARD_ALL, -1, 8, 10},  // B does not read u_a
+            {{}, true, GFX_DISCARD_ALL, 11, -1, 10},
+            {{{ub, 12}, {shared, 13}}, false, GFX_DISCARD_ALL, -1, 12, 13},
+        }};
+    gfx::setViewMode(1, gfx::ViewMode::Sequential);
+    for (const auto& steps : frames)
+    {
+        for (const Step& s : steps)
+        {
+            for (const Set& set : s.sets)
+            {
+                float value[16] = {set.first};
+                gfx::setUniform(set.u, value);
+            }
+            gfx::setVertexCount(3);
+            gfx::submit(1, s.useA ? a : b, 0, s.flags);
+        }
+        gfx::frame();
+        const auto& f = gfx::recording::lastFrame();
+        ASSERT_EQ(f.draws.size(), 9u);
+        for (std::size_t i = 0; i < 9; ++i)
+        {
+            const auto& u = f.draws[i].uniforms;
+            const Step& s = steps[i];
+            const auto first = [&](const char* name) { return u.count(name) ? u.at(name).at(0) : -1.0f; };
+            EXPECT_EQ(first("u_a"), s.a) << "draw " << i;
+            EXPECT_EQ(first("u_b"), s.b) << "draw " << i;
+            EXPECT_EQ(first("u_shared"), s.shared) << "draw " << i;
+            EXPECT_EQ(u.size(), 2u) << "draw " << i;
+        }
+    }
+}
+
+TEST_F(Recording, DrawsSeeTheirTexturesAndStreamsWhenTheyRepeatOrChange)
+{
+    gfx::ProgramHandle prog = program();
+    const gfx::UniformHandle s = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const gfx::TextureHandle t1 = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BGRA8);
+    const gfx::TextureHandle t2 = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BGRA8);
+    std::vector<float> vertices(5 * 4, 0.0f);
+    const gfx::VertexBufferHandle three = gfx::createVertexBuffer(gfx::copy(vertices.data(), 5 * 3 * sizeof(float)), layout);
+    const gfx::VertexBufferHandle four = gfx::createVertexBuffer(gfx::copy(vertices.data(), 5 * 4 * sizeof(float)), layout);
+    struct Bind { std::uint8_t stage; gfx::TextureHandle t; std::uint32_t flags; };
+    struct Step
+    {
+        std::vector<Bind> binds;
+        gfx::VertexBufferHandle vb;  // invalid: none set
+        std::uint8_t flags;
+        std::vector<Bind> seen;
+        std::uint32_t vertices;
+    };
+    const std::vector<Step> steps = {
+        {{{0, t1, UINT32_MAX}}, three, GFX_DISCARD_ALL, {{0, t1, UINT32_MAX}}, 3},
+        {{{0, t1, UINT32_MAX}}, three, GFX_DISCARD_ALL, {{0, t1, UINT32_MAX}}, 3},
+        {{{0, t2, UINT32_MAX}}, three, GFX_DISCARD_ALL, {{0, t2, UINT32_MAX}}, 3},
+        {{{0, t2, UINT32_MAX}, {1, t1, UINT32_MAX}}, four, GFX_DISCARD_ALL, {{0, t2, UINT32_MAX}, {1, t1, UINT32_MAX}}, 4},
+        {{{1, t1, UINT32_MAX}}, four, GFX_DISCARD_ALL, {{1, t1, UINT32_MAX}}, 4},
+        {{{1, t1, GFX_SAMPLER_POINT}}, three, GFX_DISCARD_NONE, {{1, t1, GFX_SAMPLER_POINT}}, 3},
+        {{}, {}, GFX_DISCARD_ALL, {{1, t1, GFX_SAMPLER_POINT}}, 3},  // kept by the last submit
+        {{}, four, GFX_DISCARD_ALL, {}, 4},
+        {{{0, {}, UINT32_MAX}, {2, t2, UINT32_MAX}}, three, GFX_DISCARD_ALL, {{2, t2, UINT32_MAX}}, 3},
+    };
+    gfx::setViewMode(1, gfx::ViewMode::Sequential);
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        for (const Step& step : steps)
+        {
+            for (const Bind& b : step.binds) gfx::setTexture(b.stage, s, b.t, b.flags);
+            if (gfx::isValid(step.vb))
+                gfx::setVertexBuffer(0, step.vb);
+            gfx::submit(1, prog, 0, step.flags);
+        }
+        gfx::frame();
+        const auto& f = gfx::recording::lastFrame();
+        ASSERT_EQ(f.draws.size(), steps.size());
+        for (std::size_t i = 0; i < steps.size(); ++i)
+        {
+            const auto& d = f.draws[i];
+            EXPECT_EQ(d.numVertices, steps[i].vertices) << "draw " << i;
+            ASSERT_EQ(d.textures.size(), steps[i].seen.size()) << "draw " << i;
+            for (std::size_t k = 0; k < d.textures.size(); ++k)
+            {
+                EXPECT_EQ(d.textures[k].stage, steps[i].seen[k].stage) << "draw " << i;
+                EXPECT_EQ(d.textures[k].texture, steps[i].seen[k].t) << "draw " << i;
+                EXPECT_EQ(d.textures[k].flags, steps[i].seen[k].flags) << "draw " << i;
+            }
+        }
+    }
+}
