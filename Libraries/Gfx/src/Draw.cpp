@@ -272,6 +272,14 @@ namespace gfx
             std::memcpy(stored, value, Bytes);
             return true;
         }
+        // Arrays and other sizes, out of line so the common sizes' path saves no registers.
+        [[gnu::noinline]] bool storeChangedAny(float* stored, const void* value, std::size_t n)
+        {
+            if (std::memcmp(stored, value, n * sizeof(float)) == 0)
+                return false;
+            std::memcpy(stored, value, n * sizeof(float));
+            return true;
+        }
         inline bool storeChanged(float* stored, const void* value, std::size_t n)
         {
             switch (n)
@@ -279,11 +287,7 @@ namespace gfx
             case 4: return storeChanged<16>(stored, value);
             case 9: return storeChanged<36>(stored, value);
             case 16: return storeChanged<64>(stored, value);
-            default:
-                if (std::memcmp(stored, value, n * sizeof(float)) == 0)
-                    return false;
-                std::memcpy(stored, value, n * sizeof(float));
-                return true;
+            default: return storeChangedAny(stored, value, n);
             }
         }
     }

@@ -72,15 +72,16 @@ namespace gfx::detail
         if (it != c.uniformByName.end())
         {
             UniformRec& u = c.uniforms[it->second];
-            ++u.refs;
-            if (num > u.desc.num && u.desc.type == type)
+            UniformInfoRec& info = c.uniformInfo[it->second];
+            ++info.refs;
+            if (num > info.desc.num && info.desc.type == type)
             {
-                u.desc.num = num;
+                info.desc.num = num;
                 u.num = num;
                 u.resizeValue(uniformFloats(type) * num);
                 u.snapFrame = 0;  // the snapshot has the old size
                 *c.changes.grow(1) = it->second;
-                c.renderer->createUniform(it->second, u.desc);
+                c.renderer->createUniform(it->second, info.desc);
             }
             return it->second;
         }
@@ -88,25 +89,27 @@ namespace gfx::detail
         if (h == kInvalidHandle)
             return h;
         UniformRec& u = c.uniforms[h];
+        UniformInfoRec& info = c.uniformInfo[h];
         u = {};
-        u.desc = {name, type, num};
+        info = {};
+        info.desc = {name, type, num};
+        info.refs = 1;
         u.num = num;
         u.per = type == UniformType::Sampler ? 0 : std::uint8_t(uniformFloats(type));
-        u.refs = 1;
         u.resizeValue(uniformFloats(type) * num);
         c.uniformByName[name] = h;
-        c.renderer->createUniform(h, u.desc);
+        c.renderer->createUniform(h, info.desc);
         return h;
     }
 
     void releaseUniform(std::uint16_t h)
     {
         Context& c = *s_ctx;
-        if (!c.uniformAlloc.alive(h) || c.uniforms[h].refs == 0)
+        if (!c.uniformAlloc.alive(h) || c.uniformInfo[h].refs == 0)
             return;
-        if (--c.uniforms[h].refs == 0)
+        if (--c.uniformInfo[h].refs == 0)
         {
-            c.uniformByName.erase(c.uniforms[h].desc.name);
+            c.uniformByName.erase(c.uniformInfo[h].desc.name);
             c.pending.push_back({Context::Pending::Uniform, h});
         }
     }
@@ -181,6 +184,7 @@ namespace gfx::detail
             case Context::Pending::Uniform:
                 c.renderer->destroyUniform(p.idx);
                 c.uniforms[p.idx] = {};
+                c.uniformInfo[p.idx] = {};
                 c.uniformAlloc.free(p.idx);
                 break;
             case Context::Pending::Texture:
@@ -279,7 +283,7 @@ namespace gfx::detail
     {
         if (!s_ctx || !s_ctx->uniformAlloc.alive(idx))
             return s_noUniform;
-        return s_ctx->uniforms[idx].desc;
+        return s_ctx->uniformInfo[idx].desc;
     }
 
     const TextureDesc& textureDesc(std::uint16_t idx)

@@ -95,10 +95,11 @@ namespace gfx::detail
         std::uint32_t refBegin = 0;
         std::uint32_t logPos = 0;
     };
-    struct UniformRec
+    // What setting a uniform and snapshotting it touch, a cache line for a vector
+    // (two for a matrix); the name and references are in UniformInfoRec.
+    struct alignas(64) UniformRec
     {
         static constexpr std::uint32_t kInlineFloats = 16;
-        // Hot fields first: a draw's set and snapshot touch only these and the value.
         std::uint32_t snapFrame = 0;     // the frame whose uniformData holds the value at snapOffset (0: none)
         std::uint32_t snapOffset = 0;
         std::uint32_t floats = 0;        // of the whole value
@@ -108,8 +109,6 @@ namespace gfx::detail
         std::uint32_t slotSerial = 0;    // 0: no slot looked up yet
         float inlineValue[kInlineFloats] = {};  // values up to one matrix
         std::vector<float> largeValue;   // arrays past kInlineFloats
-        UniformDesc desc;
-        std::uint32_t refs = 0;
 
         float* value() { return floats > kInlineFloats ? largeValue.data() : inlineValue; }
         // Resizes the value to n floats, keeping the leading ones and zeroing the rest.
@@ -128,6 +127,11 @@ namespace gfx::detail
             }
             floats = n;
         }
+    };
+    struct UniformInfoRec
+    {
+        UniformDesc desc;
+        std::uint32_t refs = 0;
     };
     struct TextureRec
     {
@@ -178,6 +182,7 @@ namespace gfx::detail
         std::vector<ShaderRec> shaders = std::vector<ShaderRec>(kMaxHandles);
         std::vector<ProgramRec> programs = std::vector<ProgramRec>(kMaxHandles);
         std::vector<UniformRec> uniforms = std::vector<UniformRec>(kMaxHandles);
+        std::vector<UniformInfoRec> uniformInfo = std::vector<UniformInfoRec>(kMaxHandles);
         std::unordered_map<std::string, std::uint16_t> uniformByName;
         std::vector<TextureRec> textures = std::vector<TextureRec>(kMaxHandles);
         std::vector<FrameBufferRec> frameBuffers = std::vector<FrameBufferRec>(kMaxHandles);

@@ -70,7 +70,8 @@ namespace gfx::detail
         T* data() { return m_data.get(); }
         const T& operator[](std::size_t i) const { return m_data[i]; }
         void clear() { m_size = 0; }
-        void reserve(std::size_t n)
+        // Out of line: callers' appends stay short.
+        [[gnu::noinline]] void reserve(std::size_t n)
         {
             if (n <= m_capacity)
                 return;

@@ -138,7 +138,7 @@ namespace gfx
             {
                 for (std::uint16_t s : stages)
                     for (std::uint16_t u : c.shaders[s].uniforms)
-                        found.push_back({c.uniforms[u].desc.name, c.uniforms[u].desc.type, c.uniforms[u].desc.num});
+                        found.push_back({c.uniformInfo[u].desc.name, c.uniformInfo[u].desc.type, c.uniformInfo[u].desc.num});
             }
             std::vector<std::uint16_t> handles;
             for (const auto& u : found)
@@ -153,7 +153,7 @@ namespace gfx
                     continue;
                 }
                 p.held.push_back(uh);
-                if (c.uniforms[uh].desc.type != UniformType::Sampler)
+                if (c.uniformInfo[uh].desc.type != UniformType::Sampler)
                     p.values.push_back(uh);
             }
             c.renderer->setProgramUniforms(h, handles);
