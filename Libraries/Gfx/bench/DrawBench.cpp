@@ -617,6 +617,21 @@ namespace
         }
     }
 
+    // Starts the layer with the engine's scene and records a warm-up frame, or
+    // marks the benchmark skipped.
+    bool startEngineOrSkip(benchmark::State& state, EngineScene& e, gfx::RendererType::Enum type)
+    {
+        if (!setUpEngine(e, type))
+        {
+            state.SkipWithError("renderer start-up failed");
+            gfx::shutdown();
+            return false;
+        }
+        recordEngineFrame(e);
+        gfx::frame();
+        return true;
+    }
+
     // One timed frame's recording (a separate function for instruction counts
     // that leave out the warm-up frame: --toggle-collect=*recordTimedFrame*).
     [[gnu::noinline]] void recordTimedFrame(const EngineScene& e) { recordEngineFrame(e); }
@@ -626,14 +641,8 @@ namespace
     void BM_EngineFrameRecording(benchmark::State& state)
     {
         EngineScene e;
-        if (!setUpEngine(e, gfx::RendererType::Noop))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startEngineOrSkip(state, e, gfx::RendererType::Noop))
             return;
-        }
-        recordEngineFrame(e);
-        gfx::frame();
         std::vector<double> record;
         for (auto _ : state)
         {
@@ -654,14 +663,8 @@ namespace
     void BM_EngineFrameNoDriver(benchmark::State& state)
     {
         EngineScene e;
-        if (!setUpEngine(e, gfx::RendererType::OpenGL))
-        {
-            state.SkipWithError("renderer start-up failed");
-            gfx::shutdown();
+        if (!startEngineOrSkip(state, e, gfx::RendererType::OpenGL))
             return;
-        }
-        recordEngineFrame(e);
-        gfx::frame();
         std::vector<double> record, replay;
         {
             FrameCallCounter counter(true);
