@@ -314,7 +314,7 @@ namespace gfx
     namespace
     {
         // Binds indices [firstIndex, firstIndex + numIndices) of a buffer of byteSize bytes, clamped to it.
-        void setIndices(BufferKind kind, std::uint16_t handle, bool index32, std::uint32_t byteSize,
+        [[gnu::always_inline]] inline void setIndices(BufferKind kind, std::uint16_t handle, bool index32, std::uint32_t byteSize,
                         std::uint32_t baseOffset, std::uint32_t firstIndex, std::uint32_t numIndices)
         {
             Draw& d = s_ctx->draw;
@@ -333,7 +333,10 @@ namespace gfx
 
     void setIndexBuffer(IndexBufferHandle handle)
     {
-        setIndexBuffer(handle, 0, UINT32_MAX);
+        if (!ready() || !s_ctx->ibAlloc.alive(handle.idx))
+            return;
+        const BufferRec& b = s_ctx->ibs[handle.idx];
+        setIndices(BufferKind::Index, handle.idx, (b.flags & GFX_BUFFER_INDEX32) != 0, b.size, 0, 0, UINT32_MAX);
     }
 
     void setIndexBuffer(IndexBufferHandle handle, std::uint32_t firstIndex, std::uint32_t numIndices)
@@ -373,7 +376,7 @@ namespace gfx
 
     namespace
     {
-        void setStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, std::uint16_t layout,
+        [[gnu::always_inline]] inline void setStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, std::uint16_t layout,
                        std::uint16_t stride, std::uint32_t byteOffset, std::uint32_t numVertices)
         {
             if (stream >= kMaxStreams)
@@ -390,7 +393,7 @@ namespace gfx
         }
 
         // Binds vertices [startVertex, startVertex + numVertices) of a stored buffer, clamped to it.
-        void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
+        [[gnu::always_inline]] inline void setBufferStream(std::uint8_t stream, BufferKind kind, std::uint16_t handle, const BufferRec& b,
                              std::uint32_t startVertex, std::uint32_t numVertices)
         {
             const std::uint32_t stride = b.stride;
@@ -403,7 +406,9 @@ namespace gfx
 
     void setVertexBuffer(std::uint8_t stream, VertexBufferHandle handle)
     {
-        setVertexBuffer(stream, handle, 0, UINT32_MAX);
+        if (!ready() || !s_ctx->vbAlloc.alive(handle.idx))
+            return;
+        setBufferStream(stream, BufferKind::Vertex, handle.idx, s_ctx->vbs[handle.idx], 0, UINT32_MAX);
     }
 
     void setVertexBuffer(std::uint8_t stream, VertexBufferHandle handle, std::uint32_t startVertex,
