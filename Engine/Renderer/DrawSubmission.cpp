@@ -117,6 +117,13 @@ namespace GX::DrawSubmission
             few[count++] = nullptr;
     }
 
+    void VariantList::fillFirst(const VariantList& all)
+    {
+        more.clear();
+        few[0] = all.empty() ? nullptr : *all.begin();
+        count = 1;
+    }
+
     std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
     {
         if (!variant)

@@ -54,6 +54,8 @@ namespace GX::DrawSubmission
     {
     public:
         void fill(Shader* shader, const std::string& defines, bool overriding);
+        // This list as an override draw takes it: its first variant, or a single null.
+        void fillFirst(const VariantList& all);
         Shader::PassProgram* const* begin() const { return more.empty() ? few : more.data(); }
         Shader::PassProgram* const* end() const { return begin() + count; }
         bool empty() const { return count == 0; }

@@ -396,18 +396,82 @@ namespace GX
     {
         if (!gameObject)
             return false;
-        const int layer = gameObject->getLayer();
+        const int layer = Renderer::passFrame != 0 ? currentFrameState().layer : gameObject->getLayer();
         return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
     }
 
     bool MeshRenderer::isLightmapStatic()
     {
-        return gameObject && gameObject->getLightingStatic();
+        if (!gameObject)
+            return false;
+        return Renderer::passFrame != 0 ? currentFrameState().lightmapStatic : gameObject->getLightingStatic();
     }
 
     bool MeshRenderer::skipsCameraRender()
     {
-        return gameObject && gameObject->getBatchingStatic();
+        if (!gameObject)
+            return false;
+        return Renderer::passFrame != 0 ? currentFrameState().batchingStatic : gameObject->getBatchingStatic();
+    }
+
+    MeshRenderer::SubMeshMaterial MeshRenderer::subMeshMaterial(std::size_t index) const
+    {
+        static const std::string noDefines;
+        SubMeshMaterial result;
+        result.material = index < materials.size() && materials[index] ? materials[index]
+                          : index < sharedMaterials.size()              ? sharedMaterials[index]
+                                                                        : nullptr;
+        Material* material = result.material;
+        result.shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
+        result.defines = material ? &material->definesString : &noDefines;
+        if (!result.shader)
+        {
+            result.shader = Renderer::defaultShader;
+            result.defines = Renderer::defaultMaterial ? &Renderer::defaultMaterial->definesString : &noDefines;
+        }
+        return result;
+    }
+
+    const MeshRenderer::FrameState& MeshRenderer::currentFrameState()
+    {
+        FrameState& s = frameState;
+        if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame)
+            return s;
+        s.frame = Renderer::passFrame;
+        s.recordFrame = 0;
+        s.layer = gameObject ? gameObject->getLayer() : -1;
+        s.batchingStatic = gameObject && gameObject->getBatchingStatic();
+        s.occlusionStatic = gameObject && gameObject->getOcclusionStatic();
+        s.lightmapStatic = gameObject && gameObject->getLightingStatic();
+        s.drawable = gameObject && gameObject->getActive() && enabled && mesh && mesh->loaded && !s.batchingStatic &&
+                     transform;
+        // Occlusion results are kept only for occlusion-static objects.
+        if (s.drawable && !s.occlusionStatic && !occlusionResults.empty())
+            occlusionResults.clear();
+        s.transparent = computeTransparent();
+        s.paths = 0;
+        s.first = subMeshMaterial(0);
+        s.firstTransparent = false;
+        s.firstVariants.fill(nullptr, *s.first.defines, false);
+        if (!mesh)
+            return s;
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            const SubMeshMaterial m = subMeshMaterial(i);
+            if (i == 0)
+            {
+                s.first = m;
+                s.firstTransparent = isMaterialTransparent(m.material);
+                s.firstVariants.fill(m.shader, *m.defines, false);
+            }
+            if (m.shader && m.shader->isLoaded())
+            {
+                const auto path = std::uint32_t(m.shader->renderMode);
+                if (path < 8)
+                    s.paths |= std::uint8_t(1u << path);
+            }
+        }
+        return s;
     }
 
     AxisAlignedBox MeshRenderer::getBounds(bool world)
@@ -426,6 +490,10 @@ namespace GX
 
     const MeshRenderer::DrawRecord& MeshRenderer::drawRecord()
     {
+        if (Renderer::passFrame != 0 && frameState.recordFrame == Renderer::passFrame && record.mesh == mesh)
+            return record;
+        if (Renderer::passFrame != 0 && frameState.frame == Renderer::passFrame)
+            frameState.recordFrame = Renderer::passFrame;
         // The object's copy of the revision spares reading the transform.
         const std::uint64_t current = gameObject && gameObject->getTransform() == transform
                                           ? gameObject->getTransformRevision()
@@ -474,6 +542,11 @@ namespace GX
     }
 
     bool MeshRenderer::isTransparent()
+    {
+        return Renderer::passFrame != 0 ? currentFrameState().transparent : computeTransparent();
+    }
+
+    bool MeshRenderer::computeTransparent() const
     {
         if (!mesh)
             return false;
@@ -526,15 +599,15 @@ namespace GX
     {
         if (viewCount <= 0)
             return;
-        if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
-            gameObject->getBatchingStatic() || !transform)
+        const FrameState& frame = currentFrameState();
+        if (!frame.drawable)
+            return;
+        const bool overriding = gfx::isValid(program);
+        if (!overriding && (frame.paths & (1u << std::uint32_t(renderPath))) == 0)
             return;
         Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         // The matrices are taken once the first sub-mesh is known to draw.
         const DrawRecord* drawn = nullptr;
-        if (!gameObject->getOcclusionStatic() && !occlusionResults.empty())
-            occlusionResults.clear();
-        const bool overriding = gfx::isValid(program);
         glm::vec3 eye(0.0f);
         if (camera && camera->getTransform())
             eye = camera->getTransform()->getPosition();
@@ -545,20 +618,13 @@ namespace GX
             if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
                 continue;
 
-            Material* material = i < materials.size() && materials[i] ? materials[i]
-                                 : i < sharedMaterials.size()          ? sharedMaterials[i]
-                                                                       : nullptr;
-            Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-            static const std::string noDefines;
-            const std::string* defines = material ? &material->definesString : &noDefines;
-            if (!shader)
-            {
-                shader = Renderer::defaultShader;
-                defines = Renderer::defaultMaterial ? &Renderer::defaultMaterial->definesString : &noDefines;
-            }
+            const SubMeshMaterial resolved = i == 0 ? frame.first : subMeshMaterial(i);
+            Material* material = resolved.material;
+            Shader* shader = resolved.shader;
             if (overriding)
             {
-                if (program == Renderer::programs.shadowCaster && isMaterialTransparent(material))
+                const bool transparent = i == 0 ? frame.firstTransparent : isMaterialTransparent(material);
+                if (program == Renderer::programs.shadowCaster && transparent)
                     continue;
             }
             else if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
@@ -573,7 +639,7 @@ namespace GX
                 continue;
             const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
-            if (gameObject->getOcclusionStatic())
+            if (frame.occlusionStatic)
             {
                 if (!overriding && camera)
                 {
@@ -620,10 +686,14 @@ namespace GX
             const glm::mat3& normalMatrix = drawn->normalMatrix;
 
             DrawSubmission::VariantList variantList;
-            variantList.fill(shader, *defines, overriding);
+            if (i != 0)
+                variantList.fill(shader, *resolved.defines, overriding);
+            else if (overriding)
+                variantList.fillFirst(frame.firstVariants);
+            const DrawSubmission::VariantList& variants = i == 0 && !overriding ? frame.firstVariants : variantList;
 
             DrawSubmission::forEachPassDraw(
-                variantList, overriding, true,
+                variants, overriding, true,
                 [] {
                     if (!Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())

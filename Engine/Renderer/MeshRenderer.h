@@ -11,6 +11,7 @@
 #include "Components/Component.h"
 #include "Assets/Shader.h"
 #include "Math/AxisAlignedBox.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/Renderable.h"
 
 namespace GX
@@ -91,6 +92,45 @@ namespace GX
         // Transparent when loaded and blended or drawing mesh decals.
         static bool isMaterialTransparent(Material* material);
 
+    private:
+        // The material a sub-mesh draws with and its shader (the default
+        // shader and defines when the material has none loaded).
+        struct SubMeshMaterial
+        {
+            Material* material = nullptr;
+            Shader* shader = nullptr;
+            const std::string* defines = nullptr;
+        };
+        // What the passes of one frame ask of the renderer, taken from the
+        // object, mesh and materials by the first ask while Renderer::passFrame
+        // is set (by every ask otherwise). Sub-mesh 0 is kept resolved.
+        struct FrameState
+        {
+            std::uint64_t frame = 0;
+            // The frame whose world bounds and matrices were checked.
+            std::uint64_t recordFrame = 0;
+            SubMeshMaterial first;
+            std::int32_t layer = -1;
+            // Object active, renderer enabled, mesh loaded, not batching static, a transform.
+            bool drawable = false;
+            bool batchingStatic = false;
+            bool occlusionStatic = false;
+            bool lightmapStatic = false;
+            bool transparent = false;
+            // Sub-mesh 0's material is transparent (see isMaterialTransparent).
+            bool firstTransparent = false;
+            // A bit per render path (1 << path) that some sub-mesh's shader draws in.
+            std::uint8_t paths = 0;
+            DrawSubmission::VariantList firstVariants;
+        };
+
+        FrameState frameState;
+        // The frame state, brought up to date.
+        const FrameState& currentFrameState();
+        SubMeshMaterial subMeshMaterial(std::size_t index) const;
+        bool computeTransparent() const;
+
+    public:
         // What every draw reads comes first, close together.
         Mesh* mesh = nullptr;
 

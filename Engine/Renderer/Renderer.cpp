@@ -76,6 +76,7 @@ namespace GX
     RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
     bool Renderer::rendering = false;
+    std::uint64_t Renderer::passFrame = 0;
 
     BuiltinPrograms Renderer::programs;
 
@@ -1009,7 +1010,11 @@ namespace GX
         rendering = true;
         struct Guard
         {
-            ~Guard() { Renderer::rendering = false; }
+            ~Guard()
+            {
+                Renderer::rendering = false;
+                Renderer::passFrame = 0;
+            }
         } guard;
         // Billboards drawn outside any camera pass last one frame.
         forgetCameraBillboards(nullptr);
@@ -1051,8 +1056,11 @@ namespace GX
         if (drawData && drawData->Valid)
             ImGui_ImplGfx_RenderDrawData(drawData);
 
+        static std::uint64_t passFrames = 0;
+        passFrame = ++passFrames;
         renderPointAndSpotLightShadows();
         renderCameras();
+        passFrame = 0;
         updateComponents(objects);
 
         for (const PostRenderCallback& callback : postRenderCallbacks)

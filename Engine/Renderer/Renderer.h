@@ -276,6 +276,10 @@ namespace GX
         static RenderStatistics stats;
         static ProjectSettings* projectSettings;
         static bool rendering;
+        // Nonzero, and new for each frame, while the frame's shadow and camera
+        // passes run (nothing changes the scene then): renderers may keep what
+        // they answered once for the rest of those passes.
+        static std::uint64_t passFrame;
 
         static BuiltinPrograms programs;
 
