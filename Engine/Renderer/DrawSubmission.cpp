@@ -158,8 +158,13 @@ namespace GX::DrawSubmission
         gfx::ProgramHandle submitProgram = program;
         if (!overriding)
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
+        submitToViews(views, viewCount, submitProgram);
+    }
+
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program)
+    {
         for (int i = 0; i < viewCount; ++i)
-            gfx::submit(gfx::ViewId(views[i]), submitProgram, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+            gfx::submit(gfx::ViewId(views[i]), program, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
     }
 
     void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)

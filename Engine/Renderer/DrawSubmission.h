@@ -80,6 +80,9 @@ namespace GX::DrawSubmission
     void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
                 bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant);
 
+    // The recorded draw submitted to each of `views` in order with `program`.
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program);
+
     // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first
     // 2D sampler that the variant uses and that has one, else to the renderer's null texture.
     void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant);

@@ -603,6 +603,9 @@ namespace GX
         if (!frame.drawable)
             return;
         const bool overriding = gfx::isValid(program);
+        // Shadow caster draws set only what the caster program reads: no
+        // camera, light or lightmap values, and the callback is not needed.
+        const bool caster = overriding && program == Renderer::programs.shadowCaster;
         if (!overriding && (frame.paths & (1u << std::uint32_t(renderPath))) == 0)
             return;
         Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
@@ -694,8 +697,8 @@ namespace GX
 
             DrawSubmission::forEachPassDraw(
                 variants, overriding, true,
-                [] {
-                    if (!Renderer::lights.empty())
+                [caster] {
+                    if (!caster && !Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
                             mainLight->setUniforms();
                 },
@@ -733,6 +736,19 @@ namespace GX
                     else if (overriding)
                         DrawSubmission::bindOverrideAlbedo(material, variant);
 
+                    if (caster)
+                    {
+                        // The caster program reads the model, the bones and the albedo alone.
+                        if (skinned)
+                        {
+                            const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
+                            if (gfx::isValid(bones))
+                                gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
+                        }
+                        setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+                        DrawSubmission::submitToViews(views, viewCount, program);
+                        return;
+                    }
                     const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
                     if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
                     {

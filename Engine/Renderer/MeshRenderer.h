@@ -56,6 +56,8 @@ namespace GX
         bool isTransparent() override;
         void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                       RenderPath renderPath, std::function<void()> callback) override;
+        // With the built-in shadow caster program the callback is not run: that
+        // program reads no camera, light or lightmap values.
         void onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,
                            gfx::ProgramHandle program, RenderPath renderPath,
                            const std::function<void()>& callback) override;
