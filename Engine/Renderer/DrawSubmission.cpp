@@ -95,13 +95,16 @@ namespace GX::DrawSubmission
             variants.push_back(nullptr);
     }
 
-    void VariantList::fill(Shader* shader, const std::string& defines, bool overriding)
+    bool VariantList::fill(Shader* shader, const std::string& defines, bool overriding)
     {
         count = 0;
         more.clear();
+        bool alphaBlended = false;
         if (shader)
         {
-            const std::vector<Shader::PassProgram*>& programs = shader->variantsFor(defines).programs;
+            const Shader::Variants& variants = shader->variantsFor(defines);
+            alphaBlended = variants.alphaBlended;
+            const std::vector<Shader::PassProgram*>& programs = variants.programs;
             if (overriding && !programs.empty())
                 few[count++] = programs.front();
             else if (!overriding && programs.size() <= fewCount)
@@ -115,6 +118,7 @@ namespace GX::DrawSubmission
         }
         if (count == 0 && overriding)
             few[count++] = nullptr;
+        return alphaBlended;
     }
 
     void VariantList::fillFirst(const VariantList& all)

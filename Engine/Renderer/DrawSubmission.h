@@ -53,7 +53,9 @@ namespace GX::DrawSubmission
     class VariantList
     {
     public:
-        void fill(Shader* shader, const std::string& defines, bool overriding);
+        // Fills the list; true when one of the shader's variants for the
+        // defines blends with alpha.
+        bool fill(Shader* shader, const std::string& defines, bool overriding);
         // This list as an override draw takes it: its first variant, or a single null.
         void fillFirst(const VariantList& all);
         Shader::PassProgram* const* begin() const { return more.empty() ? few : more.data(); }

@@ -452,7 +452,8 @@ namespace GX
         s.paths = 0;
         s.first = subMeshMaterial(0);
         s.firstTransparent = false;
-        s.firstVariants.fill(nullptr, *s.first.defines, false);
+        firstVariants.fill(nullptr, *s.first.defines, false);
+        s.firstLightmap = !lightmaps.empty() && lightmaps[0] ? lightmaps[0]->handle : gfx::TextureHandle{};
         if (!mesh)
             return s;
         for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
@@ -461,8 +462,12 @@ namespace GX
             if (i == 0)
             {
                 s.first = m;
-                s.firstTransparent = isMaterialTransparent(m.material);
-                s.firstVariants.fill(m.shader, *m.defines, false);
+                const bool blended = firstVariants.fill(m.shader, *m.defines, false);
+                // As isMaterialTransparent: the material's own shader was looked up.
+                Material* material = m.material;
+                s.firstTransparent = material && material->loaded &&
+                                     ((decalsEnabled(material) && decalEdgeWidth(material) > 0.0f) ||
+                                      (material->getShader() && blended));
             }
             if (m.shader && m.shader->isLoaded())
             {
@@ -692,8 +697,8 @@ namespace GX
             if (i != 0)
                 variantList.fill(shader, *resolved.defines, overriding);
             else if (overriding)
-                variantList.fillFirst(frame.firstVariants);
-            const DrawSubmission::VariantList& variants = i == 0 && !overriding ? frame.firstVariants : variantList;
+                variantList.fillFirst(firstVariants);
+            const DrawSubmission::VariantList& variants = i == 0 && !overriding ? firstVariants : variantList;
 
             DrawSubmission::forEachPassDraw(
                 variants, overriding, true,
@@ -776,8 +781,10 @@ namespace GX
                     if (gfx::isValid(invModel))
                         gfx::setUniform(invModel, &inverseModel[0][0]);
 
-                    Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
-                    DrawSubmission::submit(views, viewCount, lightmap ? lightmap->handle : gfx::TextureHandle{},
+                    Texture* lightmap = i != 0 && i < lightmaps.size() ? lightmaps[i] : nullptr;
+                    DrawSubmission::submit(views, viewCount,
+                                           i == 0 ? frame.firstLightmap
+                                                  : lightmap ? lightmap->handle : gfx::TextureHandle{},
                                            callback, overriding, program, variant);
                 });
         }

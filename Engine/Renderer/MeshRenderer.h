@@ -108,9 +108,9 @@ namespace GX
         // is set (by every ask otherwise). Sub-mesh 0 is kept resolved.
         struct FrameState
         {
-            std::uint64_t frame = 0;
+            std::uint32_t frame = 0;
             // The frame whose world bounds and matrices were checked.
-            std::uint64_t recordFrame = 0;
+            std::uint32_t recordFrame = 0;
             SubMeshMaterial first;
             std::int32_t layer = -1;
             // Object active, renderer enabled, mesh loaded, not batching static, a transform.
@@ -123,21 +123,45 @@ namespace GX
             bool firstTransparent = false;
             // A bit per render path (1 << path) that some sub-mesh's shader draws in.
             std::uint8_t paths = 0;
-            DrawSubmission::VariantList firstVariants;
+            // Sub-mesh 0's lightmap (invalid without one).
+            gfx::TextureHandle firstLightmap;
         };
 
-        FrameState frameState;
         // The frame state, brought up to date.
         const FrameState& currentFrameState();
         SubMeshMaterial subMeshMaterial(std::size_t index) const;
         bool computeTransparent() const;
 
+        // The fields a draw reads share cache lines: the frame state with the
+        // mesh and transform, then the draw record, then the variants.
+        alignas(64) FrameState frameState;
+
     public:
-        // What every draw reads comes first, close together.
         Mesh* mesh = nullptr;
 
     private:
         Transform* transform = nullptr;
+
+        // What the draws and the culling read of the object: its matrices and
+        // world bounds, remade when the transform's revision, the mesh or its
+        // bounds change (the model matrix, then the bounds with the normal
+        // matrix, then the inverse: one cache line each).
+        struct DrawRecord
+        {
+            glm::mat4 model{1.0f};
+            AxisAlignedBox worldBounds;
+            glm::mat3 normalMatrix{1.0f};
+            glm::mat4 inverseModel{1.0f};
+            std::uint64_t revision = 0;
+            const Mesh* mesh = nullptr;
+            AxisAlignedBox localBounds;
+        };
+        // The record, brought up to date; needs the mesh and the transform.
+        const DrawRecord& drawRecord();
+
+        alignas(64) DrawRecord record;
+        // Sub-mesh 0's variants for the frame (see FrameState).
+        DrawSubmission::VariantList firstVariants;
 
     public:
         bool skinned = false;
@@ -171,23 +195,6 @@ namespace GX
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);
 
-        // What the draws and the culling read of the object: its matrices and
-        // world bounds, remade when the transform's revision, the mesh or its
-        // bounds change.
-        struct DrawRecord
-        {
-            std::uint64_t revision = 0;
-            const Mesh* mesh = nullptr;
-            AxisAlignedBox localBounds;
-            AxisAlignedBox worldBounds;
-            glm::mat4 model{1.0f};
-            glm::mat4 inverseModel{1.0f};
-            glm::mat3 normalMatrix{1.0f};
-        };
-        // The record, brought up to date; needs the mesh and the transform.
-        const DrawRecord& drawRecord();
-
-        DrawRecord record;
         // Renderers linked to each bone object, for its destroy notification.
         static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
     };

@@ -76,7 +76,7 @@ namespace GX
     RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
     bool Renderer::rendering = false;
-    std::uint64_t Renderer::passFrame = 0;
+    std::uint32_t Renderer::passFrame = 0;
 
     BuiltinPrograms Renderer::programs;
 
@@ -1056,8 +1056,8 @@ namespace GX
         if (drawData && drawData->Valid)
             ImGui_ImplGfx_RenderDrawData(drawData);
 
-        static std::uint64_t passFrames = 0;
-        passFrame = ++passFrames;
+        static std::uint32_t passFrames = 0;
+        passFrame = ++passFrames == 0 ? ++passFrames : passFrames;
         renderPointAndSpotLightShadows();
         renderCameras();
         passFrame = 0;

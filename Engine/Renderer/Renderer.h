@@ -279,7 +279,7 @@ namespace GX
         // Nonzero, and new for each frame, while the frame's shadow and camera
         // passes run (nothing changes the scene then): renderers may keep what
         // they answered once for the rest of those passes.
-        static std::uint64_t passFrame;
+        static std::uint32_t passFrame;
 
         static BuiltinPrograms programs;
 
