@@ -58,7 +58,7 @@ namespace GX
             const bool runtime = Engine::getSingleton()->isRuntime;
             for (RenderCamera* renderCamera : Renderer::cameras)
             {
-                auto* camera = dynamic_cast<Camera*>(renderCamera);
+                auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
                 if (!runtime)
                 {
                     if (camera)
