@@ -411,7 +411,8 @@ namespace GX
     {
         if (!gameObject)
             return false;
-        return Renderer::passFrame != 0 ? currentFrameState().batchingStatic : gameObject->getBatchingStatic();
+        // Asked of every object first: read where the object's line is, not the frame state's.
+        return gameObject->getBatchingStatic();
     }
 
     MeshRenderer::SubMeshMaterial MeshRenderer::subMeshMaterial(std::size_t index) const
@@ -448,14 +449,17 @@ namespace GX
         // Occlusion results are kept only for occlusion-static objects.
         if (s.drawable && !s.occlusionStatic && !occlusionResults.empty())
             occlusionResults.clear();
-        s.transparent = computeTransparent();
         s.paths = 0;
-        s.first = subMeshMaterial(0);
+        // The materials matter only to draws: objects that do not draw (batching
+        // static ones) skip them.
+        s.transparent = s.drawable && computeTransparent();
+        s.first = SubMeshMaterial{};
         s.firstTransparent = false;
-        firstVariants.fill(nullptr, *s.first.defines, false);
-        s.firstLightmap = !lightmaps.empty() && lightmaps[0] ? lightmaps[0]->handle : gfx::TextureHandle{};
-        if (!mesh)
+        if (!s.drawable)
             return s;
+        s.firstLightmap = !lightmaps.empty() && lightmaps[0] ? lightmaps[0]->handle : gfx::TextureHandle{};
+        static const std::string noDefines;
+        firstVariants.fill(nullptr, noDefines, false);
         for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
         {
             const SubMeshMaterial m = subMeshMaterial(i);
@@ -548,7 +552,10 @@ namespace GX
 
     bool MeshRenderer::isTransparent()
     {
-        return Renderer::passFrame != 0 ? currentFrameState().transparent : computeTransparent();
+        if (Renderer::passFrame == 0)
+            return computeTransparent();
+        const FrameState& frame = currentFrameState();
+        return frame.drawable ? frame.transparent : computeTransparent();
     }
 
     bool MeshRenderer::computeTransparent() const

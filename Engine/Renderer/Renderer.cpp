@@ -937,6 +937,14 @@ namespace GX
                   [](const RenderCamera* a, const RenderCamera* b) { return a->getDepth() < b->getDepth(); });
     }
 
+    void Renderer::beginPassFrame()
+    {
+        static std::uint32_t passFrames = 0;
+        if (++passFrames == 0)
+            ++passFrames;
+        passFrame = passFrames;
+    }
+
     void Renderer::renderCameras()
     {
         const bool runtime = Engine::getSingleton()->isRuntime;
@@ -1013,7 +1021,7 @@ namespace GX
             ~Guard()
             {
                 Renderer::rendering = false;
-                Renderer::passFrame = 0;
+                Renderer::endPassFrame();
             }
         } guard;
         // Billboards drawn outside any camera pass last one frame.
@@ -1056,11 +1064,10 @@ namespace GX
         if (drawData && drawData->Valid)
             ImGui_ImplGfx_RenderDrawData(drawData);
 
-        static std::uint32_t passFrames = 0;
-        passFrame = ++passFrames == 0 ? ++passFrames : passFrames;
+        beginPassFrame();
         renderPointAndSpotLightShadows();
         renderCameras();
-        passFrame = 0;
+        endPassFrame();
         updateComponents(objects);
 
         for (const PostRenderCallback& callback : postRenderCallbacks)

@@ -145,9 +145,9 @@ TEST_F(MeshRendererTests, AnswersAreKeptForTheRestOfAFramesPassesAndTakenAgainIn
 
     struct FrameScope
     {
-        ~FrameScope() { Renderer::passFrame = 0; }
+        ~FrameScope() { Renderer::endPassFrame(); }
     } scope;
-    Renderer::passFrame = 41;
+    Renderer::beginPassFrame();
     renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(submits, 1);
     EXPECT_FALSE(renderer->checkLayerMask(mask));
@@ -155,21 +155,23 @@ TEST_F(MeshRendererTests, AnswersAreKeptForTheRestOfAFramesPassesAndTakenAgainIn
     object->setLayer(3);
     object->setBatchingStatic(true);
     EXPECT_FALSE(renderer->checkLayerMask(mask));
-    EXPECT_FALSE(renderer->skipsCameraRender());
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(submits, 2);
 
     // The next frame sees the changes.
-    Renderer::passFrame = 42;
+    Renderer::endPassFrame();
+    Renderer::beginPassFrame();
     EXPECT_TRUE(renderer->checkLayerMask(mask));
     EXPECT_TRUE(renderer->skipsCameraRender());
     renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
-    EXPECT_EQ(submits, 1);
+    EXPECT_EQ(submits, 2);
 
     // Outside the passes every ask reads the object.
-    Renderer::passFrame = 0;
+    Renderer::endPassFrame();
     object->setBatchingStatic(false);
     EXPECT_FALSE(renderer->skipsCameraRender());
     renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
-    EXPECT_EQ(submits, 2);
+    EXPECT_EQ(submits, 3);
     object->setLayer(4);
     EXPECT_FALSE(renderer->checkLayerMask(mask));
     gfx::frame();
