@@ -51,7 +51,7 @@ namespace GX
             std::vector<Camera*> cameras;
             for (RenderCamera* renderCamera : Renderer::cameras)
             {
-                auto* camera = dynamic_cast<Camera*>(renderCamera);
+                auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
                 if (camera && !camera->isEditorCamera() && camera->isAutoRender() && camera->getEnabled() &&
                     objectActive(camera->getGameObject()))
                     cameras.push_back(camera);

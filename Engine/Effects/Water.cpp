@@ -412,7 +412,7 @@ namespace GX
         if (!overriding && (!shader || !shader->isLoaded() || shader->renderMode != renderPath))
             return;
 
-        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         bool reflecting = reflections && (reflectSkybox || reflectObjects) && !overriding && camera &&
                           reflectionTargetValid();
         if (reflecting)

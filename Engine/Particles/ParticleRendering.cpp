@@ -121,7 +121,7 @@ namespace GX
     void ParticleEmitter::buildQuads(RenderCamera* renderCamera)
     {
         glm::quat q0(1.0f, 0.0f, 0.0f, 0.0f);
-        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         if (camera && camera->getTransform() && renderType == ParticleRenderType::Billboard)
         {
             const glm::quat& view = camera->getTransform()->getRotation();

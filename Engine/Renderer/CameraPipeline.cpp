@@ -488,9 +488,10 @@ namespace GX::CameraPipeline
                     f.visible.push_back(renderable);
             f.visibleKnown = true;
             const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };
+            const int view = f.B + GBuffer;
             for (Renderable* renderable : f.visible)
-                renderable->onRender(camera, f.B + GBuffer, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
-                                     cameraUniforms);
+                renderable->onRenderViews(camera, &view, 1, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
+                                          cameraUniforms);
         }
 
         // Decal layers: overlapping decals go to later layers, each reading the

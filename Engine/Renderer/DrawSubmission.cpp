@@ -95,13 +95,16 @@ namespace GX::DrawSubmission
             variants.push_back(nullptr);
     }
 
-    void VariantList::fill(Shader* shader, const std::string& defines, bool overriding)
+    bool VariantList::fill(Shader* shader, const std::string& defines, bool overriding)
     {
         count = 0;
         more.clear();
+        bool alphaBlended = false;
         if (shader)
         {
-            const std::vector<Shader::PassProgram*>& programs = shader->variantsFor(defines).programs;
+            const Shader::Variants& variants = shader->variantsFor(defines);
+            alphaBlended = variants.alphaBlended;
+            const std::vector<Shader::PassProgram*>& programs = variants.programs;
             if (overriding && !programs.empty())
                 few[count++] = programs.front();
             else if (!overriding && programs.size() <= fewCount)
@@ -115,6 +118,14 @@ namespace GX::DrawSubmission
         }
         if (count == 0 && overriding)
             few[count++] = nullptr;
+        return alphaBlended;
+    }
+
+    void VariantList::fillFirst(const VariantList& all)
+    {
+        more.clear();
+        few[0] = all.empty() ? nullptr : *all.begin();
+        count = 1;
     }
 
     std::uint64_t passState(Shader::PassProgram* variant, std::uint64_t state, gfx::ProgramHandle program)
@@ -151,8 +162,13 @@ namespace GX::DrawSubmission
         gfx::ProgramHandle submitProgram = program;
         if (!overriding)
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
+        submitToViews(views, viewCount, submitProgram);
+    }
+
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program)
+    {
         for (int i = 0; i < viewCount; ++i)
-            gfx::submit(gfx::ViewId(views[i]), submitProgram, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+            gfx::submit(gfx::ViewId(views[i]), program, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
     }
 
     void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)

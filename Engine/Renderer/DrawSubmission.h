@@ -53,7 +53,11 @@ namespace GX::DrawSubmission
     class VariantList
     {
     public:
-        void fill(Shader* shader, const std::string& defines, bool overriding);
+        // Fills the list; true when one of the shader's variants for the
+        // defines blends with alpha.
+        bool fill(Shader* shader, const std::string& defines, bool overriding);
+        // This list as an override draw takes it: its first variant, or a single null.
+        void fillFirst(const VariantList& all);
         Shader::PassProgram* const* begin() const { return more.empty() ? few : more.data(); }
         Shader::PassProgram* const* end() const { return begin() + count; }
         bool empty() const { return count == 0; }
@@ -77,6 +81,9 @@ namespace GX::DrawSubmission
     // The same draw submitted to each of `views` in order, the callback run once.
     void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
                 bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant);
+
+    // The recorded draw submitted to each of `views` in order with `program`.
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program);
 
     // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first
     // 2D sampler that the variant uses and that has one, else to the renderer's null texture.

@@ -231,9 +231,11 @@ namespace GX::ForwardPasses
             eye = camera->getTransform()->getPosition();
         const std::uint64_t state = opaqueState(camera && camera->invertCulling);
         PassUniforms::beginPassEpoch();
+        const std::function<void()> cameraUniforms = [camera] { setCameraUniforms(camera); };
+        const int targetView = target;
         const auto submit = [&](Renderable* renderable) {
-            renderable->onRender(camera, target, state, gfx::ProgramHandle{}, RenderPath::Forward,
-                                 [camera] { setCameraUniforms(camera); });
+            renderable->onRenderViews(camera, &targetView, 1, state, gfx::ProgramHandle{}, RenderPath::Forward,
+                                      cameraUniforms);
         };
 
         std::vector<std::pair<float, Renderable*>> transparent;

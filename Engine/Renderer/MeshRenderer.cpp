@@ -396,18 +396,91 @@ namespace GX
     {
         if (!gameObject)
             return false;
-        const int layer = gameObject->getLayer();
+        const int layer = Renderer::passFrame != 0 ? currentFrameState().layer : gameObject->getLayer();
         return layer >= 0 && layer < 32 && mask.test(std::size_t(layer));
     }
 
     bool MeshRenderer::isLightmapStatic()
     {
-        return gameObject && gameObject->getLightingStatic();
+        if (!gameObject)
+            return false;
+        return Renderer::passFrame != 0 ? currentFrameState().lightmapStatic : gameObject->getLightingStatic();
     }
 
     bool MeshRenderer::skipsCameraRender()
     {
-        return gameObject && gameObject->getBatchingStatic();
+        if (!gameObject)
+            return false;
+        // Asked of every object first: read where the object's line is, not the frame state's.
+        return gameObject->getBatchingStatic();
+    }
+
+    MeshRenderer::SubMeshMaterial MeshRenderer::subMeshMaterial(std::size_t index) const
+    {
+        static const std::string noDefines;
+        SubMeshMaterial result;
+        result.material = index < materials.size() && materials[index] ? materials[index]
+                          : index < sharedMaterials.size()              ? sharedMaterials[index]
+                                                                        : nullptr;
+        Material* material = result.material;
+        result.shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
+        result.defines = material ? &material->definesString : &noDefines;
+        if (!result.shader)
+        {
+            result.shader = Renderer::defaultShader;
+            result.defines = Renderer::defaultMaterial ? &Renderer::defaultMaterial->definesString : &noDefines;
+        }
+        return result;
+    }
+
+    const MeshRenderer::FrameState& MeshRenderer::currentFrameState()
+    {
+        FrameState& s = frameState;
+        if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame)
+            return s;
+        s.frame = Renderer::passFrame;
+        s.recordFrame = 0;
+        s.layer = gameObject ? gameObject->getLayer() : -1;
+        s.batchingStatic = gameObject && gameObject->getBatchingStatic();
+        s.occlusionStatic = gameObject && gameObject->getOcclusionStatic();
+        s.lightmapStatic = gameObject && gameObject->getLightingStatic();
+        s.drawable = gameObject && gameObject->getActive() && enabled && mesh && mesh->loaded && !s.batchingStatic &&
+                     transform;
+        // Occlusion results are kept only for occlusion-static objects.
+        if (s.drawable && !s.occlusionStatic && !occlusionResults.empty())
+            occlusionResults.clear();
+        s.paths = 0;
+        // The materials matter only to draws: objects that do not draw (batching
+        // static ones) skip them.
+        s.transparent = s.drawable && computeTransparent();
+        s.first = SubMeshMaterial{};
+        s.firstTransparent = false;
+        if (!s.drawable)
+            return s;
+        s.firstLightmap = !lightmaps.empty() && lightmaps[0] ? lightmaps[0]->handle : gfx::TextureHandle{};
+        static const std::string noDefines;
+        firstVariants.fill(nullptr, noDefines, false);
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            const SubMeshMaterial m = subMeshMaterial(i);
+            if (i == 0)
+            {
+                s.first = m;
+                const bool blended = firstVariants.fill(m.shader, *m.defines, false);
+                // As isMaterialTransparent: the material's own shader was looked up.
+                Material* material = m.material;
+                s.firstTransparent = material && material->loaded &&
+                                     ((decalsEnabled(material) && decalEdgeWidth(material) > 0.0f) ||
+                                      (material->getShader() && blended));
+            }
+            if (m.shader && m.shader->isLoaded())
+            {
+                const auto path = std::uint32_t(m.shader->renderMode);
+                if (path < 8)
+                    s.paths |= std::uint8_t(1u << path);
+            }
+        }
+        return s;
     }
 
     AxisAlignedBox MeshRenderer::getBounds(bool world)
@@ -426,6 +499,10 @@ namespace GX
 
     const MeshRenderer::DrawRecord& MeshRenderer::drawRecord()
     {
+        if (Renderer::passFrame != 0 && frameState.recordFrame == Renderer::passFrame && record.mesh == mesh)
+            return record;
+        if (Renderer::passFrame != 0 && frameState.frame == Renderer::passFrame)
+            frameState.recordFrame = Renderer::passFrame;
         // The object's copy of the revision spares reading the transform.
         const std::uint64_t current = gameObject && gameObject->getTransform() == transform
                                           ? gameObject->getTransformRevision()
@@ -474,6 +551,14 @@ namespace GX
     }
 
     bool MeshRenderer::isTransparent()
+    {
+        if (Renderer::passFrame == 0)
+            return computeTransparent();
+        const FrameState& frame = currentFrameState();
+        return frame.drawable ? frame.transparent : computeTransparent();
+    }
+
+    bool MeshRenderer::computeTransparent() const
     {
         if (!mesh)
             return false;
@@ -526,15 +611,18 @@ namespace GX
     {
         if (viewCount <= 0)
             return;
-        if (!gameObject || !gameObject->getActive() || !enabled || !mesh || !mesh->loaded ||
-            gameObject->getBatchingStatic() || !transform)
+        const FrameState& frame = currentFrameState();
+        if (!frame.drawable)
+            return;
+        const bool overriding = gfx::isValid(program);
+        // Shadow caster draws set only what the caster program reads: no
+        // camera, light or lightmap values, and the callback is not needed.
+        const bool caster = overriding && program == Renderer::programs.shadowCaster;
+        if (!overriding && (frame.paths & (1u << std::uint32_t(renderPath))) == 0)
             return;
         Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         // The matrices are taken once the first sub-mesh is known to draw.
         const DrawRecord* drawn = nullptr;
-        if (!gameObject->getOcclusionStatic() && !occlusionResults.empty())
-            occlusionResults.clear();
-        const bool overriding = gfx::isValid(program);
         glm::vec3 eye(0.0f);
         if (camera && camera->getTransform())
             eye = camera->getTransform()->getPosition();
@@ -545,20 +633,13 @@ namespace GX
             if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
                 continue;
 
-            Material* material = i < materials.size() && materials[i] ? materials[i]
-                                 : i < sharedMaterials.size()          ? sharedMaterials[i]
-                                                                       : nullptr;
-            Shader* shader = material && material->loaded && material->getShader() ? material->getShader() : nullptr;
-            static const std::string noDefines;
-            const std::string* defines = material ? &material->definesString : &noDefines;
-            if (!shader)
-            {
-                shader = Renderer::defaultShader;
-                defines = Renderer::defaultMaterial ? &Renderer::defaultMaterial->definesString : &noDefines;
-            }
+            const SubMeshMaterial resolved = i == 0 ? frame.first : subMeshMaterial(i);
+            Material* material = resolved.material;
+            Shader* shader = resolved.shader;
             if (overriding)
             {
-                if (program == Renderer::programs.shadowCaster && isMaterialTransparent(material))
+                const bool transparent = i == 0 ? frame.firstTransparent : isMaterialTransparent(material);
+                if (program == Renderer::programs.shadowCaster && transparent)
                     continue;
             }
             else if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
@@ -573,7 +654,7 @@ namespace GX
                 continue;
             const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
-            if (gameObject->getOcclusionStatic())
+            if (frame.occlusionStatic)
             {
                 if (!overriding && camera)
                 {
@@ -620,12 +701,16 @@ namespace GX
             const glm::mat3& normalMatrix = drawn->normalMatrix;
 
             DrawSubmission::VariantList variantList;
-            variantList.fill(shader, *defines, overriding);
+            if (i != 0)
+                variantList.fill(shader, *resolved.defines, overriding);
+            else if (overriding)
+                variantList.fillFirst(firstVariants);
+            const DrawSubmission::VariantList& variants = i == 0 && !overriding ? firstVariants : variantList;
 
             DrawSubmission::forEachPassDraw(
-                variantList, overriding, true,
-                [] {
-                    if (!Renderer::lights.empty())
+                variants, overriding, true,
+                [caster] {
+                    if (!caster && !Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
                             mainLight->setUniforms();
                 },
@@ -663,6 +748,19 @@ namespace GX
                     else if (overriding)
                         DrawSubmission::bindOverrideAlbedo(material, variant);
 
+                    if (caster)
+                    {
+                        // The caster program reads the model, the bones and the albedo alone.
+                        if (skinned)
+                        {
+                            const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
+                            if (gfx::isValid(bones))
+                                gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
+                        }
+                        setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+                        DrawSubmission::submitToViews(views, viewCount, program);
+                        return;
+                    }
                     const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
                     if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
                     {
@@ -690,8 +788,10 @@ namespace GX
                     if (gfx::isValid(invModel))
                         gfx::setUniform(invModel, &inverseModel[0][0]);
 
-                    Texture* lightmap = i < lightmaps.size() ? lightmaps[i] : nullptr;
-                    DrawSubmission::submit(views, viewCount, lightmap ? lightmap->handle : gfx::TextureHandle{},
+                    Texture* lightmap = i != 0 && i < lightmaps.size() ? lightmaps[i] : nullptr;
+                    DrawSubmission::submit(views, viewCount,
+                                           i == 0 ? frame.firstLightmap
+                                                  : lightmap ? lightmap->handle : gfx::TextureHandle{},
                                            callback, overriding, program, variant);
                 });
         }

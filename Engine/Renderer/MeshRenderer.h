@@ -11,6 +11,7 @@
 #include "Components/Component.h"
 #include "Assets/Shader.h"
 #include "Math/AxisAlignedBox.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/Renderable.h"
 
 namespace GX
@@ -55,6 +56,8 @@ namespace GX
         bool isTransparent() override;
         void onRender(RenderCamera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                       RenderPath renderPath, std::function<void()> callback) override;
+        // With the built-in shadow caster program the callback is not run: that
+        // program reads no camera, light or lightmap values.
         void onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,
                            gfx::ProgramHandle program, RenderPath renderPath,
                            const std::function<void()>& callback) override;
@@ -91,11 +94,74 @@ namespace GX
         // Transparent when loaded and blended or drawing mesh decals.
         static bool isMaterialTransparent(Material* material);
 
-        // What every draw reads comes first, close together.
+    private:
+        // The material a sub-mesh draws with and its shader (the default
+        // shader and defines when the material has none loaded).
+        struct SubMeshMaterial
+        {
+            Material* material = nullptr;
+            Shader* shader = nullptr;
+            const std::string* defines = nullptr;
+        };
+        // What the passes of one frame ask of the renderer, taken from the
+        // object, mesh and materials by the first ask while Renderer::passFrame
+        // is set (by every ask otherwise). Sub-mesh 0 is kept resolved.
+        struct FrameState
+        {
+            std::uint32_t frame = 0;
+            // The frame whose world bounds and matrices were checked.
+            std::uint32_t recordFrame = 0;
+            SubMeshMaterial first;
+            std::int32_t layer = -1;
+            // Object active, renderer enabled, mesh loaded, not batching static, a transform.
+            bool drawable = false;
+            bool batchingStatic = false;
+            bool occlusionStatic = false;
+            bool lightmapStatic = false;
+            bool transparent = false;
+            // Sub-mesh 0's material is transparent (see isMaterialTransparent).
+            bool firstTransparent = false;
+            // A bit per render path (1 << path) that some sub-mesh's shader draws in.
+            std::uint8_t paths = 0;
+            // Sub-mesh 0's lightmap (invalid without one).
+            gfx::TextureHandle firstLightmap;
+        };
+
+        // The frame state, brought up to date.
+        const FrameState& currentFrameState();
+        SubMeshMaterial subMeshMaterial(std::size_t index) const;
+        bool computeTransparent() const;
+
+        // The fields a draw reads share cache lines: the frame state with the
+        // mesh and transform, then the draw record, then the variants.
+        alignas(64) FrameState frameState;
+
+    public:
         Mesh* mesh = nullptr;
 
     private:
         Transform* transform = nullptr;
+
+        // What the draws and the culling read of the object: its matrices and
+        // world bounds, remade when the transform's revision, the mesh or its
+        // bounds change (the model matrix, then the bounds with the normal
+        // matrix, then the inverse: one cache line each).
+        struct DrawRecord
+        {
+            glm::mat4 model{1.0f};
+            AxisAlignedBox worldBounds;
+            glm::mat3 normalMatrix{1.0f};
+            glm::mat4 inverseModel{1.0f};
+            std::uint64_t revision = 0;
+            const Mesh* mesh = nullptr;
+            AxisAlignedBox localBounds;
+        };
+        // The record, brought up to date; needs the mesh and the transform.
+        const DrawRecord& drawRecord();
+
+        alignas(64) DrawRecord record;
+        // Sub-mesh 0's variants for the frame (see FrameState).
+        DrawSubmission::VariantList firstVariants;
 
     public:
         bool skinned = false;
@@ -129,23 +195,6 @@ namespace GX
         void boneDestroyed(GameObject* object);
         static void notifyBoneDestroyed(GameObject* object);
 
-        // What the draws and the culling read of the object: its matrices and
-        // world bounds, remade when the transform's revision, the mesh or its
-        // bounds change.
-        struct DrawRecord
-        {
-            std::uint64_t revision = 0;
-            const Mesh* mesh = nullptr;
-            AxisAlignedBox localBounds;
-            AxisAlignedBox worldBounds;
-            glm::mat4 model{1.0f};
-            glm::mat4 inverseModel{1.0f};
-            glm::mat3 normalMatrix{1.0f};
-        };
-        // The record, brought up to date; needs the mesh and the transform.
-        const DrawRecord& drawRecord();
-
-        DrawRecord record;
         // Renderers linked to each bone object, for its destroy notification.
         static std::map<GameObject*, std::vector<MeshRenderer*>>& boneUsers();
     };

@@ -65,7 +65,7 @@ namespace GX
         // Cameras drawing here go back to the screen.
         for (RenderCamera* renderCamera : Renderer::cameras)
         {
-            auto* camera = dynamic_cast<Camera*>(renderCamera);
+            auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
             if (camera && camera->scriptTarget == this)
                 setTarget(camera, nullptr);
         }

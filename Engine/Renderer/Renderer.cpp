@@ -76,6 +76,7 @@ namespace GX
     RenderStatistics Renderer::stats;
     ProjectSettings* Renderer::projectSettings = nullptr;
     bool Renderer::rendering = false;
+    std::uint32_t Renderer::passFrame = 0;
 
     BuiltinPrograms Renderer::programs;
 
@@ -936,6 +937,14 @@ namespace GX
                   [](const RenderCamera* a, const RenderCamera* b) { return a->getDepth() < b->getDepth(); });
     }
 
+    void Renderer::beginPassFrame()
+    {
+        static std::uint32_t passFrames = 0;
+        if (++passFrames == 0)
+            ++passFrames;
+        passFrame = passFrames;
+    }
+
     void Renderer::renderCameras()
     {
         const bool runtime = Engine::getSingleton()->isRuntime;
@@ -1009,7 +1018,11 @@ namespace GX
         rendering = true;
         struct Guard
         {
-            ~Guard() { Renderer::rendering = false; }
+            ~Guard()
+            {
+                Renderer::rendering = false;
+                Renderer::endPassFrame();
+            }
         } guard;
         // Billboards drawn outside any camera pass last one frame.
         forgetCameraBillboards(nullptr);
@@ -1051,8 +1064,10 @@ namespace GX
         if (drawData && drawData->Valid)
             ImGui_ImplGfx_RenderDrawData(drawData);
 
+        beginPassFrame();
         renderPointAndSpotLightShadows();
         renderCameras();
+        endPassFrame();
         updateComponents(objects);
 
         for (const PostRenderCallback& callback : postRenderCallbacks)

@@ -276,6 +276,14 @@ namespace GX
         static RenderStatistics stats;
         static ProjectSettings* projectSettings;
         static bool rendering;
+        // Nonzero, and new for each frame, while the frame's shadow and camera
+        // passes run (nothing changes the scene then): renderers may keep what
+        // they answered once for the rest of those passes.
+        static std::uint32_t passFrame;
+        // Starts a frame's shadow and camera passes (a passFrame never used before)
+        // and ends them (passFrame 0).
+        static void beginPassFrame();
+        static void endPassFrame() { passFrame = 0; }
 
         static BuiltinPrograms programs;
 

@@ -58,7 +58,7 @@ namespace GX
             const bool runtime = Engine::getSingleton()->isRuntime;
             for (RenderCamera* renderCamera : Renderer::cameras)
             {
-                auto* camera = dynamic_cast<Camera*>(renderCamera);
+                auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
                 if (!runtime)
                 {
                     if (camera)
@@ -90,17 +90,22 @@ namespace GX
             return m;
         }
 
-        // One caster into the views its sphere reaches, its draws recorded once.
-        void submitCaster(Renderable* renderable, const int* views, int viewCount, std::uint64_t state, Light* light,
-                          Camera* camera)
+        // What a caster's draws set before each submit: the camera's and the light's values.
+        std::function<void()> casterSetup(Light* light, Camera* camera)
         {
-            if (viewCount == 0)
-                return;
-            const std::function<void()> setup = [light, camera] {
+            return [light, camera] {
                 if (camera)
                     camera->setCameraUniforms();
                 light->setUniforms();
             };
+        }
+
+        // One caster into the views its sphere reaches, its draws recorded once.
+        void submitCaster(Renderable* renderable, const int* views, int viewCount, std::uint64_t state,
+                          Camera* camera, const std::function<void()>& setup)
+        {
+            if (viewCount == 0)
+                return;
             renderable->onRenderViews(camera, views, viewCount, state, Renderer::programs.shadowCaster,
                                       RenderPath::Forward, setup);
         }
@@ -324,6 +329,7 @@ namespace GX
 
             // This light's matrices are new: its casters set its values again.
             PassUniforms::beginPassEpoch();
+            const std::function<void()> setup = casterSetup(light, nullptr);
             for (Renderable* renderable : renderables)
             {
                 if (!ShadowMaps::isCaster(renderable, light->renderMode))
@@ -344,7 +350,7 @@ namespace GX
                 for (int k = 0; k < faces; ++k)
                     if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
                         views[viewCount++] = firstView + k;
-                submitCaster(renderable, views, viewCount, stateDepthOnly, light, nullptr);
+                submitCaster(renderable, views, viewCount, stateDepthOnly, nullptr, setup);
             }
         }
     }
@@ -456,6 +462,7 @@ namespace GX
             PassUniforms::beginPassEpoch();
             const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
+            const std::function<void()> setup = casterSetup(light, camera);
             for (const auto& [renderable, bounds] : casters)
             {
                 if (bounds.isNull())
@@ -470,7 +477,7 @@ namespace GX
                 for (int k = 0; k < drawn; ++k)
                     if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
                         views[viewCount++] = firstView + k;
-                submitCaster(renderable, views, viewCount, state, light, camera);
+                submitCaster(renderable, views, viewCount, state, camera, setup);
             }
         }
     }

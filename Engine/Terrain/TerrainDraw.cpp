@@ -128,7 +128,7 @@ namespace GX
 
     bool terrainCameraPosition(RenderCamera* renderCamera, glm::vec3& position, Transform** transform)
     {
-        auto* camera = dynamic_cast<Camera*>(renderCamera);
+        auto* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         if (!camera || !camera->getTransform())
             return false;
         position = camera->getTransform()->getPosition();

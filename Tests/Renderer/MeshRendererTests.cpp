@@ -131,6 +131,75 @@ TEST_F(MeshRendererTests, BatchingStaticObjectIsNeverDrawnByItsRenderer)
     gfx::frame();
 }
 
+TEST_F(MeshRendererTests, AnswersAreKeptForTheRestOfAFramesPassesAndTakenAgainInTheNext)
+{
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("framed.mesh"), false);
+    int submits = 0;
+    auto count = [&submits] { ++submits; };
+    gfx::ProgramHandle overrideProgram;
+    overrideProgram.idx = 1;
+    std::bitset<32> mask;
+    mask.set(3);
+
+    struct FrameScope
+    {
+        ~FrameScope() { Renderer::endPassFrame(); }
+    } scope;
+    Renderer::beginPassFrame();
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(submits, 1);
+    EXPECT_FALSE(renderer->checkLayerMask(mask));
+    // Nothing changes the scene while the passes run: the frame keeps its answers.
+    object->setLayer(3);
+    object->setBatchingStatic(true);
+    EXPECT_FALSE(renderer->checkLayerMask(mask));
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(submits, 2);
+
+    // The next frame sees the changes.
+    Renderer::endPassFrame();
+    Renderer::beginPassFrame();
+    EXPECT_TRUE(renderer->checkLayerMask(mask));
+    EXPECT_TRUE(renderer->skipsCameraRender());
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(submits, 2);
+
+    // Outside the passes every ask reads the object.
+    Renderer::endPassFrame();
+    object->setBatchingStatic(false);
+    EXPECT_FALSE(renderer->skipsCameraRender());
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(submits, 3);
+    object->setLayer(4);
+    EXPECT_FALSE(renderer->checkLayerMask(mask));
+    gfx::frame();
+}
+
+TEST_F(MeshRendererTests, ShadowCasterDrawsRunNoCallback)
+{
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("caster.mesh"), false);
+    int callbacks = 0;
+    auto count = [&callbacks] { ++callbacks; };
+    const gfx::ProgramHandle savedCaster = Renderer::programs.shadowCaster;
+    gfx::ProgramHandle caster;
+    caster.idx = 2;
+    Renderer::programs.shadowCaster = caster;
+    gfx::ProgramHandle other;
+    other.idx = 1;
+
+    const int views[2] = {3, 4};
+    renderer->onRenderViews(nullptr, views, 2, 0, caster, GX::RenderPath::Forward, count);
+    EXPECT_EQ(callbacks, 0);
+    renderer->onRenderViews(nullptr, views, 2, 0, other, GX::RenderPath::Forward, count);
+    EXPECT_EQ(callbacks, 1);
+    Renderer::programs.shadowCaster = savedCaster;
+    gfx::frame();
+}
+
 TEST_F(MeshRendererTests, LayerMaskAndStaticFlagsComeFromTheObject)
 {
     MeshRenderer loose;
