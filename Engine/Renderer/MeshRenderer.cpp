@@ -562,11 +562,15 @@ namespace GX
     {
         if (!mesh)
             return false;
+        // While running, a sub-mesh without its own copy draws with the shared material.
         const bool runtime = Engine::getSingleton()->isRuntime;
-        const auto& list = runtime ? materials : sharedMaterials;
         for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
-            if (i < list.size() && isMaterialTransparent(list[i]))
+        {
+            Material* own = runtime && i < materials.size() ? materials[i] : nullptr;
+            Material* material = own ? own : i < sharedMaterials.size() ? sharedMaterials[i] : nullptr;
+            if (isMaterialTransparent(material))
                 return true;
+        }
         return false;
     }
 

@@ -111,6 +111,46 @@ TEST_F(MeshRendererTests, PerInstanceMaterialIsOneCloneNamedAfterTheShared)
     EXPECT_EQ(renderer.getSharedMaterial(5), nullptr);
 }
 
+// A renderer is transparent by the material it draws with: while running, its
+// own copy when it has one, else the shared one; in the Editor the shared one.
+TEST_F(MeshRendererTests, TransparencyFollowsTheMaterialItDrawsWith)
+{
+    GX::Material* see = GX::Material::create("memory/", "SeeThrough.material");
+    see->load();
+    see->setUniformBool("ENABLE_MESH_DECALS", true);
+    see->setUniformFloat("DECAL_EDGE_WIDTH", 0.5f);
+    GX::Material* solid = GX::Material::create("memory/", "Solid.material");
+    solid->load();
+    struct Case
+    {
+        const char* name;
+        bool runtime;
+        GX::Material* shared;
+        GX::Material* own;
+        bool transparent;
+    };
+    const Case cases[] = {
+        {"running, shared only", true, see, nullptr, true},
+        {"running, solid copy of a see-through shared", true, see, solid, false},
+        {"running, see-through copy", true, solid, see, true},
+        {"editing, shared only", false, see, nullptr, true},
+        {"editing, copies do not count", false, solid, see, false},
+        {"running, solid", true, solid, nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        GX::Engine::getSingleton()->isRuntime = c.runtime;
+        GX::GameObject* object = nullptr;
+        MeshRenderer* renderer = attach<MeshRenderer>(object);
+        renderer->setMesh(triangleMesh(std::string(c.name) + ".mesh"), false);
+        renderer->sharedMaterials = {c.shared};
+        renderer->materials = {c.own};
+        EXPECT_EQ(renderer->isTransparent(), c.transparent) << c.name;
+        renderer->materials.clear();
+    }
+    GX::Engine::getSingleton()->isRuntime = true;
+}
+
 TEST_F(MeshRendererTests, BatchingStaticObjectIsNeverDrawnByItsRenderer)
 {
     GX::GameObject* object = nullptr;
