@@ -132,9 +132,10 @@ namespace GX
         SubMeshMaterial subMeshMaterial(std::size_t index) const;
         bool computeTransparent() const;
 
-        // The fields a draw reads share cache lines: the frame state with the
-        // mesh and transform, then the draw record, then the variants.
-        alignas(64) FrameState frameState;
+        // The fields a draw reads lie together: the frame state with the mesh
+        // and transform, then the draw record, then the variants (not over-aligned:
+        // aligned allocation made every renderer's new and delete slower).
+        FrameState frameState;
 
     public:
         Mesh* mesh = nullptr;
@@ -159,7 +160,7 @@ namespace GX
         // The record, brought up to date; needs the mesh and the transform.
         const DrawRecord& drawRecord();
 
-        alignas(64) DrawRecord record;
+        DrawRecord record;
         // Sub-mesh 0's variants for the frame (see FrameState).
         DrawSubmission::VariantList firstVariants;
 
