@@ -53,39 +53,32 @@ namespace gfx
                 d.streamMask = 0;
         }
 
+        // The entries `mask` selects from `current`, appended to `all` unless the
+        // last record's run serves again (same mask, nothing changed); returns its start.
+        template <typename T, std::size_t N>
+        std::uint32_t recordRun(Context::RecordedRun& last, std::uint32_t mask, const T (&current)[N],
+                                std::vector<T>& all)
+        {
+            if (!last.changed && mask == last.mask)
+                return last.begin;
+            last.begin = std::uint32_t(all.size());
+            for (std::uint32_t m = mask; m; m &= m - 1)
+                all.push_back(current[__builtin_ctz(m)]);
+            last.mask = mask;
+            last.changed = false;
+            return last.begin;
+        }
+
         void recordBindings(Draw& d)
         {
             Context& c = *s_ctx;
-            // No binding set to another value since the last record: its entries serve again.
-            if (!c.bindingsChanged && d.bindingMask == c.lastBindingMask)
-            {
-                d.bindingBegin = c.lastBindingBegin;
-                return;
-            }
-            Frame& f = c.frame;
-            d.bindingBegin = std::uint32_t(f.bindings.size());
-            for (std::uint32_t mask = d.bindingMask; mask; mask &= mask - 1)
-                f.bindings.push_back(c.bindings[__builtin_ctz(mask)]);
-            c.lastBindingBegin = d.bindingBegin;
-            c.lastBindingMask = d.bindingMask;
-            c.bindingsChanged = false;
+            d.bindingBegin = recordRun(c.lastBindings, d.bindingMask, c.bindings, c.frame.bindings);
         }
 
         void recordStreams(Draw& d)
         {
             Context& c = *s_ctx;
-            if (!c.streamsChanged && d.streamMask == c.lastStreamMask)
-            {
-                d.streamBegin = c.lastStreamBegin;
-                return;
-            }
-            Frame& f = c.frame;
-            d.streamBegin = std::uint32_t(f.streams.size());
-            for (std::uint32_t mask = d.streamMask; mask; mask &= mask - 1)
-                f.streams.push_back(c.streams[__builtin_ctz(mask)]);
-            c.lastStreamBegin = d.streamBegin;
-            c.lastStreamMask = d.streamMask;
-            c.streamsChanged = false;
+            d.streamBegin = recordRun(c.lastStreams, d.streamMask, c.streams, c.frame.streams);
         }
 
         namespace
@@ -387,7 +380,7 @@ namespace gfx
                 s.byteOffset != byteOffset || s.numVertices != numVertices)
             {
                 s = {kind, handle, layout, stride, byteOffset, numVertices};
-                c.streamsChanged = true;
+                c.lastStreams.changed = true;
             }
             c.draw.streamMask = std::uint8_t(c.draw.streamMask | (1u << stream));
         }
@@ -489,7 +482,7 @@ namespace gfx
         if (b.texture != handle.idx || b.sampler != sampler.idx || b.flags != flags)
         {
             b = {handle.idx, sampler.idx, flags};
-            s_ctx->bindingsChanged = true;
+            s_ctx->lastBindings.changed = true;
         }
         if (s_ctx->textureAlloc.alive(handle.idx))
             d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));

@@ -203,10 +203,13 @@ namespace gfx::detail
         // Bindings and streams of the last record, reused by the next while none of
         // them is set to another value (rangeFrame: the frame they are in, 0 none).
         std::uint32_t rangeFrame = 0;
-        std::uint32_t lastBindingBegin = 0, lastStreamBegin = 0;
-        std::uint16_t lastBindingMask = 0;
-        std::uint8_t lastStreamMask = 0;
-        bool bindingsChanged = true, streamsChanged = true;
+        struct RecordedRun
+        {
+            std::uint32_t begin = 0;  // first entry of the last record's run in the frame
+            std::uint32_t mask = 0;   // the last record's mask
+            bool changed = true;      // an entry was set to another value since
+        };
+        RecordedRun lastBindings, lastStreams;
         std::vector<Rect> scissorCache;
 
         // Destroyed during the frame, freed after its replay.

@@ -246,7 +246,7 @@ namespace gfx
         c.scissorCache.clear();
         c.sequence = 0;
         c.changes.clear();
-        c.bindingsChanged = c.streamsChanged = true;
+        c.lastBindings.changed = c.lastStreams.changed = true;
         resetDraw(GFX_DISCARD_ALL);
         c.frameNumber = f.number;
         return c.frameNumber;
