@@ -108,9 +108,7 @@ pass
             savedSettings = GX::ProjectSettings::global();
             NorvaGpuTest::useBuildTree();
             GX::ProjectSettings& settings = GX::ProjectSettings::global();
-            settings.bloom = false;
-            settings.ssr = false;
-            settings.fxaa = false;
+            NorvaGpuTest::plainPostEffects(settings);
             settings.shadowsEnabled = false;
             std::string error;
             window = NorvaGpuTest::openRenderer("Effect test", kWidth, kHeight, error);

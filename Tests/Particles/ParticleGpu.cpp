@@ -92,9 +92,7 @@ pass
             GX::Time::deltaTime = 1.0f / 60.0f;
             NorvaGpuTest::useBuildTree();
             GX::ProjectSettings& settings = GX::ProjectSettings::global();
-            settings.bloom = false;
-            settings.ssr = false;
-            settings.fxaa = false;
+            NorvaGpuTest::plainPostEffects(settings);
             std::string error;
             window = NorvaGpuTest::openRenderer("Particle test", kWidth, kHeight, error);
             ASSERT_NE(window, nullptr) << error;

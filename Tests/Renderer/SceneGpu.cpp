@@ -66,9 +66,7 @@ namespace
             settings.shadowsDistance = 30.0f;
             settings.directionalShadowsQuality = 1024;
             settings.shadowsCascadesCount = 4;
-            settings.bloom = false;
-            settings.ssr = false;
-            settings.fxaa = false;
+            NorvaGpuTest::plainPostEffects(settings);
 
             std::string error;
             window = NorvaGpuTest::openRenderer("Camera and light test", kWidth, kHeight, error);

@@ -20,6 +20,7 @@
 #include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
 
@@ -101,6 +102,13 @@ namespace NorvaGpuTest
         engine->builtinResourcesPath = envOr("NORVA_SOURCE_DIR", NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
         engine->assetsPath = GX::IO::getExecutableDir();
         engine->isRuntime = true;
+    }
+
+    void plainPostEffects(GX::ProjectSettings& settings)
+    {
+        settings.bloom = false;
+        settings.ssr = false;
+        settings.fxaa = false;
     }
 
     SDL_Window* openRenderer(const char* title, int width, int height, std::string& error)

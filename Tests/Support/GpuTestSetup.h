@@ -13,6 +13,7 @@ namespace GX
 {
     class Camera;
     class Mesh;
+    class ProjectSettings;
 }
 
 // Set-up shared by the test programs that draw on the OpenGL back end.
@@ -24,6 +25,10 @@ namespace NorvaGpuTest
     // Points the shader compiler at the built tools and the engine at the source tree's
     // builtin resources, running as the player with assets beside the test program.
     void useBuildTree();
+
+    // Turns off the screen-space effects a pixel test does not look at (bloom,
+    // SSR, FXAA), so colours read back are the lit surfaces' own.
+    void plainPostEffects(GX::ProjectSettings& settings);
 
     // Packs the files below a folder (links followed) into a new zip archive,
     // entries named by their path below the folder, as the engine reads a

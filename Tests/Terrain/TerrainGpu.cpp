@@ -75,9 +75,7 @@ namespace
             NorvaGpuTest::useBuildTree();
             GX::ProjectSettings& settings = GX::ProjectSettings::global();
             settings.shadowsEnabled = false;
-            settings.bloom = false;
-            settings.ssr = false;
-            settings.fxaa = false;
+            NorvaGpuTest::plainPostEffects(settings);
             std::string error;
             window = NorvaGpuTest::openRenderer("Terrain test", kWidth, kHeight, error);
             ASSERT_NE(window, nullptr) << error;

@@ -91,9 +91,7 @@ namespace
             GX::Engine* engine = GX::Engine::getSingleton();
             GX::ProjectSettings& s = GX::ProjectSettings::global();
             s.shadowsEnabled = false;
-            s.bloom = false;
-            s.ssr = false;
-            s.fxaa = false;
+            NorvaGpuTest::plainPostEffects(s);
             s.exposure = 1.0f;
             s.brightness = 0.0f;
             s.contrast = 1.0f;
