@@ -111,8 +111,9 @@ namespace
 // shader compiler tool is missing or the window cannot start, else 0 after
 // the orderly shutdown. SDL turns SIGINT and SIGTERM into a quit event.
 // NORVA_PLAYER_SCREENSHOT names a PNG file for a screenshot of frame
-// NORVA_PLAYER_FRAMES (default 3, at least 2) of the first scene (counted from
-// the frame after the one that loaded it).
+// NORVA_PLAYER_FRAMES (default 3, at least 1) of the first scene, counted from
+// the frame after the one that loaded it (frame 1 is the first that shows it);
+// the picture is read back and written at the end of that frame.
 // With NORVA_PLAYER_QUIT=1 the Player quits once the screenshot is written,
 // or, without a screenshot, after NORVA_PLAYER_FRAMES frames of the scene.
 // NORVA_PLAYER_KEY="scancode,first,last" pushes that key's press into the
@@ -208,9 +209,8 @@ int main(int argc, char** argv)
     const char* quitText = std::getenv("NORVA_PLAYER_QUIT");
     const bool quitWhenDone = quitText && *quitText && std::string(quitText) != "0";
     const int frames = framesText && *framesText ? std::atoi(framesText) : 3;
-    // The screenshot is saved at the end of the frame after its request.
-    const int shotFrame = std::max(2, frames);
-    const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame + 2;
+    const int shotFrame = std::max(1, frames);
+    const int lastFrame = screenshot.empty() ? std::max(1, frames) : shotFrame;
     int heldKey = -1, keyFirst = 0, keyLast = 0;
     if (const char* keyText = std::getenv("NORVA_PLAYER_KEY"))
         if (std::sscanf(keyText, "%d,%d,%d", &heldKey, &keyFirst, &keyLast) != 3)
@@ -224,6 +224,14 @@ int main(int argc, char** argv)
     };
     int frame = 0;
     bool sceneRunning = false;
+    // The request is made inside the frame, after any inner frames of its
+    // start (the environment capture), so the frame's own picture is saved.
+    std::string shotCallback;
+    if (!screenshot.empty())
+        shotCallback = GX::Renderer::addPostRenderCallback([&]() {
+            if (sceneRunning && frame + 1 == shotFrame)
+                gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
+        });
     window.run([&]() {
         if ((screenshot.empty() && !quitWhenDone && heldKey < 0) || !sceneStarted)
             return;
@@ -236,13 +244,13 @@ int main(int argc, char** argv)
         ++frame;
         if (heldKey >= 0 && (frame == keyFirst || frame == keyLast))
             pushKey(heldKey, frame == keyFirst);
-        if (!screenshot.empty() && frame == shotFrame)
-            gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
         if (quitWhenDone && frame == lastFrame)
         {
             GX::Debug::log("Quitting after " + std::to_string(frame) + " frames", GX::Debug::Info, true);
             engine->quitRequested = true;
         }
     });
+    if (!shotCallback.empty())
+        GX::Renderer::removePostRenderCallback(shotCallback);
     return 0;
 }

@@ -945,13 +945,36 @@ namespace GX
         passFrame = passFrames;
     }
 
-    void Renderer::renderCameras()
+    void Renderer::renderCameras() { renderCameras(cameras); }
+
+    namespace
+    {
+        // Whether the camera is still in the renderer's list.
+        bool registered(const RenderCamera* camera)
+        {
+            return std::find(Renderer::cameras.begin(), Renderer::cameras.end(), camera) != Renderer::cameras.end();
+        }
+    }
+
+    bool Renderer::anyCameraRenders(const std::vector<RenderCamera*>& frameCameras)
+    {
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        for (RenderCamera* camera : frameCameras)
+            if (registered(camera) && camera->isAutoRender() && camera->isEditorCamera() != runtime)
+                return true;
+        return false;
+    }
+
+    bool Renderer::renderCameras(const std::vector<RenderCamera*>& frameCameras)
     {
         const bool runtime = Engine::getSingleton()->isRuntime;
         int viewBase = 0;
-        for (RenderCamera* camera : cameras)
+        bool rendered = false;
+        // A copy: a camera's frame may add or remove cameras.
+        const std::vector<RenderCamera*> list = frameCameras;
+        for (RenderCamera* camera : list)
         {
-            if (!camera->isAutoRender())
+            if (!registered(camera) || !camera->isAutoRender())
                 continue;
             if (runtime)
             {
@@ -960,13 +983,15 @@ namespace GX
                 // Every camera gets its block; one past the budget skips itself with a warning.
                 camera->renderFrame(viewBase);
                 viewBase += viewsPerCamera;
+                rendered = true;
             }
             else if (camera->isEditorCamera())
             {
                 camera->renderFrame(0);
-                break;
+                return true;
             }
         }
+        return rendered;
     }
 
     void Renderer::updateComponents(const std::vector<GameObject*>& objects)
@@ -1041,6 +1066,9 @@ namespace GX
 
         const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
         sortCameras();
+        // The cameras of this frame: those a callback adds (a scene opened from
+        // the interface) render from the next frame, with that frame's preparation.
+        const std::vector<RenderCamera*> frameCameras = cameras;
 
         gfx::setViewClear(backBufferView, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, packColor(clearColor),
                           1.0f, 0);
@@ -1065,8 +1093,12 @@ namespace GX
             ImGui_ImplGfx_RenderDrawData(drawData);
 
         beginPassFrame();
-        renderPointAndSpotLightShadows();
-        renderCameras();
+        // The point and spot maps serve the cameras only.
+        if (anyCameraRenders(frameCameras))
+        {
+            renderPointAndSpotLightShadows();
+            renderCameras(frameCameras);
+        }
         endPassFrame();
         updateComponents(objects);
 

@@ -362,6 +362,12 @@ namespace GX
         static void sortCameras();
         // Renders the cameras of this frame, each in the next block of views.
         static void renderCameras();
+        // The same for those of `frameCameras` that are still registered (a
+        // camera that joins during the frame renders from the next one); false
+        // when none of them renders.
+        static bool renderCameras(const std::vector<RenderCamera*>& frameCameras);
+        // Whether renderCameras(frameCameras) would render at least one camera.
+        static bool anyCameraRenders(const std::vector<RenderCamera*>& frameCameras);
         // onUpdate of every enabled, non-UI component of every enabled, active object.
         static void updateComponents(const std::vector<GameObject*>& objects);
         // Clear colour packed as RGBA8, red in the highest byte.

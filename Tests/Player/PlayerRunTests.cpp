@@ -243,7 +243,7 @@ TEST_F(PlayerRun, ABuiltGameRunsFromItsArchivesWithoutArguments)
     GX::IO::deleteDir(project + "Library/");
     const std::string folderShot = (root / "folder.png").string();
     const RunResult folder = runPlayer(player / "Player", {project, "", "", "", "1280", "800"},
-                                       {"NORVA_PLAYER_FRAMES=6", "NORVA_PLAYER_QUIT=1",
+                                       {"NORVA_PLAYER_FRAMES=7", "NORVA_PLAYER_QUIT=1",
                                         "NORVA_PLAYER_SCREENSHOT=" + folderShot});
     EXPECT_EQ(folder.result.exitCode, 0) << folder.output;
 
@@ -259,7 +259,7 @@ TEST_F(PlayerRun, ABuiltGameRunsFromItsArchivesWithoutArguments)
 
     const std::string gameShot = (root / "game.png").string();
     const RunResult built = runPlayer(game / "Showcase", {},
-                                      {"NORVA_PLAYER_FRAMES=6", "NORVA_PLAYER_QUIT=1",
+                                      {"NORVA_PLAYER_FRAMES=7", "NORVA_PLAYER_QUIT=1",
                                        "NORVA_PLAYER_SCREENSHOT=" + gameShot});
     ASSERT_TRUE(built.result.started) << built.result.error;
     EXPECT_EQ(built.result.exitCode, 0) << built.output;

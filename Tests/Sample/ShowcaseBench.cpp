@@ -1,6 +1,7 @@
 // The Showcase sample on llvmpipe at 1280 x 800 (needs a display: run under
 // xvfb-run): frames per second and CPU time per frame of the scene, and the
-// Player's time from start to its first saved frame with a cold and a warm
+// Player's time from its start to the end of the first frame that shows the
+// scene (its screenshot, read back at that frame's end) with a cold and a warm
 // shader cache (a private copy of the programs, so the build's cache stays).
 #include <benchmark/benchmark.h>
 
@@ -181,7 +182,36 @@ namespace
         return folder;
     }
 
-    // Seconds from the Player's start until its first screenshot is written.
+    // Whether the saved frame shows the scene: most of its pixels are not black
+    // (the start-up logo's frame is black).
+    bool showsScene(const std::string& shot)
+    {
+        FreeImage_Initialise(FALSE);
+        FIBITMAP* image = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+        FIBITMAP* rgb = image ? FreeImage_ConvertTo24Bits(image) : nullptr;
+        if (image)
+            FreeImage_Unload(image);
+        if (!rgb)
+        {
+            FreeImage_DeInitialise();
+            return false;
+        }
+        const unsigned width = FreeImage_GetWidth(rgb), height = FreeImage_GetHeight(rgb);
+        std::size_t lit = 0;
+        for (unsigned y = 0; y < height; ++y)
+        {
+            const BYTE* row = FreeImage_GetScanLine(rgb, int(y));
+            for (unsigned x = 0; x < width; ++x)
+                lit += (row[3 * x] | row[3 * x + 1] | row[3 * x + 2]) > 8 ? 1 : 0;
+        }
+        FreeImage_Unload(rgb);
+        FreeImage_DeInitialise();
+        return lit * 2 > std::size_t(width) * height;
+    }
+
+    // Seconds from the Player's start until the screenshot of the first frame of
+    // the scene is being written; negative when none was written or it does not
+    // show the scene.
     double timeToFirstFrame(const std::string& player, const std::string& project, const std::string& shot)
     {
         std::remove(shot.c_str());
@@ -190,7 +220,7 @@ namespace
         if (pid == 0)
         {
             ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
-            ::setenv("NORVA_PLAYER_FRAMES", "2", 1);
+            ::setenv("NORVA_PLAYER_FRAMES", "1", 1);
             ::setenv("NORVA_PLAYER_QUIT", "1", 1);
             ::execl(player.c_str(), player.c_str(), project.c_str(), "", kScene, "useLibrary", "1280", "800",
                     static_cast<char*>(nullptr));
@@ -203,7 +233,7 @@ namespace
             if (seconds < 0.0 && fs::exists(shot))
                 seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (::waitpid(pid, &status, WNOHANG) == pid)
-                return seconds;
+                return seconds >= 0.0 && showsScene(shot) ? seconds : -1.0;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ::kill(pid, SIGKILL);
@@ -225,7 +255,7 @@ namespace
         const std::string player = programs + "bin/Player";
         const std::string shot = programs + "first-frame.png";
         if (warm && timeToFirstFrame(player, project, shot) < 0.0)
-            state.SkipWithError("the Player saved no frame");
+            state.SkipWithError("the Player saved no frame of the scene");
         for (auto _ : state)
         {
             if (!warm)
@@ -238,7 +268,7 @@ namespace
             const double seconds = timeToFirstFrame(player, project, shot);
             if (seconds < 0.0)
             {
-                state.SkipWithError("the Player saved no frame");
+                state.SkipWithError("the Player saved no frame of the scene");
                 break;
             }
             state.SetIterationTime(seconds);

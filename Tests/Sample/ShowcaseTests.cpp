@@ -121,7 +121,7 @@ namespace
         if (pid == 0)
         {
             ::setenv("NORVA_PLAYER_SCREENSHOT", shot.c_str(), 1);
-            ::setenv("NORVA_PLAYER_FRAMES", "6", 1);
+            ::setenv("NORVA_PLAYER_FRAMES", "7", 1);
             ::setenv("NORVA_PLAYER_QUIT", "1", 1);
             if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0)
                 ::_exit(126);

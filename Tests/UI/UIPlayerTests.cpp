@@ -117,7 +117,7 @@ namespace
         const std::string shotPath = (root / "ui.png").string();
         const int status = NorvaGpuTest::runAndWait(
             player, {root.string() + "/", "", "Scenes/UI.scene", "", "640", "400"},
-            {{"NORVA_PLAYER_SCREENSHOT", shotPath}, {"NORVA_PLAYER_FRAMES", "4"}, {"NORVA_PLAYER_QUIT", "1"}}, 90);
+            {{"NORVA_PLAYER_SCREENSHOT", shotPath}, {"NORVA_PLAYER_FRAMES", "5"}, {"NORVA_PLAYER_QUIT", "1"}}, 90);
         ASSERT_NE(status, -1) << "the Player did not quit by itself";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
