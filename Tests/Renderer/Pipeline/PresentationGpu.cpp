@@ -233,3 +233,34 @@ TEST_F(PresentationGpu, RealtimeGIBuildsItsMapsAtFrameStart)
     for (const std::string& error : errors)
         ADD_FAILURE() << error;
 }
+
+TEST_F(PresentationGpu, CamerasThatJoinDuringAFrameRenderFromTheNextFrame)
+{
+    struct CountingCamera : GX::RenderCamera
+    {
+        int renders = 0;
+        int getDepth() const override { return 10; }
+        bool isAutoRender() const override { return true; }
+        bool isEditorCamera() const override { return false; }
+        bool isActiveCamera() const override { return true; }
+        void renderFrame(int) override { ++renders; }
+    };
+    // As a scene opened from the interface does: the old camera leaves, a new one joins.
+    CountingCamera leaving, joining;
+    GX::Engine::getSingleton()->isRuntime = true;
+    Renderer::cameras.push_back(&leaving);
+    Renderer::setUICallback([&] {
+        Renderer::cameras.erase(std::remove(Renderer::cameras.begin(), Renderer::cameras.end(), &leaving),
+                                Renderer::cameras.end());
+        Renderer::cameras.push_back(&joining);
+        Renderer::setUICallback({});
+    });
+    Renderer::renderFrame();
+    EXPECT_EQ(leaving.renders, 0);
+    EXPECT_EQ(joining.renders, 0);
+    Renderer::renderFrame();
+    EXPECT_EQ(joining.renders, 1);
+    EXPECT_EQ(leaving.renders, 0);
+    Renderer::cameras.erase(std::remove(Renderer::cameras.begin(), Renderer::cameras.end(), &joining),
+                            Renderer::cameras.end());
+}
