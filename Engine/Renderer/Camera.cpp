@@ -608,19 +608,11 @@ namespace GX
         gBufferDepth = depthTexture();
         gBuffer = createFrameBuffer({gBufferTexturesHandles[0], gBufferTexturesHandles[1], gBufferTexturesHandles[2],
                                      gBufferTexturesHandles[3], gBufferDepth});
-        for (int g = 0; g < 2; ++g)
-        {
-            decalTextures[g][0] = color(gfx::TextureFormat::RGBA16F);
-            for (int i = 1; i < 4; ++i)
-                decalTextures[g][i] = color(gfx::TextureFormat::BGRA8);
-            decalBuffers[g] =
-                createFrameBuffer({decalTextures[g][0], decalTextures[g][1], decalTextures[g][2], decalTextures[g][3]});
-        }
+        // The decal ping-pong groups (40 MB at 1280 x 800) wait for the first decal.
         lightBufferTexture = color(gfx::TextureFormat::RGBA16F);
         lightBuffer = createFrameBuffer({lightBufferTexture});
 
-        if (!gfx::isValid(gBuffer) || !gfx::isValid(decalBuffers[0]) || !gfx::isValid(decalBuffers[1]) ||
-            !gfx::isValid(lightBuffer) || (editorCamera && !gfx::isValid(outlineBuffer)))
+        if (!gfx::isValid(gBuffer) || !gfx::isValid(lightBuffer) || (editorCamera && !gfx::isValid(outlineBuffer)))
         {
             Debug::log("Camera HDR target group allocation failed", Debug::Error, true);
             destroyHdrTargets();
@@ -641,6 +633,34 @@ namespace GX
             wrapper->width = wrapper->sourceWidth = tw;
             wrapper->height = wrapper->sourceHeight = th;
         }
+    }
+
+    bool Camera::ensureDecalTargets()
+    {
+        if (gfx::isValid(decalBuffers[0]) && gfx::isValid(decalBuffers[1]))
+            return true;
+        if (!gfx::isValid(gBuffer) || hdrWidth == 0 || hdrHeight == 0)
+            return false;
+        for (int g = 0; g < 2; ++g)
+        {
+            if (gfx::isValid(decalBuffers[g]))
+                continue;
+            decalTextures[g][0] = gfx::createTexture2D(hdrWidth, hdrHeight, false, 1, gfx::TextureFormat::RGBA16F,
+                                                       colorTargetFlags);
+            for (int i = 1; i < 4; ++i)
+                decalTextures[g][i] = gfx::createTexture2D(hdrWidth, hdrHeight, false, 1, gfx::TextureFormat::BGRA8,
+                                                           colorTargetFlags);
+            decalBuffers[g] =
+                createFrameBuffer({decalTextures[g][0], decalTextures[g][1], decalTextures[g][2], decalTextures[g][3]});
+            if (!gfx::isValid(decalBuffers[g]))
+            {
+                Debug::log("Camera HDR target group allocation failed", Debug::Error, true);
+                for (gfx::TextureHandle& texture : decalTextures[g])
+                    destroyHandle(texture);
+                return false;
+            }
+        }
+        return true;
     }
 
     void Camera::destroyRenderTargets()
@@ -668,9 +688,12 @@ namespace GX
         bool ok = gfx::isValid(gBuffer) && gfx::isValid(gBufferDepth) && gfx::isValid(lightBuffer) &&
                   gfx::isValid(lightBufferTexture);
         for (int i = 0; i < 4; ++i)
-            ok = ok && gfx::isValid(gBufferTexturesHandles[i]) && gfx::isValid(decalTextures[0][i]) &&
-                 gfx::isValid(decalTextures[1][i]);
-        ok = ok && gfx::isValid(decalBuffers[0]) && gfx::isValid(decalBuffers[1]);
+            ok = ok && gfx::isValid(gBufferTexturesHandles[i]);
+        // The decal groups are complete once made (before the first decal they are not yet).
+        for (int g = 0; g < 2; ++g)
+            if (gfx::isValid(decalBuffers[g]))
+                for (int i = 0; i < 4; ++i)
+                    ok = ok && gfx::isValid(decalTextures[g][i]);
         if (editorCamera)
             ok = ok && gfx::isValid(outlineBuffer) && gfx::isValid(outlineColor) && gfx::isValid(outlineDepth);
         return ok;

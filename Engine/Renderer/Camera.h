@@ -149,6 +149,9 @@ namespace GX
         void destroyHdrTargets();
         void destroyRenderTargets();
         bool areRenderTargetsValid() const;
+        // The two decal ping-pong groups of the HDR group, made when the first
+        // decal layer needs them; false when they cannot be made.
+        bool ensureDecalTargets();
         static bool isHdrTargetSupported(int width, int height);
         // The scale of the HDR targets (1, the automatic or the fixed value).
         static float getResolutionScale();

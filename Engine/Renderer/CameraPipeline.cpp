@@ -519,6 +519,8 @@ namespace GX::CameraPipeline
                 rects.push_back(decalRect(decal->getBounds(true), f.P * f.V, gw, gh, originBottomLeft));
             const std::vector<int> layers = assignDecalLayers(rects);
             const int layerCount = layers.empty() ? 0 : *std::max_element(layers.begin(), layers.end()) + 1;
+            if (layerCount > 0 && !camera->ensureDecalTargets())
+                return;
             for (int layer = 0; layer < layerCount; ++layer)
             {
                 const auto layerView = f.view(FirstDecalLayer + layer);
