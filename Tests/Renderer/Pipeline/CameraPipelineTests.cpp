@@ -341,8 +341,17 @@ TEST_F(CameraPipelineTest, OverlappingDecalsGoToLaterLayers)
     const int B = 32;
     std::vector<std::pair<int, int>> log;
     // The camera looks along +Z from the origin: decals 0 and 1 overlap, 2 lies apart.
+    // Without decals the camera holds no ping-pong groups; the first decal layer makes them.
+    CP::renderFrame(camera, 0);
+    frame();
+    EXPECT_FALSE(gfx::isValid(camera->decalBuffers[0]));
+    EXPECT_FALSE(gfx::isValid(camera->decalBuffers[1]));
+    EXPECT_TRUE(camera->areRenderTargetsValid());
     DecalProbe a(-1.0f, 1.0f, log, 0), b(0.0f, 2.0f, log, 1), c(-8.0f, -6.0f, log, 2);
     CP::renderFrame(camera, 0);
+    EXPECT_TRUE(gfx::isValid(camera->decalBuffers[0]));
+    EXPECT_TRUE(gfx::isValid(camera->decalBuffers[1]));
+    EXPECT_TRUE(camera->areRenderTargetsValid());
     const auto& f = frame();
     // Decal 2 shares the first layer; decal 1 overlaps decal 0 and goes to the next.
     EXPECT_EQ(log, (std::vector<std::pair<int, int>>{{0, B + 2}, {2, B + 2}, {1, B + 3}}));
