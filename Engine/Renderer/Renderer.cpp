@@ -1074,13 +1074,16 @@ namespace GX
                           1.0f, 0);
         gfx::setViewRect(backBufferView, 0, 0, std::uint16_t(std::max(0, width)), std::uint16_t(std::max(0, height)));
         gfx::setViewFrameBuffer(backBufferView, gfx::FrameBufferHandle{});
-        gfx::touch(backBufferView);
 
         ImGui_ImplGfx_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
 
         callUICallback();
+        // Touched after the interface: a frame the interface submits meanwhile
+        // (a texture loaded or freed, a scene opened) leaves the window as it is
+        // rather than clearing and presenting it half drawn.
+        gfx::touch(backBufferView);
 
         const bool runtime = Engine::getSingleton()->isRuntime;
         if (runtime && std::none_of(cameras.begin(), cameras.end(),

@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <FreeImage.h>
 #include <SDL.h>
+#include <unistd.h>
 
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"
@@ -263,4 +266,36 @@ TEST_F(PresentationGpu, CamerasThatJoinDuringAFrameRenderFromTheNextFrame)
     EXPECT_EQ(leaving.renders, 0);
     Renderer::cameras.erase(std::remove(Renderer::cameras.begin(), Renderer::cameras.end(), &joining),
                             Renderer::cameras.end());
+}
+
+TEST_F(PresentationGpu, AFrameSubmittedFromTheInterfaceLeavesTheWindowPictureAlone)
+{
+    // The window's picture after a frame: the scene fogged to grey, never the
+    // red clear colour (the game image covers the window).
+    const glm::vec4 savedClear = Renderer::clearColor;
+    Renderer::clearColor = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f);
+    Renderer::renderFrame();
+    Renderer::renderFrame();
+    // The interface submits a frame of its own (as a texture load does) with a
+    // read-back of the window's picture.
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / ("inner-frame-" + std::to_string(::getpid()) + ".png")).string();
+    std::remove(shot.c_str());
+    Renderer::setUICallback([&] {
+        gfx::requestScreenShot(gfx::FrameBufferHandle{}, shot.c_str());
+        Renderer::endFrame();
+        Renderer::setUICallback({});
+    });
+    Renderer::renderFrame();
+    Renderer::clearColor = savedClear;
+    FIBITMAP* image = FreeImage_Load(FIF_PNG, shot.c_str(), PNG_DEFAULT);
+    std::remove(shot.c_str());
+    ASSERT_NE(image, nullptr) << shot;
+    RGBQUAD centre{};
+    ASSERT_TRUE(FreeImage_GetPixelColor(image, kWidth / 2, kHeight / 2, &centre));
+    FreeImage_Unload(image);
+    EXPECT_FALSE(centre.rgbRed > 200 && centre.rgbGreen < 50 && centre.rgbBlue < 50)
+        << "the inner frame cleared the window: " << int(centre.rgbRed) << ", " << int(centre.rgbGreen) << ", "
+        << int(centre.rgbBlue);
+    EXPECT_GT(int(centre.rgbGreen), 20);
 }
