@@ -537,6 +537,28 @@ namespace
                                   shader(gfx::ShaderStage::Fragment, fs, declared(fs)), true);
     }
 
+    // Object i's model, inverse model and normal matrices (16 + 16 + 9 floats at m).
+    void objectMatrices(float* m, int i)
+    {
+        const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
+                             float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
+        const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
+        const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
+        std::memcpy(m, t, sizeof(t));
+        std::memcpy(m + 16, inv, sizeof(inv));
+        std::memcpy(m + 32, n, sizeof(n));
+    }
+
+    // Views 1..last: the target's size, depth cleared.
+    void depthViews(gfx::ViewId last)
+    {
+        for (gfx::ViewId v = 1; v <= last; ++v)
+        {
+            gfx::setViewRect(v, 0, 0, 64, 64);
+            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
+        }
+    }
+
     bool setUpEngine(EngineScene& e, gfx::RendererType::Enum type)
     {
         if (!setUp(e.base, type))
@@ -556,22 +578,8 @@ namespace
         const char* light[] = {"u_lightPosRange", "u_lightDirection", "u_lightColor", "u_shadowBias", "u_lightParams", "u_shadowParams"};
         for (int i = 0; i < 6; ++i) e.light[i] = gfx::createUniform(light[i], gfx::UniformType::Vec4);
         e.models.resize(std::size_t(kObjects) * 41);
-        for (int i = 0; i < kObjects; ++i)
-        {
-            float* m = e.models.data() + std::size_t(i) * 41;
-            const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
-                                 float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
-            const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
-            const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
-            std::memcpy(m, t, sizeof(t));
-            std::memcpy(m + 16, inv, sizeof(inv));
-            std::memcpy(m + 32, n, sizeof(n));
-        }
-        for (gfx::ViewId v = 1; v <= 3; ++v)
-        {
-            gfx::setViewRect(v, 0, 0, 64, 64);
-            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
-        }
+        for (int i = 0; i < kObjects; ++i) objectMatrices(e.models.data() + std::size_t(i) * 41, i);
+        depthViews(3);
         return gfx::isValid(e.gbuffer) && gfx::isValid(e.caster);
     }
 
@@ -793,21 +801,11 @@ namespace
         for (int i = 0; i < kObjects; ++i)
         {
             float* m = k.models.data() + std::size_t(i) * kKindFloats;
-            const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
-                                 float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
-            const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
-            const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
+            objectMatrices(m, i);
             const float params[4] = {float(i % 13) * 0.01f, float(i % 5) * 0.01f, 0, 0};
-            std::memcpy(m, t, sizeof(t));
-            std::memcpy(m + 16, inv, sizeof(inv));
-            std::memcpy(m + 32, n, sizeof(n));
             std::memcpy(m + 41, params, sizeof(params));
         }
-        for (gfx::ViewId v = 1; v <= 2; ++v)
-        {
-            gfx::setViewRect(v, 0, 0, 64, 64);
-            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
-        }
+        depthViews(2);
         return gfx::isValid(k.caster) && gfx::isValid(k.gbuffer);
     }
 
