@@ -805,7 +805,7 @@ namespace
             const float params[4] = {float(i % 13) * 0.01f, float(i % 5) * 0.01f, 0, 0};
             std::memcpy(m + 41, params, sizeof(params));
         }
-        depthViews(2);
+        depthViews(4);
         return gfx::isValid(k.caster) && gfx::isValid(k.gbuffer);
     }
 
@@ -871,6 +871,31 @@ namespace
         }
     }
 
+    // The casters into three cascade views: one submit per view (discarding nothing
+    // until the last), or one submit naming the views.
+    [[gnu::noinline]] void recordCascadeDraws(const DrawKindScene& k, int objects, bool together)
+    {
+        static const gfx::ViewId cascades[3] = {2, 3, 4};
+        const std::uint64_t depthOnly = GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
+        for (int i = 0; i < objects; ++i)
+        {
+            const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+            gfx::setTransform(m);
+            gfx::setVertexBuffer(0, k.base.vb);
+            gfx::setIndexBuffer(k.base.ib);
+            gfx::setState(depthOnly);
+            gfx::setTexture(0, k.maps[0], k.textures[0]);
+            setVec4(k.skinned, k.zero);
+            setVec4(k.shadowBias, k.biasValue);
+            setVec4(k.objectParams, m + 41);
+            if (together)
+                gfx::submit(cascades, 3, k.caster);
+            else
+                for (int v = 0; v < 3; ++v)
+                    gfx::submit(cascades[v], k.caster, 0, v < 2 ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+        }
+    }
+
     // Starts the layer with the two kinds' scene and records a warm-up frame, or
     // marks the benchmark skipped.
     bool startDrawKindsOrSkip(benchmark::State& state, DrawKindScene& k, gfx::RendererType::Enum type)
@@ -901,7 +926,7 @@ namespace
         DrawKindScene k;
         if (!startDrawKindsOrSkip(state, k, type))
             return;
-        std::vector<double> caster, gbuffer, replay;
+        std::vector<double> caster, gbuffer, replay, cascadesApart, cascadesTogether;
         const bool gl = type == gfx::RendererType::OpenGL;
         {
             std::optional<FrameCallCounter> counter;
@@ -919,6 +944,16 @@ namespace
                 caster.push_back(double(t1 - t0) / objects);
                 gbuffer.push_back(double(t2 - t1) / objects);
                 replay.push_back(double(t3 - t2) / (2 * objects));
+                // Cascade submits, recorded in a frame of their own (both ways alternated).
+                state.PauseTiming();
+                for (const bool together : {false, true})
+                {
+                    const std::int64_t c0 = threadCpuNs();
+                    recordCascadeDraws(k, objects, together);
+                    (together ? cascadesTogether : cascadesApart).push_back(double(threadCpuNs() - c0) / (3 * objects));
+                    gfx::frame();
+                }
+                state.ResumeTiming();
             }
             if (gl)
             {
@@ -931,6 +966,9 @@ namespace
         }
         state.counters["caster_record_ns"] = median(caster);
         state.counters["gbuffer_record_ns"] = median(gbuffer);
+        // Per view-draw of a caster into three views: a submit per view, one submit for all.
+        state.counters["cascade_apart_ns"] = median(cascadesApart);
+        state.counters["cascade_together_ns"] = median(cascadesTogether);
         if (gl)
             state.counters["replay_ns_per_draw"] = median(replay);
         gfx::shutdown();
