@@ -499,11 +499,27 @@ namespace
     const char* const kCasterFragment =
         "#version 450 core\nuniform sampler2D albedoMap;\nin vec2 v_uv;\nout vec4 o;\nvoid main() { o = texture(albedoMap, v_uv); }\n";
 
+    // The per-object uniforms both engine scenes' programs read.
+    struct ObjectUniforms
+    {
+        gfx::UniformHandle normalMatrix, invModel, skinned, decalCount, tiling, offset;
+
+        void create()
+        {
+            normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
+            invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
+            skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
+            decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
+            tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
+            offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
+        }
+    };
+
     struct EngineScene
     {
         Scene base;
         gfx::ProgramHandle gbuffer, caster;
-        gfx::UniformHandle normalMatrix, invModel, skinned, decalCount, tiling, offset;
+        ObjectUniforms object;
         gfx::UniformHandle material[7];  // u_hasLightMap, vColor, normalStrength, metallicVal, roughnessVal, specularVal, emissionVal
         gfx::UniformHandle maps[4];      // albedoMap, normalMap, mraMap, emissionMap
         gfx::UniformHandle light[6];
@@ -565,12 +581,7 @@ namespace
             return false;
         e.gbuffer = engineProgram(kGBufferVertex, kGBufferFragment);
         e.caster = engineProgram(kCasterVertex, kCasterFragment);
-        e.normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
-        e.invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
-        e.skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
-        e.decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
-        e.tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
-        e.offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
+        e.object.create();
         const char* material[] = {"u_hasLightMap", "vColor", "normalStrength", "metallicVal", "roughnessVal", "specularVal", "emissionVal"};
         for (int i = 0; i < 7; ++i) e.material[i] = gfx::createUniform(material[i], gfx::UniformType::Vec4);
         const char* maps[] = {"albedoMap", "normalMap", "mraMap", "emissionMap"};
@@ -590,10 +601,10 @@ namespace
         gfx::setTransform(m);
         gfx::setVertexBuffer(0, e.base.vb);
         gfx::setIndexBuffer(e.base.ib);
-        gfx::setUniform(e.decalCount, zero);
-        gfx::setUniform(e.normalMatrix, m + 32);
-        gfx::setUniform(e.skinned, zero);
-        gfx::setUniform(e.invModel, m + 16);
+        gfx::setUniform(e.object.decalCount, zero);
+        gfx::setUniform(e.object.normalMatrix, m + 32);
+        gfx::setUniform(e.object.skinned, zero);
+        gfx::setUniform(e.object.invModel, m + 16);
     }
 
     [[gnu::noinline]] void recordEngineFrame(const EngineScene& e)
@@ -612,8 +623,8 @@ namespace
             objectValues(e, m);
             gfx::setState(opaque);
             for (int k = 0; k < 7; ++k) gfx::setUniform(e.material[k], values[k]);
-            gfx::setUniform(e.tiling, tiling);
-            gfx::setUniform(e.offset, offset);
+            gfx::setUniform(e.object.tiling, tiling);
+            gfx::setUniform(e.object.offset, offset);
             for (std::uint8_t k = 0; k < 4; ++k) gfx::setTexture(k, e.maps[k], e.base.texture);
             gfx::submit(1, e.gbuffer);
         }
@@ -748,8 +759,8 @@ namespace
     {
         Scene base;
         gfx::ProgramHandle caster, gbuffer;
-        gfx::UniformHandle skinned, shadowBias, objectParams;
-        gfx::UniformHandle normalMatrix, invModel, decalCount, tiling, offset, cascades;
+        ObjectUniforms object;
+        gfx::UniformHandle shadowBias, objectParams, cascades;
         gfx::UniformHandle light[kLightValues];
         gfx::UniformHandle material[kMaterialValues];
         gfx::UniformHandle maps[6];      // four material maps, two shadow maps
@@ -771,14 +782,9 @@ namespace
             return false;
         k.caster = engineProgram(kKindCasterVertex, kKindCasterFragment);
         k.gbuffer = engineProgram(kKindGBufferVertex, kKindGBufferFragment);
-        k.skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
+        k.object.create();
         k.shadowBias = gfx::createUniform("u_shadowBias", gfx::UniformType::Vec4);
         k.objectParams = gfx::createUniform("u_objectParams", gfx::UniformType::Vec4);
-        k.normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
-        k.invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
-        k.decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
-        k.tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
-        k.offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
         k.cascades = gfx::createUniform("u_cascadeMatrices", gfx::UniformType::Mat4, 4);
         const char* light[kLightValues] = {"u_lightPosition", "u_lightDirection", "u_lightType", "u_lightRenderMode",
                                            "u_lightRadius", "u_lightColor", "u_lightIntensity", "u_lightShadowBias",
@@ -839,34 +845,39 @@ namespace
             for (int v = 0; v < kLightValues; ++v) setVec4(k.light[v], k.lightValues[v]);
             gfx::setUniform(k.cascades, k.cascadeValues, 4);
             for (int v = 0; v < kMaterialValues; ++v) setFloat(k.material[v], k.materialValues[v][1]);
-            setVec4(k.tiling, k.tilingValue);
-            setVec4(k.offset, k.zero);
+            setVec4(k.object.tiling, k.tilingValue);
+            setVec4(k.object.offset, k.zero);
             for (std::uint8_t t = 0; t < 4; ++t) gfx::setTexture(t, k.maps[t], k.textures[t]);
             gfx::setTexture(12, k.maps[4], k.textures[4]);
             gfx::setTexture(13, k.maps[5], k.textures[5]);
-            setVec4(k.decalCount, k.zero);
-            gfx::setUniform(k.normalMatrix, m + 32);
-            setVec4(k.skinned, k.zero);
-            gfx::setUniform(k.invModel, m + 16);
+            setVec4(k.object.decalCount, k.zero);
+            gfx::setUniform(k.object.normalMatrix, m + 32);
+            setVec4(k.object.skinned, k.zero);
+            gfx::setUniform(k.object.invModel, m + 16);
             gfx::submit(1, k.gbuffer);
         }
     }
 
     // The casters of the frame into the shadow view, one draw each.
+    // What a caster's draw sets before its submit: object i's matrix and values.
+    [[gnu::always_inline]] inline void casterValues(const DrawKindScene& k, int i)
+    {
+        const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+        gfx::setTransform(m);
+        gfx::setVertexBuffer(0, k.base.vb);
+        gfx::setIndexBuffer(k.base.ib);
+        gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
+        gfx::setTexture(0, k.maps[0], k.textures[0]);
+        setVec4(k.object.skinned, k.zero);
+        setVec4(k.shadowBias, k.biasValue);
+        setVec4(k.objectParams, m + 41);
+    }
+
     [[gnu::noinline]] void recordCasterDraws(const DrawKindScene& k, int objects)
     {
-        const std::uint64_t depthOnly = GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
         for (int i = 0; i < objects; ++i)
         {
-            const float* m = k.models.data() + std::size_t(i) * kKindFloats;
-            gfx::setTransform(m);
-            gfx::setVertexBuffer(0, k.base.vb);
-            gfx::setIndexBuffer(k.base.ib);
-            gfx::setState(depthOnly);
-            gfx::setTexture(0, k.maps[0], k.textures[0]);
-            setVec4(k.skinned, k.zero);
-            setVec4(k.shadowBias, k.biasValue);
-            setVec4(k.objectParams, m + 41);
+            casterValues(k, i);
             gfx::submit(2, k.caster);
         }
     }
@@ -876,18 +887,9 @@ namespace
     [[gnu::noinline]] void recordCascadeDraws(const DrawKindScene& k, int objects, bool together)
     {
         static const gfx::ViewId cascades[3] = {2, 3, 4};
-        const std::uint64_t depthOnly = GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
         for (int i = 0; i < objects; ++i)
         {
-            const float* m = k.models.data() + std::size_t(i) * kKindFloats;
-            gfx::setTransform(m);
-            gfx::setVertexBuffer(0, k.base.vb);
-            gfx::setIndexBuffer(k.base.ib);
-            gfx::setState(depthOnly);
-            gfx::setTexture(0, k.maps[0], k.textures[0]);
-            setVec4(k.skinned, k.zero);
-            setVec4(k.shadowBias, k.biasValue);
-            setVec4(k.objectParams, m + 41);
+            casterValues(k, i);
             if (together)
                 gfx::submit(cascades, 3, k.caster);
             else
