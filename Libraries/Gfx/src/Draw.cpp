@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -15,44 +16,57 @@ namespace gfx
 
     namespace detail
     {
+        namespace
+        {
+            // Resets the parts the flags name; with flags a constant the tests fold away.
+            template <typename Flags>
+            [[gnu::always_inline]] inline void resetParts(Draw& d, Flags flags)
+            {
+                if (flags & GFX_DISCARD_STATE)
+                {
+                    d.state = GFX_STATE_DEFAULT;
+                    d.stencil = d.stencilBack = 0;
+                    d.blendFactor = 0;
+                    d.scissor = {};
+                    d.numVertices = 0;
+                    d.numInstances = 1;
+                    d.uniformBegin = d.uniformEnd = 0;
+                }
+                // Bindings and streams are read only where their mask bit is set, and
+                // setting one writes its whole entry: clearing the mask is enough.
+                if (flags & GFX_DISCARD_BINDINGS)
+                    d.bindingMask = 0;
+                if (flags & GFX_DISCARD_INDEX_BUFFER)
+                {
+                    d.hasIndices = false;
+                    d.indexHandle = kInvalidHandle;
+                    d.numIndices = 0;
+                    d.indexByteOffset = 0;
+                }
+                if (flags & GFX_DISCARD_INSTANCE_DATA)
+                {
+                    d.hasInstanceData = false;
+                    d.instanceOffset = 0;
+                    d.instanceStride = 0;
+                    d.numInstances = 1;
+                }
+                if (flags & GFX_DISCARD_TRANSFORM)
+                {
+                    d.transform = 0;
+                    d.numMatrices = 1;
+                }
+                if (flags & GFX_DISCARD_VERTEX_STREAMS)
+                    d.streamMask = 0;
+            }
+        }
+
         void resetDraw(std::uint8_t flags)
         {
             Draw& d = s_ctx->draw;
-            if (flags & GFX_DISCARD_STATE)
-            {
-                d.state = GFX_STATE_DEFAULT;
-                d.stencil = d.stencilBack = 0;
-                d.blendFactor = 0;
-                d.scissor = {};
-                d.numVertices = 0;
-                d.numInstances = 1;
-                d.uniformBegin = d.uniformEnd = 0;
-            }
-            // Bindings and streams are read only where their mask bit is set, and
-            // setting one writes its whole entry: clearing the mask is enough.
-            if (flags & GFX_DISCARD_BINDINGS)
-                d.bindingMask = 0;
-            if (flags & GFX_DISCARD_INDEX_BUFFER)
-            {
-                d.hasIndices = false;
-                d.indexHandle = kInvalidHandle;
-                d.numIndices = 0;
-                d.indexByteOffset = 0;
-            }
-            if (flags & GFX_DISCARD_INSTANCE_DATA)
-            {
-                d.hasInstanceData = false;
-                d.instanceOffset = 0;
-                d.instanceStride = 0;
-                d.numInstances = 1;
-            }
-            if (flags & GFX_DISCARD_TRANSFORM)
-            {
-                d.transform = 0;
-                d.numMatrices = 1;
-            }
-            if (flags & GFX_DISCARD_VERTEX_STREAMS)
-                d.streamMask = 0;
+            if (flags == GFX_DISCARD_ALL)
+                resetParts(d, std::integral_constant<std::uint8_t, GFX_DISCARD_ALL>{});
+            else
+                resetParts(d, flags);
         }
 
         // The entries `mask` selects from `current`, appended to `all` unless the
