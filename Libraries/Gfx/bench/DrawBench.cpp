@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -498,11 +499,27 @@ namespace
     const char* const kCasterFragment =
         "#version 450 core\nuniform sampler2D albedoMap;\nin vec2 v_uv;\nout vec4 o;\nvoid main() { o = texture(albedoMap, v_uv); }\n";
 
+    // The per-object uniforms both engine scenes' programs read.
+    struct ObjectUniforms
+    {
+        gfx::UniformHandle normalMatrix, invModel, skinned, decalCount, tiling, offset;
+
+        void create()
+        {
+            normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
+            invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
+            skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
+            decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
+            tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
+            offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
+        }
+    };
+
     struct EngineScene
     {
         Scene base;
         gfx::ProgramHandle gbuffer, caster;
-        gfx::UniformHandle normalMatrix, invModel, skinned, decalCount, tiling, offset;
+        ObjectUniforms object;
         gfx::UniformHandle material[7];  // u_hasLightMap, vColor, normalStrength, metallicVal, roughnessVal, specularVal, emissionVal
         gfx::UniformHandle maps[4];      // albedoMap, normalMap, mraMap, emissionMap
         gfx::UniformHandle light[6];
@@ -516,13 +533,16 @@ namespace
         for (const char* at = std::strstr(source, "uniform "); at; at = std::strstr(at + 1, "uniform "))
         {
             char type[16] = {}, name[64] = {};
-            if (std::sscanf(at, "uniform %15s %63[^;]", type, name) != 2)
+            if (std::sscanf(at, "uniform %15s %63[^;[]", type, name) != 2)
                 continue;
+            int count = 1;
+            if (const char* bracket = std::strchr(at, '['); bracket && bracket < std::strchr(at, ';'))
+                count = std::max(1, std::atoi(bracket + 1));
             const gfx::UniformKind kind = std::strcmp(type, "mat4") == 0        ? gfx::UniformKind::Mat4
                                           : std::strcmp(type, "mat3") == 0      ? gfx::UniformKind::Mat3
                                           : std::strcmp(type, "sampler2D") == 0 ? gfx::UniformKind::Sampler
                                                                                 : gfx::UniformKind::Vec4;
-            list.push_back({name, kind, 1, 0});
+            list.push_back({name, kind, std::uint16_t(count), 0});
         }
         return list;
     }
@@ -533,18 +553,35 @@ namespace
                                   shader(gfx::ShaderStage::Fragment, fs, declared(fs)), true);
     }
 
+    // Object i's model, inverse model and normal matrices (16 + 16 + 9 floats at m).
+    void objectMatrices(float* m, int i)
+    {
+        const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
+                             float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
+        const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
+        const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
+        std::memcpy(m, t, sizeof(t));
+        std::memcpy(m + 16, inv, sizeof(inv));
+        std::memcpy(m + 32, n, sizeof(n));
+    }
+
+    // Views 1..last: the target's size, depth cleared.
+    void depthViews(gfx::ViewId last)
+    {
+        for (gfx::ViewId v = 1; v <= last; ++v)
+        {
+            gfx::setViewRect(v, 0, 0, 64, 64);
+            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
+        }
+    }
+
     bool setUpEngine(EngineScene& e, gfx::RendererType::Enum type)
     {
         if (!setUp(e.base, type))
             return false;
         e.gbuffer = engineProgram(kGBufferVertex, kGBufferFragment);
         e.caster = engineProgram(kCasterVertex, kCasterFragment);
-        e.normalMatrix = gfx::createUniform("u_normalMatrix", gfx::UniformType::Mat3);
-        e.invModel = gfx::createUniform("u_invModel", gfx::UniformType::Mat4);
-        e.skinned = gfx::createUniform("u_skinned", gfx::UniformType::Vec4);
-        e.decalCount = gfx::createUniform("u_decalBoundaryCount", gfx::UniformType::Vec4);
-        e.tiling = gfx::createUniform("uvTiling", gfx::UniformType::Vec4);
-        e.offset = gfx::createUniform("uvOffset", gfx::UniformType::Vec4);
+        e.object.create();
         const char* material[] = {"u_hasLightMap", "vColor", "normalStrength", "metallicVal", "roughnessVal", "specularVal", "emissionVal"};
         for (int i = 0; i < 7; ++i) e.material[i] = gfx::createUniform(material[i], gfx::UniformType::Vec4);
         const char* maps[] = {"albedoMap", "normalMap", "mraMap", "emissionMap"};
@@ -552,22 +589,8 @@ namespace
         const char* light[] = {"u_lightPosRange", "u_lightDirection", "u_lightColor", "u_shadowBias", "u_lightParams", "u_shadowParams"};
         for (int i = 0; i < 6; ++i) e.light[i] = gfx::createUniform(light[i], gfx::UniformType::Vec4);
         e.models.resize(std::size_t(kObjects) * 41);
-        for (int i = 0; i < kObjects; ++i)
-        {
-            float* m = e.models.data() + std::size_t(i) * 41;
-            const float t[16] = {0.01f, 0, 0, 0, 0, 0.01f, 0, 0, 0, 0, 0.01f, 0,
-                                 float(i % 100) * 0.02f - 1.0f, float(i / 100) * 0.02f - 1.0f, 0.5f, 1};
-            const float inv[16] = {100, 0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, -t[12] * 100, -t[13] * 100, -50, 1};
-            const float n[9] = {100, 0, 0, 0, 100, 0, 0, 0, float(100 + i % 7)};
-            std::memcpy(m, t, sizeof(t));
-            std::memcpy(m + 16, inv, sizeof(inv));
-            std::memcpy(m + 32, n, sizeof(n));
-        }
-        for (gfx::ViewId v = 1; v <= 3; ++v)
-        {
-            gfx::setViewRect(v, 0, 0, 64, 64);
-            gfx::setViewClear(v, GFX_CLEAR_DEPTH);
-        }
+        for (int i = 0; i < kObjects; ++i) objectMatrices(e.models.data() + std::size_t(i) * 41, i);
+        depthViews(3);
         return gfx::isValid(e.gbuffer) && gfx::isValid(e.caster);
     }
 
@@ -578,10 +601,10 @@ namespace
         gfx::setTransform(m);
         gfx::setVertexBuffer(0, e.base.vb);
         gfx::setIndexBuffer(e.base.ib);
-        gfx::setUniform(e.decalCount, zero);
-        gfx::setUniform(e.normalMatrix, m + 32);
-        gfx::setUniform(e.skinned, zero);
-        gfx::setUniform(e.invModel, m + 16);
+        gfx::setUniform(e.object.decalCount, zero);
+        gfx::setUniform(e.object.normalMatrix, m + 32);
+        gfx::setUniform(e.object.skinned, zero);
+        gfx::setUniform(e.object.invModel, m + 16);
     }
 
     [[gnu::noinline]] void recordEngineFrame(const EngineScene& e)
@@ -600,8 +623,8 @@ namespace
             objectValues(e, m);
             gfx::setState(opaque);
             for (int k = 0; k < 7; ++k) gfx::setUniform(e.material[k], values[k]);
-            gfx::setUniform(e.tiling, tiling);
-            gfx::setUniform(e.offset, offset);
+            gfx::setUniform(e.object.tiling, tiling);
+            gfx::setUniform(e.object.offset, offset);
             for (std::uint8_t k = 0; k < 4; ++k) gfx::setTexture(k, e.maps[k], e.base.texture);
             gfx::submit(1, e.gbuffer);
         }
@@ -691,6 +714,277 @@ namespace
     }
 }
 
+namespace
+{
+    // The two kinds of draw of a big scene's frame, as the engine records them.
+    // A caster: the object's matrix, a few values (two as the previous draw's, one
+    // the object's own), the same buffers, state, program and albedo as the
+    // previous draw. A G-buffer draw: 27 values of which 25 are the previous
+    // draw's (light, material, flags) and 2 the object's (normal and inverse
+    // model matrices), 6 textures (material maps and shadow maps), the same
+    // buffers, state and program.
+    const char* const kKindCasterVertex =
+        "#version 450 core\nin vec3 a_position;\nuniform mat4 u_modelViewProj;\nuniform vec4 u_skinned;\n"
+        "uniform vec4 u_shadowBias;\nuniform vec4 u_objectParams;\nout vec2 v_uv;\n"
+        "void main() { v_uv = u_objectParams.xy + u_skinned.xy; gl_Position = u_modelViewProj * vec4(a_position + u_shadowBias.xyz, 1.0); }\n";
+    const char* const kKindCasterFragment =
+        "#version 450 core\nuniform sampler2D albedoMap;\nin vec2 v_uv;\nout vec4 o;\nvoid main() { o = texture(albedoMap, v_uv); }\n";
+    const char* const kKindGBufferVertex =
+        "#version 450 core\nin vec3 a_position;\nin vec2 a_texcoord0;\nuniform mat4 u_modelViewProj;\n"
+        "uniform mat3 u_normalMatrix;\nuniform mat4 u_invModel;\nuniform vec4 u_skinned;\nuniform vec4 u_decalBoundaryCount;\n"
+        "uniform vec4 uvTiling;\nuniform vec4 uvOffset;\nuniform mat4 u_cascadeMatrices[4];\nout vec2 v_uv;\nout vec3 v_n;\nout vec4 v_s;\n"
+        "void main() { v_uv = a_texcoord0 * uvTiling.xy + uvOffset.xy;\n"
+        " v_n = u_normalMatrix * vec3(0, 0, 1) + (u_invModel * vec4(u_skinned.x + u_decalBoundaryCount.x)).xyz;\n"
+        " v_s = u_cascadeMatrices[0] * vec4(a_position, 1) + u_cascadeMatrices[3] * vec4(a_position, 1);\n"
+        " gl_Position = u_modelViewProj * vec4(a_position, 1.0); }\n";
+    const char* const kKindGBufferFragment =
+        "#version 450 core\nuniform sampler2D albedoMap;\nuniform sampler2D normalMap;\nuniform sampler2D mraMap;\n"
+        "uniform sampler2D emissionMap;\nuniform sampler2D shadowMap0;\nuniform sampler2D shadowMap1;\n"
+        "uniform vec4 u_hasLightMap;\nuniform vec4 vColor;\nuniform vec4 normalStrength;\n"
+        "uniform vec4 metallicVal;\nuniform vec4 roughnessVal;\nuniform vec4 specularVal;\nuniform vec4 emissionVal;\n"
+        "uniform vec4 u_lightPosition;\nuniform vec4 u_lightDirection;\nuniform vec4 u_lightType;\nuniform vec4 u_lightRenderMode;\n"
+        "uniform vec4 u_lightRadius;\nuniform vec4 u_lightColor;\nuniform vec4 u_lightIntensity;\nuniform vec4 u_lightShadowBias;\n"
+        "uniform vec4 u_lightCastShadows;\nuniform vec4 u_shadowTexelSize;\nuniform vec4 u_shadowSampling;\nuniform vec4 u_cascadeSplits;\n"
+        "in vec2 v_uv;\nin vec3 v_n;\nin vec4 v_s;\nout vec4 o;\n"
+        "void main() { o = vColor * texture(albedoMap, v_uv) + texture(normalMap, v_uv) * normalStrength\n"
+        " + texture(mraMap, v_uv) * (metallicVal + roughnessVal + specularVal) + texture(emissionMap, v_uv) * emissionVal\n"
+        " + (texture(shadowMap0, v_s.xy) + texture(shadowMap1, v_s.zw)) * (u_lightShadowBias + u_lightCastShadows + u_shadowTexelSize + u_shadowSampling + u_cascadeSplits)\n"
+        " + u_lightPosition + u_lightDirection + u_lightType + u_lightRenderMode + u_lightRadius + u_lightColor * u_lightIntensity\n"
+        " + u_hasLightMap + vec4(v_n, 0); }\n";
+
+    constexpr int kLightValues = 12;
+    constexpr int kMaterialValues = 7;
+
+    struct DrawKindScene
+    {
+        Scene base;
+        gfx::ProgramHandle caster, gbuffer;
+        ObjectUniforms object;
+        gfx::UniformHandle shadowBias, objectParams, cascades;
+        gfx::UniformHandle light[kLightValues];
+        gfx::UniformHandle material[kMaterialValues];
+        gfx::UniformHandle maps[6];      // four material maps, two shadow maps
+        gfx::TextureHandle textures[6];
+        std::vector<float> models;       // per object: model, inverse (16 + 16), normal matrix (9), params (4)
+        float lightValues[kLightValues][4] = {};
+        float materialValues[kMaterialValues][4] = {};
+        float cascadeValues[64] = {};
+        float tilingValue[4] = {1, 1, 0, 0};
+        float biasValue[4] = {0.02f, 0.5f, 0, 0};
+        float zero[4] = {};
+    };
+
+    constexpr std::size_t kKindFloats = 45;
+
+    bool setUpDrawKinds(DrawKindScene& k, gfx::RendererType::Enum type)
+    {
+        if (!setUp(k.base, type))
+            return false;
+        k.caster = engineProgram(kKindCasterVertex, kKindCasterFragment);
+        k.gbuffer = engineProgram(kKindGBufferVertex, kKindGBufferFragment);
+        k.object.create();
+        k.shadowBias = gfx::createUniform("u_shadowBias", gfx::UniformType::Vec4);
+        k.objectParams = gfx::createUniform("u_objectParams", gfx::UniformType::Vec4);
+        k.cascades = gfx::createUniform("u_cascadeMatrices", gfx::UniformType::Mat4, 4);
+        const char* light[kLightValues] = {"u_lightPosition", "u_lightDirection", "u_lightType", "u_lightRenderMode",
+                                           "u_lightRadius", "u_lightColor", "u_lightIntensity", "u_lightShadowBias",
+                                           "u_lightCastShadows", "u_shadowTexelSize", "u_shadowSampling", "u_cascadeSplits"};
+        for (int i = 0; i < kLightValues; ++i) k.light[i] = gfx::createUniform(light[i], gfx::UniformType::Vec4);
+        const char* material[kMaterialValues] = {"u_hasLightMap", "vColor", "normalStrength", "metallicVal",
+                                                 "roughnessVal", "specularVal", "emissionVal"};
+        for (int i = 0; i < kMaterialValues; ++i) k.material[i] = gfx::createUniform(material[i], gfx::UniformType::Vec4);
+        const char* maps[6] = {"albedoMap", "normalMap", "mraMap", "emissionMap", "shadowMap0", "shadowMap1"};
+        for (int i = 0; i < 6; ++i)
+        {
+            k.maps[i] = gfx::createUniform(maps[i], gfx::UniformType::Sampler);
+            const std::uint32_t texel = 0xff000000u | std::uint32_t(40 * i);
+            k.textures[i] = gfx::createTexture2D(1, 1, false, 1, gfx::TextureFormat::RGBA8, 0, gfx::copy(&texel, 4));
+        }
+        for (int v = 0; v < kLightValues; ++v) k.lightValues[v][0] = 0.1f * float(v + 1);
+        for (int v = 0; v < kMaterialValues; ++v) k.materialValues[v][1] = 0.2f * float(v + 1);
+        for (int c = 0; c < 64; ++c) k.cascadeValues[c] = float(c % 5);
+        k.models.resize(std::size_t(kObjects) * kKindFloats);
+        for (int i = 0; i < kObjects; ++i)
+        {
+            float* m = k.models.data() + std::size_t(i) * kKindFloats;
+            objectMatrices(m, i);
+            const float params[4] = {float(i % 13) * 0.01f, float(i % 5) * 0.01f, 0, 0};
+            std::memcpy(m + 41, params, sizeof(params));
+        }
+        depthViews(4);
+        return gfx::isValid(k.caster) && gfx::isValid(k.gbuffer);
+    }
+
+    // A vector value built on the stack from its parts before the call, as the
+    // engine's light values are.
+    [[gnu::always_inline]] inline void setVec4(gfx::UniformHandle h, const float* parts)
+    {
+        const float v[4] = {parts[0], parts[1], parts[2], parts[3]};
+        gfx::setUniform(h, v);
+    }
+
+    // A single float widened on the stack to a vector, as the engine's material floats are.
+    [[gnu::always_inline]] inline void setFloat(gfx::UniformHandle h, float x)
+    {
+        const float v[4] = {x, 0, 0, 0};
+        gfx::setUniform(h, v);
+    }
+
+    // The G-buffer draws of the frame, one per object.
+    [[gnu::noinline]] void recordGBufferDraws(const DrawKindScene& k, int objects)
+    {
+        const std::uint64_t opaque = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |
+                                     GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
+        for (int i = 0; i < objects; ++i)
+        {
+            const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+            gfx::setTransform(m);
+            gfx::setVertexBuffer(0, k.base.vb);
+            gfx::setIndexBuffer(k.base.ib);
+            gfx::setState(opaque);
+            for (int v = 0; v < kLightValues; ++v) setVec4(k.light[v], k.lightValues[v]);
+            gfx::setUniform(k.cascades, k.cascadeValues, 4);
+            for (int v = 0; v < kMaterialValues; ++v) setFloat(k.material[v], k.materialValues[v][1]);
+            setVec4(k.object.tiling, k.tilingValue);
+            setVec4(k.object.offset, k.zero);
+            for (std::uint8_t t = 0; t < 4; ++t) gfx::setTexture(t, k.maps[t], k.textures[t]);
+            gfx::setTexture(12, k.maps[4], k.textures[4]);
+            gfx::setTexture(13, k.maps[5], k.textures[5]);
+            setVec4(k.object.decalCount, k.zero);
+            gfx::setUniform(k.object.normalMatrix, m + 32);
+            setVec4(k.object.skinned, k.zero);
+            gfx::setUniform(k.object.invModel, m + 16);
+            gfx::submit(1, k.gbuffer);
+        }
+    }
+
+    // The casters of the frame into the shadow view, one draw each.
+    // What a caster's draw sets before its submit: object i's matrix and values.
+    [[gnu::always_inline]] inline void casterValues(const DrawKindScene& k, int i)
+    {
+        const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+        gfx::setTransform(m);
+        gfx::setVertexBuffer(0, k.base.vb);
+        gfx::setIndexBuffer(k.base.ib);
+        gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
+        gfx::setTexture(0, k.maps[0], k.textures[0]);
+        setVec4(k.object.skinned, k.zero);
+        setVec4(k.shadowBias, k.biasValue);
+        setVec4(k.objectParams, m + 41);
+    }
+
+    [[gnu::noinline]] void recordCasterDraws(const DrawKindScene& k, int objects)
+    {
+        for (int i = 0; i < objects; ++i)
+        {
+            casterValues(k, i);
+            gfx::submit(2, k.caster);
+        }
+    }
+
+    // The casters into three cascade views: one submit per view (discarding nothing
+    // until the last), or one submit naming the views.
+    [[gnu::noinline]] void recordCascadeDraws(const DrawKindScene& k, int objects, bool together)
+    {
+        static const gfx::ViewId cascades[3] = {2, 3, 4};
+        for (int i = 0; i < objects; ++i)
+        {
+            casterValues(k, i);
+            if (together)
+                gfx::submit(cascades, 3, k.caster);
+            else
+                for (int v = 0; v < 3; ++v)
+                    gfx::submit(cascades[v], k.caster, 0, v < 2 ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+        }
+    }
+
+    // Starts the layer with the two kinds' scene and records a warm-up frame, or
+    // marks the benchmark skipped.
+    bool startDrawKindsOrSkip(benchmark::State& state, DrawKindScene& k, gfx::RendererType::Enum type)
+    {
+        if (!setUpDrawKinds(k, type))
+        {
+            state.SkipWithError("renderer start-up failed");
+            gfx::shutdown();
+            return false;
+        }
+        recordCasterDraws(k, kObjects);
+        recordGBufferDraws(k, kObjects);
+        gfx::frame();
+        return true;
+    }
+
+    // The timed frames' recordings (separate functions for instruction counts that
+    // leave out the warm-up frame: --toggle-collect=*timedCasterDraws* and likewise).
+    [[gnu::noinline]] void timedCasterDraws(const DrawKindScene& k, int objects) { recordCasterDraws(k, objects); }
+    [[gnu::noinline]] void timedGBufferDraws(const DrawKindScene& k, int objects) { recordGBufferDraws(k, objects); }
+
+    // Each kind's recording per draw (thread CPU, medians), both in each frame of
+    // state.range(0) objects; with the OpenGL back end (driver stubbed) also the
+    // frame's replay per draw.
+    void drawKinds(benchmark::State& state, gfx::RendererType::Enum type)
+    {
+        const int objects = int(std::min<std::int64_t>(state.range(0), kObjects));
+        DrawKindScene k;
+        if (!startDrawKindsOrSkip(state, k, type))
+            return;
+        std::vector<double> caster, gbuffer, replay, cascadesApart, cascadesTogether;
+        const bool gl = type == gfx::RendererType::OpenGL;
+        {
+            std::optional<FrameCallCounter> counter;
+            if (gl)
+                counter.emplace(true);
+            for (auto _ : state)
+            {
+                const std::int64_t t0 = threadCpuNs();
+                timedCasterDraws(k, objects);
+                const std::int64_t t1 = threadCpuNs();
+                timedGBufferDraws(k, objects);
+                const std::int64_t t2 = threadCpuNs();
+                gfx::frame();
+                const std::int64_t t3 = threadCpuNs();
+                caster.push_back(double(t1 - t0) / objects);
+                gbuffer.push_back(double(t2 - t1) / objects);
+                replay.push_back(double(t3 - t2) / (2 * objects));
+                // Cascade submits, recorded in a frame of their own (both ways alternated).
+                state.PauseTiming();
+                for (const bool together : {false, true})
+                {
+                    const std::int64_t c0 = threadCpuNs();
+                    recordCascadeDraws(k, objects, together);
+                    (together ? cascadesTogether : cascadesApart).push_back(double(threadCpuNs() - c0) / (3 * objects));
+                    gfx::frame();
+                }
+                state.ResumeTiming();
+            }
+            if (gl)
+            {
+                counter->clear();
+                recordCasterDraws(k, objects);
+                recordGBufferDraws(k, objects);
+                gfx::frame();
+                state.counters["gl_calls_per_draw"] = double(counter->total()) / (2 * objects);
+            }
+        }
+        state.counters["caster_record_ns"] = median(caster);
+        state.counters["gbuffer_record_ns"] = median(gbuffer);
+        // Per view-draw of a caster into three views: a submit per view, one submit for all.
+        state.counters["cascade_apart_ns"] = median(cascadesApart);
+        state.counters["cascade_together_ns"] = median(cascadesTogether);
+        if (gl)
+            state.counters["replay_ns_per_draw"] = median(replay);
+        gfx::shutdown();
+    }
+
+    // Recording of the two kinds with the recording back end (its replay not a GL one).
+    void BM_DrawKindsRecording(benchmark::State& state) { drawKinds(state, gfx::RendererType::Noop); }
+    // The same through the OpenGL back end with the driver stubbed: recording and the layer's replay.
+    void BM_DrawKindsNoDriver(benchmark::State& state) { drawKinds(state, gfx::RendererType::OpenGL); }
+}
+
+// Objects per frame: 10 000 as in the big scene; 1 000, whose records stay in the caches.
+BENCHMARK(BM_DrawKindsRecording)->Unit(benchmark::kMillisecond)->Iterations(20)->Arg(10000)->Arg(1000);
+BENCHMARK(BM_DrawKindsNoDriver)->Unit(benchmark::kMillisecond)->Arg(10000)->Arg(1000);
 BENCHMARK(BM_EngineFrameRecording)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFrameNoDriver)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TenThousandDrawsSubmit)->Unit(benchmark::kMillisecond);

@@ -36,7 +36,8 @@ namespace gfx
         std::uint16_t h = c.vbAlloc.alloc();
         if (h != kInvalidHandle)
         {
-            c.vbs[h] = {acquireLayout(layout), mem->size, flags, layout.getStride()};
+            c.vbs[h] = {acquireLayout(layout), 0, flags, layout.getStride()};
+            c.vbs[h].setSize(mem->size);
             c.renderer->createBuffer(BufferKind::Vertex, h, mem->data, mem->size, flags);
         }
         releaseMemory(mem);
@@ -85,7 +86,8 @@ namespace gfx
         if (h != kInvalidHandle)
         {
             const std::uint32_t size = num * layout.getStride();
-            c.dvbs[h] = {acquireLayout(layout), size, flags, layout.getStride()};
+            c.dvbs[h] = {acquireLayout(layout), 0, flags, layout.getStride()};
+            c.dvbs[h].setSize(size);
             c.renderer->createBuffer(BufferKind::DynamicVertex, h, nullptr, size, flags);
         }
         return {h};
@@ -119,7 +121,7 @@ namespace gfx
             {
                 if (b.flags & GFX_BUFFER_ALLOW_RESIZE)
                 {
-                    b.size = std::uint32_t(end);
+                    b.setSize(std::uint32_t(end));
                     s_ctx->renderer->createBuffer(kind, handle, nullptr, b.size, b.flags);
                 }
                 else

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+
+#include <emmintrin.h>
 
 #include "FrontEnd.h"
 #include "gfx/Predefined.h"
@@ -13,50 +16,63 @@ namespace gfx
 
     namespace detail
     {
+        namespace
+        {
+            // Resets the parts the flags name; with flags a constant the tests fold away.
+            template <typename Flags>
+            [[gnu::always_inline]] inline void resetParts(Draw& d, Flags flags)
+            {
+                if (flags & GFX_DISCARD_STATE)
+                {
+                    d.state = GFX_STATE_DEFAULT;
+                    d.stencil = d.stencilBack = 0;
+                    d.blendFactor = 0;
+                    d.scissor = {};
+                    d.numVertices = 0;
+                    d.numInstances = 1;
+                    d.uniformBegin = d.uniformEnd = 0;
+                }
+                // Bindings and streams are read only where their mask bit is set, and
+                // setting one writes its whole entry: clearing the mask is enough.
+                if (flags & GFX_DISCARD_BINDINGS)
+                    d.bindingMask = 0;
+                if (flags & GFX_DISCARD_INDEX_BUFFER)
+                {
+                    d.hasIndices = false;
+                    d.indexHandle = kInvalidHandle;
+                    d.numIndices = 0;
+                    d.indexByteOffset = 0;
+                }
+                if (flags & GFX_DISCARD_INSTANCE_DATA)
+                {
+                    d.hasInstanceData = false;
+                    d.instanceOffset = 0;
+                    d.instanceStride = 0;
+                    d.numInstances = 1;
+                }
+                if (flags & GFX_DISCARD_TRANSFORM)
+                {
+                    d.transform = 0;
+                    d.numMatrices = 1;
+                }
+                if (flags & GFX_DISCARD_VERTEX_STREAMS)
+                    d.streamMask = 0;
+            }
+        }
+
         void resetDraw(std::uint8_t flags)
         {
             Draw& d = s_ctx->draw;
-            if (flags & GFX_DISCARD_STATE)
-            {
-                d.state = GFX_STATE_DEFAULT;
-                d.stencil = d.stencilBack = 0;
-                d.blendFactor = 0;
-                d.scissor = {};
-                d.numVertices = 0;
-                d.numInstances = 1;
-                d.uniformBegin = d.uniformEnd = 0;
-            }
-            // Bindings and streams are read only where their mask bit is set, and
-            // setting one writes its whole entry: clearing the mask is enough.
-            if (flags & GFX_DISCARD_BINDINGS)
-                d.bindingMask = 0;
-            if (flags & GFX_DISCARD_INDEX_BUFFER)
-            {
-                d.hasIndices = false;
-                d.indexHandle = kInvalidHandle;
-                d.numIndices = 0;
-                d.indexByteOffset = 0;
-            }
-            if (flags & GFX_DISCARD_INSTANCE_DATA)
-            {
-                d.hasInstanceData = false;
-                d.instanceOffset = 0;
-                d.instanceStride = 0;
-                d.numInstances = 1;
-            }
-            if (flags & GFX_DISCARD_TRANSFORM)
-            {
-                d.transform = 0;
-                d.numMatrices = 1;
-            }
-            if (flags & GFX_DISCARD_VERTEX_STREAMS)
-                d.streamMask = 0;
+            if (flags == GFX_DISCARD_ALL)
+                resetParts(d, std::integral_constant<std::uint8_t, GFX_DISCARD_ALL>{});
+            else
+                resetParts(d, flags);
         }
 
         // The entries `mask` selects from `current`, appended to `all` unless the
         // last record's run serves again (same mask, nothing changed); returns its start.
         template <typename T, std::size_t N>
-        std::uint32_t recordRun(Context::RecordedRun& last, std::uint32_t mask, const T (&current)[N],
+        [[gnu::noinline]] std::uint32_t recordRun(Context::RecordedRun& last, std::uint32_t mask, const T (&current)[N],
                                 std::vector<T>& all)
         {
             if (!last.changed && mask == last.mask)
@@ -118,21 +134,22 @@ namespace gfx
 
         void snapshotUniforms(Draw& d, std::uint16_t program)
         {
+            d.uniformBegin = snapshotRefs(program);
+            d.uniformEnd = d.uniformBegin + s_ctx->programs[program].refCount;
+        }
+
+        std::uint32_t snapshotRefs(std::uint16_t program)
+        {
             Context& c = *s_ctx;
             Frame& f = c.frame;
             const std::uint32_t recording = c.frameNumber + 1;
             ProgramRec& p = c.programs[program];
-            const std::uint32_t n = std::uint32_t(p.values.size());
+            const std::uint32_t n = p.refCount;
             const std::uint32_t logEnd = std::uint32_t(c.changes.size());
             const bool current = p.refFrame == recording;
             const std::uint32_t changed = logEnd - p.logPos;
             if (current && changed == 0)
-            {
-                // Nothing the program reads changed: the last draw's references serve.
-                d.uniformBegin = p.refBegin;
-                d.uniformEnd = p.refBegin + n;
-                return;
-            }
+                return p.refBegin;  // nothing the program reads changed: the last draw's references serve
             const std::uint32_t begin = std::uint32_t(f.uniformRefs.size());
             UniformRef* refs = f.uniformRefs.grow(n);
             if (current && changed < n)
@@ -158,8 +175,7 @@ namespace gfx
             p.refFrame = recording;
             p.refBegin = begin;
             p.logPos = logEnd;
-            d.uniformBegin = begin;
-            d.uniformEnd = begin + n;
+            return begin;
         }
     }
 
@@ -201,22 +217,40 @@ namespace gfx
         s_ctx->draw.scissor = cache < s_ctx->scissorCache.size() ? s_ctx->scissorCache[cache] : Rect{};
     }
 
+    namespace
+    {
+        // Appends num matrices for the draw being recorded, growing the storage when needed.
+        [[gnu::noinline]] std::uint32_t appendTransforms(const void* mtx, std::uint16_t num)
+        {
+            auto& m = s_ctx->frame.matrices;
+            const std::uint32_t first = std::uint32_t(m.size() / 16);
+            if (first + num > s_ctx->maxMatrices)
+                return 0;
+            m.append(static_cast<const float*>(mtx), std::size_t(num) * 16);
+            s_ctx->draw.transform = first;
+            s_ctx->draw.numMatrices = num;
+            return first;
+        }
+    }
+
     std::uint32_t setTransform(const void* mtx, std::uint16_t num)
     {
-        if (!ready() || !mtx || num == 0)
+        Context* c = s_ctx;
+        if (!c || !mtx || num == 0)
             return 0;
-        // Appended straight from the caller's floats, without the identity fill of allocTransform.
-        auto& m = s_ctx->frame.matrices;
+        // Appended straight from the caller's floats, without the identity fill of
+        // allocTransform; one matrix where the storage has room is copied inline.
+        auto& m = c->frame.matrices;
         const std::uint32_t first = std::uint32_t(m.size() / 16);
-        if (first + num > s_ctx->maxMatrices)
-            return 0;
-        if (num == 1)
-            std::memcpy(m.grow(16), mtx, 16 * sizeof(float));
-        else
-            m.append(static_cast<const float*>(mtx), std::size_t(num) * 16);
-        s_ctx->draw.transform = first;
-        s_ctx->draw.numMatrices = num;
-        return first;
+        if (num == 1 && first < c->maxMatrices)
+            if (float* to = m.growInPlace(16))
+            {
+                std::memcpy(to, mtx, 16 * sizeof(float));
+                c->draw.transform = first;
+                c->draw.numMatrices = 1;
+                return first;
+            }
+        return appendTransforms(mtx, num);
     }
 
     void setTransform(std::uint32_t cache, std::uint16_t num)
@@ -255,53 +289,109 @@ namespace gfx
 
     namespace
     {
-        // Copies n floats over stored; false when they were the same already
-        // (a byte compare; a vector, a 3x3 and a 4x4 matrix compared inline).
-        template <std::size_t Bytes>
-        inline bool storeChanged(float* stored, const void* value)
+        // True when n floats of a and b have the same bytes, compared 64 bytes at a
+        // time up to the first difference.
+        inline bool sameFloats(const float* a, const void* bv, std::uint32_t n)
         {
-            if (std::memcmp(stored, value, Bytes) == 0)
-                return false;
-            std::memcpy(stored, value, Bytes);
-            return true;
-        }
-        // Arrays and other sizes, out of line so the common sizes' path saves no registers.
-        [[gnu::noinline]] bool storeChangedAny(float* stored, const void* value, std::size_t n)
-        {
-            if (std::memcmp(stored, value, n * sizeof(float)) == 0)
-                return false;
-            std::memcpy(stored, value, n * sizeof(float));
-            return true;
-        }
-        inline bool storeChanged(float* stored, const void* value, std::size_t n)
-        {
-            switch (n)
+            const auto* ab = reinterpret_cast<const unsigned char*>(a);
+            const auto* b = static_cast<const unsigned char*>(bv);
+            const std::uint32_t bytes = n * 4;
+            const auto diff = [&](std::uint32_t at) {
+                return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ab + at)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at)));
+            };
+            const auto zero = [](__m128i x) { return _mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_setzero_si128())) == 0xffff; };
+            std::uint32_t i = 0;
+            for (; i + 64 <= bytes; i += 64)
+                if (!zero(_mm_or_si128(_mm_or_si128(diff(i), diff(i + 16)), _mm_or_si128(diff(i + 32), diff(i + 48)))))
+                    return false;
+            for (; i + 16 <= bytes; i += 16)
+                if (!zero(diff(i)))
+                    return false;
+            for (; i < bytes; i += 4)
             {
-            case 4: return storeChanged<16>(stored, value);
-            case 9: return storeChanged<36>(stored, value);
-            case 16: return storeChanged<64>(stored, value);
-            default: return storeChangedAny(stored, value, n);
+                std::uint32_t x, y;
+                std::memcpy(&x, ab + i, 4);
+                std::memcpy(&y, b + i, 4);
+                if (x != y)
+                    return false;
             }
+            return true;
+        }
+
+        // Any uniform and element count: checks the handle, clamps to the uniform's
+        // elements, and when the value differs from the stored one copies it and
+        // logs the change once per snapshot it makes stale, so that programs reading
+        // it replace their reference at their next draw.
+        [[gnu::noinline]] void storeUniform(UniformHandle handle, const void* value, std::uint16_t num)
+        {
+            Context& c = *s_ctx;
+            if (!c.uniformAlloc.alive(handle.idx))
+                return;
+            UniformRec& u = c.uniforms[handle.idx];
+            if (u.per == 0)
+                return;  // samplers take their unit from setTexture
+            const std::uint32_t n = std::uint32_t(u.per) * std::min(num, u.num);
+            float* stored = u.value();
+            if (sameFloats(stored, value, n))
+                return;
+            std::memcpy(stored, value, n * sizeof(float));
+            if (u.snapFrame == c.frameNumber + 1)
+                *c.changes.grow(1) = handle.idx;
+            u.snapFrame = 0;
+        }
+    }
+
+    namespace
+    {
+        // The bits of the float at p, read on its own (not merged into a wider read).
+        [[gnu::always_inline]] inline std::uint32_t floatBits(const unsigned char* p)
+        {
+            std::uint32_t v;
+            std::memcpy(&v, p, sizeof(v));
+            asm("" : "+r"(v));
+            return v;
         }
     }
 
     void setUniform(UniformHandle handle, const void* value, std::uint16_t num)
     {
-        if (!ready() || !value || !s_ctx->uniformAlloc.alive(handle.idx))
+        Context* c = s_ctx;
+        if (!c || !value || handle.idx >= kMaxHandles)
             return;
-        Context& c = *s_ctx;
-        UniformRec& u = c.uniforms[handle.idx];
-        if (u.per == 0)
-            return;  // samplers take their unit from setTexture
-        // The same value again keeps the last snapshot, which draws then share.
-        const std::size_t n = std::size_t(u.per) * std::min(num, u.num);
-        if (!storeChanged(u.value(), value, n))
-            return;
-        // Logged once per snapshot it makes stale: programs that read it replace
-        // their reference to it at their next draw.
-        if (u.snapFrame == c.frameNumber + 1)
-            *c.changes.grow(1) = handle.idx;
-        u.snapFrame = 0;
+        // The same value again keeps the last snapshot, which draws then share: a
+        // value set whole costs an inline compare (a record not alive and a sampler
+        // have no floats and take the checked path).
+        const UniformRec& u = c->uniforms[handle.idx];
+        if (u.floats == 4)
+        {
+            // One vector (with num 0 the checked path sets nothing), read a float at a
+            // time: callers build values on the stack a part at a time, and a wider
+            // read of parts just stored waits for them to reach the cache.
+            const auto* b = static_cast<const unsigned char*>(value);
+            const std::uint64_t lo = floatBits(b) | std::uint64_t(floatBits(b + 4)) << 32;
+            const std::uint64_t hi = floatBits(b + 8) | std::uint64_t(floatBits(b + 12)) << 32;
+            std::uint64_t stored[2];
+            std::memcpy(stored, u.inlineValue, sizeof(stored));
+            if (((lo ^ stored[0]) | (hi ^ stored[1])) == 0)
+                return;
+        }
+        else if (num >= u.num)
+        {
+            switch (u.floats)
+            {
+            case 16:
+                if (std::memcmp(u.inlineValue, value, 64) == 0)
+                    return;
+                break;
+            case 9:
+                if (std::memcmp(u.inlineValue, value, 36) == 0)
+                    return;
+                break;
+            default: break;
+            }
+        }
+        storeUniform(handle, value, num);
     }
 
     namespace
@@ -375,11 +465,17 @@ namespace gfx
             if (stream >= kMaxStreams)
                 return;
             Context& c = *s_ctx;
-            Stream& s = c.streams[stream];
-            if (s.kind != kind || s.handle != handle || s.layout != layout || s.stride != stride ||
-                s.byteOffset != byteOffset || s.numVertices != numVertices)
+            // The entry as two words built in registers (no store and wider reload of
+            // its parts), compared whole as for bindings.
+            const std::uint64_t head = std::uint64_t(std::uint8_t(kind)) | std::uint64_t(handle) << 16 |
+                                       std::uint64_t(layout) << 32 | std::uint64_t(stride) << 48;
+            const std::uint64_t tail = std::uint64_t(byteOffset) | std::uint64_t(numVertices) << 32;
+            std::uint64_t was[2];
+            std::memcpy(was, &c.streams[stream], sizeof(was));
+            if (head != was[0] || tail != was[1])
             {
-                s = {kind, handle, layout, stride, byteOffset, numVertices};
+                const std::uint64_t now[2] = {head, tail};
+                std::memcpy(&c.streams[stream], now, sizeof(now));
                 c.lastStreams.changed = true;
             }
             c.draw.streamMask = std::uint8_t(c.draw.streamMask | (1u << stream));
@@ -390,7 +486,7 @@ namespace gfx
                              std::uint32_t startVertex, std::uint32_t numVertices)
         {
             const std::uint32_t stride = b.stride;
-            const std::uint32_t total = b.size / stride;
+            const std::uint32_t total = b.vertices;
             startVertex = std::min(startVertex, total);
             setStream(stream, kind, handle, b.layout, b.stride, startVertex * stride,
                       std::min(numVertices, total - startVertex));
@@ -475,16 +571,28 @@ namespace gfx
 
     void setTexture(std::uint8_t stage, UniformHandle sampler, TextureHandle handle, std::uint32_t flags)
     {
-        if (!ready() || stage >= kMaxStages)
+        Context* c = s_ctx;
+        if (!c || stage >= kMaxStages)
             return;
-        Draw& d = s_ctx->draw;
-        Binding& b = s_ctx->bindings[stage];
-        if (b.texture != handle.idx || b.sampler != sampler.idx || b.flags != flags)
+        Draw& d = c->draw;
+        // One compare of the whole entry: the same binding as set before costs no
+        // copy, and none at all when the draw has it already (its texture was alive
+        // when set, and handles are freed only after the frame).
+        const Binding b = {handle.idx, sampler.idx, flags};
+        std::uint64_t now, was;
+        std::memcpy(&now, &b, sizeof(now));
+        std::memcpy(&was, &c->bindings[stage], sizeof(was));
+        if (now == was)
         {
-            b = {handle.idx, sampler.idx, flags};
-            s_ctx->lastBindings.changed = true;
+            if (d.bindingMask & (1u << stage))
+                return;
         }
-        if (s_ctx->textureAlloc.alive(handle.idx))
+        else
+        {
+            c->bindings[stage] = b;
+            c->lastBindings.changed = true;
+        }
+        if (c->textureAlloc.alive(handle.idx))
             d.bindingMask = std::uint16_t(d.bindingMask | (1u << stage));
         else
             d.bindingMask = std::uint16_t(d.bindingMask & ~(1u << stage));
@@ -496,28 +604,90 @@ namespace gfx
             s_ctx->frame.viewUsed[id] = 1;
     }
 
+    namespace
+    {
+        // Where a record's uniform references, bindings and streams start.
+        struct RecordRanges
+        {
+            std::uint32_t uniforms, count, bindings, streams;
+        };
+
+        // The ranges of the draw being recorded with the program: what has not
+        // changed since the last record (the same program's last references, the
+        // last record's bindings and streams) is shared, not copied.
+        [[gnu::always_inline]] inline RecordRanges recordRanges(Context& c, std::uint16_t program)
+        {
+            const Draw& d = c.draw;
+            const ProgramRec& p = c.programs[program];
+            RecordRanges r;
+            r.count = p.refCount;
+            r.uniforms = p.refFrame == c.frameNumber + 1 && p.logPos == c.changes.size() ? p.refBegin
+                                                                                         : snapshotRefs(program);
+            r.bindings = !c.lastBindings.changed && d.bindingMask == c.lastBindings.mask
+                             ? c.lastBindings.begin
+                             : recordRun(c.lastBindings, d.bindingMask, c.bindings, c.frame.bindings);
+            r.streams = !c.lastStreams.changed && d.streamMask == c.lastStreams.mask
+                            ? c.lastStreams.begin
+                            : recordRun(c.lastStreams, d.streamMask, c.streams, c.frame.streams);
+            return r;
+        }
+
+        // Records the draw being recorded into a view: a copy of its state, then the
+        // record's own fields written into the copy (the state was set long enough
+        // ago to be read back whole; fields stored just now would not be).
+        [[gnu::always_inline]] inline void recordInto(Context& c, ViewId id, std::uint16_t program,
+                                                      std::uint32_t depth, const RecordRanges& r)
+        {
+            Frame& f = c.frame;
+            f.draws.push_back(c.draw);
+            Draw& d = f.draws.back();
+            d.view = id;
+            d.program = program;
+            d.depth = depth;
+            d.sequence = c.sequence++;
+            d.uniformBegin = r.uniforms;
+            d.uniformEnd = r.uniforms + r.count;
+            d.bindingBegin = r.bindings;
+            d.streamBegin = r.streams;
+            f.viewUsed[id] = 1;
+        }
+    }
+
     void submit(ViewId id, ProgramHandle program, std::uint32_t depth, std::uint8_t flags)
     {
-        if (!ready())
+        Context* cp = s_ctx;
+        if (!cp)
             return;
-        Context& c = *s_ctx;
-        if (id >= kMaxViews || !c.programAlloc.alive(program.idx))
-        {
+        Context& c = *cp;
+        if (id < kMaxViews && c.programAlloc.alive(program.idx))
+            recordInto(c, id, program.idx, depth, recordRanges(c, program.idx));
+        if (flags)
             resetDraw(flags);
+    }
+
+    void submit(const ViewId* views, std::uint16_t numViews, ProgramHandle program, std::uint32_t depth,
+                std::uint8_t flags)
+    {
+        Context* cp = s_ctx;
+        if (!cp)
             return;
+        Context& c = *cp;
+        if (views && c.programAlloc.alive(program.idx))
+        {
+            RecordRanges ranges{};
+            bool prepared = false;
+            for (std::uint16_t i = 0; i < numViews; ++i)
+            {
+                if (views[i] >= kMaxViews)
+                    continue;
+                if (!prepared)
+                    ranges = recordRanges(c, program.idx);
+                prepared = true;
+                recordInto(c, views[i], program.idx, depth, ranges);
+            }
         }
-        Frame& f = c.frame;
-        Draw& d = c.draw;
-        d.view = id;
-        d.program = program.idx;
-        d.depth = depth;
-        d.sequence = c.sequence++;
-        snapshotUniforms(d, program.idx);
-        recordBindings(d);
-        recordStreams(d);
-        f.draws.push_back(d);
-        f.viewUsed[id] = 1;
-        resetDraw(flags);
+        if (flags)
+            resetDraw(flags);
     }
 
     void discard(std::uint8_t flags)

@@ -78,7 +78,7 @@ namespace gfx::detail
             {
                 info.desc.num = num;
                 u.num = num;
-                u.resizeValue(uniformFloats(type) * num);
+                u.resizeValue(std::uint32_t(u.per) * num);
                 u.snapFrame = 0;  // the snapshot has the old size
                 *c.changes.grow(1) = it->second;
                 c.renderer->createUniform(it->second, info.desc);
@@ -96,7 +96,7 @@ namespace gfx::detail
         info.refs = 1;
         u.num = num;
         u.per = type == UniformType::Sampler ? 0 : std::uint8_t(uniformFloats(type));
-        u.resizeValue(uniformFloats(type) * num);
+        u.resizeValue(std::uint32_t(u.per) * num);  // none for samplers
         c.uniformByName[name] = h;
         c.renderer->createUniform(h, info.desc);
         return h;

@@ -74,6 +74,14 @@ namespace gfx::detail
         std::uint32_t size = 0;
         std::uint16_t flags = 0;
         std::uint16_t stride = 0;  // of the layout, for vertex buffers
+        std::uint32_t vertices = 0;  // whole vertices in size, for vertex buffers
+
+        // Sets the size and the vertices it holds.
+        void setSize(std::uint32_t bytes)
+        {
+            size = bytes;
+            vertices = stride ? bytes / stride : 0;
+        }
     };
     struct ShaderRec
     {
@@ -93,6 +101,7 @@ namespace gfx::detail
         // when Context::changes held logPos entries.
         std::uint32_t refFrame = 0;
         std::uint32_t refBegin = 0;
+        std::uint32_t refCount = 0;           // values.size()
         std::uint32_t logPos = 0;
     };
     // What setting a uniform and snapshotting it touch, a cache line for a vector
@@ -111,6 +120,7 @@ namespace gfx::detail
         std::vector<float> largeValue;   // arrays past kInlineFloats
 
         float* value() { return floats > kInlineFloats ? largeValue.data() : inlineValue; }
+        const float* value() const { return floats > kInlineFloats ? largeValue.data() : inlineValue; }
         // Resizes the value to n floats, keeping the leading ones and zeroing the rest.
         void resizeValue(std::uint32_t n)
         {
@@ -237,6 +247,8 @@ namespace gfx::detail
     void resetDraw(std::uint8_t flags);
     // Records the current values of the program's uniforms in the frame for the draw or dispatch.
     void snapshotUniforms(Draw& d, std::uint16_t program);
+    // The same, returning where the program's references start (refCount of them).
+    std::uint32_t snapshotRefs(std::uint16_t program);
     // Copies the bindings of the draw being recorded into the frame for the record d.
     void recordBindings(Draw& d);
     // Copies the vertex streams of the draw being recorded into the frame for the record d.

@@ -3,6 +3,7 @@
 // Shared between the front end (recording the frame) and the back ends (replaying it).
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -52,12 +53,17 @@ namespace gfx::detail
     struct Stream
     {
         BufferKind kind = BufferKind::Vertex;  // Vertex, DynamicVertex, or Count for transient
+        std::uint8_t spare = 0;        // named so that whole entries compare bytewise
         std::uint16_t handle = kInvalidHandle;
         std::uint16_t layout = kInvalidHandle;
         std::uint16_t stride = 0;      // bytes per vertex
         std::uint32_t byteOffset = 0;  // start of the stream's first vertex
         std::uint32_t numVertices = 0;
     };
+    static_assert(sizeof(Stream) == 16 && offsetof(Stream, handle) == 2 && offsetof(Stream, layout) == 4 &&
+                      offsetof(Stream, stride) == 6 && offsetof(Stream, byteOffset) == 8 &&
+                      offsetof(Stream, numVertices) == 12 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "streams compare as two little-endian words with no padding");
 
     // A growing array of plain values whose per-draw appends stay inline; its
     // storage is kept from frame to frame and moves only when it grows.
@@ -86,6 +92,15 @@ namespace gfx::detail
         {
             if (m_capacity - m_size < n)
                 reserve(std::max(m_capacity * 2, m_size + n));
+            T* at = m_data.get() + m_size;
+            m_size += n;
+            return at;
+        }
+        // Adds n values, left unset, when they fit the storage as it is; null otherwise.
+        T* growInPlace(std::size_t n)
+        {
+            if (m_capacity - m_size < n)
+                return nullptr;
             T* at = m_data.get() + m_size;
             m_size += n;
             return at;
@@ -127,6 +142,7 @@ namespace gfx::detail
         std::uint16_t sampler = kInvalidHandle;
         std::uint32_t flags = UINT32_MAX;
     };
+    static_assert(sizeof(Binding) == 8, "bindings compare as 8 bytes with no padding");
 
     struct UniformRef
     {

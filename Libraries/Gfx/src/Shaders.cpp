@@ -156,6 +156,7 @@ namespace gfx
                 if (c.uniformInfo[uh].desc.type != UniformType::Sampler)
                     p.values.push_back(uh);
             }
+            p.refCount = std::uint32_t(p.values.size());
             c.renderer->setProgramUniforms(h, handles);
             return {h};
         }

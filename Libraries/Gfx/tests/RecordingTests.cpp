@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include <gfx/Recording.h>
 #include <gfx/ShaderBinary.h>
@@ -439,4 +443,155 @@ TEST_F(Recording, DrawsSeeTheirTexturesAndStreamsWhenTheyRepeatOrChange)
             }
         }
     }
+}
+
+TEST_F(Recording, ValuesOfEverySizeRepeatedChangedOrSetInPartReachTheirDraws)
+{
+    // One uniform of each size the layer compares inline or in a loop: each draw
+    // must see the values set before it, a repeat must not lose a change made
+    // between, and a partial set of an array keeps the rest.
+    const gfx::ProgramHandle prog = gfx::createProgram(
+        shader(gfx::ShaderStage::Vertex, {{"u_v", gfx::UniformKind::Vec4, 1, 0},
+                                          {"u_m3", gfx::UniformKind::Mat3, 1, 0},
+                                          {"u_m4", gfx::UniformKind::Mat4, 1, 0}}),
+        shader(gfx::ShaderStage::Fragment, {{"u_arr", gfx::UniformKind::Vec4, 8, 0},
+                                            {"s_tex", gfx::UniformKind::Sampler, 1, 0}}), true);
+    ASSERT_TRUE(gfx::isValid(prog));
+    const gfx::UniformHandle v = gfx::createUniform("u_v", gfx::UniformType::Vec4);
+    const gfx::UniformHandle m3 = gfx::createUniform("u_m3", gfx::UniformType::Mat3);
+    const gfx::UniformHandle m4 = gfx::createUniform("u_m4", gfx::UniformType::Mat4);
+    const gfx::UniformHandle arr = gfx::createUniform("u_arr", gfx::UniformType::Vec4, 8);
+    const gfx::UniformHandle sampler = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    struct Step
+    {
+        gfx::UniformHandle u;
+        std::uint16_t num;
+        float first;  // the floats set, but for the last one set
+        float last;
+    };
+    // Each step sets one value then draws; changes only in the last float set
+    // must reach the draw as well as those in the first.
+    const Step steps[] = {
+        {v, 1, 1, 1},   {v, 1, 1, 1},   {v, 1, 1, 2},   {v, 1, 3, 2},   {v, 0, 9, 9},  // num 0 sets nothing
+        {m3, 1, 3, 3},  {m3, 1, 3, 3},  {m3, 1, 3, 4},  {m3, 1, 4, 4},
+        {m4, 1, 5, 5},  {m4, 1, 5, 5},  {m4, 1, 5, 6},  {m4, 1, 6, 6},
+        {arr, 8, 7, 7}, {arr, 8, 7, 7}, {arr, 8, 7, 8}, {arr, 2, 9, 9}, {arr, 2, 9, 9},
+        {arr, 8, 7, 7}, {arr, 20, 6, 5},  // more elements than it has: clamped
+        {sampler, 1, 5, 5},               // samplers take no value
+    };
+    std::map<std::string, std::vector<float>> expected = {
+        {"u_v", std::vector<float>(4, 0.0f)}, {"u_m3", std::vector<float>(9, 0.0f)},
+        {"u_m4", std::vector<float>(16, 0.0f)}, {"u_arr", std::vector<float>(32, 0.0f)}};
+    std::vector<std::map<std::string, std::vector<float>>> seen;
+    gfx::setViewMode(1, gfx::ViewMode::Sequential);
+    for (const Step& s : steps)
+    {
+        gfx::UniformInfo info;
+        gfx::getUniformInfo(s.u, info);
+        const std::size_t per = info.type == gfx::UniformType::Mat3 ? 9 : info.type == gfx::UniformType::Mat4 ? 16 : 4;
+        const std::size_t count = per * s.num;
+        std::vector<float> value(std::max<std::size_t>(count, 1), s.first);
+        value[std::max<std::size_t>(count, 1) - 1] = s.last;
+        gfx::setUniform(s.u, value.data(), s.num);
+        const std::size_t stored = std::min<std::size_t>(count, per * info.num);
+        if (info.type != gfx::UniformType::Sampler)
+            for (std::size_t i = 0; i < stored; ++i) expected[info.name][i] = value[i];
+        seen.push_back(expected);
+        gfx::setVertexCount(3);
+        gfx::submit(1, prog);
+    }
+    gfx::frame();
+    const auto& f = gfx::recording::lastFrame();
+    ASSERT_EQ(f.draws.size(), seen.size());
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        for (const auto& [name, values] : seen[i])
+            EXPECT_EQ(f.draws[i].uniforms.at(name), values) << "draw " << i << " " << name;
+}
+
+TEST_F(Recording, OneSubmitIntoSeveralViewsRecordsWhatASubmitPerViewDoes)
+{
+    // The same draws made with a submit per view (discarding nothing until the
+    // last) and with one submit naming the views: both frames must match.
+    gfx::ProgramHandle prog = program();
+    const gfx::UniformHandle color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    const gfx::UniformHandle s = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const gfx::TextureHandle tex = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BGRA8);
+    std::vector<float> vertices(5 * 4, 0.0f);
+    const gfx::VertexBufferHandle vb = gfx::createVertexBuffer(gfx::copy(vertices.data(), 5 * 4 * sizeof(float)), layout);
+    const gfx::ViewId views[] = {3, 5, gfx::kMaxViews, 4};  // one past the last view: skipped
+    const auto record = [&](bool together) {
+        for (int object = 0; object < 3; ++object)
+        {
+            float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(object), 0, 0, 1};
+            const float c[4] = {float(object), 0.5f, 0, 1};
+            gfx::setTransform(m);
+            gfx::setUniform(color, c);
+            gfx::setVertexBuffer(0, vb);
+            gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL);
+            if (object != 1)
+                gfx::setTexture(0, s, tex);
+            if (together)
+                gfx::submit(views, 4, prog, std::uint32_t(object));
+            else
+                for (int v = 0; v < 4; ++v)
+                    gfx::submit(views[v], prog, std::uint32_t(object), v < 3 ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+        }
+        // What the last submit discarded is gone for the next draw.
+        gfx::setVertexCount(3);
+        gfx::submit(3, prog);
+        gfx::frame();
+        return gfx::recording::lastFrame();
+    };
+    const gfx::recording::RecordedFrame apart = record(false);
+    const gfx::recording::RecordedFrame together = record(true);
+    ASSERT_EQ(apart.draws.size(), 10u);
+    ASSERT_EQ(together.draws.size(), apart.draws.size());
+    ASSERT_EQ(together.views.size(), 3u);
+    for (std::size_t i = 0; i < apart.draws.size(); ++i)
+    {
+        const auto& a = apart.draws[i];
+        const auto& t = together.draws[i];
+        EXPECT_EQ(t.view, a.view) << "draw " << i;
+        EXPECT_EQ(t.depth, a.depth) << "draw " << i;
+        EXPECT_EQ(t.state, a.state) << "draw " << i;
+        EXPECT_EQ(t.numVertices, a.numVertices) << "draw " << i;
+        EXPECT_EQ(t.model[12], a.model[12]) << "draw " << i;
+        EXPECT_EQ(t.uniforms, a.uniforms) << "draw " << i;
+        EXPECT_EQ(t.textures.size(), a.textures.size()) << "draw " << i;
+    }
+    // The views' draws in order: view 3 has objects 0..2 then the last draw.
+    EXPECT_EQ(together.draws[0].view, 3);
+    EXPECT_EQ(together.draws[3].state, GFX_STATE_DEFAULT);
+    EXPECT_EQ(together.draws[3].numVertices, 3u);
+    EXPECT_EQ(together.draws[5].uniforms.at("u_color")[0], 1.0f);
+    EXPECT_TRUE(together.draws[5].textures.empty());
+    EXPECT_EQ(together.draws[6].textures.size(), 1u);
+    // No program: nothing recorded, the flags still discard.
+    gfx::setVertexCount(3);
+    gfx::submit(views, 4, gfx::ProgramHandle{}, 0, GFX_DISCARD_ALL);
+    gfx::submit(views, 0, prog);
+    gfx::frame();
+    EXPECT_TRUE(gfx::recording::lastFrame().draws.empty());
+}
+
+TEST_F(Recording, StreamsOfAResizedDynamicBufferCountItsNewVertices)
+{
+    gfx::ProgramHandle prog = program();
+    const gfx::DynamicVertexBufferHandle dvb = gfx::createDynamicVertexBuffer(2, layout, GFX_BUFFER_ALLOW_RESIZE);
+    ASSERT_TRUE(gfx::isValid(dvb));
+    std::vector<float> vertices(5 * 6, 0.0f);
+    gfx::setViewMode(1, gfx::ViewMode::Sequential);
+    gfx::setVertexBuffer(0, dvb);
+    gfx::submit(1, prog);
+    gfx::update(dvb, 0, gfx::copy(vertices.data(), std::uint32_t(vertices.size() * sizeof(float))));
+    gfx::setVertexBuffer(0, dvb);
+    gfx::submit(1, prog);
+    gfx::setVertexBuffer(0, dvb, 4, 10);
+    gfx::submit(1, prog);
+    gfx::frame();
+    const auto& draws = gfx::recording::lastFrame().draws;
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0].numVertices, 2u);
+    EXPECT_EQ(draws[1].numVertices, 6u);
+    EXPECT_EQ(draws[2].numVertices, 2u);
 }

@@ -538,8 +538,14 @@ namespace gfx
     // uniforms set; a view's dispatches run after its clear and before its draws, in order.
     void dispatch(ViewId id, ProgramHandle program, std::uint32_t numX = 1, std::uint32_t numY = 1,
                   std::uint32_t numZ = 1, std::uint8_t flags = GFX_DISCARD_ALL);
-    // An invalid program discards the draw.
+    // An invalid program discards the draw. State the flags keep (GFX_DISCARD_NONE:
+    // all) serves the next submit as set; values, bindings and streams equal to the
+    // last draw's cost a compare when set again, and none when kept.
     void submit(ViewId id, ProgramHandle program, std::uint32_t depth = 0, std::uint8_t flags = GFX_DISCARD_ALL);
+    // The same draw into each of the views (ids past the last view skipped), recorded
+    // once: what a submit per view with GFX_DISCARD_NONE, then flags on the last, records.
+    void submit(const ViewId* views, std::uint16_t numViews, ProgramHandle program, std::uint32_t depth = 0,
+                std::uint8_t flags = GFX_DISCARD_ALL);
     void discard(std::uint8_t flags = GFX_DISCARD_ALL);
     // Copies a region between textures before the view's draws, in the view's order.
     void blit(ViewId id, TextureHandle dst, std::uint16_t dstX, std::uint16_t dstY, TextureHandle src,
