@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 
 #include <SDL.h>
@@ -131,6 +132,13 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The logo's pixels are decoded while the window and the renderer start.
+    std::future<GX::Texture::DecodedImage> logoPixels = std::async(std::launch::async, [] {
+        GX::Texture::DecodedImage decoded;
+        GX::Texture::decodePlainImage(GX::PlayerStartupLogo::image, GX::PlayerStartupLogo::imageSize, decoded);
+        return decoded;
+    });
+
     arguments = GX::PlayerStartup::readArguments(argc, argv, exeDir);
     // Linux has no console window to open: the log goes to standard error as well.
     if (arguments.debugConsole)
@@ -192,8 +200,9 @@ int main(int argc, char** argv)
 
     const int windowWidth = window.getWidth();
     const int windowHeight = window.getHeight();
-    GX::Texture* logoTexture = GX::Texture::createFromMemory("system/", "StartupLogo", GX::PlayerStartupLogo::image,
-                                                             std::int32_t(GX::PlayerStartupLogo::imageSize));
+    GX::Texture* logoTexture =
+        GX::Texture::createFromMemory("system/", "StartupLogo", GX::PlayerStartupLogo::image,
+                                      std::int32_t(GX::PlayerStartupLogo::imageSize), logoPixels.get());
     if (argc > 1)
         logo.elapsed = GX::PlayerStartup::Logo::duration;
     GX::Renderer::clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);

@@ -1030,8 +1030,36 @@ namespace GX
         return texture;
     }
 
+    bool Texture::decodePlainImage(const std::uint8_t* bytes, std::size_t count, DecodedImage& out)
+    {
+        out = DecodedImage();
+        pngread::Info info;
+        std::vector<std::uint32_t> words;
+        if (!bytes || !pngread::probe(bytes, count, info) || !pngread::decodeRGBA8(bytes, count, words, info, true))
+            return false;
+        out.width = static_cast<std::int32_t>(info.width);
+        out.height = static_cast<std::int32_t>(info.height);
+        out.bgra.resize(words.size() * 4u);
+        std::uint8_t* target = out.bgra.data();
+        for (const std::uint32_t word : words)
+        {
+            target[0] = static_cast<std::uint8_t>(word >> 16);
+            target[1] = static_cast<std::uint8_t>(word >> 8);
+            target[2] = static_cast<std::uint8_t>(word);
+            target[3] = static_cast<std::uint8_t>(word >> 24);
+            target += 4;
+        }
+        return true;
+    }
+
     Texture* Texture::createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
                                        std::int32_t count)
+    {
+        return createFromMemory(std::move(location), std::move(name), bytes, count, DecodedImage());
+    }
+
+    Texture* Texture::createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
+                                       std::int32_t count, DecodedImage decoded)
     {
         if (Texture* existing = static_cast<Texture*>(getLoadedAsset(location, name)))
             if (existing->loaded)
@@ -1041,29 +1069,33 @@ namespace GX
             Debug::logError("[" + location + name + "] No image data");
             return nullptr;
         }
-        initFreeImage();
-        FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
-        const FREE_IMAGE_FORMAT kind = memory ? FreeImage_GetFileTypeFromMemory(memory, count) : FIF_UNKNOWN;
-        FIBITMAP* image = kind != FIF_UNKNOWN ? FreeImage_LoadFromMemory(kind, memory, 0) : nullptr;
-        if (memory)
-            FreeImage_CloseMemory(memory);
-        FIBITMAP* bgra = image ? FreeImage_ConvertTo32Bits(image) : nullptr;
-        if (image)
-            FreeImage_Unload(image);
-        if (!bgra)
+        if (decoded.bgra.empty() && !decodePlainImage(bytes, static_cast<std::size_t>(count), decoded))
         {
-            Debug::logError("[" + location + name + "] Image data cannot be decoded");
-            return nullptr;
+            initFreeImage();
+            FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
+            const FREE_IMAGE_FORMAT kind = memory ? FreeImage_GetFileTypeFromMemory(memory, count) : FIF_UNKNOWN;
+            FIBITMAP* image = kind != FIF_UNKNOWN ? FreeImage_LoadFromMemory(kind, memory, 0) : nullptr;
+            if (memory)
+                FreeImage_CloseMemory(memory);
+            FIBITMAP* bgra = image ? FreeImage_ConvertTo32Bits(image) : nullptr;
+            if (image)
+                FreeImage_Unload(image);
+            if (!bgra)
+            {
+                Debug::logError("[" + location + name + "] Image data cannot be decoded");
+                return nullptr;
+            }
+            // 32-bit FreeImage rows are B, G, R, A bytes on little-endian machines, bottom row first.
+            decoded.width = static_cast<std::int32_t>(FreeImage_GetWidth(bgra));
+            decoded.height = static_cast<std::int32_t>(FreeImage_GetHeight(bgra));
+            const std::size_t row = static_cast<size_t>(decoded.width) * 4u;
+            decoded.bgra.resize(row * static_cast<size_t>(decoded.height));
+            for (std::int32_t y = 0; y < decoded.height; ++y)
+                std::memcpy(decoded.bgra.data() + static_cast<size_t>(y) * row, FreeImage_GetScanLine(bgra, y), row);
+            FreeImage_Unload(bgra);
         }
-        // 32-bit FreeImage rows are B, G, R, A bytes on little-endian machines, bottom row first.
-        const std::int32_t w = static_cast<std::int32_t>(FreeImage_GetWidth(bgra));
-        const std::int32_t h = static_cast<std::int32_t>(FreeImage_GetHeight(bgra));
-        std::vector<std::uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h) * 4u);
-        for (std::int32_t y = 0; y < h; ++y)
-            std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 4u,
-                        FreeImage_GetScanLine(bgra, y), static_cast<size_t>(w) * 4u);
-        FreeImage_Unload(bgra);
-        Texture* texture = create(location, name, w, h, FormatBGRA8, pixels.data(),
+        const std::vector<std::uint8_t>& pixels = decoded.bgra;
+        Texture* texture = create(location, name, decoded.width, decoded.height, FormatBGRA8, pixels.data(),
                                   static_cast<std::int32_t>(pixels.size()), false);
         if (texture)
         {

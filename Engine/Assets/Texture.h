@@ -5,6 +5,7 @@
 #include <gfx/gfx.h>
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -71,6 +72,20 @@ namespace GX
         // bytes cannot be decoded.
         static Texture* createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
                                          std::int32_t count);
+        // 8-bit B, G, R, A pixels of an encoded image, bottom row first.
+        struct DecodedImage
+        {
+            std::int32_t width = 0;
+            std::int32_t height = 0;
+            std::vector<std::uint8_t> bgra;
+        };
+        // Decodes a plain 8-bit RGB or RGBA PNG with the engine's own reader (the
+        // pixels FreeImage gives); safe on any thread. False, `out` empty, otherwise.
+        static bool decodePlainImage(const std::uint8_t* bytes, std::size_t count, DecodedImage& out);
+        // createFromMemory with the pixels of `bytes` already in `decoded`
+        // (decodePlainImage); an empty `decoded` decodes the bytes here.
+        static Texture* createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
+                                         std::int32_t count, DecodedImage decoded);
         // name + ".lightmap.png", else name + ".jpg"; nothing is logged when missing.
         static Texture* loadLightmap(std::string location, std::string name);
         // The 8 x 8 plain white RGBA16 texture that stands in for missing ones.

@@ -5,7 +5,9 @@
 #include "Core/Hash.h"
 #include "Serialization/BinarySerializer.h"
 
+#include <cstring>
 #include <fstream>
+#include <future>
 
 #include <zip.h>
 
@@ -644,6 +646,79 @@ namespace
     {
         const std::string text = readAll(path);
         return std::vector<std::uint8_t>(text.begin(), text.end());
+    }
+}
+
+// Images in memory give FreeImage's 32-bit pixels whichever decoder reads them:
+// plain PNGs our own reader (also on another thread, ahead of the texture's
+// creation), the rest FreeImage.
+TEST_F(TextureLoading, ImagesInMemoryGiveTheImageLibrarysPixels)
+{
+    ASSERT_TRUE(writePng(assets + "Rgba.png", 40, 24, true));
+    ASSERT_TRUE(writePng(assets + "Rgb.png", 17, 9, false));
+    {
+        FIBITMAP* rgb = FreeImage_Load(FIF_PNG, (assets + "Rgb.png").c_str(), 0);
+        ASSERT_NE(rgb, nullptr);
+        FIBITMAP* palette = FreeImage_ColorQuantize(rgb, FIQ_WUQUANT);
+        ASSERT_NE(palette, nullptr);
+        ASSERT_TRUE(FreeImage_Save(FIF_PNG, palette, (assets + "Palette.png").c_str(), 0));
+        FreeImage_Unload(palette);
+        FreeImage_Unload(rgb);
+    }
+    struct Case
+    {
+        std::string path;
+        bool plain;
+    };
+    const Case cases[] = {{std::string(NORVA_TEST_SOURCE_DIR) + "/Player/StartupLogo.png", true},
+                          {assets + "Rgba.png", true},
+                          {assets + "Rgb.png", true},
+                          {assets + "Palette.png", false}};
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const std::vector<std::uint8_t> bytes = bytesOf(c.path);
+        ASSERT_FALSE(bytes.empty()) << c.path;
+        FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes.data()), DWORD(bytes.size()));
+        FIBITMAP* image = FreeImage_LoadFromMemory(FIF_PNG, memory, 0);
+        FreeImage_CloseMemory(memory);
+        ASSERT_NE(image, nullptr) << c.path;
+        FIBITMAP* bgra = FreeImage_ConvertTo32Bits(image);
+        FreeImage_Unload(image);
+        ASSERT_NE(bgra, nullptr) << c.path;
+        const int w = int(FreeImage_GetWidth(bgra)), h = int(FreeImage_GetHeight(bgra));
+        std::vector<std::uint8_t> expected(std::size_t(w) * std::size_t(h) * 4u);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(expected.data() + std::size_t(y) * std::size_t(w) * 4u, FreeImage_GetScanLine(bgra, y),
+                        std::size_t(w) * 4u);
+        FreeImage_Unload(bgra);
+
+        Texture::DecodedImage decoded = std::async(std::launch::async, [&bytes] {
+                                            Texture::DecodedImage out;
+                                            Texture::decodePlainImage(bytes.data(), bytes.size(), out);
+                                            return out;
+                                        }).get();
+        EXPECT_EQ(!decoded.bgra.empty(), c.plain) << c.path;
+        if (c.plain)
+        {
+            EXPECT_EQ(decoded.width, w) << c.path;
+            EXPECT_EQ(decoded.height, h) << c.path;
+            EXPECT_TRUE(decoded.bgra == expected) << c.path;
+        }
+        for (const bool ahead : {false, true})
+        {
+            const std::string name = "Image" + std::to_string(index++);
+            Texture* texture =
+                ahead ? Texture::createFromMemory("system/", name, bytes.data(), std::int32_t(bytes.size()), decoded)
+                      : Texture::createFromMemory("system/", name, bytes.data(), std::int32_t(bytes.size()));
+            ASSERT_NE(texture, nullptr) << c.path;
+            EXPECT_EQ(texture->width, w) << c.path;
+            EXPECT_EQ(texture->height, h) << c.path;
+            ASSERT_EQ(texture->size, std::int32_t(expected.size())) << c.path;
+            ASSERT_NE(texture->pixels, nullptr) << c.path;
+            EXPECT_TRUE(std::vector<std::uint8_t>(texture->pixels, texture->pixels + texture->size) == expected)
+                << c.path << (ahead ? " decoded ahead" : "");
+        }
     }
 }
 
