@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <deque>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <thread>
@@ -106,6 +107,12 @@ namespace GX
 
     namespace
     {
+        constexpr unsigned occlusionWidth = 1280, occlusionHeight = 960;
+        constexpr float occlusionNearPlane = 0.1f;
+
+        // The occlusion buffer, made and sized on a thread while the window starts.
+        std::future<std::unique_ptr<occlusion::MaskedOcclusion>> occlusionAhead;
+
         void logLine(const std::string& message, int type = Debug::Info)
         {
             Debug::log(message, type, true);
@@ -543,16 +550,20 @@ namespace GX
             createResources();
             logLine("Resources created");
 
-            occlusionBuffer = occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Widest);
+            const bool prepared = occlusionAhead.valid();
+            occlusionBuffer = prepared ? occlusionAhead.get()
+                                       : occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Widest);
             if (!occlusionBuffer)
             {
                 logLine("Error: Failed to initialize MaskedOcclusionCulling", Debug::Error);
                 return;
             }
             logLine("MaskedOcclusionCulling initialized");
-            occlusionBuffer->setResolution(1280, 960);
+            if (!prepared)
+                occlusionBuffer->setResolution(occlusionWidth, occlusionHeight);
             logLine("Occlusion culling resolution set to: 1280x960");
-            occlusionBuffer->setNearClipPlane(0.1f);
+            if (!prepared)
+                occlusionBuffer->setNearClipPlane(occlusionNearPlane);
             logLine("Occlusion culling near clip plane set to 0.1");
         }
 
@@ -642,6 +653,17 @@ namespace GX
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
             return;
         Environment::prepareBrdfTable();
+        if (!occlusionAhead.valid() && !occlusionBuffer)
+            occlusionAhead = std::async(std::launch::async, [] {
+                std::unique_ptr<occlusion::MaskedOcclusion> buffer =
+                    occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Widest);
+                if (buffer)
+                {
+                    buffer->setResolution(occlusionWidth, occlusionHeight);
+                    buffer->setNearClipPlane(occlusionNearPlane);
+                }
+                return buffer;
+            });
         auto batch = std::make_unique<AheadBatch>();
         batch->builtinPath = Engine::getSingleton()->builtinResourcesPath;
         std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
@@ -795,11 +817,12 @@ namespace GX
         backBuffer.width = std::uint16_t(std::clamp<std::uint32_t>(w, 8, 16384));
         backBuffer.height = std::uint16_t(std::clamp<std::uint32_t>(h, 8, 16384));
         // Starts transparent, so the window's clear shows until a camera fills it.
-        std::vector<std::uint8_t> empty(std::size_t(backBuffer.width) * backBuffer.height * 4, 0);
+        const std::uint32_t bytes = std::uint32_t(backBuffer.width) * backBuffer.height * 4;
+        const gfx::Memory* empty = gfx::alloc(bytes);
+        std::memset(empty->data, 0, bytes);
         gfx::TextureHandle textures[2];
         textures[0] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::BGRA8,
-                                           GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP,
-                                           gfx::copy(empty.data(), std::uint32_t(empty.size())));
+                                           GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP, empty);
         textures[1] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::D24S8,
                                            GFX_TEXTURE_RT);
         backBuffer.frameBuffer = gfx::createFrameBuffer(2, textures, true);
@@ -914,6 +937,8 @@ namespace GX
         for (gfx::UniformHandle& handle : uniformTable)
             handle = {};
         occlusionBuffer.reset();
+        if (occlusionAhead.valid())
+            occlusionAhead.get().reset();
         projectSettings = nullptr;
         window = nullptr;
         nativeContext = nullptr;
