@@ -1039,16 +1039,10 @@ namespace GX
             return false;
         out.width = static_cast<std::int32_t>(info.width);
         out.height = static_cast<std::int32_t>(info.height);
-        out.bgra.resize(words.size() * 4u);
-        std::uint8_t* target = out.bgra.data();
-        for (const std::uint32_t word : words)
-        {
-            target[0] = static_cast<std::uint8_t>(word >> 16);
-            target[1] = static_cast<std::uint8_t>(word >> 8);
-            target[2] = static_cast<std::uint8_t>(word);
-            target[3] = static_cast<std::uint8_t>(word >> 24);
-            target += 4;
-        }
+        // Red and blue swap places in each little-endian word.
+        for (std::uint32_t& word : words)
+            word = (word & 0xFF00FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16);
+        out.bgra = std::move(words);
         return true;
     }
 
@@ -1088,21 +1082,22 @@ namespace GX
             // 32-bit FreeImage rows are B, G, R, A bytes on little-endian machines, bottom row first.
             decoded.width = static_cast<std::int32_t>(FreeImage_GetWidth(bgra));
             decoded.height = static_cast<std::int32_t>(FreeImage_GetHeight(bgra));
-            const std::size_t row = static_cast<size_t>(decoded.width) * 4u;
+            const std::size_t row = static_cast<size_t>(decoded.width);
             decoded.bgra.resize(row * static_cast<size_t>(decoded.height));
             for (std::int32_t y = 0; y < decoded.height; ++y)
-                std::memcpy(decoded.bgra.data() + static_cast<size_t>(y) * row, FreeImage_GetScanLine(bgra, y), row);
+                std::memcpy(decoded.bgra.data() + static_cast<size_t>(y) * row, FreeImage_GetScanLine(bgra, y), row * 4u);
             FreeImage_Unload(bgra);
         }
-        const std::vector<std::uint8_t>& pixels = decoded.bgra;
-        Texture* texture = create(location, name, decoded.width, decoded.height, FormatBGRA8, pixels.data(),
-                                  static_cast<std::int32_t>(pixels.size()), false);
+        const auto* pixels = reinterpret_cast<const std::uint8_t*>(decoded.bgra.data());
+        const std::size_t size = decoded.bgra.size() * 4u;
+        Texture* texture = create(location, name, decoded.width, decoded.height, FormatBGRA8, pixels,
+                                  static_cast<std::int32_t>(size), false);
         if (texture)
         {
             texture->bitsPerPixel = 32;
             // The uploaded buffer is freed once consumed; the texture keeps its own copy of the pixels.
-            texture->pixels = new std::uint8_t[pixels.size()];
-            std::memcpy(texture->pixels, pixels.data(), pixels.size());
+            texture->pixels = new std::uint8_t[size];
+            std::memcpy(texture->pixels, pixels, size);
         }
         return texture;
     }

@@ -72,12 +72,13 @@ namespace GX
         // bytes cannot be decoded.
         static Texture* createFromMemory(std::string location, std::string name, const std::uint8_t* bytes,
                                          std::int32_t count);
-        // 8-bit B, G, R, A pixels of an encoded image, bottom row first.
+        // Pixels of an encoded image, bottom row first: one word per pixel
+        // holding its 8-bit B, G, R, A bytes in this order in memory.
         struct DecodedImage
         {
             std::int32_t width = 0;
             std::int32_t height = 0;
-            std::vector<std::uint8_t> bgra;
+            std::vector<std::uint32_t> bgra;
         };
         // Decodes a plain 8-bit RGB or RGBA PNG with the engine's own reader (the
         // pixels FreeImage gives); safe on any thread. False, `out` empty, otherwise.

@@ -703,7 +703,9 @@ TEST_F(TextureLoading, ImagesInMemoryGiveTheImageLibrarysPixels)
         {
             EXPECT_EQ(decoded.width, w) << c.path;
             EXPECT_EQ(decoded.height, h) << c.path;
-            EXPECT_TRUE(decoded.bgra == expected) << c.path;
+            const auto* bytesOut = reinterpret_cast<const std::uint8_t*>(decoded.bgra.data());
+            EXPECT_TRUE(std::vector<std::uint8_t>(bytesOut, bytesOut + decoded.bgra.size() * 4u) == expected)
+                << c.path;
         }
         for (const bool ahead : {false, true})
         {
