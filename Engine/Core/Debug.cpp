@@ -20,12 +20,19 @@ namespace GX
             static std::mutex m;
             return m;
         }
+
+        thread_local Debug::Capture* threadCapture = nullptr;
     }
 
     void Debug::log(std::string message, int type, bool toFile)
     {
         if (message.empty())
             return;
+        if (threadCapture)
+        {
+            threadCapture->lines.push_back({std::move(message), type, toFile});
+            return;
+        }
 
         if (toFile)
         {
@@ -55,6 +62,14 @@ namespace GX
         }
         if (listener)
             listener(message);
+    }
+
+    void Debug::captureThread(Capture* capture) { threadCapture = capture; }
+
+    void Debug::replay(const Capture& capture)
+    {
+        for (const Capture::Line& line : capture.lines)
+            log(line.message, line.type, line.toFile);
     }
 
     void Debug::logWarning(std::string message) { log(std::move(message), Warning, true); }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace GX
 {
@@ -33,6 +34,23 @@ namespace GX
         static std::string savingError(const std::string& path, const std::string& kind);
         // The same for model import: "[" + path + "] Import error: ".
         static std::string importError(const std::string& path);
+
+        // The lines one thread logged while it held this capture, in order.
+        struct Capture
+        {
+            struct Line
+            {
+                std::string message;
+                int type = Info;
+                bool toFile = true;
+            };
+            std::vector<Line> lines;
+        };
+        // From now on the lines this thread logs go to `capture` instead of the
+        // log; null logs them again.
+        static void captureThread(Capture* capture);
+        // Logs the captured lines in their order, each as it was logged.
+        static void replay(const Capture& capture);
 
         // Sets the log file and empties it.
         static void startLogFile(const std::string& path);

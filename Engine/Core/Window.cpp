@@ -40,6 +40,18 @@ namespace GX
         ProjectSettings::load();
         // The built-in shaders compile while SDL and the GL context start.
         services.prepareRenderer();
+        // Physics and audio need neither SDL nor the renderer: they start on a
+        // thread meanwhile; their lines are logged at their place below.
+        if (!engine->assetsPath.empty())
+            earlyStart = std::async(std::launch::async, [&services] {
+                EarlyStart start;
+                Debug::captureThread(&start.physics);
+                services.initPhysics();
+                Debug::captureThread(&start.audio);
+                services.initAudio();
+                Debug::captureThread(nullptr);
+                return start;
+            });
 
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
@@ -66,10 +78,11 @@ namespace GX
         if (engine->assetsPath.empty())
             return true;
 
+        const EarlyStart started = earlyStart.valid() ? earlyStart.get() : EarlyStart();
         Debug::log("Initializing physics...", Debug::Info, true);
-        services.initPhysics();
+        Debug::replay(started.physics);
         Debug::log("Initializing audio...", Debug::Info, true);
-        services.initAudio();
+        Debug::replay(started.audio);
         Debug::log("Initializing navigation...", Debug::Info, true);
         Debug::log("Initializing managed API...", Debug::Info, true);
         services.initManagedApi();
@@ -85,6 +98,16 @@ namespace GX
 
     bool Window::reportStartupFailure(const std::string& message)
     {
+        // Physics and audio started ahead are stopped again, unlogged, as if never started.
+        if (earlyStart.valid())
+        {
+            earlyStart.get();
+            Debug::Capture unlogged;
+            Debug::captureThread(&unlogged);
+            RuntimeServices::get().releaseAudio();
+            RuntimeServices::get().shutdownPhysics();
+            Debug::captureThread(nullptr);
+        }
         Debug::log(message, Debug::Error, true);
         running = false;
         platform::showMessageBox(platform::MessageBoxKind::Error, "Norva Engine - startup failed",

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
+
+#include "Core/Debug.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -73,5 +76,12 @@ namespace GX
         void shutdown();
 
         bool imageLibraryStarted = false;
+        // The log lines of physics and audio, started on a thread during init.
+        struct EarlyStart
+        {
+            Debug::Capture physics;
+            Debug::Capture audio;
+        };
+        std::future<EarlyStart> earlyStart;
     };
 }

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include <SDL.h>
@@ -390,6 +391,105 @@ TEST_F(WindowTest, TheWindowReachesTheRendererAndAssetsOnlyThroughItsServices)
     expected.insert(expected.end(), shutdown.begin(), shutdown.end());
     EXPECT_EQ(seams.only(wanted), expected);
     EXPECT_FALSE(GX::Renderer::initialized);
+}
+
+namespace
+{
+    // Physics and audio that log while they start, as the real ones do, from
+    // whichever thread starts them; every recorded call is guarded.
+    class LoggingStartServices : public RendererSeamServices
+    {
+    public:
+        std::mutex mutex;
+        std::vector<std::string> errors;
+
+        void record(const std::string& call)
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls.push_back(call);
+        }
+        void initAssets() override { record("initAssets"); }
+        bool initRenderer(SDL_Window* window, SDL_GLContext) override
+        {
+            record(window ? "initRenderer" : "initRenderer without a window");
+            GX::Debug::log("Renderer step", GX::Debug::Info, true);
+            return rendererStarts;
+        }
+        void initPhysics() override
+        {
+            record("initPhysics");
+            GX::Debug::log("Physics step", GX::Debug::Warning, true);
+            GX::Debug::log("Physics done", GX::Debug::Success, true);
+        }
+        void initAudio() override
+        {
+            record("initAudio");
+            GX::Debug::log("Error: no sound device", GX::Debug::Error, true);
+        }
+        void initManagedApi() override { record("initManagedApi"); }
+        bool openLibrary() override
+        {
+            record("openLibrary");
+            return libraryOpens;
+        }
+        void releaseAudio() override
+        {
+            record("releaseAudio");
+            GX::Debug::log("Audio released", GX::Debug::Info, true);
+        }
+        void shutdownPhysics() override
+        {
+            record("shutdownPhysics");
+            GX::Debug::log("Physics shut down", GX::Debug::Info, true);
+        }
+    };
+}
+
+// Physics and audio start while SDL and the renderer do; their lines (types
+// kept) are logged after the renderer's, each after its own heading.
+TEST_F(WindowTest, PhysicsAndAudioLinesKeepTheirPlaceInTheStartupLog)
+{
+    LoggingStartServices seams;
+    seams.libraryOpens = false;
+    GX::RuntimeServices::set(&seams);
+    GX::Debug::errorListener = [&seams](std::string line) { seams.errors.push_back(line); };
+    GX::Engine::getSingleton()->assetsPath = GX::IO::getExecutableDir();
+    GX::Window window;
+    EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    const std::string log = readFile(GX::Debug::logFilePath);
+    EXPECT_NE(log.find("SDL window created successfully\nRenderer step\nInitializing physics...\nPhysics step\n"
+                       "Physics done\nInitializing audio...\nError: no sound device\nInitializing navigation...\n"
+                       "Initializing managed API...\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(seams.errors, (std::vector<std::string>{"Error: no sound device",
+                                                      "Managed API initialization failed; stopping window "
+                                                      "initialization"}));
+    EXPECT_EQ(seams.only({"initPhysics", "initAudio", "initManagedApi", "openLibrary"}),
+              (std::vector<std::string>{"initPhysics", "initAudio", "initManagedApi", "openLibrary"}));
+    window.run(nullptr);
+    EXPECT_EQ(seams.count("releaseAudio"), 1);
+    EXPECT_EQ(seams.count("shutdownPhysics"), 1);
+}
+
+// A start-up that fails after physics and audio were started ahead stops them
+// again and logs none of their lines: the log reads as if they never started.
+TEST_F(WindowTest, AFailedStartStopsPhysicsAndAudioStartedAheadUnlogged)
+{
+    LoggingStartServices seams;
+    seams.rendererStarts = false;
+    GX::RuntimeServices::set(&seams);
+    GX::Engine::getSingleton()->assetsPath = GX::IO::getExecutableDir();
+    GX::Window window;
+    EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string log = readFile(GX::Debug::logFilePath);
+    EXPECT_NE(log.find("Renderer step\nRenderer initialization failed."), std::string::npos) << log;
+    for (const char* line : {"Initializing physics...", "Physics step", "Error: no sound device", "Audio released",
+                             "Physics shut down"})
+        EXPECT_EQ(log.find(line), std::string::npos) << line;
+    EXPECT_EQ(seams.only({"initPhysics", "initAudio", "releaseAudio", "shutdownPhysics"}),
+              (std::vector<std::string>{"initPhysics", "initAudio", "releaseAudio", "shutdownPhysics"}));
 }
 
 TEST_F(WindowTest, ARendererThatDoesNotStartShowsTheStartupBox)
