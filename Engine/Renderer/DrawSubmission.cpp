@@ -171,15 +171,62 @@ namespace GX::DrawSubmission
             gfx::submit(gfx::ViewId(views[i]), program, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
     }
 
-    void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)
+    gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant)
     {
         Texture* albedo = material ? material->firstDeclaredTexture(variant) : nullptr;
-        const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
         gfx::TextureHandle texture = albedo ? albedo->handle : gfx::TextureHandle{};
         if (!gfx::isValid(texture) && Renderer::nullTexture)
             texture = Renderer::nullTexture->handle;
+        return texture;
+    }
+
+    void bindOverrideAlbedo(Material* material, Shader::PassProgram* variant)
+    {
+        const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
+        const gfx::TextureHandle texture = overrideAlbedo(material, variant);
         if (gfx::isValid(sampler) && gfx::isValid(texture))
             gfx::setTexture(0, sampler, texture);
+    }
+
+    void CasterRun::submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, const int* views,
+                           int viewCount, gfx::ProgramHandle program)
+    {
+        if (viewCount <= 0)
+            return;
+        // An albedo dropped by this draw needs the bindings cleared.
+        if (kept && gfx::isValid(last.albedo) && !gfx::isValid(draw.albedo))
+            end();
+        if (!kept || last.vertexBuffer.idx != draw.vertexBuffer.idx)
+            gfx::setVertexBuffer(0, draw.vertexBuffer);
+        if (!kept || last.indexBuffer.idx != draw.indexBuffer.idx)
+            gfx::setIndexBuffer(draw.indexBuffer);
+        if (!kept || lastState != state || last.stencil != draw.stencil)
+        {
+            gfx::setState(state);
+            gfx::setStencil(draw.stencil);
+        }
+        if (!kept || last.albedo.idx != draw.albedo.idx)
+        {
+            const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
+            if (gfx::isValid(sampler) && gfx::isValid(draw.albedo))
+                gfx::setTexture(0, sampler, draw.albedo);
+        }
+        if (!kept)
+            setVec4(BuiltinUniform::Skinned, glm::vec4(0.0f));
+        gfx::setTransform(&model[0][0]);
+        for (int i = 0; i < viewCount; ++i)
+            gfx::submit(gfx::ViewId(views[i]), program, 0, GFX_DISCARD_NONE);
+        kept = true;
+        last = draw;
+        lastState = state;
+    }
+
+    void CasterRun::end()
+    {
+        if (!kept)
+            return;
+        gfx::discard(GFX_DISCARD_ALL);
+        kept = false;
     }
 
     std::vector<Light*> passLights() { return Renderer::lights; }

@@ -9,6 +9,7 @@
 
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
+#include "Renderer/Renderable.h"
 #include "Renderer/RendererEnums.h"
 
 namespace GX
@@ -84,6 +85,27 @@ namespace GX::DrawSubmission
 
     // The recorded draw submitted to each of `views` in order with `program`.
     void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program);
+
+    // The texture bindOverrideAlbedo binds (invalid: none).
+    gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant);
+
+    // Shadow caster draws in a row keep the bindings and state they share:
+    // each sets only what differs from the last one; end() (or the destructor)
+    // drops what was kept, before any other draw is set up.
+    class CasterRun
+    {
+    public:
+        ~CasterRun() { end(); }
+        // The caster's draw into each of `views` with `state` (one of its two states).
+        void submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, const int* views,
+                    int viewCount, gfx::ProgramHandle program);
+        void end();
+
+    private:
+        bool kept = false;
+        CasterDraw last;
+        std::uint64_t lastState = 0;
+    };
 
     // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first
     // 2D sampler that the variant uses and that has one, else to the renderer's null texture.

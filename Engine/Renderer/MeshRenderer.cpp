@@ -415,6 +415,70 @@ namespace GX
         return gameObject->getBatchingStatic();
     }
 
+    void MeshRenderer::prefetchCasterFacts() const
+    {
+        // The object's flags, layer and transform revision, the frame state and the draw record.
+        if (const char* object = reinterpret_cast<const char*>(gameObject))
+            for (int offset = 0; offset < 192; offset += 64)
+                __builtin_prefetch(object + offset);
+        const char* frame = reinterpret_cast<const char*>(&frameState);
+        __builtin_prefetch(frame + sizeof(FrameState) - 1);
+        const char* drawn = reinterpret_cast<const char*>(&record);
+        for (std::size_t offset = 0; offset < sizeof(DrawRecord); offset += 64)
+            __builtin_prefetch(drawn + offset);
+        if (!materials.empty())
+            __builtin_prefetch(materials.data());
+        if (!sharedMaterials.empty())
+            __builtin_prefetch(sharedMaterials.data());
+    }
+
+    void MeshRenderer::getCasterFacts(CasterFacts& facts)
+    {
+        facts = CasterFacts{};
+        facts.stable = Renderer::passFrame != 0;
+        // Without an object no layer mask takes it; batching static objects draw as batches.
+        if (!gameObject || gameObject->getBatchingStatic() || !castShadows)
+            return;
+        facts.caster = true;
+        if (Renderer::passFrame == 0)
+        {
+            facts.layer = gameObject->getLayer();
+            facts.lightmapStatic = gameObject->getLightingStatic();
+            facts.bounds = getBounds(true);
+            return;
+        }
+        const FrameState& frame = currentFrameState();
+        facts.layer = frame.layer;
+        facts.lightmapStatic = frame.lightmapStatic;
+        facts.bounds = getBounds(true);
+        facts.drawsNothing = !frame.drawable;
+        // What onRenderViews does for the caster program, when it comes to one plain draw.
+        if (!frame.drawable || skinned || frame.occlusionStatic || frame.firstTransparent ||
+            mesh->subMeshes.size() != 1)
+            return;
+        SubMesh* subMesh = mesh->subMeshes[0];
+        if (!subMesh || !gfx::isValid(subMesh->vertexBuffer) || !subMesh->lodIndices.empty() ||
+            subMesh->indices.empty() || !gfx::isValid(subMesh->indexBuffer))
+            return;
+        Material* material = frame.first.material;
+        if (decalsEnabled(material))
+            return;
+        Shader::PassProgram* variant = firstVariants.empty() ? nullptr : *firstVariants.begin();
+        if (variant && variant->iteration == Shader::IterationMode::PerLight)
+            return;
+        const gfx::ProgramHandle program = Renderer::programs.shadowCaster;
+        CasterDraw& draw = facts.draw;
+        draw.vertexBuffer = subMesh->vertexBuffer;
+        draw.indexBuffer = subMesh->indexBuffer;
+        draw.albedo = DrawSubmission::overrideAlbedo(material, variant);
+        draw.stencil = variant ? Shader::getStencilState(variant) : GFX_STENCIL_NONE;
+        draw.cullState = DrawSubmission::passState(variant, Renderer::stateDepthOnly, program);
+        draw.noCullState =
+            DrawSubmission::passState(variant, Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK, program);
+        facts.model = &drawRecord().model;
+        facts.simple = true;
+    }
+
     MeshRenderer::SubMeshMaterial MeshRenderer::subMeshMaterial(std::size_t index) const
     {
         static const std::string noDefines;

@@ -65,6 +65,9 @@ namespace GX
         bool checkLayerMask(const std::bitset<32>& mask) override;
         bool isLightmapStatic() override;
         bool skipsCameraRender() override;
+        // Batching static objects are no casters, read from the object alone.
+        void getCasterFacts(CasterFacts& facts) override;
+        void prefetchCasterFacts() const override;
 
         Mesh* getMesh() const { return mesh; }
         void setMesh(Mesh* mesh, bool reloadMaterials);

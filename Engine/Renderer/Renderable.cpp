@@ -23,6 +23,16 @@ namespace GX
             onRender(camera, views[i], state, program, renderPath, callback);
     }
 
+    void Renderable::getCasterFacts(CasterFacts& facts)
+    {
+        facts = CasterFacts{};
+        facts.caster = !skipsCameraRender() && !isDecal() && getCastShadows();
+        if (!facts.caster)
+            return;
+        facts.lightmapStatic = isLightmapStatic();
+        facts.bounds = getBounds(true);
+    }
+
     bool Renderable::layerInMask(const GameObject* object, const std::bitset<32>& mask)
     {
         if (!object)
@@ -37,6 +47,7 @@ namespace GX
             return;
         renderable->listSlot = entries.size();
         entries.push_back(renderable);
+        ++revision;
     }
 
     void RenderableList::remove(Renderable* renderable)
@@ -46,6 +57,7 @@ namespace GX
         entries[renderable->listSlot] = nullptr;
         renderable->listSlot = Renderable::unlisted;
         ++holes;
+        ++revision;
         if (holes > 64 && holes * 2 > entries.size())
             compact();
     }

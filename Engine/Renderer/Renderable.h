@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gfx/gfx.h>
+#include <glm/glm.hpp>
 
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/RendererEnums.h"
@@ -39,6 +40,8 @@ namespace GX
         const_iterator begin() const { compact(); return entries.cbegin(); }
         const_iterator end() const { compact(); return entries.cend(); }
         std::size_t size() const { return entries.size() - holes; }
+        // Changes with every add and remove that changed the list.
+        std::uint64_t getRevision() const { return revision; }
         bool empty() const { return size() == 0; }
         Renderable* operator[](std::size_t i) const { compact(); return entries[i]; }
 
@@ -47,6 +50,42 @@ namespace GX
 
         mutable std::vector<Renderable*> entries;
         mutable std::size_t holes = 0;
+        std::uint64_t revision = 0;
+    };
+
+    // A shadow caster drawn from its bindings and matrix alone: one sub-mesh,
+    // no bones, levels of detail, occlusion results, decals or per-light pass.
+    struct CasterDraw
+    {
+        gfx::VertexBufferHandle vertexBuffer;
+        gfx::IndexBufferHandle indexBuffer;
+        // Bound to stage 0 as the albedo map when valid.
+        gfx::TextureHandle albedo;
+        std::uint32_t stencil = GFX_STENCIL_NONE;
+        // The draw state for Renderer::stateDepthOnly and for it without culling.
+        std::uint64_t cullState = 0;
+        std::uint64_t noCullState = 0;
+    };
+
+    // What the shadow passes ask of a renderable, answered in one call.
+    struct CasterFacts
+    {
+        static constexpr std::int32_t askLayer = -2;
+        // World bounds (read only for casters).
+        AxisAlignedBox bounds;
+        // The object's layer (-1 none), or askLayer: checkLayerMask answers.
+        std::int32_t layer = askLayer;
+        // Drawn by cameras, no decal, casting shadows.
+        bool caster = false;
+        bool lightmapStatic = false;
+        // The answers hold until the frame's passes end (Renderer::passFrame).
+        bool stable = false;
+        // Its caster draws submit nothing (inactive, disabled, nothing loaded).
+        bool drawsNothing = false;
+        // Set with `draw` and `model` when it draws as a CasterDraw.
+        bool simple = false;
+        CasterDraw draw;
+        const glm::mat4* model = nullptr;
     };
 
     // Base of everything the renderer submits. Listed with the renderer from
@@ -78,6 +117,10 @@ namespace GX
         virtual bool isLightmapStatic() { return false; }
         virtual bool isDecal() { return false; }
         virtual bool skipsCameraRender() { return false; }
+        // The shadow passes' questions at once (by default from the questions above).
+        virtual void getCasterFacts(CasterFacts& facts);
+        // Asks the memory getCasterFacts reads to be fetched (walks call it a few entries ahead).
+        virtual void prefetchCasterFacts() const {}
 
         // Whether the object's layer is in the mask; false without an object.
         static bool layerInMask(const GameObject* object, const std::bitset<32>& mask);

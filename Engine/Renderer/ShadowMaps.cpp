@@ -1,6 +1,7 @@
 #include "Renderer/ShadowMaps.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/Light.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/PassUniforms.h"
@@ -18,12 +20,6 @@ namespace GX
 {
     namespace
     {
-        // Storage kept from frame to frame for a directional light's casters.
-        std::vector<std::pair<Renderable*, AxisAlignedBox>>& casterList()
-        {
-            static std::vector<std::pair<Renderable*, AxisAlignedBox>> casters;
-            return casters;
-        }
 
         const gfx::Caps* caps()
         {
@@ -100,15 +96,6 @@ namespace GX
             };
         }
 
-        // One caster into the views its sphere reaches, its draws recorded once.
-        void submitCaster(Renderable* renderable, const int* views, int viewCount, std::uint64_t state,
-                          Camera* camera, const std::function<void()>& setup)
-        {
-            if (viewCount == 0)
-                return;
-            renderable->onRenderViews(camera, views, viewCount, state, Renderer::programs.shadowCaster,
-                                      RenderPath::Forward, setup);
-        }
 
         float boxDistanceSquared(const AxisAlignedBox& box, const glm::vec3& point)
         {
@@ -140,6 +127,163 @@ namespace GX
         {
             centre = bounds.isFinite() ? bounds.getCenter() : glm::vec3(0.0f);
             radius = bounds.isFinite() ? bounds.getMaxHalfExtent() : std::numeric_limits<float>::max();
+        }
+
+        // A renderable as the shadow passes of a frame see it.
+        struct Caster
+        {
+            AxisAlignedBox bounds;
+            glm::vec3 centre{0.0f};
+            float radius = 0.0f;
+            Renderable* renderable = nullptr;
+            std::int32_t layer = CasterFacts::askLayer;
+            // 1 + its index in the plain draws, 0 when drawn through onRenderViews.
+            std::uint32_t draw = 0;
+            // Its matrix among the plain draws' matrices.
+            std::uint32_t model = 0;
+            bool caster = false;
+            bool lightmapStatic = false;
+            bool drawsNothing = false;
+        };
+
+        // The renderables' caster answers, taken once per frame's passes (in
+        // list order) and asked again only of those whose answers may change
+        // within it; taken anew whenever the list changed or outside passes.
+        struct CasterSnapshot
+        {
+            std::uint32_t frame = 0;
+            std::uint64_t listRevision = 0;
+            std::vector<Caster> casters;
+            // Indices of the entries asked again at every use.
+            std::vector<std::uint32_t> unstable;
+            std::vector<CasterDraw> draws;
+            std::vector<glm::mat4> models;
+        };
+
+        // Storage kept from frame to frame for a directional light's casters.
+        std::vector<std::uint32_t>& casterIndices()
+        {
+            static std::vector<std::uint32_t> indices;
+            return indices;
+        }
+
+        bool sameDraw(const CasterDraw& a, const CasterDraw& b)
+        {
+            return a.vertexBuffer.idx == b.vertexBuffer.idx && a.indexBuffer.idx == b.indexBuffer.idx &&
+                   a.albedo.idx == b.albedo.idx && a.stencil == b.stencil && a.cullState == b.cullState &&
+                   a.noCullState == b.noCullState;
+        }
+
+        CasterSnapshot& snapshot()
+        {
+            static CasterSnapshot kept;
+            return kept;
+        }
+
+        void takeFacts(Caster& entry, const CasterFacts& facts)
+        {
+            entry.caster = facts.caster;
+            entry.layer = facts.layer;
+            entry.lightmapStatic = facts.lightmapStatic;
+            entry.drawsNothing = facts.drawsNothing;
+            entry.bounds = facts.bounds;
+            casterSphere(entry.bounds, entry.centre, entry.radius);
+        }
+
+        // The snapshot for the current frame's passes.
+        const CasterSnapshot& frameCasters()
+        {
+            CasterSnapshot& s = snapshot();
+            CasterFacts facts;
+            const std::uint64_t revision = Renderer::renderables.getRevision();
+            if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame && s.listRevision == revision)
+            {
+                for (std::uint32_t index : s.unstable)
+                {
+                    Caster& entry = s.casters[index];
+                    entry.renderable->getCasterFacts(facts);
+                    takeFacts(entry, facts);
+                }
+                return s;
+            }
+            s.frame = Renderer::passFrame;
+            s.listRevision = revision;
+            s.casters.clear();
+            s.unstable.clear();
+            s.draws.clear();
+            s.models.clear();
+            // Each renderable's memory is asked for a few entries ahead: the
+            // object itself, then what its answers read.
+            Renderable* const* list = &*Renderer::renderables.begin();
+            const std::size_t count = Renderer::renderables.size();
+            constexpr std::size_t objectAhead = 16, factsAhead = 8;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                if (i + objectAhead < count)
+                {
+                    const char* object = reinterpret_cast<const char*>(list[i + objectAhead]);
+                    __builtin_prefetch(object - 64);
+                    __builtin_prefetch(object);
+                    __builtin_prefetch(object + 64);
+                }
+                if (i + factsAhead < count)
+                    list[i + factsAhead]->prefetchCasterFacts();
+                Renderable* renderable = list[i];
+                renderable->getCasterFacts(facts);
+                if (!facts.caster && facts.stable)
+                    continue;
+                Caster& entry = s.casters.emplace_back();
+                entry.renderable = renderable;
+                takeFacts(entry, facts);
+                if (!facts.stable)
+                    s.unstable.push_back(std::uint32_t(s.casters.size() - 1));
+                else if (facts.simple && facts.model)
+                {
+                    // Renderers sharing mesh and material share one draw.
+                    if (s.draws.empty() || !sameDraw(s.draws.back(), facts.draw))
+                        s.draws.push_back(facts.draw);
+                    s.models.push_back(*facts.model);
+                    entry.draw = std::uint32_t(s.draws.size());
+                    entry.model = std::uint32_t(s.models.size() - 1);
+                }
+            }
+            return s;
+        }
+
+        bool castsInto(const Caster& entry, LightRenderMode renderMode)
+        {
+            return entry.caster && !(renderMode == LightRenderMode::Mixed && entry.lightmapStatic);
+        }
+
+        bool inLayers(const Caster& entry, const std::bitset<32>& mask)
+        {
+            if (entry.layer == CasterFacts::askLayer)
+                return entry.renderable->checkLayerMask(mask);
+            return entry.layer >= 0 && entry.layer < 32 && mask.test(std::size_t(entry.layer));
+        }
+
+        // One caster into the views its sphere reaches, its draws recorded once:
+        // plain ones through the run, others through the renderable.
+        void submitCaster(const CasterSnapshot& s, const Caster& entry, const int* views, int viewCount,
+                          std::uint64_t state, Camera* camera, const std::function<void()>& setup,
+                          DrawSubmission::CasterRun& run)
+        {
+            if (viewCount == 0 || entry.drawsNothing)
+                return;
+            const gfx::ProgramHandle program = Renderer::programs.shadowCaster;
+            if (entry.draw != 0)
+            {
+                const CasterDraw& draw = s.draws[entry.draw - 1];
+                const bool cull = state == Renderer::stateDepthOnly;
+                if (cull || state == (Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK))
+                {
+                    run.submit(draw, s.models[entry.model], cull ? draw.cullState : draw.noCullState, views,
+                               viewCount, program);
+                    return;
+                }
+            }
+            run.end();
+            entry.renderable->onRenderViews(camera, views, viewCount, state, program, RenderPath::Forward, setup);
         }
     }
 
@@ -330,27 +474,35 @@ namespace GX
             // This light's matrices are new: its casters set its values again.
             PassUniforms::beginPassEpoch();
             const std::function<void()> setup = casterSetup(light, nullptr);
-            for (Renderable* renderable : renderables)
+            // The cameras that see the light; a caster on a layer one of them draws is seen.
+            std::vector<Camera*> seeing;
+            std::bitset<32> seenLayers;
+            for (Camera* camera : cameras)
+                if (sphereSeen(camera))
+                {
+                    seeing.push_back(camera);
+                    seenLayers |= camera->cullingMask;
+                }
+            const CasterSnapshot& snap = frameCasters();
+            DrawSubmission::CasterRun run;
+            for (const Caster& entry : snap.casters)
             {
-                if (!ShadowMaps::isCaster(renderable, light->renderMode))
+                if (!castsInto(entry, light->renderMode) || !entry.bounds.intersectsSphere(position, light->radius))
                     continue;
-                const AxisAlignedBox bounds = renderable->getBounds(true);
-                if (!bounds.intersectsSphere(position, light->radius))
-                    continue;
-                const bool seen = std::any_of(cameras.begin(), cameras.end(), [&](Camera* camera) {
-                    return renderable->checkLayerMask(camera->cullingMask) && sphereSeen(camera);
-                });
+                const bool seen = entry.layer != CasterFacts::askLayer
+                                      ? inLayers(entry, seenLayers)
+                                      : std::any_of(seeing.begin(), seeing.end(), [&](Camera* camera) {
+                                            return entry.renderable->checkLayerMask(camera->cullingMask);
+                                        });
                 if (!seen)
                     continue;
-                glm::vec3 centre;
-                float radius;
-                casterSphere(bounds, centre, radius);
                 int views[Light::maxCascades];
                 int viewCount = 0;
                 for (int k = 0; k < faces; ++k)
-                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
+                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], entry.centre,
+                                                   entry.radius))
                         views[viewCount++] = firstView + k;
-                submitCaster(renderable, views, viewCount, stateDepthOnly, nullptr, setup);
+                submitCaster(snap, entry, views, viewCount, stateDepthOnly, nullptr, setup, run);
             }
         }
     }
@@ -387,16 +539,17 @@ namespace GX
 
             // The light's casters for this camera with their bounds, found once for
             // the depth extent and the cascade draws.
-            std::vector<std::pair<Renderable*, AxisAlignedBox>>& casters = casterList();
+            const CasterSnapshot& snap = frameCasters();
+            std::vector<std::uint32_t>& casters = casterIndices();
             casters.clear();
             float extent = std::max(10.0f, 2.0f * settings.shadowsDistance);
-            for (Renderable* renderable : renderables)
+            for (std::size_t index = 0; index < snap.casters.size(); ++index)
             {
-                if (!ShadowMaps::isCaster(renderable, light->renderMode) ||
-                    !renderable->checkLayerMask(camera->cullingMask))
+                const Caster& entry = snap.casters[index];
+                if (!castsInto(entry, light->renderMode) || !inLayers(entry, camera->cullingMask))
                     continue;
-                const AxisAlignedBox bounds = renderable->getBounds(true);
-                casters.emplace_back(renderable, bounds);
+                casters.push_back(std::uint32_t(index));
+                const AxisAlignedBox& bounds = entry.bounds;
                 if (!bounds.isFinite() || !bounds.intersectsSphere(c, settings.shadowsDistance))
                     continue;
                 extent = std::max(extent, boxDepthExtent(lightView, bounds) + 1.0f);
@@ -463,21 +616,22 @@ namespace GX
             const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
             const std::function<void()> setup = casterSetup(light, camera);
-            for (const auto& [renderable, bounds] : casters)
+            DrawSubmission::CasterRun run;
+            for (std::uint32_t index : casters)
             {
+                const Caster& entry = snap.casters[index];
+                const AxisAlignedBox& bounds = entry.bounds;
                 if (bounds.isNull())
                     continue;
                 if (bounds.isFinite() && boxDistanceSquared(bounds, c) > distanceSquared)
                     continue;
-                glm::vec3 centre;
-                float radius;
-                casterSphere(bounds, centre, radius);
                 int views[Light::maxCascades];
                 int viewCount = 0;
                 for (int k = 0; k < drawn; ++k)
-                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], centre, radius))
+                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], entry.centre,
+                                                   entry.radius))
                         views[viewCount++] = firstView + k;
-                submitCaster(renderable, views, viewCount, state, camera, setup);
+                submitCaster(snap, entry, views, viewCount, state, camera, setup, run);
             }
         }
     }
