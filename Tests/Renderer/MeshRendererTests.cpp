@@ -1,5 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <vector>
+
+#include <gfx/Recording.h>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -8,9 +12,11 @@
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 #include "CameraLightSupport.h"
+#include "EmptyProgram.h"
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Renderer/Camera.h"
+#include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
 
@@ -462,4 +468,143 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     EXPECT_EQ(calls, 1);
     gfx::frame();
     Renderer::occlusionBuffer.reset();
+}
+
+namespace
+{
+    // The shadow caster draws of one frame's passes: a point light's four
+    // faces in views 0..3, the directional light (second in the list) in 4..7.
+    std::vector<gfx::recording::RecordedDraw> shadowFrame(GX::Camera* camera)
+    {
+        Renderer::beginPassFrame();
+        Renderer::renderPointAndSpotLightShadows();
+        Renderer::renderDirectionalLightShadows(camera, glm::inverse(camera->getViewMatrix()), 0);
+        Renderer::endPassFrame();
+        gfx::frame();
+        std::vector<gfx::recording::RecordedDraw> draws;
+        for (const auto& draw : gfx::recording::lastFrame().draws)
+            if (draw.view < 12 && draw.program.idx == Renderer::programs.shadowCaster.idx)
+                draws.push_back(draw);
+        return draws;
+    }
+
+    int drawsInViews(const std::vector<gfx::recording::RecordedDraw>& draws, int first, int last)
+    {
+        int count = 0;
+        for (const auto& draw : draws)
+            count += draw.view >= first && draw.view <= last ? 1 : 0;
+        return count;
+    }
+}
+
+TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
+{
+    GX::ProjectSettings::global().directionalShadowsQuality = 64;
+    GX::ProjectSettings::global().pointShadowsQuality = 64;
+    GX::ProjectSettings::global().shadowsCascadesCount = 4;
+    const gfx::ProgramHandle savedCaster = Renderer::programs.shadowCaster;
+    Renderer::programs.shadowCaster = testsupport::createEmptyProgram();
+    struct Restore
+    {
+        gfx::ProgramHandle saved;
+        ~Restore()
+        {
+            gfx::destroy(Renderer::programs.shadowCaster);
+            Renderer::programs.shadowCaster = saved;
+        }
+    } restore{savedCaster};
+    GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
+    GX::Light* point = attach<GX::Light>(lamp);
+    point->radius = 20.0f;
+    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
+    GX::Light* directional = attach<GX::Light>(sun);
+    directional->setType(2);
+    sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+    GX::Camera* camera = attach<GX::Camera>(eye);
+    GX::Mesh* triangle = triangleMesh("shadowed.mesh");
+    GX::Mesh* quad = GX::Mesh::create("memory/", "shadowed-quad.mesh");
+    auto* quadPart = new GX::SubMesh();
+    quadPart->vertices.resize(3);
+    quadPart->vertices[1].position = glm::vec3(1.0f, 0.0f, 0.0f);
+    quadPart->vertices[2].position = glm::vec3(0.0f, 1.0f, 0.0f);
+    quadPart->indices = {0, 1, 2, 2, 1, 0};
+    quad->addSubMesh(quadPart);
+    quad->load();
+
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangle, false);
+    object->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 5.0f));
+    auto seen = shadowFrame(camera);
+    ASSERT_GT(drawsInViews(seen, 0, 3), 0);
+    ASSERT_GT(drawsInViews(seen, 4, 7), 0);
+    for (const auto& draw : seen)
+    {
+        EXPECT_FLOAT_EQ(draw.model[14], 5.0f);
+        EXPECT_EQ(draw.numIndices, 3u);
+    }
+
+    // Each change shows in the very next frame; undoing it brings the draws back.
+    struct Change
+    {
+        const char* what;
+        std::function<void(bool)> apply;  // true: changed, false: undone
+    };
+    const std::vector<Change> changes = {
+        {"object inactive", [&](bool on) { object->setEnabled(!on); }},
+        {"renderer disabled", [&](bool on) { renderer->setEnabled(!on); }},
+        {"no shadows cast", [&](bool on) { renderer->castShadows = !on; }},
+        {"batching static", [&](bool on) { object->setBatchingStatic(on); }},
+        {"layer the camera does not draw", [&](bool on) { object->setLayer(on ? 7 : 0); }},
+        {"renderer removed", [&](bool on) {
+             if (on)
+                 object->removeComponent(renderer);
+             else
+             {
+                 renderer = new MeshRenderer();
+                 object->addComponent(renderer);
+                 renderer->setMesh(triangle, false);
+             }
+         }},
+    };
+    camera->cullingMask.reset(7);
+    for (const Change& change : changes)
+    {
+        change.apply(true);
+        EXPECT_EQ(shadowFrame(camera).size(), 0u) << change.what;
+        change.apply(false);
+        seen = shadowFrame(camera);
+        EXPECT_GT(drawsInViews(seen, 0, 3), 0) << change.what;
+        EXPECT_GT(drawsInViews(seen, 4, 7), 0) << change.what;
+    }
+
+    // A move and a new mesh are drawn where and as they are now.
+    object->getTransform()->setPosition(glm::vec3(1.0f, 0.0f, 5.0f));
+    renderer->setMesh(quad, false);
+    seen = shadowFrame(camera);
+    ASSERT_GT(drawsInViews(seen, 4, 7), 0);
+    for (const auto& draw : seen)
+    {
+        EXPECT_FLOAT_EQ(draw.model[12], 1.0f);
+        EXPECT_EQ(draw.numIndices, 6u);
+    }
+    // Casters in a row with other meshes each draw with their own buffers.
+    GX::GameObject* second = nullptr;
+    attach<MeshRenderer>(second)->setMesh(triangle, false);
+    second->getTransform()->setPosition(glm::vec3(-1.0f, 0.0f, 5.0f));
+    seen = shadowFrame(camera);
+    ASSERT_GT(drawsInViews(seen, 4, 7), 0);
+    int left = 0;
+    for (const auto& draw : seen)
+    {
+        const bool isSecond = draw.model[12] < 0.0f;
+        left += isSecond ? 1 : 0;
+        EXPECT_EQ(draw.numIndices, isSecond ? 3u : 6u);
+    }
+    EXPECT_GT(left, 0);
+    second->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 5000.0f));
+
+    // Out of the point light's range and the shadow distance: no draws at all.
+    object->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 5000.0f));
+    EXPECT_EQ(shadowFrame(camera).size(), 0u);
 }
