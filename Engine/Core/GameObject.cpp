@@ -11,6 +11,15 @@
 
 namespace GX
 {
+    std::uint64_t GameObject::batchingRevision = 0;
+
+    void GameObject::setBatchingStatic(bool value)
+    {
+        if (batchingStatic != value)
+            ++batchingRevision;
+        batchingStatic = value;
+    }
+
     GameObject::~GameObject()
     {
         // A root destroyed without leaving the root list first would leave a
@@ -336,6 +345,7 @@ namespace GX
             copy->navigationStatic = from->navigationStatic;
             copy->lightingStatic = from->lightingStatic;
             copy->batchingStatic = from->batchingStatic;
+            batchingRevision += copy->batchingStatic ? 1 : 0;
             copy->occlusionStatic = from->occlusionStatic;
             copy->enabled = from->enabled;
             copy->active = from->active;

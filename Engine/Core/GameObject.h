@@ -44,7 +44,9 @@ namespace GX
         bool getBatchingStatic() const { return batchingStatic; }
         bool getOcclusionStatic() const { return occlusionStatic; }
         void setNavigationStatic(bool value) { navigationStatic = value; }
-        void setBatchingStatic(bool value) { batchingStatic = value; }
+        void setBatchingStatic(bool value);
+        // Changes whenever some object's batching-static flag changes.
+        static std::uint64_t getBatchingRevision() { return batchingRevision; }
         void setOcclusionStatic(bool value) { occlusionStatic = value; }
         // The lighting-static flag; a mesh renderer reloads its lightmaps.
         void setStatic(bool value);
@@ -107,6 +109,7 @@ namespace GX
         // How many of the components update each frame.
         std::uint32_t updatingComponents = 0;
         std::uint64_t transformRevision = 0;
+        static std::uint64_t batchingRevision;
         Transform* transform = nullptr;
         Component* rigidBody = nullptr;
         std::string name;

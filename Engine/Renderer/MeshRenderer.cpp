@@ -437,7 +437,14 @@ namespace GX
         facts = CasterFacts{};
         facts.stable = Renderer::passFrame != 0;
         // Without an object no layer mask takes it; batching static objects draw as batches.
-        if (!gameObject || gameObject->getBatchingStatic() || !castShadows)
+        if (!gameObject)
+            return;
+        if (gameObject->getBatchingStatic())
+        {
+            facts.batched = true;
+            return;
+        }
+        if (!castShadows)
             return;
         facts.caster = true;
         if (Renderer::passFrame == 0)

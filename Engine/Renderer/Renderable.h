@@ -80,6 +80,9 @@ namespace GX
         bool lightmapStatic = false;
         // The answers hold until the frame's passes end (Renderer::passFrame).
         bool stable = false;
+        // No caster for as long as its object stays batching static
+        // (GameObject::getBatchingRevision) and it stays listed.
+        bool batched = false;
         // Its caster draws submit nothing (inactive, disabled, nothing loaded).
         bool drawsNothing = false;
         // Set with `draw` and `model` when it draws as a CasterDraw.

@@ -158,6 +158,12 @@ namespace GX
             std::vector<std::uint32_t> unstable;
             std::vector<CasterDraw> draws;
             std::vector<glm::mat4> models;
+            // The renderables walked each frame: all but those batching static,
+            // kept while the list and the objects' batching flags stay the same.
+            std::vector<Renderable*> walked;
+            std::uint64_t walkedListRevision = 0;
+            std::uint64_t walkedBatchingRevision = 0;
+            bool walkedValid = false;
         };
 
         // Storage kept from frame to frame for a directional light's casters.
@@ -212,10 +218,20 @@ namespace GX
             s.unstable.clear();
             s.draws.clear();
             s.models.clear();
+            const std::uint64_t batching = GameObject::getBatchingRevision();
+            const bool walkAll =
+                !s.walkedValid || s.walkedListRevision != revision || s.walkedBatchingRevision != batching;
+            if (walkAll)
+            {
+                s.walked.clear();
+                s.walkedListRevision = revision;
+                s.walkedBatchingRevision = batching;
+                s.walkedValid = true;
+            }
             // Each renderable's memory is asked for a few entries ahead: the
             // object itself, then what its answers read.
-            Renderable* const* list = &*Renderer::renderables.begin();
-            const std::size_t count = Renderer::renderables.size();
+            const std::size_t count = walkAll ? Renderer::renderables.size() : s.walked.size();
+            Renderable* const* list = count == 0 ? nullptr : walkAll ? &*Renderer::renderables.begin() : s.walked.data();
             constexpr std::size_t objectAhead = 16, factsAhead = 8;
             for (std::size_t i = 0; i < count; ++i)
             {
@@ -230,6 +246,8 @@ namespace GX
                     list[i + factsAhead]->prefetchCasterFacts();
                 Renderable* renderable = list[i];
                 renderable->getCasterFacts(facts);
+                if (walkAll && !facts.batched)
+                    s.walked.push_back(renderable);
                 if (!facts.caster && facts.stable)
                     continue;
                 Caster& entry = s.casters.emplace_back();
