@@ -347,13 +347,6 @@ namespace GX
             return result;
         }
 
-        bool isCaster(Renderable* renderable, LightRenderMode renderMode)
-        {
-            if (renderable->skipsCameraRender() || renderable->isDecal() || !renderable->getCastShadows())
-                return false;
-            return !(renderMode == LightRenderMode::Mixed && renderable->isLightmapStatic());
-        }
-
         bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius)
         {
             for (const glm::vec4& plane : planes)

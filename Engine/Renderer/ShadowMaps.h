@@ -10,7 +10,6 @@
 namespace GX
 {
     class Light;
-    class Renderable;
 
     // The geometry of the shadow passes, apart from the drawing.
     namespace ShadowMaps
@@ -30,9 +29,6 @@ namespace GX
         // casting shadows, not baked, enabled on an enabled and active object.
         // The i-th owns the views base + 4i .. base + 4i + 3.
         std::vector<Light*> shadowLights();
-
-        // Renderables that may cast into a light of that render mode.
-        bool isCaster(Renderable* renderable, LightRenderMode renderMode);
 
         // Sphere test against six planes (outside when distance <= -radius).
         bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius);
