@@ -474,14 +474,31 @@ namespace GX
         if (variant && variant->iteration == Shader::IterationMode::PerLight)
             return;
         const gfx::ProgramHandle program = Renderer::programs.shadowCaster;
+        // Renderers of one material in a row share what it gives the draw.
+        struct MaterialDraw
+        {
+            std::uint32_t frame = 0;
+            const Material* material = nullptr;
+            const Shader::PassProgram* variant = nullptr;
+            std::uint16_t program = gfx::kInvalidHandle;
+            CasterDraw draw;
+        };
+        static MaterialDraw last;
         CasterDraw& draw = facts.draw;
+        if (last.frame == Renderer::passFrame && last.material == material && last.variant == variant &&
+            last.program == program.idx)
+            draw = last.draw;
+        else
+        {
+            draw.albedo = DrawSubmission::overrideAlbedo(material, variant);
+            draw.stencil = variant ? Shader::getStencilState(variant) : GFX_STENCIL_NONE;
+            draw.cullState = DrawSubmission::passState(variant, Renderer::stateDepthOnly, program);
+            draw.noCullState =
+                DrawSubmission::passState(variant, Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK, program);
+            last = MaterialDraw{Renderer::passFrame, material, variant, program.idx, draw};
+        }
         draw.vertexBuffer = subMesh->vertexBuffer;
         draw.indexBuffer = subMesh->indexBuffer;
-        draw.albedo = DrawSubmission::overrideAlbedo(material, variant);
-        draw.stencil = variant ? Shader::getStencilState(variant) : GFX_STENCIL_NONE;
-        draw.cullState = DrawSubmission::passState(variant, Renderer::stateDepthOnly, program);
-        draw.noCullState =
-            DrawSubmission::passState(variant, Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK, program);
         facts.model = &drawRecord().model;
         facts.simple = true;
     }
