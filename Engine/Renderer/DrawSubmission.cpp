@@ -165,10 +165,22 @@ namespace GX::DrawSubmission
         submitToViews(views, viewCount, submitProgram);
     }
 
-    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program)
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program, std::uint8_t flags)
     {
+        // The shadow views of a light (up to four) in one recorded submit.
+        constexpr int few = 8;
+        if (viewCount <= 0)
+            return;
+        if (viewCount > few)
+        {
+            for (int i = 0; i < viewCount; ++i)
+                gfx::submit(gfx::ViewId(views[i]), program, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : flags);
+            return;
+        }
+        gfx::ViewId ids[few];
         for (int i = 0; i < viewCount; ++i)
-            gfx::submit(gfx::ViewId(views[i]), program, 0, i + 1 < viewCount ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+            ids[i] = gfx::ViewId(views[i]);
+        gfx::submit(ids, std::uint16_t(viewCount), program, 0, flags);
     }
 
     gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant)
@@ -214,8 +226,7 @@ namespace GX::DrawSubmission
         if (!kept)
             setVec4(BuiltinUniform::Skinned, glm::vec4(0.0f));
         gfx::setTransform(&model[0][0]);
-        for (int i = 0; i < viewCount; ++i)
-            gfx::submit(gfx::ViewId(views[i]), program, 0, GFX_DISCARD_NONE);
+        submitToViews(views, viewCount, program, GFX_DISCARD_NONE);
         kept = true;
         last = draw;
         lastState = state;

@@ -83,8 +83,10 @@ namespace GX::DrawSubmission
     void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
                 bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant);
 
-    // The recorded draw submitted to each of `views` in order with `program`.
-    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program);
+    // The recorded draw submitted to each of `views` in order with `program`,
+    // `flags` discarding after the last.
+    void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program,
+                       std::uint8_t flags = GFX_DISCARD_ALL);
 
     // The texture bindOverrideAlbedo binds (invalid: none).
     gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant);
