@@ -48,7 +48,24 @@ namespace GX
 
     Material::Material() : Asset(Services::scripting().getClass("Material")) { installDefinesHook(); }
 
-    Material::~Material() = default;
+    namespace
+    {
+        // The material and variant whose values the current upload run sent last.
+        struct UploadRun
+        {
+            const Material* material = nullptr;
+            const Shader::PassProgram* program = nullptr;
+            std::uint64_t revision = 0;
+            std::uint64_t programs = 0;
+        };
+        UploadRun lastUpload;
+    }
+
+    Material::~Material()
+    {
+        if (lastUpload.material == this)
+            lastUpload = UploadRun{};
+    }
 
     // ---- Uniform list ----------------------------------------------------------
 
@@ -98,7 +115,7 @@ namespace GX
         return edgeWidthSlot >= 0 ? uniforms[std::size_t(edgeWidthSlot)].floatValue : 0.0f;
     }
 
-    const std::vector<Material::DrawUniform>& Material::drawUniformsFor(Shader::PassProgram* program)
+    const Material::VariantUniforms& Material::drawUniformsFor(Shader::PassProgram* program)
     {
         sameUniformList();
         const std::uint64_t programs = Shader::programsRevision();
@@ -107,22 +124,26 @@ namespace GX
             if (candidate.program == program)
             {
                 if (candidate.programsRevision == programs)
-                    return candidate.list;
+                    return candidate;
                 entry = &candidate;
                 break;
             }
         if (!entry)
-            entry = &variantUniforms.emplace_back(VariantUniforms{program, 0, {}});
+            entry = &variantUniforms.emplace_back(VariantUniforms{program, 0, {}, true});
         entry->programsRevision = programs;
         entry->list.clear();
+        entry->ownValues = true;
         for (std::size_t i = 0; i < uniforms.size(); ++i)
             for (const auto& r : program->uniforms)
                 if (r.nameHash == uniforms[i].nameHash)
                 {
                     entry->list.push_back({std::uint32_t(i), &r});
+                    // The renderer's own uniforms are named "u_...": one of them may change between draws.
+                    if (uniforms[i].name.rfind("u_", 0) == 0)
+                        entry->ownValues = false;
                     break;
                 }
-        return entry->list;
+        return *entry;
     }
 
     Uniform& Material::addUniform(const std::string& name, std::int32_t type)
@@ -429,7 +450,7 @@ namespace GX
     {
         if (!program)
             return nullptr;
-        for (const DrawUniform& entry : drawUniformsFor(program))
+        for (const DrawUniform& entry : drawUniformsFor(program).list)
         {
             const Uniform& u = uniforms[entry.index];
             if (u.type == Uniform::Sampler2D && u.sampler2DValue.texture)
@@ -440,6 +461,24 @@ namespace GX
 
     void Material::submitUniforms(Shader::PassProgram* program, RenderCamera* camera)
     {
+        upload(program, camera, true);
+        lastUpload = UploadRun{};
+    }
+
+    void Material::submitUniformsInRun(Shader::PassProgram* program, RenderCamera* camera)
+    {
+        const std::uint64_t programs = Shader::programsRevision();
+        const bool sent = lastUpload.material == this && lastUpload.program == program && program &&
+                          lastUpload.revision == uniformsRevision && lastUpload.programs == programs &&
+                          drawUniformsFor(program).ownValues;
+        upload(program, camera, !sent);
+        lastUpload = UploadRun{this, program, uniformsRevision, programs};
+    }
+
+    void Material::beginUploadRun() { lastUpload = UploadRun{}; }
+
+    void Material::upload(Shader::PassProgram* program, RenderCamera* camera, bool values)
+    {
         if (program && program->usesEnvironmentCache && renderHooks.bindEnvironment)
             renderHooks.bindEnvironment(program->usesTerrainEnvironmentCache);
         if (!program)
@@ -449,11 +488,13 @@ namespace GX
         if (Texture* t = Texture::getNullTexture())
             nullTexture = t->handle;
 
-        for (const DrawUniform& entry : drawUniformsFor(program))
+        for (const DrawUniform& entry : drawUniformsFor(program).list)
         {
             const Uniform& u = uniforms[entry.index];
             const ShaderParameter* record = entry.record;
             if (u.isDefine || record->uniform == gfx::kInvalidHandle)
+                continue;
+            if (!values && u.type != Uniform::Sampler2D && u.type != Uniform::SamplerCube)
                 continue;
             const gfx::UniformHandle handle{record->uniform};
             const auto stage = static_cast<std::uint8_t>(u.sampler2DValue.stage & 0xFF);

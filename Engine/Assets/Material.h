@@ -119,6 +119,13 @@ namespace GX
         // Uploads the values and binds the textures of one draw with `program`
         // (a compiled variant of the material's shader); camera may be null.
         void submitUniforms(Shader::PassProgram* program, RenderCamera* camera);
+        // The same within an upload run: the values are sent only when the run's
+        // last upload was not this material's with `program` (the layer keeps
+        // uniform values between draws); the textures are bound every draw.
+        void submitUniformsInRun(Shader::PassProgram* program, RenderCamera* camera);
+        // Starts an upload run: its first upload sends every value. Whoever sets
+        // uniforms between two uploads of a run starts a new one.
+        static void beginUploadRun();
         // The texture of the first 2D sampler entry with a texture that `program`
         // declares (null without one); found from the variant's cached entries.
         Texture* firstDeclaredTexture(Shader::PassProgram* program);
@@ -158,10 +165,14 @@ namespace GX
             const Shader::PassProgram* program;
             std::uint64_t programsRevision;
             std::vector<DrawUniform> list;
+            // No entry shares a name with the renderer's own uniforms.
+            bool ownValues = true;
         };
         // The entries a variant uploads, kept while the uniform list and the
         // shaders' programs stay as they were.
-        const std::vector<DrawUniform>& drawUniformsFor(Shader::PassProgram* program);
+        const VariantUniforms& drawUniformsFor(Shader::PassProgram* program);
+        // Binds the variant's textures and, with `values`, uploads its values.
+        void upload(Shader::PassProgram* program, RenderCamera* camera, bool values);
         // True when `uniforms` is the list the caches were made from; else takes it as that list.
         bool sameUniformList();
 

@@ -173,18 +173,40 @@ namespace GX::ForwardPasses
         setVec4("u_rtOrigin", rtOrigin());
     }
 
+    namespace
+    {
+        Light* findMainLight()
+        {
+            const auto usable = [](Light* light) {
+                return light && light->getEnabled() && objectEnabled(light->getGameObject());
+            };
+            for (Light* light : Renderer::lights)
+                if (usable(light) && light->getType() == LightType::Directional)
+                    return light;
+            for (Light* light : Renderer::lights)
+                if (usable(light) && light->getType() != LightType::Directional)
+                    return light;
+            return nullptr;
+        }
+    }
+
     Light* getMainLight()
     {
-        const auto usable = [](Light* light) {
-            return light && light->getEnabled() && objectEnabled(light->getGameObject());
-        };
-        for (Light* light : Renderer::lights)
-            if (usable(light) && light->getType() == LightType::Directional)
-                return light;
-        for (Light* light : Renderer::lights)
-            if (usable(light) && light->getType() != LightType::Directional)
-                return light;
-        return nullptr;
+        // Lights are not switched while a frame's passes run: found once per frame.
+        static std::uint32_t frame = 0;
+        static const void* list = nullptr;
+        static std::size_t count = 0;
+        static Light* found = nullptr;
+        if (Renderer::passFrame == 0)
+            return findMainLight();
+        if (frame != Renderer::passFrame || list != Renderer::lights.data() || count != Renderer::lights.size())
+        {
+            found = findMainLight();
+            frame = Renderer::passFrame;
+            list = Renderer::lights.data();
+            count = Renderer::lights.size();
+        }
+        return found;
     }
 
     gfx::ViewId objectView(int viewBase, RenderQueue queue)

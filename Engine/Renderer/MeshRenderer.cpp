@@ -706,6 +706,11 @@ namespace GX
         const FrameState& frame = currentFrameState();
         if (!frame.drawable)
             return;
+        if (!gfx::isValid(program))
+        {
+            renderCameraViews(frame, renderCamera, views, viewCount, state, renderPath, callback);
+            return;
+        }
         const bool overriding = gfx::isValid(program);
         // Shadow caster draws set only what the caster program reads: no
         // camera, light or lightmap values, and the callback is not needed.
@@ -887,6 +892,144 @@ namespace GX
                                            callback, overriding, program, variant);
                 });
         }
+    }
+
+    void MeshRenderer::renderCameraViews(const FrameState& frame, RenderCamera* renderCamera, const int* views,
+                                         int viewCount, std::uint64_t state, RenderPath renderPath,
+                                         const std::function<void()>& callback)
+    {
+        if ((frame.paths & (1u << std::uint32_t(renderPath))) == 0)
+            return;
+        Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
+        const DrawRecord* drawn = nullptr;
+        glm::vec3 eye(0.0f);
+        bool eyeKnown = false;
+
+        for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
+        {
+            SubMesh* subMesh = mesh->subMeshes[i];
+            if (!subMesh || !gfx::isValid(subMesh->vertexBuffer))
+                continue;
+            const SubMeshMaterial resolved = i == 0 ? frame.first : subMeshMaterial(i);
+            Material* material = resolved.material;
+            Shader* shader = resolved.shader;
+            if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
+                continue;
+
+            const int lodCount = int(subMesh->lodIndices.size());
+            if (lodCount > 0 && camera && !eyeKnown)
+            {
+                eyeKnown = true;
+                if (camera->getTransform())
+                    eye = camera->getTransform()->getPosition();
+            }
+            const int level = lodCount > 0 ? chooseLod(camera ? &eye : nullptr, lodCount) : 0;
+            if (level < 0)
+                continue;
+            const std::optional<gfx::IndexBufferHandle> lodBuffer = lodIndexBuffer(subMesh, level);
+            if (!lodBuffer || !gfx::isValid(*lodBuffer))
+                continue;
+            const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
+            if (frame.occlusionStatic && camera && occludedFor(camera, i, subMesh))
+                continue;
+
+            if (skinned)
+                computeBoneMatrices(int(i), subMesh);
+            if (!drawn)
+                drawn = &drawRecord();
+            const DrawRecord& record = *drawn;
+
+            DrawSubmission::VariantList variantList;
+            if (i != 0)
+                variantList.fill(shader, *resolved.defines, false);
+            const DrawSubmission::VariantList& variants = i == 0 ? firstVariants : variantList;
+            const bool decals = decalsEnabled(material);
+            const float edgeWidth = decals ? decalEdgeWidth(material) : 0.0f;
+            const gfx::TextureHandle lightmap = i == 0                                   ? frame.firstLightmap
+                                                : i < lightmaps.size() && lightmaps[i] ? lightmaps[i]->handle
+                                                                                       : gfx::TextureHandle{};
+
+            DrawSubmission::forEachPassDraw(
+                variants, false, true,
+                [] {
+                    if (!Renderer::lights.empty())
+                        if (Light* mainLight = ForwardPasses::getMainLight())
+                            mainLight->setUniforms();
+                },
+                [&](Shader::PassProgram* variant) {
+                    std::uint64_t drawState = Shader::Pass::getRenderState(variant, state);
+                    const std::uint32_t stencil = Shader::getStencilState(variant);
+                    gfx::setTransform(&record.model[0][0]);
+                    gfx::setVertexBuffer(0, subMesh->vertexBuffer);
+                    gfx::setIndexBuffer(indexBuffer);
+                    if (decals)
+                    {
+                        if (variant->blend == Shader::BlendMode::Replace && edgeWidth > 0.0f)
+                        {
+                            drawState &= ~GFX_STATE_BLEND_MASK;
+                            drawState |= GFX_STATE_BLEND_ALPHA;
+                        }
+                        drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
+                        drawState |= GFX_STATE_DEPTH_TEST_LEQUAL;
+                    }
+                    gfx::setState(drawState);
+                    if (stencil != GFX_STENCIL_NONE)
+                        gfx::setStencil(stencil);
+                    // Per-light passes set light values before each draw: the material's go after them.
+                    if (material && variant->iteration == Shader::IterationMode::PerLight)
+                        material->submitUniforms(variant, renderCamera);
+                    else if (material)
+                        material->submitUniformsInRun(variant, renderCamera);
+
+                    const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
+                    if (!skinned && level == 0 && decals && edgeWidth > 0.0f)
+                    {
+                        const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
+                        const gfx::UniformHandle tree = Renderer::uniform(BuiltinUniform::DecalBoundaryTree);
+                        if (gfx::isValid(tree) && gfx::isValid(boundary))
+                            gfx::setTexture(7, tree, boundary);
+                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(float(subMesh->boundaryNodeCount),
+                                                                  float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
+                    }
+                    else if (gfx::isValid(boundaryCount))
+                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
+
+                    const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
+                    if (gfx::isValid(normalUniform))
+                        gfx::setUniform(normalUniform, &record.normalMatrix[0][0]);
+                    if (skinned)
+                    {
+                        const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
+                        if (gfx::isValid(bones))
+                            gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
+                    }
+                    setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+                    const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
+                    if (gfx::isValid(invModel))
+                        gfx::setUniform(invModel, &record.inverseModel[0][0]);
+                    DrawSubmission::submit(views, viewCount, lightmap, callback, false, gfx::ProgramHandle{},
+                                           variant);
+                });
+        }
+    }
+
+    bool MeshRenderer::occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh)
+    {
+        auto& bits = occlusionResults[camera];
+        bits.resize(mesh->subMeshes.size(), false);
+        bits[index] = false;
+        if (!camera->occlusionCulling || !Renderer::occlusionBuffer || index >= clipVertices.size() ||
+            clipVertices[index].size() != subMesh->vertices.size())
+            return false;
+        const std::vector<std::uint32_t>& tested =
+            subMesh->lodIndices.empty() ? subMesh->indices : subMesh->lodIndices.back();
+        const occlusion::CullingResult result = Renderer::occlusionBuffer->testTriangles(
+            clipVertices[index].data(), clipVertices[index].size(), tested.data(), tested.size() / 3, nullptr,
+            occlusion::BackfaceWinding::CW, occlusion::ClipAll, occlusion::VertexLayout::clipSpace());
+        if (result != occlusion::CullingResult::Occluded)
+            return false;
+        bits[index] = true;
+        return true;
     }
 
     void MeshRenderer::renderOutline(Camera* camera, int view, gfx::ProgramHandle program)

@@ -132,6 +132,11 @@ namespace GX
 
         // The frame state, brought up to date.
         const FrameState& currentFrameState();
+        // The draws of the materials' own passes (G-buffer and forward) of a drawable renderer.
+        void renderCameraViews(const FrameState& frame, RenderCamera* camera, const int* views, int viewCount,
+                               std::uint64_t state, RenderPath renderPath, const std::function<void()>& callback);
+        // Tests a sub-mesh against the camera's occlusion buffer and keeps the result for its other passes.
+        bool occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh);
         SubMeshMaterial subMeshMaterial(std::size_t index) const;
         bool computeTransparent() const;
 

@@ -1,5 +1,6 @@
 #include "Renderer/PassUniforms.h"
 
+#include "Assets/Material.h"
 #include "Renderer/Renderer.h"
 
 namespace GX::PassUniforms
@@ -81,5 +82,9 @@ namespace GX::PassUniforms
 
     std::uint64_t passEpoch() { return epoch; }
 
-    void beginPassEpoch() { ++epoch; }
+    void beginPassEpoch()
+    {
+        ++epoch;
+        Material::beginUploadRun();
+    }
 }

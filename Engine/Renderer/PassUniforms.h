@@ -29,7 +29,8 @@ namespace GX::PassUniforms
     // Camera and light values are set once and kept while the epoch stays: a
     // new view or pass, and any uniform set by name, begin a new epoch, after
     // which the next draw sets them again. Uniforms keep their values between
-    // draws, so a draw that finds its epoch current sets nothing.
+    // draws, so a draw that finds its epoch current sets nothing. A new epoch
+    // also starts a new material upload run (Material::beginUploadRun).
     std::uint64_t passEpoch();
     void beginPassEpoch();
 }
