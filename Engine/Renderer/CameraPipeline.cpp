@@ -348,7 +348,8 @@ namespace GX::CameraPipeline
             bool deferred = false;
             // The current G-buffer set: albedo, normal, metalness-roughness-AO, lightmap.
             gfx::TextureHandle current[4];
-            // The renderables that passed the camera's filter, once the G-buffer pass ran.
+            // The renderables that passed the camera's filter and may draw in the
+            // forward path, once the G-buffer pass ran.
             std::vector<Renderable*> visible;
             bool visibleKnown = false;
 
@@ -481,17 +482,24 @@ namespace GX::CameraPipeline
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             PassUniforms::beginPassEpoch();
             f.visible.clear();
-            f.visible.reserve(Renderer::renderables.size());
+            const std::vector<Renderable*>& candidates = ForwardPasses::cameraCandidates();
+            f.visible.reserve(candidates.size());
             const FrustumPlanes planes = camera->getFrustumPlanes();
-            for (Renderable* renderable : Renderer::renderables)
+            for (Renderable* renderable : candidates)
                 if (ForwardPasses::passesCameraFilter(renderable, camera, &planes))
                     f.visible.push_back(renderable);
             f.visibleKnown = true;
             const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };
             const int view = f.B + GBuffer;
+            std::size_t forward = 0;
             for (Renderable* renderable : f.visible)
+            {
                 renderable->onRenderViews(camera, &view, 1, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
                                           cameraUniforms);
+                if (renderable->mayDrawInPath(RenderPath::Forward))
+                    f.visible[forward++] = renderable;
+            }
+            f.visible.resize(forward);
         }
 
         // Decal layers: overlapping decals go to later layers, each reading the
@@ -501,7 +509,7 @@ namespace GX::CameraPipeline
             Camera* camera = f.camera;
             std::vector<Renderable*> decals;
             decals.reserve(maxDecalLayers);
-            for (Renderable* renderable : Renderer::renderables)
+            for (Renderable* renderable : ForwardPasses::cameraCandidates())
             {
                 // isDecal first: it reads only the renderable, not its object.
                 if (!renderable->isDecal() || renderable->skipsCameraRender() ||

@@ -222,6 +222,26 @@ namespace GX::ForwardPasses
         return state;
     }
 
+    const std::vector<Renderable*>& cameraCandidates()
+    {
+        static std::vector<Renderable*> list;
+        static std::uint64_t listRevision = 0, batchingRevision = 0;
+        static bool made = false;
+        if (!made || listRevision != Renderer::renderables.getRevision() ||
+            batchingRevision != GameObject::getBatchingRevision())
+        {
+            list.clear();
+            list.reserve(Renderer::renderables.size());
+            for (Renderable* renderable : Renderer::renderables)
+                if (!renderable->skipFollowsBatchingFlag() || !renderable->skipsCameraRender())
+                    list.push_back(renderable);
+            made = true;
+            listRevision = Renderer::renderables.getRevision();
+            batchingRevision = GameObject::getBatchingRevision();
+        }
+        return list;
+    }
+
     bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes)
     {
         if (renderable->skipsCameraRender() || renderable->isDecal())
@@ -280,7 +300,7 @@ namespace GX::ForwardPasses
         else
         {
             const FrustumPlanes planes = camera ? camera->getFrustumPlanes() : FrustumPlanes{};
-            for (Renderable* renderable : Renderer::renderables)
+            for (Renderable* renderable : cameraCandidates())
                 if (renderable->renderQueue == queue && passesCameraFilter(renderable, camera, camera ? &planes : nullptr))
                     consider(renderable);
         }

@@ -45,6 +45,10 @@ namespace GX
         gfx::ViewId objectView(int viewBase, RenderQueue queue);
         // The opaque state with clockwise culling turned counter-clockwise when inverted.
         std::uint64_t opaqueState(bool invertCulling);
+        // The renderables a camera pass looks at, in list order: all but those whose
+        // camera draws batching static skips (skipFollowsBatchingFlag), kept while
+        // the renderer's list and the batching flags stay as they were.
+        const std::vector<Renderable*>& cameraCandidates();
         // Whether a renderable takes part in a camera's object and G-buffer passes.
         // `planes`, when given, are the camera's frustum planes taken once for the pass.
         bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes = nullptr);

@@ -503,6 +503,14 @@ namespace GX
         facts.simple = true;
     }
 
+    bool MeshRenderer::mayDrawInPath(RenderPath path)
+    {
+        if (Renderer::passFrame == 0)
+            return true;
+        const FrameState& frame = currentFrameState();
+        return frame.drawable && (frame.paths & (1u << std::uint32_t(path))) != 0;
+    }
+
     MeshRenderer::SubMeshMaterial MeshRenderer::subMeshMaterial(std::size_t index) const
     {
         static const std::string noDefines;

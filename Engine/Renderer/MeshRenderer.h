@@ -68,6 +68,8 @@ namespace GX
         // Batching static objects are no casters, read from the object alone.
         void getCasterFacts(CasterFacts& facts) override;
         void prefetchCasterFacts() const override;
+        bool skipFollowsBatchingFlag() override { return true; }
+        bool mayDrawInPath(RenderPath path) override;
 
         Mesh* getMesh() const { return mesh; }
         void setMesh(Mesh* mesh, bool reloadMaterials);

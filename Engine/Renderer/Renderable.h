@@ -28,7 +28,8 @@ namespace GX
         using iterator = std::vector<Renderable*>::iterator;
         using const_iterator = std::vector<Renderable*>::const_iterator;
 
-        // Appends the renderable unless it is listed already.
+        // Appends the renderable unless it is listed already; either way the
+        // revision grows (a listed renderable may have joined an object).
         void add(Renderable* renderable);
         // Takes the renderable out; one not listed changes nothing.
         void remove(Renderable* renderable);
@@ -124,6 +125,11 @@ namespace GX
         virtual void getCasterFacts(CasterFacts& facts);
         // Asks the memory getCasterFacts reads to be fetched (walks call it a few entries ahead).
         virtual void prefetchCasterFacts() const {}
+        // True when skipsCameraRender changes only with the object's batching-static
+        // flag (GameObject::getBatchingRevision) or when the renderable joins an object.
+        virtual bool skipFollowsBatchingFlag() { return false; }
+        // False when the renderable's own passes draw nothing in `path` this frame.
+        virtual bool mayDrawInPath(RenderPath path) { return true; }
 
         // Whether the object's layer is in the mask; false without an object.
         static bool layerInMask(const GameObject* object, const std::bitset<32>& mask);

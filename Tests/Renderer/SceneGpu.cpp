@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,4 +294,150 @@ TEST_F(SceneGpu, PrimitiveWithoutItsMaterialDrawsWithTheDefaultDeferredMaterial)
     GX::SceneServices::setAssets(nullptr);
     engine->libraryPath = savedLibrary;
     std::filesystem::remove_all(base);
+}
+
+namespace
+{
+    enum class Look
+    {
+        Red,
+        Green,
+        Blue,
+        Nothing,
+        Other
+    };
+
+    const char* lookName(Look look)
+    {
+        switch (look)
+        {
+        case Look::Red: return "red";
+        case Look::Green: return "green";
+        case Look::Blue: return "blue";
+        case Look::Nothing: return "nothing";
+        default: return "another colour";
+        }
+    }
+
+    // The strongest channel when one stands out, else nothing drawn (the black clear colour).
+    Look lookOf(const glm::vec3& c)
+    {
+        if (c.r > c.g + 30.0f && c.r > c.b + 30.0f)
+            return Look::Red;
+        if (c.g > c.r + 30.0f && c.g > c.b + 30.0f)
+            return Look::Green;
+        if (c.b > c.r + 30.0f && c.b > c.g + 30.0f)
+            return Look::Blue;
+        return c.r + c.g + c.b < 30.0f ? Look::Nothing : Look::Other;
+    }
+}
+
+// Two cubes share one material; each change to the scene shows in the frames drawn after it
+// (the passes keep per-frame answers and send a material's values once for a run of its draws).
+TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Material* shared = GX::Material::create(engine->assetsPath, "SharedColour.material");
+    shared->load();
+    ASSERT_NE(shared->getShader(), nullptr);
+    shared->setUniformColor("vColor", GX::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    GX::Mesh* cubeMesh = NorvaGpuTest::makeTestMesh("cube.mesh", true);
+
+    const glm::vec3 left(-1.2f, 0.5f, 0.0f), right(1.2f, 0.5f, 0.0f);
+    const auto addCube = [&](GX::GameObject* object) {
+        auto* renderer = new GX::MeshRenderer();
+        object->addComponent(renderer);
+        renderer->setMesh(cubeMesh, false);
+        renderer->addSharedMaterial(shared);
+        renderer->onSceneLoaded();
+        return renderer;
+    };
+    GX::GameObject* a = engine->createGameObject();
+    a->getTransform()->setPosition(left);
+    GX::MeshRenderer* rendererA = addCube(a);
+    GX::GameObject* b = engine->createGameObject();
+    b->getTransform()->setPosition(right);
+    GX::MeshRenderer* rendererB = addCube(b);
+
+    GX::GameObject* sun = engine->createGameObject();
+    auto* light = new GX::Light();
+    sun->addComponent(light);
+    light->setType(2);
+    light->intensity = 2.0f;
+    const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
+    sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+
+    GX::GameObject* eye = engine->createGameObject();
+    camera = new GX::Camera();
+    eye->addComponent(camera);
+    const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
+    eye->getTransform()->setPosition(eyePosition);
+    eye->getTransform()->setRotation(
+        glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
+    camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    camera->clearFlags = GX::ClearFlags::SolidColor;
+    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        Look left, right;
+    };
+    GX::MeshRenderer* added = nullptr;
+    const std::vector<Case> cases = {
+        {"both draw with the shared material", [] {}, Look::Red, Look::Red},
+        {"the shared material turns blue",
+         [&] { shared->setUniformColor("vColor", GX::Color(0.0f, 0.0f, 1.0f, 1.0f)); }, Look::Blue, Look::Blue},
+        {"the left cube gets its own copy, made green",
+         [&] { rendererA->getMaterial(0)->setUniformColor("vColor", GX::Color(0.0f, 1.0f, 0.0f, 1.0f)); },
+         Look::Green, Look::Blue},
+        {"the left object is disabled", [&] { a->setEnabled(false); }, Look::Nothing, Look::Blue},
+        {"the left object is enabled, the right one batching static without a batch",
+         [&] {
+             a->setEnabled(true);
+             b->setBatchingStatic(true);
+         },
+         Look::Green, Look::Nothing},
+        {"a renderer is added out of view",
+         [&] {
+             GX::GameObject* far = engine->createGameObject();
+             far->getTransform()->setPosition(glm::vec3(0.0f, -60.0f, 0.0f));
+             addCube(far);
+         },
+         Look::Green, Look::Nothing},
+        {"the right object is not batching static again but on a layer the camera leaves out",
+         [&] {
+             b->setBatchingStatic(false);
+             b->setLayer(5);
+             camera->cullingMask.reset(5);
+         },
+         Look::Green, Look::Nothing},
+        {"the camera sees that layer again", [&] { camera->cullingMask.set(5); }, Look::Green, Look::Blue},
+        {"the right renderer is disabled", [&] { rendererB->setEnabled(false); }, Look::Green, Look::Nothing},
+        {"the left renderer is removed, the right one enabled",
+         [&] {
+             a->removeComponent(rendererA);
+             rendererB->setEnabled(true);
+         },
+         Look::Nothing, Look::Blue},
+        {"a new renderer on the left object", [&] { added = addCube(a); }, Look::Blue, Look::Blue},
+        {"the left renderer's mesh is taken away", [&] { added->setMesh(nullptr, false); }, Look::Nothing,
+         Look::Blue},
+        {"the right object moves out of view",
+         [&] { b->getTransform()->setPosition(glm::vec3(1.2f, 50.0f, 0.0f)); }, Look::Nothing, Look::Nothing},
+        {"the right object moves onto the left place", [&] { b->getTransform()->setPosition(left); }, Look::Blue,
+         Look::Nothing},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        ASSERT_NO_FATAL_FAILURE(captureFrame());
+        const glm::vec3 l = colorAt(left), r = colorAt(right);
+        SCOPED_TRACE("left " + std::to_string(l.r) + " " + std::to_string(l.g) + " " + std::to_string(l.b) +
+                     ", right " + std::to_string(r.r) + " " + std::to_string(r.g) + " " + std::to_string(r.b));
+        EXPECT_STREQ(lookName(lookOf(l)), lookName(c.left));
+        EXPECT_STREQ(lookName(lookOf(r)), lookName(c.right));
+    }
 }
