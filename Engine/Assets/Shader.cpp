@@ -900,12 +900,18 @@ namespace GX
 
             program->usesEnvironmentCache = false;
             program->usesTerrainEnvironmentCache = false;
+            program->stageUniforms.clear();
+            program->stageUniformsKnown = true;
             for (const auto* stage : {&vsUniforms, &fsUniforms})
             {
                 std::size_t count = std::min<std::size_t>(stage->size(), 64);
+                // A full list of 64 may have been cut short.
+                if (stage->size() >= 64)
+                    program->stageUniformsKnown = false;
                 for (std::size_t k = 0; k < count; ++k)
                 {
                     const auto& u = (*stage)[k];
+                    program->stageUniforms.push_back(u.handle);
                     if (u.name == "u_environmentCache")
                         program->usesEnvironmentCache = true;
                     else if (u.name == "u_terrainEnvironmentCache")

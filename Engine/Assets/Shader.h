@@ -140,6 +140,10 @@ namespace GX
         struct PassProgram
         {
             std::vector<ShaderParameter> uniforms;
+            // The renderer-layer uniforms the stages use, parameters or not; known
+            // only for programs this shader compiled.
+            std::vector<std::uint16_t> stageUniforms;
+            bool stageUniformsKnown = false;
             bool usesEnvironmentCache = false;
             bool usesTerrainEnvironmentCache = false;
             std::uint16_t program = 0xFFFF;

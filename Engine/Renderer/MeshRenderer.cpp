@@ -53,6 +53,53 @@ namespace GX
                 gfx::setUniform(handle, &value[0]);
         }
 
+        // Which per-draw values of the camera passes a variant reads; all of them
+        // when its stage uniforms are not known. Values it does not read are not
+        // sent (each draw that reads one sets it itself).
+        struct VariantReads
+        {
+            bool light = true;
+            bool normalMatrix = true;
+            bool inverseModel = true;
+            bool decalCount = true;
+        };
+
+        VariantReads readsOf(const Shader::PassProgram* variant)
+        {
+            static const Shader::PassProgram* last = nullptr;
+            static std::uint64_t lastRevision = 0;
+            static VariantReads reads;
+            const std::uint64_t revision = Shader::programsRevision();
+            if (variant == last && revision == lastRevision)
+                return reads;
+            last = variant;
+            lastRevision = revision;
+            reads = VariantReads{};
+            if (!variant->stageUniformsKnown)
+                return reads;
+            const auto uses = [&](std::initializer_list<BuiltinUniform> ids) {
+                for (BuiltinUniform id : ids)
+                {
+                    const gfx::UniformHandle handle = Renderer::uniform(id);
+                    if (!gfx::isValid(handle))
+                        return true;
+                    for (std::uint16_t used : variant->stageUniforms)
+                        if (used == handle.idx)
+                            return true;
+                }
+                return false;
+            };
+            using U = BuiltinUniform;
+            reads.light = uses({U::LightPosition, U::LightDirection, U::LightColor, U::LightRadius, U::LightIntensity,
+                                U::LightType, U::LightRenderMode, U::LightShadowBias, U::LightCastShadows,
+                                U::ShadowMap0, U::ShadowMap1, U::ShadowMap2, U::ShadowMap3, U::ShadowMatrix,
+                                U::ShadowMapTexelSize, U::ShadowSamplingParams, U::ShadowCascadeSplits});
+            reads.normalMatrix = uses({U::NormalMatrix});
+            reads.inverseModel = uses({U::InvModel});
+            reads.decalCount = uses({U::DecalBoundaryCount});
+            return reads;
+        }
+
         // The index buffer that draws a sub-mesh at a LOD level (0 the full
         // mesh); none when that level has no indices.
         std::optional<gfx::IndexBufferHandle> lodIndexBuffer(SubMesh* subMesh, int level)
@@ -957,14 +1004,15 @@ namespace GX
                                                 : i < lightmaps.size() && lightmaps[i] ? lightmaps[i]->handle
                                                                                        : gfx::TextureHandle{};
 
+            // The main light's values are set by the draw itself, for variants that read them.
             DrawSubmission::forEachPassDraw(
-                variants, false, true,
-                [] {
-                    if (!Renderer::lights.empty())
+                variants, false, true, [] {},
+                [&](Shader::PassProgram* variant) {
+                    const VariantReads reads = readsOf(variant);
+                    if (variant->iteration != Shader::IterationMode::PerLight && reads.light &&
+                        !Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
                             mainLight->setUniforms();
-                },
-                [&](Shader::PassProgram* variant) {
                     std::uint64_t drawState = Shader::Pass::getRenderState(variant, state);
                     const std::uint32_t stencil = Shader::getStencilState(variant);
                     gfx::setTransform(&record.model[0][0]);
@@ -999,11 +1047,11 @@ namespace GX
                         setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(float(subMesh->boundaryNodeCount),
                                                                   float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
                     }
-                    else if (gfx::isValid(boundaryCount))
+                    else if (gfx::isValid(boundaryCount) && reads.decalCount)
                         setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
 
                     const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
-                    if (gfx::isValid(normalUniform))
+                    if (gfx::isValid(normalUniform) && reads.normalMatrix)
                         gfx::setUniform(normalUniform, &record.normalMatrix[0][0]);
                     if (skinned)
                     {
@@ -1013,7 +1061,7 @@ namespace GX
                     }
                     setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
                     const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
-                    if (gfx::isValid(invModel))
+                    if (gfx::isValid(invModel) && reads.inverseModel)
                         gfx::setUniform(invModel, &record.inverseModel[0][0]);
                     DrawSubmission::submit(views, viewCount, lightmap, callback, false, gfx::ProgramHandle{},
                                            variant);
