@@ -482,12 +482,13 @@ namespace GX::CameraPipeline
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             PassUniforms::beginPassEpoch();
             f.visible.clear();
-            const std::vector<Renderable*>& candidates = ForwardPasses::cameraCandidates();
-            f.visible.reserve(candidates.size());
+            const ForwardPasses::CameraCandidates& candidates = ForwardPasses::cameraCandidates();
+            f.visible.reserve(candidates.objects.size());
             const FrustumPlanes planes = camera->getFrustumPlanes();
-            for (Renderable* renderable : candidates)
-                if (ForwardPasses::passesCameraFilter(renderable, camera, &planes))
-                    f.visible.push_back(renderable);
+            for (std::size_t i = 0; i < candidates.objects.size(); ++i)
+                if (ForwardPasses::passesCameraFilter(candidates.objects[i], camera, &planes,
+                                                      candidates.checked[i] != 0))
+                    f.visible.push_back(candidates.objects[i]);
             f.visibleKnown = true;
             const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };
             const int view = f.B + GBuffer;
@@ -509,10 +510,9 @@ namespace GX::CameraPipeline
             Camera* camera = f.camera;
             std::vector<Renderable*> decals;
             decals.reserve(maxDecalLayers);
-            for (Renderable* renderable : ForwardPasses::cameraCandidates())
+            for (Renderable* renderable : ForwardPasses::cameraCandidates().decals)
             {
-                // isDecal first: it reads only the renderable, not its object.
-                if (!renderable->isDecal() || renderable->skipsCameraRender() ||
+                if (renderable->skipsCameraRender() ||
                     !renderable->checkLayerMask(camera->cullingMask))
                     continue;
                 if (auto* component = dynamic_cast<Component*>(renderable))

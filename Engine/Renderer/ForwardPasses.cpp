@@ -222,29 +222,42 @@ namespace GX::ForwardPasses
         return state;
     }
 
-    const std::vector<Renderable*>& cameraCandidates()
+    const CameraCandidates& cameraCandidates()
     {
-        static std::vector<Renderable*> list;
+        static CameraCandidates candidates;
         static std::uint64_t listRevision = 0, batchingRevision = 0;
         static bool made = false;
         if (!made || listRevision != Renderer::renderables.getRevision() ||
             batchingRevision != GameObject::getBatchingRevision())
         {
-            list.clear();
-            list.reserve(Renderer::renderables.size());
+            candidates.objects.clear();
+            candidates.checked.clear();
+            candidates.decals.clear();
+            candidates.objects.reserve(Renderer::renderables.size());
+            candidates.checked.reserve(Renderer::renderables.size());
             for (Renderable* renderable : Renderer::renderables)
-                if (!renderable->skipFollowsBatchingFlag() || !renderable->skipsCameraRender())
-                    list.push_back(renderable);
+            {
+                if (renderable->isDecal())
+                {
+                    candidates.decals.push_back(renderable);
+                    continue;
+                }
+                const bool follows = renderable->skipFollowsBatchingFlag();
+                if (follows && renderable->skipsCameraRender())
+                    continue;
+                candidates.objects.push_back(renderable);
+                candidates.checked.push_back(follows ? 1 : 0);
+            }
             made = true;
             listRevision = Renderer::renderables.getRevision();
             batchingRevision = GameObject::getBatchingRevision();
         }
-        return list;
+        return candidates;
     }
 
-    bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes)
+    bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes, bool checked)
     {
-        if (renderable->skipsCameraRender() || renderable->isDecal())
+        if (!checked && (renderable->skipsCameraRender() || renderable->isDecal()))
             return false;
         if (camera && !renderable->checkLayerMask(camera->cullingMask))
             return false;
@@ -300,9 +313,14 @@ namespace GX::ForwardPasses
         else
         {
             const FrustumPlanes planes = camera ? camera->getFrustumPlanes() : FrustumPlanes{};
-            for (Renderable* renderable : cameraCandidates())
-                if (renderable->renderQueue == queue && passesCameraFilter(renderable, camera, camera ? &planes : nullptr))
+            const CameraCandidates& candidates = cameraCandidates();
+            for (std::size_t i = 0; i < candidates.objects.size(); ++i)
+            {
+                Renderable* renderable = candidates.objects[i];
+                if (renderable->renderQueue == queue &&
+                    passesCameraFilter(renderable, camera, camera ? &planes : nullptr, candidates.checked[i] != 0))
                     consider(renderable);
+            }
         }
         std::stable_sort(transparent.begin(), transparent.end(),
                          [](const auto& a, const auto& b) { return a.first > b.first; });

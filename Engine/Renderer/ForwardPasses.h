@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
@@ -45,13 +46,23 @@ namespace GX
         gfx::ViewId objectView(int viewBase, RenderQueue queue);
         // The opaque state with clockwise culling turned counter-clockwise when inverted.
         std::uint64_t opaqueState(bool invertCulling);
-        // The renderables a camera pass looks at, in list order: all but those whose
-        // camera draws batching static skips (skipFollowsBatchingFlag), kept while
-        // the renderer's list and the batching flags stay as they were.
-        const std::vector<Renderable*>& cameraCandidates();
+        // The renderables a camera pass looks at, in list order, kept while the
+        // renderer's list and the batching flags stay as they were: the decals, and
+        // the others but those whose camera draws batching static skips
+        // (skipFollowsBatchingFlag); `checked` is 1 where skipsCameraRender is
+        // known false while the lists are kept.
+        struct CameraCandidates
+        {
+            std::vector<Renderable*> objects;
+            std::vector<std::uint8_t> checked;
+            std::vector<Renderable*> decals;
+        };
+        const CameraCandidates& cameraCandidates();
         // Whether a renderable takes part in a camera's object and G-buffer passes.
-        // `planes`, when given, are the camera's frustum planes taken once for the pass.
-        bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes = nullptr);
+        // `planes`, when given, are the camera's frustum planes taken once for the pass;
+        // `checked`: the renderable is known to be no decal and not to skip camera passes.
+        bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes = nullptr,
+                                bool checked = false);
 
         // Queue 0 also draws the sky at viewBase. Transparent renderables go
         // last, farthest from the camera first. `visible`, when given, lists the

@@ -119,6 +119,7 @@ namespace GX
         virtual bool checkLayerMask(const std::bitset<32>& mask) { return true; }
         virtual bool getCastShadows() { return castShadows; }
         virtual bool isLightmapStatic() { return false; }
+        // The same for the renderable's whole life.
         virtual bool isDecal() { return false; }
         virtual bool skipsCameraRender() { return false; }
         // The shadow passes' questions at once (by default from the questions above).
