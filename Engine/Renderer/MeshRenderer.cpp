@@ -53,6 +53,19 @@ namespace GX
                 gfx::setUniform(handle, &value[0]);
         }
 
+        // The state of a mesh-decal draw: no depth writes, a less-equal test, and
+        // alpha blending where the edges blend over a replacing pass.
+        std::uint64_t meshDecalState(std::uint64_t state, bool blendEdges)
+        {
+            if (blendEdges)
+            {
+                state &= ~GFX_STATE_BLEND_MASK;
+                state |= GFX_STATE_BLEND_ALPHA;
+            }
+            state &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
+            return state | GFX_STATE_DEPTH_TEST_LEQUAL;
+        }
+
         // Which per-draw values of the camera passes a variant reads; all of them
         // when its stage uniforms are not known. Values it does not read are not
         // sent (each draw that reads one sets it itself).
@@ -881,16 +894,9 @@ namespace GX
                     gfx::setIndexBuffer(indexBuffer);
                     const bool decals = decalsEnabled(material);
                     if (decals)
-                    {
-                        if (!overriding && variant && variant->blend == Shader::BlendMode::Replace &&
-                            decalEdgeWidth(material) > 0.0f)
-                        {
-                            drawState &= ~GFX_STATE_BLEND_MASK;
-                            drawState |= GFX_STATE_BLEND_ALPHA;
-                        }
-                        drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
-                        drawState |= GFX_STATE_DEPTH_TEST_LEQUAL;
-                    }
+                        drawState = meshDecalState(drawState, !overriding && variant &&
+                                                                  variant->blend == Shader::BlendMode::Replace &&
+                                                                  decalEdgeWidth(material) > 0.0f);
                     gfx::setState(drawState);
                     if (stencil != GFX_STENCIL_NONE)
                         gfx::setStencil(stencil);
@@ -913,32 +919,8 @@ namespace GX
                         DrawSubmission::submitToViews(views, viewCount, program);
                         return;
                     }
-                    const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
-                    if (!skinned && level == 0 && decals && decalEdgeWidth(material) > 0.0f)
-                    {
-                        const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
-                        const gfx::UniformHandle tree = Renderer::uniform(BuiltinUniform::DecalBoundaryTree);
-                        if (gfx::isValid(tree) && gfx::isValid(boundary))
-                            gfx::setTexture(7, tree, boundary);
-                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(float(subMesh->boundaryNodeCount),
-                                                                  float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
-                    }
-                    else if (gfx::isValid(boundaryCount))
-                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
-
-                    const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
-                    if (gfx::isValid(normalUniform))
-                        gfx::setUniform(normalUniform, &normalMatrix[0][0]);
-                    if (skinned)
-                    {
-                        const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
-                        if (gfx::isValid(bones))
-                            gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
-                    }
-                    setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-                    const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
-                    if (gfx::isValid(invModel))
-                        gfx::setUniform(invModel, &inverseModel[0][0]);
+                    setObjectUniforms(subMesh, level, decals && decalEdgeWidth(material) > 0.0f, normalMatrix,
+                                      inverseModel, true, true, true);
 
                     Texture* lightmap = i != 0 && i < lightmaps.size() ? lightmaps[i] : nullptr;
                     DrawSubmission::submit(views, viewCount,
@@ -1019,15 +1001,8 @@ namespace GX
                     gfx::setVertexBuffer(0, subMesh->vertexBuffer);
                     gfx::setIndexBuffer(indexBuffer);
                     if (decals)
-                    {
-                        if (variant->blend == Shader::BlendMode::Replace && edgeWidth > 0.0f)
-                        {
-                            drawState &= ~GFX_STATE_BLEND_MASK;
-                            drawState |= GFX_STATE_BLEND_ALPHA;
-                        }
-                        drawState &= ~(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_MASK);
-                        drawState |= GFX_STATE_DEPTH_TEST_LEQUAL;
-                    }
+                        drawState = meshDecalState(drawState,
+                                                   variant->blend == Shader::BlendMode::Replace && edgeWidth > 0.0f);
                     gfx::setState(drawState);
                     if (stencil != GFX_STENCIL_NONE)
                         gfx::setStencil(stencil);
@@ -1037,36 +1012,43 @@ namespace GX
                     else if (material)
                         material->submitUniformsInRun(variant, renderCamera);
 
-                    const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
-                    if (!skinned && level == 0 && decals && edgeWidth > 0.0f)
-                    {
-                        const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
-                        const gfx::UniformHandle tree = Renderer::uniform(BuiltinUniform::DecalBoundaryTree);
-                        if (gfx::isValid(tree) && gfx::isValid(boundary))
-                            gfx::setTexture(7, tree, boundary);
-                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(float(subMesh->boundaryNodeCount),
-                                                                  float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
-                    }
-                    else if (gfx::isValid(boundaryCount) && reads.decalCount)
-                        setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
-
-                    const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
-                    if (gfx::isValid(normalUniform) && reads.normalMatrix)
-                        gfx::setUniform(normalUniform, &record.normalMatrix[0][0]);
-                    if (skinned)
-                    {
-                        const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
-                        if (gfx::isValid(bones))
-                            gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
-                    }
-                    setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
-                    const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
-                    if (gfx::isValid(invModel) && reads.inverseModel)
-                        gfx::setUniform(invModel, &record.inverseModel[0][0]);
+                    setObjectUniforms(subMesh, level, decals && edgeWidth > 0.0f, record.normalMatrix,
+                                      record.inverseModel, reads.decalCount, reads.normalMatrix, reads.inverseModel);
                     DrawSubmission::submit(views, viewCount, lightmap, callback, false, gfx::ProgramHandle{},
                                            variant);
                 });
         }
+    }
+
+    void MeshRenderer::setObjectUniforms(SubMesh* subMesh, int level, bool edgeDecals, const glm::mat3& normalMatrix,
+                                         const glm::mat4& inverseModel, bool decalCount, bool normal, bool inverse)
+    {
+        const gfx::UniformHandle boundaryCount = Renderer::uniform(BuiltinUniform::DecalBoundaryCount);
+        if (!skinned && level == 0 && edgeDecals)
+        {
+            const gfx::TextureHandle boundary = subMesh->getDecalBoundaryTexture();
+            const gfx::UniformHandle tree = Renderer::uniform(BuiltinUniform::DecalBoundaryTree);
+            if (gfx::isValid(tree) && gfx::isValid(boundary))
+                gfx::setTexture(7, tree, boundary);
+            setVec4(BuiltinUniform::DecalBoundaryCount,
+                    glm::vec4(float(subMesh->boundaryNodeCount), float(subMesh->boundaryTextureHeight), 0.0f, 0.0f));
+        }
+        else if (gfx::isValid(boundaryCount) && decalCount)
+            setVec4(BuiltinUniform::DecalBoundaryCount, glm::vec4(0.0f));
+
+        const gfx::UniformHandle normalUniform = Renderer::uniform(BuiltinUniform::NormalMatrix);
+        if (gfx::isValid(normalUniform) && normal)
+            gfx::setUniform(normalUniform, &normalMatrix[0][0]);
+        if (skinned)
+        {
+            const gfx::UniformHandle bones = Renderer::uniform(BuiltinUniform::BoneMatrix);
+            if (gfx::isValid(bones))
+                gfx::setUniform(bones, &skinMatrices()[0][0][0], maxBones);
+        }
+        setVec4(BuiltinUniform::Skinned, glm::vec4(skinned ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+        const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
+        if (gfx::isValid(invModel) && inverse)
+            gfx::setUniform(invModel, &inverseModel[0][0]);
     }
 
     bool MeshRenderer::occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh)

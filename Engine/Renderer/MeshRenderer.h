@@ -137,6 +137,11 @@ namespace GX
         // The draws of the materials' own passes (G-buffer and forward) of a drawable renderer.
         void renderCameraViews(const FrameState& frame, RenderCamera* camera, const int* views, int viewCount,
                                std::uint64_t state, RenderPath renderPath, const std::function<void()>& callback);
+        // The object's per-draw values: decal boundary (edge decals on the full,
+        // unskinned mesh) or a zero count, normal matrix, bones, skinned flag and
+        // inverse model; the three flags say whether the count and matrices are read.
+        void setObjectUniforms(SubMesh* subMesh, int level, bool edgeDecals, const glm::mat3& normalMatrix,
+                               const glm::mat4& inverseModel, bool decalCount, bool normal, bool inverse);
         // Tests a sub-mesh against the camera's occlusion buffer and keeps the result for its other passes.
         bool occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh);
         SubMeshMaterial subMeshMaterial(std::size_t index) const;
