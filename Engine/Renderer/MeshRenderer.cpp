@@ -607,8 +607,10 @@ namespace GX
             occlusionResults.clear();
         s.paths = 0;
         // The materials matter only to draws: objects that do not draw (batching
-        // static ones) skip them.
-        s.transparent = s.drawable && computeTransparent();
+        // static ones) skip them. While running, the sub-meshes' draw materials
+        // are the ones transparency looks at: it is found in the loop below.
+        const bool runtime = Engine::getSingleton()->isRuntime;
+        s.transparent = s.drawable && !runtime && computeTransparent();
         s.first = SubMeshMaterial{};
         s.firstTransparent = false;
         if (!s.drawable)
@@ -628,7 +630,11 @@ namespace GX
                 s.firstTransparent = material && material->loaded &&
                                      ((decalsEnabled(material) && decalEdgeWidth(material) > 0.0f) ||
                                       (material->getShader() && blended));
+                if (runtime)
+                    s.transparent = s.firstTransparent;
             }
+            else if (runtime && !s.transparent)
+                s.transparent = isMaterialTransparent(m.material);
             if (m.shader && m.shader->isLoaded())
             {
                 const auto path = std::uint32_t(m.shader->renderMode);

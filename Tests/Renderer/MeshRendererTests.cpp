@@ -152,6 +152,10 @@ TEST_F(MeshRendererTests, TransparencyFollowsTheMaterialItDrawsWith)
         renderer->sharedMaterials = {c.shared};
         renderer->materials = {c.own};
         EXPECT_EQ(renderer->isTransparent(), c.transparent) << c.name;
+        // The same answer from the state a frame's passes keep.
+        GX::Renderer::beginPassFrame();
+        EXPECT_EQ(renderer->isTransparent(), c.transparent) << c.name << ", during a frame's passes";
+        GX::Renderer::endPassFrame();
         renderer->materials.clear();
     }
     GX::Engine::getSingleton()->isRuntime = true;
