@@ -57,6 +57,8 @@ namespace GX
             const Shader::PassProgram* program = nullptr;
             std::uint64_t revision = 0;
             std::uint64_t programs = 0;
+            // The variant binds textures of this material.
+            bool textures = true;
         };
         UploadRun lastUpload;
     }
@@ -471,18 +473,26 @@ namespace GX
         const bool sent = lastUpload.material == this && lastUpload.program == program && program &&
                           lastUpload.revision == uniformsRevision && lastUpload.programs == programs &&
                           drawUniformsFor(program).ownValues;
-        upload(program, camera, !sent);
-        lastUpload = UploadRun{this, program, uniformsRevision, programs};
+        if (sent && !lastUpload.textures)
+        {
+            // Nothing of the material's own to send again: the environment alone.
+            if (program->usesEnvironmentCache && renderHooks.bindEnvironment)
+                renderHooks.bindEnvironment(program->usesTerrainEnvironmentCache);
+            return;
+        }
+        const bool textures = upload(program, camera, !sent);
+        lastUpload = UploadRun{this, program, uniformsRevision, programs, textures};
     }
 
     void Material::beginUploadRun() { lastUpload = UploadRun{}; }
 
-    void Material::upload(Shader::PassProgram* program, RenderCamera* camera, bool values)
+    bool Material::upload(Shader::PassProgram* program, RenderCamera* camera, bool values)
     {
         if (program && program->usesEnvironmentCache && renderHooks.bindEnvironment)
             renderHooks.bindEnvironment(program->usesTerrainEnvironmentCache);
         if (!program)
-            return;
+            return false;
+        bool textures = false;
 
         gfx::TextureHandle nullTexture;
         if (Texture* t = Texture::getNullTexture())
@@ -494,7 +504,9 @@ namespace GX
             const ShaderParameter* record = entry.record;
             if (u.isDefine || record->uniform == gfx::kInvalidHandle)
                 continue;
-            if (!values && u.type != Uniform::Sampler2D && u.type != Uniform::SamplerCube)
+            const bool sampler = u.type == Uniform::Sampler2D || u.type == Uniform::SamplerCube;
+            textures = textures || sampler;
+            if (!values && !sampler)
                 continue;
             const gfx::UniformHandle handle{record->uniform};
             const auto stage = static_cast<std::uint8_t>(u.sampler2DValue.stage & 0xFF);
@@ -574,6 +586,7 @@ namespace GX
             default: break;
             }
         }
+        return textures;
     }
 
     std::vector<std::string> Material::definesOfShader(const Shader* target)

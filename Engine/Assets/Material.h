@@ -171,8 +171,9 @@ namespace GX
         // The entries a variant uploads, kept while the uniform list and the
         // shaders' programs stay as they were.
         const VariantUniforms& drawUniformsFor(Shader::PassProgram* program);
-        // Binds the variant's textures and, with `values`, uploads its values.
-        void upload(Shader::PassProgram* program, RenderCamera* camera, bool values);
+        // Binds the variant's textures and, with `values`, uploads its values;
+        // true when the variant has textures of this material.
+        bool upload(Shader::PassProgram* program, RenderCamera* camera, bool values);
         // True when `uniforms` is the list the caches were made from; else takes it as that list.
         bool sameUniformList();
 
