@@ -126,8 +126,9 @@ namespace GX
         virtual void getCasterFacts(CasterFacts& facts);
         // Asks the memory getCasterFacts reads to be fetched (walks call it a few entries ahead).
         virtual void prefetchCasterFacts() const {}
-        // True when skipsCameraRender changes only with the object's batching-static
-        // flag (GameObject::getBatchingRevision) or when the renderable joins an object.
+        // True when a skipsCameraRender of true holds until the object's batching-static
+        // flag changes (GameObject::getBatchingRevision) or the renderable leaves the
+        // renderer's list; its own draws check the flag too.
         virtual bool skipFollowsBatchingFlag() { return false; }
         // False when the renderable's own passes draw nothing in `path` this frame.
         virtual bool mayDrawInPath(RenderPath path) { return true; }

@@ -428,6 +428,20 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
          [&] { b->getTransform()->setPosition(glm::vec3(1.2f, 50.0f, 0.0f)); }, Look::Nothing, Look::Nothing},
         {"the right object moves onto the left place", [&] { b->getTransform()->setPosition(left); }, Look::Blue,
          Look::Nothing},
+        {"a renderer made before a frame joins a batching-static object on the right after it",
+         [&] {
+             auto* late = new GX::MeshRenderer();
+             late->setMesh(cubeMesh, false);
+             late->addSharedMaterial(shared);
+             Renderer::renderFrame();
+             GX::GameObject* holder = engine->createGameObject();
+             holder->getTransform()->setPosition(right);
+             holder->setBatchingStatic(true);
+             Renderer::renderFrame();
+             holder->addComponent(late);
+             late->onSceneLoaded();
+         },
+         Look::Blue, Look::Nothing},
     };
     for (const Case& c : cases)
     {
