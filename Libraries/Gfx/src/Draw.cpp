@@ -363,11 +363,13 @@ namespace gfx
         // value set whole costs an inline compare (a record not alive and a sampler
         // have no floats and take the checked path).
         const UniformRec& u = c->uniforms[handle.idx];
+        if (num == 0)
+            return;  // no value to read or set
         if (u.floats == 4)
         {
-            // One vector (with num 0 the checked path sets nothing), read a float at a
-            // time: callers build values on the stack a part at a time, and a wider
-            // read of parts just stored waits for them to reach the cache.
+            // One vector, read a float at a time: callers build values on the stack a
+            // part at a time, and a wider read of parts just stored waits for them to
+            // reach the cache.
             const auto* b = static_cast<const unsigned char*>(value);
             const std::uint64_t lo = floatBits(b) | std::uint64_t(floatBits(b + 4)) << 32;
             const std::uint64_t hi = floatBits(b + 8) | std::uint64_t(floatBits(b + 12)) << 32;
