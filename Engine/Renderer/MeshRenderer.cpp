@@ -785,12 +785,10 @@ namespace GX
             renderCameraViews(frame, renderCamera, views, viewCount, state, renderPath, callback);
             return;
         }
-        const bool overriding = gfx::isValid(program);
-        // Shadow caster draws set only what the caster program reads: no
-        // camera, light or lightmap values, and the callback is not needed.
-        const bool caster = overriding && program == Renderer::programs.shadowCaster;
-        if (!overriding && (frame.paths & (1u << std::uint32_t(renderPath))) == 0)
-            return;
+        // An override program draws every sub-mesh. Shadow caster draws set only
+        // what the caster program reads: no camera, light or lightmap values, and
+        // the callback is not needed.
+        const bool caster = program == Renderer::programs.shadowCaster;
         Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
         // The matrices are taken once the first sub-mesh is known to draw.
         const DrawRecord* drawn = nullptr;
@@ -806,14 +804,7 @@ namespace GX
 
             const SubMeshMaterial resolved = i == 0 ? frame.first : subMeshMaterial(i);
             Material* material = resolved.material;
-            Shader* shader = resolved.shader;
-            if (overriding)
-            {
-                const bool transparent = i == 0 ? frame.firstTransparent : isMaterialTransparent(material);
-                if (program == Renderer::programs.shadowCaster && transparent)
-                    continue;
-            }
-            else if (!shader || !shader->isLoaded() || shader->renderMode != renderPath)
+            if (caster && (i == 0 ? frame.firstTransparent : isMaterialTransparent(material)))
                 continue;
 
             const int lodCount = int(subMesh->lodIndices.size());
@@ -825,35 +816,17 @@ namespace GX
                 continue;
             const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
 
+            // Override draws follow the camera passes' occlusion results: those of
+            // the camera, or without one, hidden only where every camera found it so.
             if (frame.occlusionStatic)
             {
-                if (!overriding && camera)
-                {
-                    auto& bits = occlusionResults[camera];
-                    bits.resize(mesh->subMeshes.size(), false);
-                    bits[i] = false;
-                    if (camera->occlusionCulling && Renderer::occlusionBuffer && i < clipVertices.size() &&
-                        clipVertices[i].size() == subMesh->vertices.size())
-                    {
-                        const std::vector<std::uint32_t>& tested =
-                            subMesh->lodIndices.empty() ? subMesh->indices : subMesh->lodIndices.back();
-                        const occlusion::CullingResult result = Renderer::occlusionBuffer->testTriangles(
-                            clipVertices[i].data(), clipVertices[i].size(), tested.data(), tested.size() / 3, nullptr,
-                            occlusion::BackfaceWinding::CW, occlusion::ClipAll, occlusion::VertexLayout::clipSpace());
-                        if (result == occlusion::CullingResult::Occluded)
-                        {
-                            bits[i] = true;
-                            continue;
-                        }
-                    }
-                }
-                else if (overriding && camera && camera->occlusionCulling)
+                if (camera && camera->occlusionCulling)
                 {
                     auto it = occlusionResults.find(camera);
                     if (it != occlusionResults.end() && i < it->second.size() && it->second[i])
                         continue;
                 }
-                else if (overriding && !camera && !occlusionResults.empty())
+                else if (!camera && !occlusionResults.empty())
                 {
                     const bool visible = std::any_of(occlusionResults.begin(), occlusionResults.end(), [&](const auto& e) {
                         return e.second.size() == mesh->subMeshes.size() && !e.second[i];
@@ -868,18 +841,15 @@ namespace GX
             if (!drawn)
                 drawn = &drawRecord();
             const glm::mat4& model = drawn->model;
-            const glm::mat4& inverseModel = drawn->inverseModel;
-            const glm::mat3& normalMatrix = drawn->normalMatrix;
 
-            DrawSubmission::VariantList variantList;
+            DrawSubmission::VariantList variants;
             if (i != 0)
-                variantList.fill(shader, *resolved.defines, overriding);
-            else if (overriding)
-                variantList.fillFirst(firstVariants);
-            const DrawSubmission::VariantList& variants = i == 0 && !overriding ? firstVariants : variantList;
+                variants.fill(resolved.shader, *resolved.defines, true);
+            else
+                variants.fillFirst(firstVariants);
 
             DrawSubmission::forEachPassDraw(
-                variants, overriding, true,
+                variants, true, true,
                 [caster] {
                     if (!caster && !Renderer::lights.empty())
                         if (Light* mainLight = ForwardPasses::getMainLight())
@@ -892,7 +862,7 @@ namespace GX
                     {
                         drawState = Shader::Pass::getRenderState(variant, state);
                         stencil = Shader::getStencilState(variant);
-                        if (program == Renderer::programs.shadowCaster && (state & GFX_STATE_CULL_MASK) == 0)
+                        if (caster && (state & GFX_STATE_CULL_MASK) == 0)
                             drawState &= ~GFX_STATE_CULL_MASK;
                     }
                     gfx::setTransform(&model[0][0]);
@@ -900,17 +870,11 @@ namespace GX
                     gfx::setIndexBuffer(indexBuffer);
                     const bool decals = decalsEnabled(material);
                     if (decals)
-                        drawState = meshDecalState(drawState, !overriding && variant &&
-                                                                  variant->blend == Shader::BlendMode::Replace &&
-                                                                  decalEdgeWidth(material) > 0.0f);
+                        drawState = meshDecalState(drawState, false);
                     gfx::setState(drawState);
                     if (stencil != GFX_STENCIL_NONE)
                         gfx::setStencil(stencil);
-
-                    if (!overriding && variant && material)
-                        material->submitUniforms(variant, renderCamera);
-                    else if (overriding)
-                        DrawSubmission::bindOverrideAlbedo(material, variant);
+                    DrawSubmission::bindOverrideAlbedo(material, variant);
 
                     if (caster)
                     {
@@ -925,14 +889,14 @@ namespace GX
                         DrawSubmission::submitToViews(views, viewCount, program);
                         return;
                     }
-                    setObjectUniforms(subMesh, level, decals && decalEdgeWidth(material) > 0.0f, normalMatrix,
-                                      inverseModel, true, true, true);
+                    setObjectUniforms(subMesh, level, decals && decalEdgeWidth(material) > 0.0f, drawn->normalMatrix,
+                                      drawn->inverseModel, true, true, true);
 
                     Texture* lightmap = i != 0 && i < lightmaps.size() ? lightmaps[i] : nullptr;
                     DrawSubmission::submit(views, viewCount,
                                            i == 0 ? frame.firstLightmap
                                                   : lightmap ? lightmap->handle : gfx::TextureHandle{},
-                                           callback, overriding, program, variant);
+                                           callback, true, program, variant);
                 });
         }
     }

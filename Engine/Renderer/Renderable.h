@@ -28,8 +28,8 @@ namespace GX
         using iterator = std::vector<Renderable*>::iterator;
         using const_iterator = std::vector<Renderable*>::const_iterator;
 
-        // Appends the renderable unless it is listed already; either way the
-        // revision grows (a listed renderable may have joined an object).
+        // Appends the renderable unless it is listed already (the revision
+        // grows when it is appended).
         void add(Renderable* renderable);
         // Takes the renderable out; one not listed changes nothing.
         void remove(Renderable* renderable);

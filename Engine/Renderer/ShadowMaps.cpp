@@ -20,7 +20,6 @@ namespace GX
 {
     namespace
     {
-
         const gfx::Caps* caps()
         {
             return gfx::getCaps();
@@ -95,7 +94,6 @@ namespace GX
                 light->setUniforms();
             };
         }
-
 
         float boxDistanceSquared(const AxisAlignedBox& box, const glm::vec3& point)
         {
