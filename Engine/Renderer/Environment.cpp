@@ -4,15 +4,19 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"
+#include "Assets/ShaderCompiler.h"
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
+#include "Core/IO.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
 #include "Renderer/ForwardPasses.h"
@@ -26,6 +30,7 @@ namespace GX
     Cubemap* Environment::giCubemap = nullptr;
     Material* Environment::skyMaterial = nullptr;
     std::function<void()> Environment::frameEnd = [] { Renderer::endFrame(); };
+    std::string Environment::brdfTableFile;
 
     namespace
     {
@@ -53,8 +58,40 @@ namespace GX
                        : nullCubeTexture();
         }
 
-        // The BRDF table computed in the background since start-up, if started.
-        std::future<std::vector<float>> brdfTableAhead;
+        struct BrdfTableResult
+        {
+            std::vector<float> table;
+            std::string warning;
+        };
+        // The BRDF table read or computed in the background since start-up, if started.
+        std::future<BrdfTableResult> brdfTableAhead;
+
+        BrdfTableResult brdfTableFromCache(const std::string& path)
+        {
+            BrdfTableResult result;
+            result.table = Environment::loadBrdfTable(path, result.warning);
+            return result;
+        }
+
+        // The kept table's file: magic, version, size, samples, value count,
+        // the values, then an FNV-1a hash of everything before it.
+        constexpr char brdfMagic[8] = {'N', 'V', 'B', 'R', 'D', 'F', 'T', 'B'};
+        // Raised whenever computeBrdfTable gives other values.
+        constexpr std::uint32_t brdfFormulaVersion = 1;
+        constexpr std::size_t brdfHeaderSize = sizeof(brdfMagic) + 4 * sizeof(std::uint32_t);
+
+        std::uint64_t fnv1a(const unsigned char* data, std::size_t size)
+        {
+            std::uint64_t hash = 1469598103934665603ull;
+            for (std::size_t i = 0; i < size; ++i)
+                hash = (hash ^ data[i]) * 1099511628211ull;
+            return hash;
+        }
+
+        std::uint32_t brdfValueCount()
+        {
+            return std::uint32_t(Environment::brdfSize) * Environment::brdfSize * 2;
+        }
 
         void endFrame()
         {
@@ -145,10 +182,92 @@ namespace GX
         return table;
     }
 
+    std::string Environment::brdfTablePath()
+    {
+        if (!brdfTableFile.empty())
+            return brdfTableFile;
+        const std::string folder = ShaderCache::cacheFolder();
+        return folder.empty() ? std::string() : folder + "BrdfTable.bin";
+    }
+
+    std::vector<float> Environment::readBrdfTable(const std::string& path, std::string& problem)
+    {
+        problem.clear();
+        if (path.empty() || !IO::fileExists(path))
+            return {};
+        const std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
+        const std::uint32_t count = brdfValueCount();
+        const std::size_t expected = brdfHeaderSize + count * sizeof(float) + sizeof(std::uint64_t);
+        if (!bytes)
+        {
+            problem = "it cannot be read";
+            return {};
+        }
+        if (bytes->size() != expected)
+        {
+            problem = bytes->size() < expected ? "it is short" : "it is too long";
+            return {};
+        }
+        const unsigned char* data = bytes->data();
+        std::uint32_t fields[4];
+        std::memcpy(fields, data + sizeof(brdfMagic), sizeof(fields));
+        std::uint64_t stored = 0;
+        std::memcpy(&stored, data + expected - sizeof(stored), sizeof(stored));
+        if (std::memcmp(data, brdfMagic, sizeof(brdfMagic)) != 0 || stored != fnv1a(data, expected - sizeof(stored)))
+        {
+            problem = "it is damaged";
+            return {};
+        }
+        if (fields[0] != brdfFormulaVersion || fields[1] != std::uint32_t(brdfSize) ||
+            fields[2] != std::uint32_t(brdfSamples) || fields[3] != count)
+        {
+            problem = "it was made for another table";
+            return {};
+        }
+        std::vector<float> table(count);
+        std::memcpy(table.data(), data + brdfHeaderSize, count * sizeof(float));
+        return table;
+    }
+
+    bool Environment::writeBrdfTable(const std::string& path, const std::vector<float>& table)
+    {
+        const std::uint32_t count = brdfValueCount();
+        if (path.empty() || table.size() != count)
+            return false;
+        std::vector<unsigned char> bytes(brdfHeaderSize + count * sizeof(float) + sizeof(std::uint64_t));
+        const std::uint32_t fields[4] = {brdfFormulaVersion, std::uint32_t(brdfSize), std::uint32_t(brdfSamples),
+                                         count};
+        std::memcpy(bytes.data(), brdfMagic, sizeof(brdfMagic));
+        std::memcpy(bytes.data() + sizeof(brdfMagic), fields, sizeof(fields));
+        std::memcpy(bytes.data() + brdfHeaderSize, table.data(), count * sizeof(float));
+        const std::uint64_t hash = fnv1a(bytes.data(), bytes.size() - sizeof(hash));
+        std::memcpy(bytes.data() + bytes.size() - sizeof(hash), &hash, sizeof(hash));
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, error);
+        // Rebuilt from its inputs when lost: no sync needed.
+        return IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, IO::Durability::Cache);
+    }
+
+    std::vector<float> Environment::loadBrdfTable(const std::string& path, std::string& warning)
+    {
+        warning.clear();
+        std::string problem;
+        std::vector<float> table = readBrdfTable(path, problem);
+        if (!table.empty())
+            return table;
+        table = computeBrdfTable();
+        if (!problem.empty())
+            warning = "BRDF table cache " + path + " was rebuilt: " + problem;
+        writeBrdfTable(path, table);
+        return table;
+    }
+
     void Environment::prepareBrdfTable()
     {
         if (!brdfTableAhead.valid() && !gfx::isValid(Renderer::gi.brdfLut))
-            brdfTableAhead = std::async(std::launch::async, &Environment::computeBrdfTable);
+            brdfTableAhead = std::async(std::launch::async, &brdfTableFromCache, brdfTablePath());
     }
 
     void Environment::createBrdfLut()
@@ -156,7 +275,11 @@ namespace GX
         if (gfx::isValid(Renderer::gi.brdfLut) || !gfx::getCaps() ||
             !gfx::isTextureValid(0, false, 1, gfx::TextureFormat::RG32F, brdfFlags))
             return;
-        const std::vector<float> table = brdfTableAhead.valid() ? brdfTableAhead.get() : computeBrdfTable();
+        const BrdfTableResult result =
+            brdfTableAhead.valid() ? brdfTableAhead.get() : brdfTableFromCache(brdfTablePath());
+        if (!result.warning.empty())
+            Debug::log(result.warning, Debug::Warning, true);
+        const std::vector<float>& table = result.table;
         const gfx::Memory* memory = gfx::copy(table.data(), std::uint32_t(table.size() * sizeof(float)));
         Renderer::gi.brdfLut =
             gfx::createTexture2D(brdfSize, brdfSize, false, 1, gfx::TextureFormat::RG32F, brdfFlags, memory);

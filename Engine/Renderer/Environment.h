@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -60,7 +61,7 @@ namespace GX
         // Computes Renderer::gi.brdfLut once (from the table prepareBrdfTable
         // started, when it did).
         static void createBrdfLut();
-        // Starts computing the BRDF table in the background, once.
+        // Starts reading (or computing) the BRDF table in the background, once.
         static void prepareBrdfTable();
         // Binds the environment maps (or their substitutes) and the cache uniforms for the next draw.
         static void bindEnvironment(bool terrainVariant);
@@ -74,6 +75,21 @@ namespace GX
         // The BRDF table: row = roughness, column = cosine between normal and
         // view; two values (scale, bias) per texel, row-major.
         static std::vector<float> computeBrdfTable();
+        // The file the BRDF table is kept in between runs: brdfTableFile when
+        // set, else "BrdfTable.bin" in the shader cache folder; "" keeps none.
+        static std::string brdfTablePath();
+        static std::string brdfTableFile;
+        // The table kept in `path` when the file holds one made with this
+        // table's size, sample count and formula version, whole and unchanged;
+        // else nothing, with `problem` saying why when the file exists but is
+        // short, damaged or of another version ("" when it is missing).
+        static std::vector<float> readBrdfTable(const std::string& path, std::string& problem);
+        // Keeps the table in `path` (made whole beside it and renamed into
+        // place); false when it cannot be written.
+        static bool writeBrdfTable(const std::string& path, const std::vector<float>& table);
+        // The kept table, else the computed one, then kept; `warning` is set
+        // when a kept file was unusable (it is rebuilt).
+        static std::vector<float> loadBrdfTable(const std::string& path, std::string& warning);
         // Gamma colour converted to linear and packed as RGBA8, red highest.
         static std::uint32_t packLinear(const glm::vec4& gammaColor);
         // The look-at matrix of cube face 0..5 (+X, -X, +Y, -Y, +Z, -Z).

@@ -1,5 +1,11 @@
 #include "PipelineSupport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
+
 #include <gfx/Recording.h>
 
 #include "Assets/Asset.h"
@@ -65,6 +71,154 @@ TEST(BrdfTable, KnownTexels)
         EXPECT_GE(value, 0.0f);
         EXPECT_LE(value, 1.0001f);
     }
+}
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    // A fresh folder for one case's table files, removed afterwards.
+    struct TableFolder
+    {
+        fs::path path = fs::temp_directory_path() /
+                        ("norva-brdf-" + std::to_string(::getpid()) + "-" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        TableFolder() { fs::remove_all(path); }
+        ~TableFolder() { fs::remove_all(path); }
+        std::string file() const { return (path / "BrdfTable.bin").string(); }
+    };
+
+    std::string readBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    void writeBytes(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // Sets the little-endian word at `offset` and the trailing hash again, so
+    // only that field differs from a good file.
+    std::string withField(std::string bytes, std::size_t offset, std::uint32_t value)
+    {
+        std::memcpy(&bytes[offset], &value, sizeof(value));
+        std::uint64_t hash = 1469598103934665603ull;
+        for (std::size_t i = 0; i + 8 < bytes.size(); ++i)
+            hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+        std::memcpy(&bytes[bytes.size() - 8], &hash, sizeof(hash));
+        return bytes;
+    }
+}
+
+TEST(BrdfTableCache, AMissingFileIsComputedAndKeptThenReadBackAsIs)
+{
+    TableFolder folder;
+    std::string warning = "unset";
+    const std::vector<float> computed = Environment::computeBrdfTable();
+    EXPECT_EQ(Environment::loadBrdfTable(folder.file(), warning), computed);
+    EXPECT_EQ(warning, "");
+    ASSERT_TRUE(fs::is_regular_file(folder.file()));
+
+    // A kept table is what is read: other values in the file come back unchanged.
+    std::vector<float> marked = computed;
+    marked[5] = 0.25f;
+    ASSERT_TRUE(Environment::writeBrdfTable(folder.file(), marked));
+    std::string problem = "unset";
+    EXPECT_EQ(Environment::readBrdfTable(folder.file(), problem), marked);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(Environment::loadBrdfTable(folder.file(), warning), marked);
+    EXPECT_EQ(warning, "");
+}
+
+TEST(BrdfTableCache, AnUnusableFileIsRebuiltWithAWarning)
+{
+    TableFolder folder;
+    std::string warning;
+    const std::vector<float> computed = Environment::loadBrdfTable(folder.file(), warning);
+    const std::string good = readBytes(folder.file());
+    ASSERT_EQ(good.size(), 8u + 16u + 64u * 64u * 2u * 4u + 8u);
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    };
+    std::string flipped = good;
+    flipped[100] = char(flipped[100] ^ 0x10);
+    std::string magic = good;
+    magic[0] = 'X';
+    const Case cases[] = {
+        {"empty", "", "it is short"},
+        {"cut short", good.substr(0, good.size() - 1), "it is short"},
+        {"one byte more", good + "x", "it is too long"},
+        {"value changed", flipped, "it is damaged"},
+        {"another kind of file", magic, "it is damaged"},
+        {"another formula version", withField(good, 8, 2), "it was made for another table"},
+        {"another sample count", withField(good, 16, 128), "it was made for another table"},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(folder.file(), c.bytes);
+        std::string problem;
+        EXPECT_TRUE(Environment::readBrdfTable(folder.file(), problem).empty()) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+        EXPECT_EQ(Environment::loadBrdfTable(folder.file(), warning), computed) << c.name;
+        EXPECT_EQ(warning, "BRDF table cache " + folder.file() + " was rebuilt: " + c.problem) << c.name;
+        EXPECT_EQ(readBytes(folder.file()), good) << c.name;
+    }
+}
+
+TEST(BrdfTableCache, WritesReplaceTheFileWholeAndLeaveNothingElse)
+{
+    TableFolder folder;
+    std::vector<float> table = Environment::computeBrdfTable();
+    ASSERT_TRUE(Environment::writeBrdfTable(folder.file(), table));
+    table[0] = 0.5f;
+    ASSERT_TRUE(Environment::writeBrdfTable(folder.file(), table));
+    std::string problem;
+    EXPECT_EQ(Environment::readBrdfTable(folder.file(), problem), table);
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+    {
+        EXPECT_EQ(entry.path().filename(), "BrdfTable.bin");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+
+    // A table of the wrong size is refused and the kept one stays.
+    const std::string kept = readBytes(folder.file());
+    EXPECT_FALSE(Environment::writeBrdfTable(folder.file(), std::vector<float>(10, 0.0f)));
+    EXPECT_EQ(readBytes(folder.file()), kept);
+    // A file where the folder should be: nothing written, nothing thrown.
+    const std::string blocked = (folder.path / "BrdfTable.bin" / "BrdfTable.bin").string();
+    EXPECT_FALSE(Environment::writeBrdfTable(blocked, table));
+    EXPECT_EQ(readBytes(folder.file()), kept);
+}
+
+TEST_F(EnvironmentTest, TheLookupTextureComesFromTheKeptTableAndADamagedOneIsRebuiltOnce)
+{
+    // Any table started ahead by the renderer's start is taken first.
+    Environment::createBrdfLut();
+    if (gfx::isValid(Renderer::gi.brdfLut))
+        gfx::destroy(Renderer::gi.brdfLut);
+    Renderer::gi.brdfLut = gfx::TextureHandle{};
+
+    TableFolder folder;
+    fs::create_directories(folder.path);
+    writeBytes(folder.file(), "not a table");
+    Environment::brdfTableFile = folder.file();
+    warnings.clear();
+    Environment::prepareBrdfTable();
+    Environment::createBrdfLut();
+    Environment::brdfTableFile.clear();
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.brdfLut));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "BRDF table cache " + folder.file() + " was rebuilt: it is short");
+    std::string problem;
+    EXPECT_EQ(Environment::readBrdfTable(folder.file(), problem), Environment::computeBrdfTable());
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(EnvironmentTest, CaptureWithoutSkyClearsSixFacesToLinearAmbient)
