@@ -331,6 +331,7 @@ namespace gfx::detail
             for (auto& v : m_vaos) glDeleteVertexArrays(1, &v.second);
             for (auto& s : m_samplers) glDeleteSamplers(1, &s.second);
             glDeleteVertexArrays(1, &m_emptyVao);
+            if (m_presentProgram) glDeleteProgram(m_presentProgram);
             glDeleteBuffers(1, &m_transientVb);
             glDeleteBuffers(1, &m_transientIb);
             glDeleteQueries(kQueries, m_queries);
@@ -1140,6 +1141,12 @@ namespace gfx::detail
         // Copies the back buffer onto the window and swaps, when a view of the frame drew
         // into it: frames of uploads and off-screen work leave the window as it is.
         void present();
+        // Copies the back buffer onto the window with a program of its own (a
+        // blit would make the driver build its own copy shader at the first
+        // present); false when it cannot, for the blit to do it.
+        bool presentByDraw(int dw, int dh);
+        GLuint m_presentProgram = 0;
+        bool m_presentProgramFailed = false;
 
         SDL_Window* m_window = nullptr;
         void* m_sdlContext = nullptr;
@@ -2023,6 +2030,77 @@ namespace gfx::detail
         }
     }
 
+    bool RendererGL::presentByDraw(int dw, int dh)
+    {
+        if (dw <= 0 || dh <= 0 || m_presentProgramFailed)
+            return false;
+        if (!m_presentProgram)
+        {
+            // One triangle over the window; each window pixel fetches the back
+            // buffer texel a nearest-filtered, vertically flipped blit would take.
+            static const char* vertex = "#version 450 core\n"
+                                        "void main()\n"
+                                        "{\n"
+                                        "    vec2 corner = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);\n"
+                                        "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+                                        "}\n";
+            static const char* fragment = "#version 450 core\n"
+                                          "layout(binding = 0) uniform sampler2D u_source;\n"
+                                          "layout(location = 0) uniform vec2 u_scale;\n"
+                                          "layout(location = 0) out vec4 o_color;\n"
+                                          "void main()\n"
+                                          "{\n"
+                                          "    ivec2 size = textureSize(u_source, 0);\n"
+                                          "    ivec2 texel = ivec2(floor(gl_FragCoord.xy * u_scale));\n"
+                                          "    texel = clamp(ivec2(texel.x, size.y - 1 - texel.y), ivec2(0), size - 1);\n"
+                                          "    o_color = texelFetch(u_source, texel, 0);\n"
+                                          "}\n";
+            const GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
+            glShaderSource(vs, 1, &vertex, nullptr);
+            glShaderSource(fs, 1, &fragment, nullptr);
+            glCompileShader(vs);
+            glCompileShader(fs);
+            const GLuint program = glCreateProgram();
+            glAttachShader(program, vs);
+            glAttachShader(program, fs);
+            glLinkProgram(program);
+            glDetachShader(program, vs);
+            glDetachShader(program, fs);
+            glDeleteShader(vs);
+            glDeleteShader(fs);
+            GLint linked = 0;
+            glGetProgramiv(program, GL_LINK_STATUS, &linked);
+            if (!linked)
+            {
+                glDeleteProgram(program);
+                m_presentProgramFailed = true;
+                trace("present program failed to link; presenting by blit");
+                return false;
+            }
+            m_presentProgram = program;
+        }
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        m_scissorOn = false;
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glViewport(0, 0, dw, dh);
+        glUseProgram(m_presentProgram);
+        glUniform2f(0, float(m_width) / float(dw), float(m_height) / float(dh));
+        glBindTextureUnit(0, m_backColour);
+        glBindSampler(0, 0);
+        glBindVertexArray(m_emptyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        // Unit 0 and the render state are left as the next frame expects to find them.
+        glBindTextureUnit(0, 0);
+        m_stateValid = false;
+        m_stencilValid = false;
+        return true;
+    }
+
     void RendererGL::present()
     {
         // Present upright: row 0 of the back buffer is the top of the window. The back
@@ -2036,8 +2114,9 @@ namespace gfx::detail
             SDL_GL_GetDrawableSize(m_window, &dw, &dh);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glDisable(GL_FRAMEBUFFER_SRGB);
-            glBlitNamedFramebuffer(m_backFbo, 0, 0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0,
-                                   GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            if (!presentByDraw(dw, dh))
+                glBlitNamedFramebuffer(m_backFbo, 0, 0, 0, GLint(m_width), GLint(m_height), 0, dh, dw, 0,
+                                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glEnable(GL_FRAMEBUFFER_SRGB);
             SDL_GL_SwapWindow(m_window);
         }
