@@ -38,6 +38,7 @@
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
+#include "Renderer/TargetMemory.h"
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
@@ -653,6 +654,9 @@ namespace GX
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
             return;
         Environment::prepareBrdfTable();
+        // The first scene's render targets find their pages present.
+        const ProjectSettings& settings = ProjectSettings::global();
+        TargetMemory::prepare(TargetMemory::firstSceneBytes(settings.screenWidth, settings.screenHeight));
         if (!occlusionAhead.valid() && !occlusionBuffer)
             occlusionAhead = std::async(std::launch::async, [] {
                 std::unique_ptr<occlusion::MaskedOcclusion> buffer =
@@ -888,6 +892,7 @@ namespace GX
 
     void Renderer::shutdown()
     {
+        TargetMemory::release();
         // The built-in assets belong to the asset cache; those still registered
         // (the shutdown's asset unload did not run) go now, the rest were deleted.
         releaseBuiltinAsset(nullTexture, "system/", "NullTexture");
@@ -1066,6 +1071,8 @@ namespace GX
         if (rendering || !libraryStarted)
             return;
         rendering = true;
+        // The targets a scene opened in this frame makes take the memory made resident ahead.
+        TargetMemory::release();
         struct Guard
         {
             ~Guard()

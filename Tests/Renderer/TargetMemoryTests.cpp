@@ -1,0 +1,74 @@
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "Renderer/TargetMemory.h"
+
+using GX::TargetMemory;
+
+namespace
+{
+    // The share of the pages of [data, data + size) present in memory.
+    double residentShare(const void* data, std::size_t size)
+    {
+        const std::uintptr_t page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t begin = std::uintptr_t(data) & ~(page - 1);
+        const std::uintptr_t end = (std::uintptr_t(data) + size + page - 1) & ~(page - 1);
+        std::vector<unsigned char> present((end - begin) / page);
+        if (::mincore(reinterpret_cast<void*>(begin), end - begin, present.data()) != 0)
+            return -1.0;
+        std::size_t count = 0;
+        for (unsigned char flag : present)
+            count += flag & 1;
+        return double(count) / double(present.size());
+    }
+}
+
+TEST(TargetMemory, TargetsAllocatedAfterTheReleaseFindTheirPagesPresent)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "made resident with glibc's heap only";
+#endif
+    constexpr std::size_t target = std::size_t(16) << 20;
+    // A target-sized block before: fresh pages, none present until written.
+    void* before = std::malloc(target);
+    ASSERT_NE(before, nullptr);
+    EXPECT_LT(residentShare(before, target), 0.1);
+    std::free(before);
+
+    TargetMemory::prepare(std::size_t(72) << 20);
+    EXPECT_GE(TargetMemory::held(), std::size_t(72) << 20);
+    TargetMemory::waitUntilWritten();
+    TargetMemory::release();
+    EXPECT_EQ(TargetMemory::held(), 0u);
+
+    // Four targets of 16 MB (with room for the heap's own bookkeeping): all their pages are there before they are written.
+    std::vector<void*> targets;
+    for (int i = 0; i < 4; ++i)
+    {
+        targets.push_back(std::malloc(target));
+        ASSERT_NE(targets.back(), nullptr);
+        EXPECT_GT(residentShare(targets.back(), target), 0.99) << "target " << i;
+    }
+    for (void* block : targets)
+        std::free(block);
+
+    // Once per process; a second release holds nothing to free.
+    TargetMemory::prepare(std::size_t(64) << 20);
+    EXPECT_EQ(TargetMemory::held(), 0u);
+    TargetMemory::release();
+}
+
+TEST(TargetMemory, TheFirstSceneEstimateGrowsWithTheWindowAndIsBounded)
+{
+    const std::size_t cascades = std::size_t(4) * 2048 * 2048 * 4;
+    EXPECT_EQ(TargetMemory::firstSceneBytes(1280, 800), std::size_t(1280) * 800 * 48 + cascades + (16u << 20));
+    EXPECT_LT(TargetMemory::firstSceneBytes(1280, 800), TargetMemory::firstSceneBytes(1920, 1080));
+    EXPECT_EQ(TargetMemory::firstSceneBytes(100000, 100000), TargetMemory::firstSceneBytes(3840, 2160));
+    EXPECT_EQ(TargetMemory::firstSceneBytes(0, -5), TargetMemory::firstSceneBytes(320, 240));
+}
