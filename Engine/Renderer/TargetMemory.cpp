@@ -26,6 +26,14 @@ namespace GX
             std::thread writer;
             std::atomic<bool> stop{false};
             bool prepared = false;
+
+            // A process that never released (a start that failed) stops the writer at exit.
+            ~Held()
+            {
+                stop = true;
+                if (writer.joinable())
+                    writer.join();
+            }
         };
 
         Held& heldState()
