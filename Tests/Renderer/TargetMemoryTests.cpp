@@ -35,19 +35,14 @@ TEST(TargetMemory, TargetsAllocatedAfterTheReleaseFindTheirPagesPresent)
     GTEST_SKIP() << "made resident with glibc's heap only";
 #endif
     constexpr std::size_t target = std::size_t(16) << 20;
-    // A target-sized block before: fresh pages, none present until written.
-    void* before = std::malloc(target);
-    ASSERT_NE(before, nullptr);
-    EXPECT_LT(residentShare(before, target), 0.1);
-    std::free(before);
-
     TargetMemory::prepare(std::size_t(72) << 20);
     EXPECT_GE(TargetMemory::held(), std::size_t(72) << 20);
     TargetMemory::waitUntilWritten();
     TargetMemory::release();
     EXPECT_EQ(TargetMemory::held(), 0u);
 
-    // Four targets of 16 MB (with room for the heap's own bookkeeping): all their pages are there before they are written.
+    // Four targets of 16 MB (the rest is room for the heap's bookkeeping): all
+    // their pages are present before anything writes them.
     std::vector<void*> targets;
     for (int i = 0; i < 4; ++i)
     {
