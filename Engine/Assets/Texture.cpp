@@ -33,15 +33,6 @@ namespace GX
         constexpr std::uint64_t kSamplerAnisotropic = GFX_SAMPLER_MIN_ANISOTROPIC | GFX_SAMPLER_MAG_ANISOTROPIC; // 0x280
         constexpr std::uint64_t kSamplerClamp = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP | GFX_SAMPLER_W_CLAMP; // 0x2A
 
-        void initFreeImage()
-        {
-            static const bool initialised = [] {
-                FreeImage_Initialise(FALSE);
-                return true;
-            }();
-            (void)initialised;
-        }
-
         bool endsWith(const std::string& text, const std::string& suffix)
         {
             return text.size() >= suffix.size() &&
@@ -487,7 +478,6 @@ namespace GX
             if (bytes && decodePlainPng(bytes, count, settings, threads, out))
                 return true;
 
-            initFreeImage();
             ImagePtr image;
             if (bytes)
             {
@@ -988,7 +978,6 @@ namespace GX
             if (generateMipmaps && (format == FormatBGRA8 || format == FormatRGBA8) &&
                 static_cast<std::uint32_t>(size) >= needed)
             {
-                initFreeImage();
                 FIBITMAP* image = FreeImage_ConvertFromRawBits(const_cast<BYTE*>(pixels), width, height, width * 4, 32,
                                                                0xFF0000, 0x00FF00, 0x0000FF, FALSE);
                 if (image)
@@ -1065,7 +1054,6 @@ namespace GX
         }
         if (decoded.bgra.empty() && !decodePlainImage(bytes, static_cast<std::size_t>(count), decoded))
         {
-            initFreeImage();
             FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
             const FREE_IMAGE_FORMAT kind = memory ? FreeImage_GetFileTypeFromMemory(memory, count) : FIF_UNKNOWN;
             FIBITMAP* image = kind != FIF_UNKNOWN ? FreeImage_LoadFromMemory(kind, memory, 0) : nullptr;

@@ -1,7 +1,6 @@
 #include "Core/Window.h"
 
 #include <SDL.h>
-#include <FreeImage.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 #include <platform/MessageBox.h>
@@ -68,9 +67,6 @@ namespace GX
             return reportStartupFailure(std::string("Window creation failed: ") + SDL_GetError());
 
         Debug::log("SDL window created successfully", Debug::Info, true);
-
-        FreeImage_Initialise(FALSE);
-        imageLibraryStarted = true;
 
         if (!services.initRenderer(sdlWindow, glContext))
             return reportStartupFailure("Renderer initialization failed. See the startup log for details.");
@@ -252,11 +248,6 @@ namespace GX
         services.clearNavigation();
         services.unloadAssets();
         services.shutdownRenderer();
-        if (imageLibraryStarted)
-        {
-            FreeImage_DeInitialise();
-            imageLibraryStarted = false;
-        }
         services.destroyManagedObjects();
         services.closeLibrary();
         if (sdlWindow)

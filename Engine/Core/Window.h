@@ -75,7 +75,6 @@ namespace GX
         void handleEvent(SDL_Event& event);
         void shutdown();
 
-        bool imageLibraryStarted = false;
         // The log lines of physics and audio, started on a thread during init.
         struct EarlyStart
         {

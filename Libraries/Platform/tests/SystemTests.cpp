@@ -9,6 +9,7 @@
 #include "platform/Encoding.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
+#include "platform/SharedLibrary.h"
 #include "platform/System.h"
 
 TEST(System, ExecutablePathIsThisProgram)
@@ -145,4 +146,22 @@ TEST(FileDialog, HandlerAnswersAndWithoutOneTheDialogIsCancelled)
     platform::setFileDialogHandler(nullptr);
     EXPECT_EQ(platform::displayNameOf("/a/b.scene"), "b.scene");
     EXPECT_EQ(platform::displayNameOf("/"), "/");
+}
+
+TEST(SharedLibraryTests, OpensBySonameFindsSymbolsAndReportsWhatIsMissing)
+{
+    platform::SharedLibrary library;
+    EXPECT_FALSE(library.isOpen());
+    EXPECT_EQ(library.symbol("zlibVersion"), nullptr);
+
+    ASSERT_TRUE(library.open("libz.so.1")) << library.error();
+    EXPECT_TRUE(library.error().empty());
+    EXPECT_NE(library.symbol("zlibVersion"), nullptr);
+    EXPECT_EQ(library.symbol("norvaNoSuchSymbol"), nullptr);
+    EXPECT_EQ(library.symbol(nullptr), nullptr);
+
+    EXPECT_FALSE(library.open("libnorva-no-such-library.so.0"));
+    EXPECT_FALSE(library.isOpen());
+    EXPECT_NE(library.error().find("libnorva-no-such-library.so.0"), std::string::npos);
+    EXPECT_EQ(library.symbol("zlibVersion"), nullptr);
 }
