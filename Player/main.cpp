@@ -191,6 +191,9 @@ int main(int argc, char** argv)
     const std::uint32_t flags = GX::PlayerStartup::windowFlags(fullScreen, exclusive);
 
     GX::Application::installServices();
+    // EGL on X11: the window's GL library starts without the test context GLX
+    // makes first (same driver and pictures). A user's SDL_VIDEO_X11_FORCE_EGL=0 still wins.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     GX::Window window;
     if (!window.init(projectName, width, height, flags, GX::Window::centredPosition, GX::Window::centredPosition))
         return 1;

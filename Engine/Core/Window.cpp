@@ -62,6 +62,13 @@ namespace GX
             height = 800;
         sdlWindow = SDL_CreateWindow(title.c_str(), x, y, width, height,
                                      flags | SDL_WINDOW_OPENGL);
+        // A window asked for through EGL that cannot have it is made through GLX.
+        if (!sdlWindow && SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE))
+        {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "0");
+            SDL_GL_UnloadLibrary();
+            sdlWindow = SDL_CreateWindow(title.c_str(), x, y, width, height, flags | SDL_WINDOW_OPENGL);
+        }
         glContext = nullptr;
         if (!sdlWindow)
             return reportStartupFailure(std::string("Window creation failed: ") + SDL_GetError());
