@@ -208,6 +208,41 @@ TEST_F(PlayerRun, OnlyAnEighthArgumentSlashDPutsTheLogOnStandardError)
     }
 }
 
+// The window's GL starts through EGL; a user's choice of GLX, or an EGL that
+// cannot load, gives a GLX window instead, and the start goes on alike.
+TEST_F(PlayerRun, TheWindowsGLStartsThroughEGLElseThroughGLX)
+{
+    const fs::path bin = makeProgramFolder(root, "Player", true);
+    const std::string project = (root / "project").string() + "/";
+    GX::IO::createDir(project + "Assets/", true);
+    struct Case
+    {
+        const char* what;
+        const char* variable;  // besides the run's own
+        const char* loaded;    // the driver library the window loads
+    };
+    const Case cases[] = {
+        {"by default", "NORVA_PLAYER_FRAMES=1", "libEGL_mesa.so"},
+        {"the user asks for GLX", "SDL_VIDEO_X11_FORCE_EGL=0", "libGLX_mesa.so"},
+        {"EGL cannot load", "SDL_VIDEO_EGL_DRIVER=/nonexistent/libEGL.so.1", "libGLX_mesa.so"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const RunResult run = runPlayer(bin / "Player", {project, "", "", "", "320", "200"},
+                                        {"NORVA_PLAYER_FRAMES=1", "NORVA_PLAYER_QUIT=1", "LD_DEBUG=files", c.variable});
+        ASSERT_TRUE(run.result.started) << run.result.error;
+        EXPECT_EQ(run.result.exitCode, 0) << run.log;
+        EXPECT_NE(run.log.find("SDL window created successfully\n"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("Renderer initialization completed successfully\n"), std::string::npos) << run.log;
+        EXPECT_NE(run.log.find("Quitting after 1 frames\n"), std::string::npos) << run.log;
+        EXPECT_EQ(run.log.find("Window creation failed"), std::string::npos) << run.log;
+        EXPECT_NE(run.output.find(std::string("file=") + c.loaded), std::string::npos);
+        const char* other = std::string(c.loaded).find("EGL") != std::string::npos ? "libGLX_mesa.so" : "libEGL_mesa.so";
+        EXPECT_EQ(run.output.find(std::string("file=") + other), std::string::npos);
+    }
+}
+
 TEST_F(PlayerRun, AMissingShaderCompilerEndsTheStartWithCodeOne)
 {
     for (const bool folderInstead : {false, true})
