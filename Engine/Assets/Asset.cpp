@@ -21,9 +21,14 @@ namespace GX
         }
 
         std::uint64_t cacheChanges = 1;
+        std::uint64_t contentChanges = 1;
     }
 
     std::uint64_t Asset::cacheRevision() { return GX::cacheChanges; }
+
+    std::uint64_t Asset::contentRevision() { return GX::contentChanges + GX::cacheChanges; }
+
+    void Asset::noteContentChanged() { ++GX::contentChanges; }
 
     AssetTwinWriter& AssetTwinWriter::get() { return ServiceRegistry<AssetTwinWriter>::get(); }
 
@@ -48,6 +53,7 @@ namespace GX
         releaseManagedObject();
         persistent = false;
         loaded = false;
+        noteContentChanged();
         // Only this asset's own entry: a stray object of the same key must not
         // take the registered one out of the cache.
         auto& assets = cache();
@@ -88,6 +94,7 @@ namespace GX
     {
         if (loaded && !persistent)
             loaded = false;
+        noteContentChanged();
     }
 
     std::string Asset::getAssetType() { return "Asset"; }
