@@ -30,6 +30,18 @@ using GX::Renderer;
 
 namespace
 {
+    // The shadow caster program replaced by an empty one while it lives.
+    struct EmptyCasterProgram
+    {
+        gfx::ProgramHandle saved = Renderer::programs.shadowCaster;
+        EmptyCasterProgram() { Renderer::programs.shadowCaster = testsupport::createEmptyProgram(); }
+        ~EmptyCasterProgram()
+        {
+            gfx::destroy(Renderer::programs.shadowCaster);
+            Renderer::programs.shadowCaster = saved;
+        }
+    };
+
     class MeshRendererTests : public CameraLightTest
     {
     protected:
@@ -45,6 +57,23 @@ namespace
         {
             CameraLightTest::TearDown();
             GX::Material::compileShader = savedCompile;
+        }
+
+        // Shadow maps of 64 texels in 4 cascades, a point light of `radius` at
+        // z 6 and a directional light; the camera at the origin.
+        GX::Camera* shadowLights(float radius)
+        {
+            GX::ProjectSettings::global().directionalShadowsQuality = 64;
+            GX::ProjectSettings::global().pointShadowsQuality = 64;
+            GX::ProjectSettings::global().shadowsCascadesCount = 4;
+            GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
+            GX::Light* point = attach<GX::Light>(lamp);
+            point->radius = radius;
+            lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
+            GX::Light* directional = attach<GX::Light>(sun);
+            directional->setType(2);
+            sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+            return attach<GX::Camera>(eye);
         }
 
         // A loaded one-triangle mesh with `lods` level-of-detail lists.
@@ -506,28 +535,8 @@ namespace
 
 TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
 {
-    GX::ProjectSettings::global().directionalShadowsQuality = 64;
-    GX::ProjectSettings::global().pointShadowsQuality = 64;
-    GX::ProjectSettings::global().shadowsCascadesCount = 4;
-    const gfx::ProgramHandle savedCaster = Renderer::programs.shadowCaster;
-    Renderer::programs.shadowCaster = testsupport::createEmptyProgram();
-    struct Restore
-    {
-        gfx::ProgramHandle saved;
-        ~Restore()
-        {
-            gfx::destroy(Renderer::programs.shadowCaster);
-            Renderer::programs.shadowCaster = saved;
-        }
-    } restore{savedCaster};
-    GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
-    GX::Light* point = attach<GX::Light>(lamp);
-    point->radius = 20.0f;
-    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
-    GX::Light* directional = attach<GX::Light>(sun);
-    directional->setType(2);
-    sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
-    GX::Camera* camera = attach<GX::Camera>(eye);
+    const EmptyCasterProgram caster;
+    GX::Camera* camera = shadowLights(20.0f);
     GX::Mesh* triangle = triangleMesh("shadowed.mesh");
     GX::Mesh* quad = GX::Mesh::create("memory/", "shadowed-quad.mesh");
     auto* quadPart = new GX::SubMesh();
@@ -670,28 +679,8 @@ namespace
 
 TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame)
 {
-    GX::ProjectSettings::global().directionalShadowsQuality = 64;
-    GX::ProjectSettings::global().pointShadowsQuality = 64;
-    GX::ProjectSettings::global().shadowsCascadesCount = 4;
-    const gfx::ProgramHandle savedCaster = Renderer::programs.shadowCaster;
-    Renderer::programs.shadowCaster = testsupport::createEmptyProgram();
-    struct Restore
-    {
-        gfx::ProgramHandle saved;
-        ~Restore()
-        {
-            gfx::destroy(Renderer::programs.shadowCaster);
-            Renderer::programs.shadowCaster = saved;
-        }
-    } restore{savedCaster};
-    GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
-    GX::Light* point = attach<GX::Light>(lamp);
-    point->radius = 30.0f;
-    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
-    GX::Light* directional = attach<GX::Light>(sun);
-    directional->setType(2);
-    sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
-    GX::Camera* camera = attach<GX::Camera>(eye);
+    const EmptyCasterProgram caster;
+    GX::Camera* camera = shadowLights(30.0f);
     camera->cullingMask.reset(7);
     GX::Mesh* triangle = triangleMesh("kept.mesh");
     GX::Mesh* other = triangleMesh("kept-other.mesh");
@@ -814,12 +803,15 @@ TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame
     for (const Change& change : changes)
     {
         change.apply(true);
+        // The removed renderer (the last) is gone until it is made again.
         const bool removed = std::string(change.what) == "renderer removed";
         if (removed)
-            std::swap(renderers[4], renderers.back()), renderers.pop_back();
+            renderers.pop_back();
         const std::size_t changed = check(change.what).size();
         if (change.fewerDraws)
+        {
             EXPECT_LT(changed, all) << change.what;
+        }
         if (removed)
             renderers.push_back(nullptr);
         change.apply(false);
