@@ -7,6 +7,7 @@
 #include "Core/Services.h"
 #include "Serialization/BinarySerializer.h"
 
+#include <atomic>
 #include <cassert>
 #include <unordered_set>
 
@@ -21,14 +22,18 @@ namespace GX
         }
 
         std::uint64_t cacheChanges = 1;
-        std::uint64_t contentChanges = 1;
+        // Import and decoding threads build meshes too.
+        std::atomic<std::uint64_t> contentChanges{1};
     }
 
     std::uint64_t Asset::cacheRevision() { return GX::cacheChanges; }
 
-    std::uint64_t Asset::contentRevision() { return GX::contentChanges + GX::cacheChanges; }
+    std::uint64_t Asset::contentRevision()
+    {
+        return GX::contentChanges.load(std::memory_order_relaxed) + GX::cacheChanges;
+    }
 
-    void Asset::noteContentChanged() { ++GX::contentChanges; }
+    void Asset::noteContentChanged() { GX::contentChanges.fetch_add(1, std::memory_order_relaxed); }
 
     AssetTwinWriter& AssetTwinWriter::get() { return ServiceRegistry<AssetTwinWriter>::get(); }
 

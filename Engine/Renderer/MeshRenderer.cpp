@@ -730,9 +730,8 @@ namespace GX
             return record;
         if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame)
             s.recordFrame = Renderer::passFrame;
-        // Checked in an earlier frame: no notice since, nothing global moved.
-        if (Renderer::passFrame != 0 && !s.recordStale && s.recordRevision == Renderer::keptRevision &&
-            record.mesh == mesh)
+        // Checked in an earlier frame: no notice since (a new mesh is one), nothing global moved.
+        if (Renderer::passFrame != 0 && !s.recordStale && s.recordRevision == Renderer::keptRevision)
             return record;
         // Only the object's own transform tells this renderer of its changes.
         const bool told = gameObject && gameObject->getTransform() == transform;
