@@ -201,6 +201,7 @@ namespace GX
             casterSphere(entry.bounds, entry.centre, entry.radius);
         }
 
+        // Asks again the renderables whose answers may change within a frame.
         void askUnstable(CasterSnapshot& s)
         {
             CasterFacts facts;
