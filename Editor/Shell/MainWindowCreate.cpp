@@ -124,13 +124,8 @@ namespace GX
 
         if (auto* added = dynamic_cast<MeshRenderer*>(object->getComponent("MeshRenderer")))
         {
-            if (!added->sharedMaterials.empty())
-                added->sharedMaterials[0] = Renderer::defaultMaterial;
-            if (!added->materials.empty())
-            {
-                delete added->materials[0];
-                added->materials[0] = nullptr;
-            }
+            added->setSharedMaterial(0, Renderer::defaultMaterial);
+            added->dropMaterial(0);
         }
 
         insertHierarchyNode(transform, parent);

@@ -7,6 +7,7 @@
 #include "Core/Services.h"
 #include "Serialization/BinarySerializer.h"
 
+#include <atomic>
 #include <cassert>
 #include <unordered_set>
 
@@ -21,9 +22,18 @@ namespace GX
         }
 
         std::uint64_t cacheChanges = 1;
+        // Import and decoding threads build meshes too.
+        std::atomic<std::uint64_t> contentChanges{1};
     }
 
     std::uint64_t Asset::cacheRevision() { return GX::cacheChanges; }
+
+    std::uint64_t Asset::contentRevision()
+    {
+        return GX::contentChanges.load(std::memory_order_relaxed) + GX::cacheChanges;
+    }
+
+    void Asset::noteContentChanged() { GX::contentChanges.fetch_add(1, std::memory_order_relaxed); }
 
     AssetTwinWriter& AssetTwinWriter::get() { return ServiceRegistry<AssetTwinWriter>::get(); }
 
@@ -48,6 +58,7 @@ namespace GX
         releaseManagedObject();
         persistent = false;
         loaded = false;
+        noteContentChanged();
         // Only this asset's own entry: a stray object of the same key must not
         // take the registered one out of the cache.
         auto& assets = cache();
@@ -88,6 +99,7 @@ namespace GX
     {
         if (loaded && !persistent)
             loaded = false;
+        noteContentChanged();
     }
 
     std::string Asset::getAssetType() { return "Asset"; }

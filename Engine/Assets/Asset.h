@@ -65,6 +65,12 @@ namespace GX
         static const std::map<std::string, Asset*>& getLoadedAssets();
         // Changes whenever an entry of the cache is added, replaced or removed.
         static std::uint64_t cacheRevision();
+        // Changes whenever some asset changed what draws kept from frame to frame
+        // read of it: loaded state, geometry, buffers, shader, defines, textures,
+        // or the cache itself.
+        static std::uint64_t contentRevision();
+        // Moves contentRevision on; every funnel that changes such state calls it.
+        static void noteContentChanged();
 
         // ---- Helpers of the kinds' static loaders
 

@@ -82,6 +82,18 @@ namespace GX
     namespace
     {
         std::uint64_t uniformListChanges = 0;
+
+        std::uint64_t decalsNameHash()
+        {
+            static const auto hash = Hash::fnv1a("ENABLE_MESH_DECALS");
+            return hash;
+        }
+
+        std::uint64_t edgeWidthNameHash()
+        {
+            static const auto hash = Hash::fnv1a("DECAL_EDGE_WIDTH");
+            return hash;
+        }
     }
 
     bool Material::sameUniformList()
@@ -92,8 +104,8 @@ namespace GX
         cachedData = uniforms.data();
         cachedSize = uniforms.size();
         variantUniforms.clear();
-        static const auto decalsHash = Hash::fnv1a("ENABLE_MESH_DECALS");
-        static const auto edgeHash = Hash::fnv1a("DECAL_EDGE_WIDTH");
+        const auto decalsHash = decalsNameHash();
+        const auto edgeHash = edgeWidthNameHash();
         decalsSlot = edgeWidthSlot = -1;
         for (std::size_t i = uniforms.size(); i-- > 0;)
         {
@@ -251,6 +263,7 @@ namespace GX
         Uniform* u = findUniform(name);
         if (!u)
         {
+            Asset::noteContentChanged();
             Uniform& added = addUniform(name, type);
             added.*slot = value;
             added.isDefine = isDefine;
@@ -266,6 +279,9 @@ namespace GX
 
         const bool wasDefine = u->isDefine;
         const T oldValue = u->*slot;
+        // Mesh-decal values decide transparency and caster draws kept across frames.
+        if (isDefine || wasDefine || u->nameHash == decalsNameHash() || u->nameHash == edgeWidthNameHash())
+            Asset::noteContentChanged();
         const std::string oldText = valueText(oldValue);
         u->type = type;
         u->*slot = value;
@@ -318,6 +334,7 @@ namespace GX
 
     void Material::setUniformSampler2D(std::string name, Sampler2D value)
     {
+        Asset::noteContentChanged();
         Uniform* u = findUniform(name);
         if (!u)
             u = &addUniform(name, Uniform::Sampler2D);
@@ -328,6 +345,7 @@ namespace GX
 
     void Material::setUniformSamplerCube(std::string name, SamplerCube value)
     {
+        Asset::noteContentChanged();
         Uniform* u = findUniform(name);
         if (!u)
             u = &addUniform(name, Uniform::SamplerCube);
@@ -358,6 +376,7 @@ namespace GX
 
     void Material::setDefine(std::string name, std::string oldText, std::string newText, bool isDefine)
     {
+        Asset::noteContentChanged();
         const std::string oldEntry = name + "=" + oldText;
         auto it = std::find(defines.begin(), defines.end(), oldEntry);
         if (isDefine)
@@ -374,6 +393,7 @@ namespace GX
 
     void Material::updateDefines()
     {
+        Asset::noteContentChanged();
         definesString.clear();
         for (const auto& d : defines)
         {
@@ -425,6 +445,7 @@ namespace GX
 
     void Material::setShader(Shader* newShader)
     {
+        Asset::noteContentChanged();
         if (newShader == shader)
             return;
         shader = newShader;
@@ -605,6 +626,7 @@ namespace GX
 
     void Material::load()
     {
+        Asset::noteContentChanged();
         if (loaded)
             return;
         updateDefines();
@@ -614,6 +636,7 @@ namespace GX
 
     void Material::unload()
     {
+        Asset::noteContentChanged();
         if (!loaded)
             return;
         if (!persistent)
@@ -823,6 +846,7 @@ namespace GX
 
     void Material::loadFromRecord(const SMaterial& record)
     {
+        Asset::noteContentChanged();
         if (!record.shader.empty() && Asset::checkName(location, record.shader))
         {
             const std::string builtin = builtinPath();

@@ -85,10 +85,15 @@ namespace GX
 
     SubMesh::~SubMesh() { releaseResources(); }
 
-    void SubMesh::setLodCount(int count) { lodIndices.resize(static_cast<std::size_t>(std::max(count, 0))); }
+    void SubMesh::setLodCount(int count)
+    {
+        Asset::noteContentChanged();
+        lodIndices.resize(static_cast<std::size_t>(std::max(count, 0)));
+    }
 
     void SubMesh::createBuffers(bool indicesChecked)
     {
+        Asset::noteContentChanged();
         if (buffersCreated)
             return;
         if (!gfx::isValid(vertexBuffer) && !vertices.empty())
@@ -119,6 +124,7 @@ namespace GX
 
     void SubMesh::destroyMainBuffers()
     {
+        Asset::noteContentChanged();
         destroyHandle(vertexBuffer);
         destroyHandle(indexBuffer);
     }
@@ -156,6 +162,7 @@ namespace GX
 
     void SubMesh::releaseResources()
     {
+        Asset::noteContentChanged();
         dropBoundary();
         // Buffers made by commit() alone are released too.
         destroyMainBuffers();
@@ -329,6 +336,7 @@ namespace GX
 
     void Mesh::deleteSubMeshes()
     {
+        Asset::noteContentChanged();
         for (SubMesh* subMesh : subMeshes)
             delete subMesh;
         subMeshes.clear();
@@ -356,6 +364,7 @@ namespace GX
 
     void Mesh::unload()
     {
+        Asset::noteContentChanged();
         if (!loaded || persistent)
             return;
         loaded = false;
@@ -385,6 +394,7 @@ namespace GX
 
     void Mesh::addSubMesh(SubMesh* subMesh)
     {
+        Asset::noteContentChanged();
         if (!subMesh)
             return;
         subMeshes.push_back(subMesh);
@@ -402,6 +412,7 @@ namespace GX
 
     void Mesh::recalculateBounds(const std::vector<PositionRange>& ranges)
     {
+        Asset::noteContentChanged();
         // Merging the ranges gives what growing by each position in turn
         // would: a null box starts at the first position, NaN included.
         for (std::size_t s = 0; s < subMeshes.size() && s < ranges.size(); ++s)

@@ -118,6 +118,7 @@ namespace GX
         if (!loaded || persistent)
             return;
         loaded = false;
+        Asset::noteContentChanged();
         if (gfx::isValid(handle))
             gfx::destroy(handle);
         // A mutable texture's pixels belong to it for its whole life.
@@ -781,6 +782,7 @@ namespace GX
             onPixels(pixels, size);
         if (gfx::isValid(handle))
             gfx::destroy(handle);
+        Asset::noteContentChanged();
         memory = pixels ? gfx::makeRef(pixels, static_cast<std::uint32_t>(size), &Texture::releasePixels, this) : nullptr;
         handle = gfx::createTexture2D(static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
                                       generateMipmaps, 1, static_cast<gfx::TextureFormat::Enum>(format),

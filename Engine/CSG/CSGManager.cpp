@@ -523,7 +523,7 @@ namespace GX
                 subMesh->geometry = geometry;
                 subMesh->material = key.material;
                 subMesh->layer = key.layer;
-                subMesh->castShadows = key.castShadows;
+                subMesh->setCastShadows(key.castShadows);
                 subMesh->name = Hash::md5(uniqueName + ":csg:" + std::to_string(geometry->subMeshes.size()));
                 subMesh->vertices.reserve(std::size_t(CSGGeometry::SubMesh::maxTriangles) * 3);
                 geometry->subMeshes.push_back(subMesh);
@@ -691,7 +691,7 @@ namespace GX
             Material* material = in.material.empty() ? nullptr : Material::load(assets, in.material);
             subMesh->material = material && material->loaded ? material : standard;
             subMesh->name = in.name;
-            subMesh->castShadows = in.castShadows;
+            subMesh->setCastShadows(in.castShadows);
             subMesh->layer = in.layer;
             subMesh->vertices.reserve(in.vertices.size());
             for (const SCSGSubMeshVertexBuffer& sv : in.vertices)

@@ -35,6 +35,9 @@ namespace GX
         virtual void setEnabled(bool value);
         virtual void onReleaseManaged() {}
         virtual void onParentChanged(Transform* parent) {}
+        // The owner's transform, layer, static flags, active state or component
+        // list changed (GameObject::noticeComponents).
+        virtual void onObjectChanged() {}
         virtual bool isCompatible(Component* other) const { return true; }
         virtual bool isUiComponent() const { return false; }
         virtual void onScreenResized(int width, int height) {}

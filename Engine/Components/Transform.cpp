@@ -42,7 +42,10 @@ namespace GX
     {
         revision = nextRevision();
         if (gameObject && gameObject->transform == this)
+        {
             gameObject->transformRevision = revision;
+            gameObject->noticeComponents();
+        }
     }
 
     Transform::~Transform()
@@ -306,6 +309,7 @@ namespace GX
             if (newParent && newParent->gameObject)
                 active = active && newParent->gameObject->enabled && newParent->gameObject->active;
             gameObject->active = active;
+            gameObject->noticeComponents();
             GameObject::propagateActive(this, active);
         }
     }

@@ -18,6 +18,19 @@ namespace GX
         if (batchingStatic != value)
             ++batchingRevision;
         batchingStatic = value;
+        noticeComponents();
+    }
+
+    void GameObject::setOcclusionStatic(bool value)
+    {
+        occlusionStatic = value;
+        noticeComponents();
+    }
+
+    void GameObject::noticeComponents()
+    {
+        for (Component* component : components)
+            component->onObjectChanged();
     }
 
     GameObject::~GameObject()
@@ -176,6 +189,7 @@ namespace GX
             rigidBody = component;
         component->onAttach();
         component->onParentChanged(nullptr);
+        noticeComponents();
     }
 
     void GameObject::removeComponent(Component* component)
@@ -193,6 +207,7 @@ namespace GX
         if (component->attached)
             component->onDetach();
         delete component;
+        noticeComponents();
     }
 
     bool GameObject::releaseComponent(Component* component)
@@ -207,6 +222,8 @@ namespace GX
         if (component->updatesEachFrame())
             --updatingComponents;
         components.erase(it);
+        component->onObjectChanged();
+        noticeComponents();
         return true;
     }
 
@@ -220,6 +237,7 @@ namespace GX
             ++updatingComponents;
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
+        noticeComponents();
     }
 
     void GameObject::sortComponents(const std::function<int(const Component*)>& rank)
@@ -246,6 +264,7 @@ namespace GX
             if (object)
             {
                 object->active = value;
+                object->noticeComponents();
                 if (visited)
                     visited(object);
             }
@@ -264,6 +283,7 @@ namespace GX
             if (parentObject && !(parentObject->enabled && parentObject->active))
                 active = false;
         }
+        noticeComponents();
         if (active == wasActive)
             return;
 
@@ -281,6 +301,7 @@ namespace GX
     {
         auto apply = [value](GameObject* object) {
             object->layer = value;
+            object->noticeComponents();
             if (object->rigidBody)
                 Services::physics().updateLayerCollisions(object->rigidBody);
         };
@@ -298,6 +319,7 @@ namespace GX
     void GameObject::setStatic(bool value)
     {
         lightingStatic = value;
+        noticeComponents();
         if (Component* renderer = getComponent("MeshRenderer"))
             Services::renderer().reloadLightmaps(renderer);
     }

@@ -47,7 +47,7 @@ namespace GX
         void setBatchingStatic(bool value);
         // Changes whenever some object's batching-static flag changes.
         static std::uint64_t getBatchingRevision() { return batchingRevision; }
-        void setOcclusionStatic(bool value) { occlusionStatic = value; }
+        void setOcclusionStatic(bool value);
         // The lighting-static flag; a mesh renderer reloads its lightmaps.
         void setStatic(bool value);
 
@@ -80,6 +80,9 @@ namespace GX
         void restoreComponent(Component* component);
         // Reorders the components by rank, ascending and stable; the transform stays first.
         void sortComponents(const std::function<int(const Component*)>& rank);
+
+        // Tells every component that the object's state changed (Component::onObjectChanged).
+        void noticeComponents();
 
         // A deep copy of this object and its descendants, beside this object.
         GameObject* clone();

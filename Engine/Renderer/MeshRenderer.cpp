@@ -154,12 +154,14 @@ namespace GX
         attached = true;
         transform = gameObject ? gameObject->getTransform() : nullptr;
         Renderer::addRenderable(this);
+        noteChanged();
     }
 
     void MeshRenderer::onDetach()
     {
         attached = false;
         Renderer::removeRenderable(this);
+        noteChanged();
     }
 
     void MeshRenderer::onSceneLoaded()
@@ -169,6 +171,7 @@ namespace GX
         resetBoneLinks();
         materials.assign(sharedMaterials.size(), nullptr);
         loadLightmaps();
+        noteChanged();
     }
 
     Component* MeshRenderer::onClone()
@@ -239,6 +242,7 @@ namespace GX
 
         mesh = newMesh;
         record.revision = 0;
+        noteChanged();
         if (reloadMaterials)
             loadMaterials();
         resetBoneLinks();
@@ -273,8 +277,51 @@ namespace GX
         return material ? material->getName() : std::string();
     }
 
+    void MeshRenderer::noteChanged()
+    {
+        frameState.stale = true;
+        frameState.recordStale = true;
+        Renderable::noteChanged();
+    }
+
+    void MeshRenderer::addSharedMaterial(Material* material)
+    {
+        sharedMaterials.push_back(material);
+        noteChanged();
+    }
+
+    void MeshRenderer::setSharedMaterials(std::vector<Material*> list)
+    {
+        sharedMaterials = std::move(list);
+        noteChanged();
+    }
+
+    void MeshRenderer::setSharedMaterial(std::size_t index, Material* material)
+    {
+        if (index >= sharedMaterials.size())
+            return;
+        sharedMaterials[index] = material;
+        noteChanged();
+    }
+
+    void MeshRenderer::setMaterials(std::vector<Material*> list)
+    {
+        materials = std::move(list);
+        noteChanged();
+    }
+
+    void MeshRenderer::dropMaterial(std::size_t index)
+    {
+        if (index >= materials.size() || !materials[index])
+            return;
+        delete materials[index];
+        materials[index] = nullptr;
+        noteChanged();
+    }
+
     void MeshRenderer::loadMaterials()
     {
+        noteChanged();
         materials.clear();
         sharedMaterials.clear();
         missingMaterials.clear();
@@ -321,12 +368,16 @@ namespace GX
             return nullptr;
         const auto i = std::size_t(index);
         if (!materials[i] && sharedMaterials[i])
+        {
             materials[i] = sharedMaterials[i]->clone(sharedMaterials[i]->getName() + "_" + generateUUID());
+            noteChanged();
+        }
         return materials[i];
     }
 
     void MeshRenderer::dropBoneLinks()
     {
+        noteChanged();
         for (const auto& list : boneLinks)
             for (const BoneLink& link : list)
             {
@@ -393,6 +444,7 @@ namespace GX
             any = any || !list.empty();
         }
         skinned = any;
+        noteChanged();
     }
 
     void MeshRenderer::computeBoneMatrices(int subMeshIndex, SubMesh* subMesh)
@@ -423,6 +475,7 @@ namespace GX
     {
         if (!gameObject)
             return;
+        noteChanged();
         for (Texture* lightmap : lightmaps)
             delete lightmap;
         lightmaps.clear();
@@ -592,8 +645,19 @@ namespace GX
     const MeshRenderer::FrameState& MeshRenderer::currentFrameState()
     {
         FrameState& s = frameState;
-        if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame)
-            return s;
+        if (Renderer::passFrame != 0)
+        {
+            if (s.frame == Renderer::passFrame)
+                return s;
+            // Kept from an earlier frame: no notice since, nothing global moved.
+            if (s.frame != 0 && !s.stale && s.revision == Renderer::keptRevision)
+            {
+                s.frame = Renderer::passFrame;
+                return s;
+            }
+        }
+        s.stale = false;
+        s.revision = Renderer::keptRevision;
         s.frame = Renderer::passFrame;
         s.recordFrame = 0;
         s.layer = gameObject ? gameObject->getLayer() : -1;
@@ -661,16 +725,26 @@ namespace GX
 
     const MeshRenderer::DrawRecord& MeshRenderer::drawRecord()
     {
-        if (Renderer::passFrame != 0 && frameState.recordFrame == Renderer::passFrame && record.mesh == mesh)
+        FrameState& s = frameState;
+        if (Renderer::passFrame != 0 && s.recordFrame == Renderer::passFrame && record.mesh == mesh)
             return record;
-        if (Renderer::passFrame != 0 && frameState.frame == Renderer::passFrame)
-            frameState.recordFrame = Renderer::passFrame;
+        if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame)
+            s.recordFrame = Renderer::passFrame;
+        // Checked in an earlier frame: no notice since (a new mesh is one), nothing global moved.
+        if (Renderer::passFrame != 0 && !s.recordStale && s.recordRevision == Renderer::keptRevision)
+            return record;
+        // Only the object's own transform tells this renderer of its changes.
+        const bool told = gameObject && gameObject->getTransform() == transform;
         // The object's copy of the revision spares reading the transform.
         const std::uint64_t current = gameObject && gameObject->getTransform() == transform
                                           ? gameObject->getTransformRevision()
                                           : transform->getRevision();
         if (record.revision == current && record.mesh == mesh && sameBox(record.localBounds, mesh->bounds))
+        {
+            s.recordStale = !told;
+            s.recordRevision = Renderer::keptRevision;
             return record;
+        }
         const glm::quat rotation = transform->getRotation();
         if (std::isnan(rotation.x) || std::isnan(rotation.y) || std::isnan(rotation.z) || std::isnan(rotation.w))
             transform->setRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
@@ -699,6 +773,8 @@ namespace GX
                     break;
                 }
         record.revision = finite ? transform->getRevision() : 0;
+        s.recordStale = !finite || !told;
+        s.recordRevision = Renderer::keptRevision;
         return record;
     }
 

@@ -70,12 +70,27 @@ namespace GX
         void prefetchCasterFacts() const override;
         bool skipFollowsBatchingFlag() override { return true; }
         bool mayDrawInPath(RenderPath path) override;
+        // The frame state and draw record are taken again at the next frame.
+        void noteChanged() override;
+        void onObjectChanged() override { noteChanged(); }
+        void onStateChanged() override { noteChanged(); }
 
         Mesh* getMesh() const { return mesh; }
         void setMesh(Mesh* mesh, bool reloadMaterials);
         void loadMaterials();
-        void addSharedMaterial(Material* material) { sharedMaterials.push_back(material); }
+        void addSharedMaterial(Material* material);
         Material* getSharedMaterial(int index) const;
+        // The shared material of each sub-mesh (null slots draw with the default).
+        const std::vector<Material*>& getSharedMaterials() const { return sharedMaterials; }
+        void setSharedMaterials(std::vector<Material*> list);
+        // Replaces one slot's shared material; an index past the list changes nothing.
+        void setSharedMaterial(std::size_t index, Material* material);
+        // The per-instance copies by slot (null until getMaterial clones one).
+        const std::vector<Material*>& getMaterials() const { return materials; }
+        // Takes the per-instance list as it is (the renderer does not delete what it replaces).
+        void setMaterials(std::vector<Material*> list);
+        // Deletes a slot's per-instance copy, so the slot draws with its shared material again.
+        void dropMaterial(std::size_t index);
         // Slot `index` holds `standIn` (the default material, or null) for a
         // stored material name that could not be loaded; saving writes the
         // name back while the slot still holds that stand-in.
@@ -108,14 +123,21 @@ namespace GX
             Shader* shader = nullptr;
             const std::string* defines = nullptr;
         };
-        // What the passes of one frame ask of the renderer, taken from the
-        // object, mesh and materials by the first ask while Renderer::passFrame
-        // is set (by every ask otherwise). Sub-mesh 0 is kept resolved.
+        // What the passes of a frame ask of the renderer, taken from the object,
+        // mesh and materials by the first ask while Renderer::passFrame is set
+        // (by every ask otherwise), and kept for later frames until a notice
+        // (noteChanged) or Renderer::keptRevision moves. Sub-mesh 0 is kept resolved.
         struct FrameState
         {
             std::uint32_t frame = 0;
             // The frame whose world bounds and matrices were checked.
             std::uint32_t recordFrame = 0;
+            // Renderer::keptRevision when the state and when the record were taken.
+            std::uint64_t revision = 0;
+            std::uint64_t recordRevision = 0;
+            // A notice came since the state, the record was taken.
+            bool stale = true;
+            bool recordStale = true;
             SubMeshMaterial first;
             std::int32_t layer = -1;
             // Object active, renderer enabled, mesh loaded, not batching static, a transform.
@@ -151,11 +173,7 @@ namespace GX
         // and transform, then the draw record, then the variants (not over-aligned:
         // aligned allocation made every renderer's new and delete slower).
         FrameState frameState;
-
-    public:
         Mesh* mesh = nullptr;
-
-    private:
         Transform* transform = nullptr;
 
         // What the draws and the culling read of the object: its matrices and
@@ -179,10 +197,11 @@ namespace GX
         // Sub-mesh 0's variants for the frame (see FrameState).
         DrawSubmission::VariantList firstVariants;
 
-    public:
-        bool skinned = false;
         std::vector<Material*> sharedMaterials;
         std::vector<Material*> materials;
+
+    public:
+        bool skinned = false;
         std::map<Camera*, std::vector<bool>> occlusionResults;
         std::vector<Texture*> lightmaps;
         std::vector<std::vector<BoneLink>> boneLinks;

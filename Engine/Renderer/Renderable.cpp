@@ -5,6 +5,22 @@
 
 namespace GX
 {
+    namespace
+    {
+        struct Change
+        {
+            Renderable* renderable = nullptr;
+            // Renderer::passFrame when the latest notice came.
+            std::uint32_t frame = 0;
+        };
+
+        std::vector<Change>& changedList()
+        {
+            static std::vector<Change> list;
+            return list;
+        }
+    }
+
     Renderable::Renderable()
     {
         Renderer::addRenderable(this);
@@ -13,6 +29,51 @@ namespace GX
     Renderable::~Renderable()
     {
         Renderer::removeRenderable(this);
+        if (changeSlot != notQueued)
+            changedList()[changeSlot].renderable = nullptr;
+    }
+
+    void Renderable::setCastShadows(bool value)
+    {
+        if (castShadows == value)
+            return;
+        castShadows = value;
+        noteChanged();
+    }
+
+    void Renderable::noteChanged()
+    {
+        auto& list = changedList();
+        if (changeSlot != notQueued)
+        {
+            list[changeSlot].frame = Renderer::passFrame;
+            return;
+        }
+        changeSlot = std::uint32_t(list.size());
+        list.push_back(Change{this, Renderer::passFrame});
+    }
+
+    void Renderable::takeChanged(std::vector<Renderable*>& out)
+    {
+        out.clear();
+        auto& list = changedList();
+        std::size_t kept = 0;
+        for (const Change& change : list)
+        {
+            Renderable* renderable = change.renderable;
+            if (!renderable)
+                continue;
+            out.push_back(renderable);
+            // Told during this frame's passes: asked again in the next frame too.
+            if (Renderer::passFrame != 0 && change.frame == Renderer::passFrame)
+            {
+                renderable->changeSlot = std::uint32_t(kept);
+                list[kept++] = change;
+            }
+            else
+                renderable->changeSlot = notQueued;
+        }
+        list.resize(kept);
     }
 
     void Renderable::onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,

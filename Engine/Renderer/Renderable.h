@@ -136,12 +136,30 @@ namespace GX
         // Whether the object's layer is in the mask; false without an object.
         static bool layerInMask(const GameObject* object, const std::bitset<32>& mask);
 
-        bool castShadows = true;
+        void setCastShadows(bool value);
+
+        // Tells the passes that answers they keep from frame to frame may have
+        // changed: they ask this renderable again from the next frame on.
+        virtual void noteChanged();
+        // The renderables told noteChanged since the last call, each once, in the
+        // order told; those told during the current frame's passes stay listed
+        // for the next call.
+        static void takeChanged(std::vector<Renderable*>& out);
+
         RenderQueue renderQueue = RenderQueue::Ordinary;
+        // Its entry in the shadow passes' caster list (kept and checked by them).
+        std::uint32_t casterSlot = ~std::uint32_t(0);
+
+    protected:
+        // Written directly only by the kind itself (others call setCastShadows).
+        bool castShadows = true;
 
     private:
         friend class RenderableList;
         static constexpr std::size_t unlisted = ~std::size_t(0);
+        static constexpr std::uint32_t notQueued = ~std::uint32_t(0);
+        // Its place among the changed renderables, or notQueued.
+        std::uint32_t changeSlot = notQueued;
         // Slot in the renderer's list, or `unlisted`.
         std::size_t listSlot = unlisted;
     };

@@ -79,6 +79,7 @@ namespace GX
     ProjectSettings* Renderer::projectSettings = nullptr;
     bool Renderer::rendering = false;
     std::uint32_t Renderer::passFrame = 0;
+    std::uint64_t Renderer::keptRevision = 0;
 
     BuiltinPrograms Renderer::programs;
 
@@ -973,6 +974,26 @@ namespace GX
         if (++passFrames == 0)
             ++passFrames;
         passFrame = passFrames;
+
+        struct KeptKey
+        {
+            std::uint64_t content = 0;
+            std::uint64_t programs = 0;
+            const void* shader = nullptr;
+            const void* material = nullptr;
+            const void* nullTexture = nullptr;
+            std::uint16_t casterProgram = 0;
+            bool runtime = false;
+            bool operator==(const KeptKey&) const = default;
+        };
+        static KeptKey last;
+        const KeptKey now{Asset::contentRevision(), Shader::programsRevision(), defaultShader, defaultMaterial,
+                          nullTexture, programs.shadowCaster.idx, Engine::getSingleton()->isRuntime};
+        if (keptRevision == 0 || !(now == last))
+        {
+            last = now;
+            ++keptRevision;
+        }
     }
 
     void Renderer::renderCameras() { renderCameras(cameras); }

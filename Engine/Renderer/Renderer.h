@@ -284,6 +284,11 @@ namespace GX
         // and ends them (passFrame 0).
         static void beginPassFrame();
         static void endPassFrame() { passFrame = 0; }
+        // Moves, at the start of a frame's passes, when something every renderer's
+        // kept answers depend on changed since the last frame (an asset's content,
+        // the shader programs, play mode, the default shader, material and null
+        // texture, the caster program): then every kept answer is taken anew.
+        static std::uint64_t keptRevision;
 
         static BuiltinPrograms programs;
 

@@ -105,16 +105,16 @@ namespace GX
 
         void meshRendererToRecord(MeshRenderer& renderer, SMeshRenderer& record)
         {
-            record.castShadows = renderer.castShadows;
+            record.castShadows = renderer.getCastShadows();
             record.lightmapSize = char(renderer.lightmapSize);
             record.lodMaxDistance = renderer.lodMaxDistance;
             record.cullOverMaxDistance = renderer.cullOverMaxDistance;
-            if (!renderer.mesh)
+            if (!renderer.getMesh())
                 return;
-            record.meshName = renderer.mesh->getName();
-            record.meshSourceFile = renderer.mesh->getSourceFile();
+            record.meshName = renderer.getMesh()->getName();
+            record.meshSourceFile = renderer.getMesh()->getSourceFile();
             record.skinRootName = renderer.getSkinRootName();
-            for (std::size_t i = 0; i < renderer.sharedMaterials.size(); ++i)
+            for (std::size_t i = 0; i < renderer.getSharedMaterials().size(); ++i)
                 record.materialNames.push_back(renderer.getSavedMaterialName(i));
         }
 
@@ -134,8 +134,8 @@ namespace GX
                     renderer.keepMissingMaterialName(i, material, name);
                 renderer.addSharedMaterial(material);
             }
-            renderer.materials.assign(renderer.sharedMaterials.size(), nullptr);
-            renderer.castShadows = record.castShadows;
+            renderer.setMaterials(std::vector<Material*>(renderer.getSharedMaterials().size(), nullptr));
+            renderer.setCastShadows(record.castShadows);
             renderer.lightmapSize = std::uint8_t(record.lightmapSize);
             renderer.lodMaxDistance = record.lodMaxDistance;
             renderer.cullOverMaxDistance = record.cullOverMaxDistance;

@@ -142,15 +142,22 @@ namespace GX
             bool caster = false;
             bool lightmapStatic = false;
             bool drawsNothing = false;
+            // Asked again at every use (listed in CasterSnapshot::unstable).
+            bool unstable = false;
         };
 
-        // The renderables' caster answers, taken once per frame's passes (in
-        // list order) and asked again only of those whose answers may change
-        // within it; taken anew whenever the list changed or outside passes.
+        // The renderables' caster answers in list order, kept from frame to
+        // frame: a new frame's passes ask again only the renderables told of a
+        // change since (Renderable::noteChanged) and those whose answers may
+        // change within a frame; taken anew whenever the list, the batching
+        // flags or Renderer::keptRevision changed, or outside passes.
         struct CasterSnapshot
         {
             std::uint32_t frame = 0;
             std::uint64_t listRevision = 0;
+            std::uint64_t keptRevision = 0;
+            // The renderables told of a change, taken at a new frame.
+            std::vector<Renderable*> changed;
             std::vector<Caster> casters;
             // Indices of the entries asked again at every use.
             std::vector<std::uint32_t> unstable;
@@ -194,6 +201,55 @@ namespace GX
             casterSphere(entry.bounds, entry.centre, entry.radius);
         }
 
+        // Asks again the renderables whose answers may change within a frame.
+        void askUnstable(CasterSnapshot& s)
+        {
+            CasterFacts facts;
+            for (std::uint32_t index : s.unstable)
+            {
+                Caster& entry = s.casters[index];
+                entry.renderable->getCasterFacts(facts);
+                takeFacts(entry, facts);
+            }
+        }
+
+        // Brings the kept entries of the renderables in s.changed up to date in
+        // place; false when one of them joins, leaves, changes its kind of entry
+        // or its shared draw (the snapshot is taken anew then).
+        bool updateChanged(CasterSnapshot& s)
+        {
+            CasterFacts facts;
+            for (Renderable* renderable : s.changed)
+            {
+                if (!Renderer::renderables.contains(renderable))
+                    continue;
+                const std::uint32_t slot = renderable->casterSlot;
+                const bool listed = slot < s.casters.size() && s.casters[slot].renderable == renderable;
+                renderable->getCasterFacts(facts);
+                if (facts.batched && !listed)
+                    continue;
+                const bool needed = !facts.batched && (facts.caster || !facts.stable);
+                if (!listed)
+                {
+                    if (needed)
+                        return false;
+                    continue;
+                }
+                Caster& entry = s.casters[slot];
+                const bool simple = facts.stable && facts.simple && facts.model;
+                if (!needed || entry.unstable != !facts.stable || (entry.draw != 0) != simple)
+                    return false;
+                if (simple)
+                {
+                    if (!sameDraw(s.draws[entry.draw - 1], facts.draw))
+                        return false;
+                    s.models[entry.model] = *facts.model;
+                }
+                takeFacts(entry, facts);
+            }
+            return true;
+        }
+
         // The snapshot for the current frame's passes.
         const CasterSnapshot& frameCasters()
         {
@@ -202,21 +258,30 @@ namespace GX
             const std::uint64_t revision = Renderer::renderables.getRevision();
             if (Renderer::passFrame != 0 && s.frame == Renderer::passFrame && s.listRevision == revision)
             {
-                for (std::uint32_t index : s.unstable)
-                {
-                    Caster& entry = s.casters[index];
-                    entry.renderable->getCasterFacts(facts);
-                    takeFacts(entry, facts);
-                }
+                askUnstable(s);
                 return s;
             }
+            Renderable::takeChanged(s.changed);
+            const std::uint64_t batching = GameObject::getBatchingRevision();
+            // A new frame of an unchanged list and unchanged batching flags keeps the entries.
+            if (Renderer::passFrame != 0 && s.frame != 0 && s.listRevision == revision &&
+                s.keptRevision == Renderer::keptRevision && s.walkedValid && s.walkedListRevision == revision &&
+                s.walkedBatchingRevision == batching)
+            {
+                s.frame = Renderer::passFrame;
+                if (updateChanged(s))
+                {
+                    askUnstable(s);
+                    return s;
+                }
+            }
             s.frame = Renderer::passFrame;
+            s.keptRevision = Renderer::keptRevision;
             s.listRevision = revision;
             s.casters.clear();
             s.unstable.clear();
             s.draws.clear();
             s.models.clear();
-            const std::uint64_t batching = GameObject::getBatchingRevision();
             const bool walkAll =
                 !s.walkedValid || s.walkedListRevision != revision || s.walkedBatchingRevision != batching;
             if (walkAll)
@@ -248,9 +313,11 @@ namespace GX
                     s.walked.push_back(renderable);
                 if (!facts.caster && facts.stable)
                     continue;
+                renderable->casterSlot = std::uint32_t(s.casters.size());
                 Caster& entry = s.casters.emplace_back();
                 entry.renderable = renderable;
                 takeFacts(entry, facts);
+                entry.unstable = !facts.stable;
                 if (!facts.stable)
                     s.unstable.push_back(std::uint32_t(s.casters.size() - 1));
                 else if (facts.simple && facts.model)

@@ -265,7 +265,7 @@ namespace GX
             for (std::size_t i = 0; i < mesh->subMeshes.size(); ++i)
             {
                 SubMesh* subMesh = mesh->subMeshes[i];
-                Material* material = i < renderer->sharedMaterials.size() ? renderer->sharedMaterials[i] : nullptr;
+                Material* material = renderer->getSharedMaterial(int(i));
                 if (!subMesh || !material || !material->loaded)
                     continue;
 
@@ -273,7 +273,7 @@ namespace GX
                 for (Batch* candidate : batches)
                 {
                     if (candidate->material == material && candidate->layer == layer &&
-                        candidate->castShadows == castShadows && candidate->lightmapStatic == lightmapStatic &&
+                        candidate->getCastShadows() == castShadows && candidate->lightmapStatic == lightmapStatic &&
                         candidate->hasLightmapUvs == subMesh->hasLightmapUVs &&
                         candidate->lightmapSize == renderer->lightmapSize && candidate->sourceCount < maxSources)
                     {
@@ -286,7 +286,7 @@ namespace GX
                     batch = new Batch(this);
                     batch->material = material;
                     batch->layer = layer;
-                    batch->castShadows = castShadows;
+                    batch->setCastShadows(castShadows);
                     batch->lightmapStatic = lightmapStatic;
                     batch->hasLightmapUvs = subMesh->hasLightmapUVs;
                     batch->lightmapSize = renderer->lightmapSize;
@@ -387,7 +387,7 @@ namespace GX
             batch->transparent = in.transparent;
             batch->lightmapStatic = in.lightmapStatic;
             batch->hasLightmapUvs = in.hasLightmapUvs;
-            batch->castShadows = in.castShadows;
+            batch->setCastShadows(in.castShadows);
             batch->lightmapSize = std::uint8_t(in.lightmapSize);
             batch->layer = in.layer;
             batch->id = in.id;

@@ -347,7 +347,7 @@ namespace GX::InternalCalls
     std::int32_t meshRendererGetMaterialsCount(MonoObject* self)
     {
         MeshRenderer* renderer = rendererOf(self);
-        return renderer ? std::int32_t(renderer->sharedMaterials.size()) : 0;
+        return renderer ? std::int32_t(renderer->getSharedMaterials().size()) : 0;
     }
 
     // The renderer's own copy of the shared material, made on first use.
@@ -360,9 +360,9 @@ namespace GX::InternalCalls
     MonoObject* meshRendererGetSharedMaterial(MonoObject* self, std::int32_t index)
     {
         MeshRenderer* renderer = rendererOf(self);
-        if (!renderer || std::uint32_t(index) >= renderer->sharedMaterials.size())
+        if (!renderer || std::uint32_t(index) >= renderer->getSharedMaterials().size())
             return nullptr;
-        return twinOf(renderer->sharedMaterials[std::size_t(index)]);
+        return twinOf(renderer->getSharedMaterials()[std::size_t(index)]);
     }
 
     // The shared material of the slot; its instance copy is deleted so the next GetMaterial copies anew.
@@ -373,13 +373,8 @@ namespace GX::InternalCalls
             return;
         Material* native = assetAs<Material>(material);
         const auto i = std::uint32_t(index);
-        if (i < renderer->sharedMaterials.size())
-            renderer->sharedMaterials[i] = native;
-        if (i < renderer->materials.size() && renderer->materials[i])
-        {
-            delete renderer->materials[i];
-            renderer->materials[i] = nullptr;
-        }
+        renderer->setSharedMaterial(i, native);
+        renderer->dropMaterial(i);
     }
 
     MonoObject* meshRendererGetMesh(MonoObject* self)

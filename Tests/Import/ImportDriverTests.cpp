@@ -568,7 +568,7 @@ TEST_F(ModelImport, TheDefaultHooksDriveTheEngineMeshRenderer)
     ASSERT_NE(renderer->getMesh(), nullptr);
     EXPECT_EQ(renderer->skinRoot, root);
     EXPECT_EQ(renderer->getSkinRootName(), root->getUniqueName());
-    EXPECT_EQ(renderer->sharedMaterials.size(), 1u);
+    EXPECT_EQ(renderer->getSharedMaterials().size(), 1u);
     EXPECT_EQ(GX::meshRendererHooks().meshOf(renderer), renderer->getMesh());
 
     const std::string builtin = GX::Engine::getSingleton()->builtinResourcesPath;

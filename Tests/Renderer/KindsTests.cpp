@@ -200,7 +200,7 @@ TEST_F(KindsTests, StoredCasesLoadAsNamedCasesAndUnknownValuesAsTheSafeOne)
 TEST_F(KindsTests, MeshRendererWithoutAMeshStoresItsSettingsOnly)
 {
     GX::MeshRenderer renderer;
-    renderer.castShadows = false;
+    renderer.setCastShadows(false);
     renderer.lodMaxDistance = 20.0f;
     renderer.cullOverMaxDistance = true;
     renderer.lightmapSize = 4;
@@ -210,8 +210,8 @@ TEST_F(KindsTests, MeshRendererWithoutAMeshStoresItsSettingsOnly)
     EXPECT_TRUE(record.meshRenderers[0].meshName.empty());
     EXPECT_TRUE(record.meshRenderers[0].materialNames.empty());
     ASSERT_TRUE(copy);
-    EXPECT_EQ(copy->mesh, nullptr);
-    EXPECT_FALSE(copy->castShadows);
+    EXPECT_EQ(copy->getMesh(), nullptr);
+    EXPECT_FALSE(copy->getCastShadows());
     EXPECT_FLOAT_EQ(copy->lodMaxDistance, 20.0f);
     EXPECT_TRUE(copy->cullOverMaxDistance);
     EXPECT_EQ(copy->lightmapSize, 4);

@@ -208,7 +208,7 @@ TEST_F(MeshRendererScene, NamesLeavingTheLibraryDeleteNothingAndTheSceneStillLoa
         EXPECT_TRUE(logged("[" + name + "] Error loading mesh: the name leaves the library folder"));
         EXPECT_EQ(GX::Scene::loadedScene, kScene);
         ASSERT_NE(rendererOf("Climber"), nullptr);
-        EXPECT_EQ(rendererOf("Climber")->mesh, nullptr);
+        EXPECT_EQ(rendererOf("Climber")->getMesh(), nullptr);
         ASSERT_NE(byName("Bystander"), nullptr);
         auto* loadedLight = byName("Bystander")->getComponent<GX::Light>("Light");
         ASSERT_NE(loadedLight, nullptr);
@@ -245,12 +245,12 @@ TEST_F(MeshRendererScene, LostCachesAreImportedAgainAndCachesOfLostSourcesDelete
     // Imported again from the project's model.
     ASSERT_NE(rendererOf("Imported"), nullptr);
     EXPECT_TRUE(fs::exists(project / "Library" / crate));
-    ASSERT_NE(rendererOf("Imported")->mesh, nullptr);
-    EXPECT_FALSE(rendererOf("Imported")->mesh->subMeshes.empty());
+    ASSERT_NE(rendererOf("Imported")->getMesh(), nullptr);
+    EXPECT_FALSE(rendererOf("Imported")->getMesh()->subMeshes.empty());
     // The cache of a model that is gone is deleted; the renderer has no mesh.
     EXPECT_FALSE(fs::exists(project / "Library" / "Models" / "Gone" / "Box.mesh"));
     ASSERT_NE(rendererOf("Lost"), nullptr);
-    EXPECT_EQ(rendererOf("Lost")->mesh, nullptr);
+    EXPECT_EQ(rendererOf("Lost")->getMesh(), nullptr);
     // A source name that climbs out is refused: nothing deleted, nothing imported.
     EXPECT_TRUE(fs::exists(project / "Library" / "Models" / "Unknown" / "Box.mesh"));
     EXPECT_TRUE(fs::exists(base / "outer" / "Outside.fbx"));
@@ -261,7 +261,7 @@ TEST_F(MeshRendererScene, LostCachesAreImportedAgainAndCachesOfLostSourcesDelete
     GX::Scene::load(assetsFolder, kScene);
     EXPECT_TRUE(fs::exists(project / "Library" / crate));
     ASSERT_NE(rendererOf("Imported"), nullptr);
-    EXPECT_NE(rendererOf("Imported")->mesh, nullptr);
+    EXPECT_NE(rendererOf("Imported")->getMesh(), nullptr);
 }
 
 TEST_F(MeshRendererScene, MissingProjectMaterialIsMadeAgainUnderItsName)
@@ -279,9 +279,9 @@ TEST_F(MeshRendererScene, MissingProjectMaterialIsMadeAgainUnderItsName)
 
     GX::MeshRenderer* renderer = rendererOf("Crate");
     ASSERT_NE(renderer, nullptr);
-    ASSERT_EQ(renderer->sharedMaterials.size(), 1u);
-    ASSERT_NE(renderer->sharedMaterials[0], nullptr);
-    EXPECT_EQ(renderer->sharedMaterials[0]->getName(), "Materials/Wood.material");
+    ASSERT_EQ(renderer->getSharedMaterials().size(), 1u);
+    ASSERT_NE(renderer->getSharedMaterials()[0], nullptr);
+    EXPECT_EQ(renderer->getSharedMaterials()[0]->getName(), "Materials/Wood.material");
     EXPECT_TRUE(fs::exists(project / "Assets" / "Materials" / "Wood.material"));
 }
 
@@ -309,9 +309,9 @@ TEST_F(MeshRendererScene, PrimitiveWithoutItsMaterialDrawsWithTheDefaultAndKeeps
         {
             GX::MeshRenderer* renderer = rendererOf(name);
             ASSERT_NE(renderer, nullptr) << name;
-            ASSERT_NE(renderer->mesh, nullptr) << name;
-            ASSERT_EQ(renderer->sharedMaterials.size(), 1u) << name;
-            EXPECT_EQ(renderer->sharedMaterials[0], standIn) << name;
+            ASSERT_NE(renderer->getMesh(), nullptr) << name;
+            ASSERT_EQ(renderer->getSharedMaterials().size(), 1u) << name;
+            EXPECT_EQ(renderer->getSharedMaterials()[0], standIn) << name;
         }
         // The batch of the batching-static object draws with it too (from the
         // cache on the second load).
@@ -336,7 +336,7 @@ TEST_F(MeshRendererScene, PrimitiveWithoutItsMaterialDrawsWithTheDefaultAndKeeps
     // A material chosen in place of the stand-in is saved under its own name.
     GX::Material* stone = GX::Material::create(assetsFolder, "Materials/Stone.material");
     stone->load();
-    rendererOf("Single")->sharedMaterials[0] = stone;
+    rendererOf("Single")->setSharedMaterial(0, stone);
     ASSERT_TRUE(GX::Scene::save(assetsFolder, kScene));
     GX::SScene saved;
     GX::BinarySerializer::loadFile(assetsFolder + kScene, saved, "Scene");

@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include <gfx/Recording.h>
@@ -27,6 +30,18 @@ using GX::Renderer;
 
 namespace
 {
+    // The shadow caster program replaced by an empty one while it lives.
+    struct EmptyCasterProgram
+    {
+        gfx::ProgramHandle saved = Renderer::programs.shadowCaster;
+        EmptyCasterProgram() { Renderer::programs.shadowCaster = testsupport::createEmptyProgram(); }
+        ~EmptyCasterProgram()
+        {
+            gfx::destroy(Renderer::programs.shadowCaster);
+            Renderer::programs.shadowCaster = saved;
+        }
+    };
+
     class MeshRendererTests : public CameraLightTest
     {
     protected:
@@ -42,6 +57,23 @@ namespace
         {
             CameraLightTest::TearDown();
             GX::Material::compileShader = savedCompile;
+        }
+
+        // Shadow maps of 64 texels in 4 cascades, a point light of `radius` at
+        // z 6 and a directional light; the camera at the origin.
+        GX::Camera* shadowLights(float radius)
+        {
+            GX::ProjectSettings::global().directionalShadowsQuality = 64;
+            GX::ProjectSettings::global().pointShadowsQuality = 64;
+            GX::ProjectSettings::global().shadowsCascadesCount = 4;
+            GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
+            GX::Light* point = attach<GX::Light>(lamp);
+            point->radius = radius;
+            lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
+            GX::Light* directional = attach<GX::Light>(sun);
+            directional->setType(2);
+            sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
+            return attach<GX::Camera>(eye);
         }
 
         // A loaded one-triangle mesh with `lods` level-of-detail lists.
@@ -101,7 +133,7 @@ TEST_F(MeshRendererTests, PerInstanceMaterialIsOneCloneNamedAfterTheShared)
     renderer.addSharedMaterial(shared);
     renderer.addSharedMaterial(nullptr);
     EXPECT_EQ(renderer.getMaterial(0), nullptr);  // no per-instance slots yet
-    renderer.materials.assign(2, nullptr);
+    renderer.setMaterials({nullptr, nullptr});
 
     EXPECT_EQ(renderer.getMaterial(2), nullptr);
     EXPECT_EQ(renderer.getMaterial(-1), nullptr);
@@ -149,14 +181,14 @@ TEST_F(MeshRendererTests, TransparencyFollowsTheMaterialItDrawsWith)
         GX::GameObject* object = nullptr;
         MeshRenderer* renderer = attach<MeshRenderer>(object);
         renderer->setMesh(triangleMesh(std::string(c.name) + ".mesh"), false);
-        renderer->sharedMaterials = {c.shared};
-        renderer->materials = {c.own};
+        renderer->setSharedMaterials({c.shared});
+        renderer->setMaterials({c.own});
         EXPECT_EQ(renderer->isTransparent(), c.transparent) << c.name;
         // The same answer from the state a frame's passes keep.
         GX::Renderer::beginPassFrame();
         EXPECT_EQ(renderer->isTransparent(), c.transparent) << c.name << ", during a frame's passes";
         GX::Renderer::endPassFrame();
-        renderer->materials.clear();
+        renderer->setMaterials({});
     }
     GX::Engine::getSingleton()->isRuntime = true;
 }
@@ -332,7 +364,7 @@ TEST_F(MeshRendererTests, SetMeshSizesTheClipVertexLists)
     EXPECT_EQ(renderer.clipVertexFlags[0].size(), 3u);
     renderer.setMesh(nullptr, true);
     EXPECT_TRUE(renderer.clipVertices.empty());
-    EXPECT_TRUE(renderer.sharedMaterials.empty());
+    EXPECT_TRUE(renderer.getSharedMaterials().empty());
 }
 
 namespace
@@ -388,7 +420,7 @@ TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
     EXPECT_TRUE(renderer->skinned);
     EXPECT_TRUE(renderer->isAlwaysVisible());
 
-    renderer->computeBoneMatrices(0, renderer->mesh->subMeshes[0]);
+    renderer->computeBoneMatrices(0, renderer->getMesh()->subMeshes[0]);
     const glm::vec4 moved = renderer->boneMatrices[1] * glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
     EXPECT_NEAR(moved.y, 2.0f, 1e-4f);  // offset down by one, bone up by two
 
@@ -454,7 +486,7 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     material->setShader(shader);
     material->load();
     renderer->addSharedMaterial(material);
-    renderer->materials.assign(1, nullptr);
+    renderer->setMaterials({nullptr});
 
     // The camera's own pass records the result; the override passes read it.
     renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
@@ -503,28 +535,8 @@ namespace
 
 TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
 {
-    GX::ProjectSettings::global().directionalShadowsQuality = 64;
-    GX::ProjectSettings::global().pointShadowsQuality = 64;
-    GX::ProjectSettings::global().shadowsCascadesCount = 4;
-    const gfx::ProgramHandle savedCaster = Renderer::programs.shadowCaster;
-    Renderer::programs.shadowCaster = testsupport::createEmptyProgram();
-    struct Restore
-    {
-        gfx::ProgramHandle saved;
-        ~Restore()
-        {
-            gfx::destroy(Renderer::programs.shadowCaster);
-            Renderer::programs.shadowCaster = saved;
-        }
-    } restore{savedCaster};
-    GX::GameObject *lamp = nullptr, *sun = nullptr, *eye = nullptr;
-    GX::Light* point = attach<GX::Light>(lamp);
-    point->radius = 20.0f;
-    lamp->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 6.0f));
-    GX::Light* directional = attach<GX::Light>(sun);
-    directional->setType(2);
-    sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
-    GX::Camera* camera = attach<GX::Camera>(eye);
+    const EmptyCasterProgram caster;
+    GX::Camera* camera = shadowLights(20.0f);
     GX::Mesh* triangle = triangleMesh("shadowed.mesh");
     GX::Mesh* quad = GX::Mesh::create("memory/", "shadowed-quad.mesh");
     auto* quadPart = new GX::SubMesh();
@@ -557,7 +569,7 @@ TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
     const std::vector<Change> changes = {
         {"object inactive", [&](bool on) { object->setEnabled(!on); }},
         {"renderer disabled", [&](bool on) { renderer->setEnabled(!on); }},
-        {"no shadows cast", [&](bool on) { renderer->castShadows = !on; }},
+        {"no shadows cast", [&](bool on) { renderer->setCastShadows(!on); }},
         {"batching static", [&](bool on) { object->setBatchingStatic(on); }},
         {"layer the camera does not draw", [&](bool on) { object->setLayer(on ? 7 : 0); }},
         {"renderer removed", [&](bool on) {
@@ -611,4 +623,198 @@ TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
     // Out of the point light's range and the shadow distance: no draws at all.
     object->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 5000.0f));
     EXPECT_EQ(shadowFrame(camera).size(), 0u);
+}
+
+namespace
+{
+    // What comparing two frames' caster draws looks at.
+    bool sameDraws(const std::vector<gfx::recording::RecordedDraw>& a,
+                   const std::vector<gfx::recording::RecordedDraw>& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+        {
+            if (a[i].view != b[i].view || a[i].state != b[i].state || a[i].numIndices != b[i].numIndices ||
+                a[i].numVertices != b[i].numVertices)
+                return false;
+            for (int k = 0; k < 16; ++k)
+                if (a[i].model[k] != b[i].model[k])
+                    return false;
+        }
+        return true;
+    }
+
+    // A renderer's answers to the passes' questions.
+    struct Answers
+    {
+        bool transparent = false;
+        bool inMask = false;
+        bool lightmapStatic = false;
+        glm::vec3 low{0.0f}, high{0.0f};
+        GX::CasterFacts facts;
+
+        bool operator==(const Answers& o) const
+        {
+            return transparent == o.transparent && inMask == o.inMask && lightmapStatic == o.lightmapStatic &&
+                   low == o.low && high == o.high && facts.caster == o.facts.caster &&
+                   facts.layer == o.facts.layer && facts.drawsNothing == o.facts.drawsNothing &&
+                   facts.batched == o.facts.batched && facts.simple == o.facts.simple;
+        }
+    };
+
+    Answers answersOf(MeshRenderer* renderer, const std::bitset<32>& mask)
+    {
+        Answers a;
+        a.transparent = renderer->isTransparent();
+        a.inMask = renderer->checkLayerMask(mask);
+        a.lightmapStatic = renderer->isLightmapStatic();
+        const GX::AxisAlignedBox bounds = renderer->getBounds(true);
+        a.low = bounds.getMinimum();
+        a.high = bounds.getMaximum();
+        renderer->getCasterFacts(a.facts);
+        return a;
+    }
+}
+
+TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame)
+{
+    const EmptyCasterProgram caster;
+    GX::Camera* camera = shadowLights(30.0f);
+    camera->cullingMask.reset(7);
+    GX::Mesh* triangle = triangleMesh("kept.mesh");
+    GX::Mesh* other = triangleMesh("kept-other.mesh");
+    other->subMeshes[0]->indices = {0, 1, 2, 2, 1, 0};
+    other->subMeshes[0]->commit();
+
+    GX::Material* plain = GX::Material::create("memory/", "Kept.material");
+    plain->load();
+    GX::Material* decal = GX::Material::create("memory/", "KeptDecal.material");
+    decal->load();
+    decal->setUniformBool("ENABLE_MESH_DECALS", true);
+    decal->setUniformFloat("DECAL_EDGE_WIDTH", 0.5f);
+
+    // Five casters in a row; the first hangs under a parent object.
+    GX::GameObject* parent = nullptr;
+    attach<MeshRenderer>(parent);
+    std::vector<GX::GameObject*> objects(5, nullptr);
+    std::vector<MeshRenderer*> renderers;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+    {
+        MeshRenderer* renderer = attach<MeshRenderer>(objects[i]);
+        renderer->setMesh(triangle, false);
+        renderer->setSharedMaterials({plain});
+        renderer->setMaterials({nullptr});
+        objects[i]->getTransform()->setPosition(glm::vec3(float(i) - 2.0f, 0.0f, 5.0f));
+        renderers.push_back(renderer);
+    }
+    objects[0]->getTransform()->setParent(parent->getTransform());
+
+    // The frame with answers kept from the one before, then one taken anew
+    // (an asset change renews everything): both draw the same, and inside the
+    // passes every renderer answers as its object does outside them.
+    const auto check = [&](const char* what) {
+        shadowFrame(camera);
+        Renderer::beginPassFrame();
+        std::vector<Answers> kept;
+        for (MeshRenderer* renderer : renderers)
+            kept.push_back(answersOf(renderer, camera->cullingMask));
+        Renderer::endPassFrame();
+        const auto keptDraws = shadowFrame(camera);
+        for (std::size_t i = 0; i < renderers.size(); ++i)
+        {
+            Answers fresh = answersOf(renderers[i], camera->cullingMask);
+            // Outside the passes the facts hold for no frame and are not worked out.
+            fresh.facts.drawsNothing = kept[i].facts.drawsNothing;
+            fresh.facts.simple = kept[i].facts.simple;
+            EXPECT_TRUE(kept[i] == fresh) << what << ": renderer " << i;
+        }
+        GX::Asset::noteContentChanged();
+        const auto renewed = shadowFrame(camera);
+        EXPECT_TRUE(sameDraws(keptDraws, renewed)) << what << ": " << keptDraws.size() << " against "
+                                                   << renewed.size() << " draws";
+        return keptDraws;
+    };
+    const std::size_t all = check("start").size();
+    ASSERT_GT(all, 0u);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void(bool)> apply;  // true: changed, false: undone
+        bool fewerDraws;
+    };
+    MeshRenderer* added = nullptr;
+    GX::GameObject* addedObject = nullptr;
+    const std::vector<Change> changes = {
+        {"parent moved", [&](bool on) { parent->getTransform()->setPosition(glm::vec3(on ? 0.5f : 0.0f, 0, 0)); },
+         false},
+        {"moved", [&](bool on) { objects[1]->getTransform()->setPosition(glm::vec3(on ? -0.5f : -1.0f, 0, 5)); },
+         false},
+        {"scaled", [&](bool on) { objects[1]->getTransform()->setScale(glm::vec3(on ? 2.0f : 1.0f)); }, false},
+        {"object inactive", [&](bool on) { objects[2]->setEnabled(!on); }, true},
+        {"parent inactive", [&](bool on) { parent->setEnabled(!on); }, true},
+        {"renderer disabled", [&](bool on) { renderers[3]->setEnabled(!on); }, true},
+        {"no shadows cast", [&](bool on) { renderers[4]->setCastShadows(!on); }, true},
+        {"culled layer", [&](bool on) { objects[2]->setLayer(on ? 7 : 0); }, true},
+        {"batching static", [&](bool on) { objects[3]->setBatchingStatic(on); }, true},
+        {"occlusion static", [&](bool on) { objects[3]->setOcclusionStatic(on); }, false},
+        {"lighting static", [&](bool on) { objects[4]->setStatic(on); }, false},
+        {"mesh swapped", [&](bool on) { renderers[2]->setMesh(on ? other : triangle, false); }, false},
+        {"mesh gone", [&](bool on) { renderers[2]->setMesh(on ? nullptr : triangle, false); }, true},
+        {"material swapped", [&](bool on) { renderers[1]->setSharedMaterial(0, on ? decal : plain); }, true},
+        {"shared material changed",
+         [&](bool on) {
+             plain->setUniformBool("ENABLE_MESH_DECALS", on);
+             plain->setUniformFloat("DECAL_EDGE_WIDTH", on ? 0.5f : 0.0f);
+         },
+         true},
+        {"own copy", [&](bool on) {
+             if (on)
+                 renderers[0]->getMaterial(0)->setUniformBool("ENABLE_MESH_DECALS", true);
+             else
+                 renderers[0]->dropMaterial(0);
+         },
+         false},
+        {"renderer added", [&](bool on) {
+             if (on)
+             {
+                 added = attach<MeshRenderer>(addedObject);
+                 added->setMesh(other, false);
+                 addedObject->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 5.0f));
+             }
+             else
+                 addedObject->removeComponent(added);
+         },
+         false},
+        {"renderer removed", [&](bool on) {
+             if (on)
+                 objects[4]->removeComponent(renderers[4]);
+             else
+             {
+                 renderers[4] = new MeshRenderer();
+                 objects[4]->addComponent(renderers[4]);
+                 renderers[4]->setMesh(triangle, false);
+                 renderers[4]->setSharedMaterials({plain});
+             }
+         },
+         true},
+    };
+    for (const Change& change : changes)
+    {
+        change.apply(true);
+        // The removed renderer (the last) is gone until it is made again.
+        const bool removed = std::string(change.what) == "renderer removed";
+        if (removed)
+            renderers.pop_back();
+        const std::size_t changed = check(change.what).size();
+        if (change.fewerDraws)
+        {
+            EXPECT_LT(changed, all) << change.what;
+        }
+        if (removed)
+            renderers.push_back(nullptr);
+        change.apply(false);
+        EXPECT_EQ(check(change.what).size(), all) << change.what << " undone";
+    }
 }

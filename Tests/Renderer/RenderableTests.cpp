@@ -35,7 +35,7 @@ TEST(Renderables, ListedFromConstructionUntilDestruction)
         Box a, b;
         EXPECT_EQ(Renderer::renderables.size(), before + 2);
         EXPECT_LT(position(&a), position(&b));
-        EXPECT_TRUE(a.castShadows);
+        EXPECT_TRUE(a.getCastShadows());
         EXPECT_TRUE(a.getCastShadows());
         EXPECT_EQ(a.renderQueue, GX::RenderQueue::Ordinary);
         EXPECT_TRUE(a.checkLayerMask(std::bitset<32>()));

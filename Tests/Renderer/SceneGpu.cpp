@@ -262,9 +262,9 @@ TEST_F(SceneGpu, PrimitiveWithoutItsMaterialDrawsWithTheDefaultDeferredMaterial)
             ASSERT_NE(loaded, nullptr);
             auto* meshRenderer = loaded->getComponent<GX::MeshRenderer>("MeshRenderer");
             ASSERT_NE(meshRenderer, nullptr);
-            ASSERT_NE(meshRenderer->mesh, nullptr);
-            ASSERT_EQ(meshRenderer->sharedMaterials.size(), 1u);
-            EXPECT_EQ(meshRenderer->sharedMaterials[0], Renderer::defaultDeferredMaterial);
+            ASSERT_NE(meshRenderer->getMesh(), nullptr);
+            ASSERT_EQ(meshRenderer->getSharedMaterials().size(), 1u);
+            EXPECT_EQ(meshRenderer->getSharedMaterials()[0], Renderer::defaultDeferredMaterial);
             EXPECT_EQ(GX::BatchedGeometry::getSingleton().batches.size(), batched ? 1u : 0u);
             camera = engine->getGameObjectByUniqueName("eye-id")->getComponent<GX::Camera>("Camera");
             ASSERT_NE(camera, nullptr);

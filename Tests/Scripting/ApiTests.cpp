@@ -326,7 +326,7 @@ TEST_F(ScriptApi, SettingASharedMaterialDropsTheInstanceCopy)
     auto* renderer = new GX::MeshRenderer();
     probe->addComponent(renderer);
     renderer->addSharedMaterial(shared);
-    renderer->materials.assign(1, nullptr);
+    renderer->setMaterials({nullptr});
     EXPECT_EQ(call("SharedMaterials", {renderer->getManagedObject(), replacement->getManagedObject()},
                    "MeshRenderer,Material"),
               (Lines{"copy set True True", "copy gone True", "fresh True", "shared True count 1 null"}));

@@ -94,7 +94,7 @@ TEST_F(TerrainFileTests, LayersAndVegetationRoundTrip)
     details->addMeshes({}, 1.0f);
     terrain->treeImpostorStartDistance = 12.0f;
     terrain->drawGrass = false;
-    terrain->castShadows = false;
+    terrain->setCastShadows(false);
     terrain->save("Terrains/B.terrain");
 
     GX::GameObject* other = nullptr;
@@ -107,7 +107,7 @@ TEST_F(TerrainFileTests, LayersAndVegetationRoundTrip)
     ASSERT_EQ(copy->getGrassLayers()[0]->batches.size(), 2u);
     EXPECT_EQ(copy->getGrassLayers()[0]->batches[1]->vertexCount, 8u);
     EXPECT_EQ(copy->treeImpostorStartDistance, 12.0f);
-    EXPECT_FALSE(copy->castShadows);
+    EXPECT_FALSE(copy->getCastShadows());
     EXPECT_EQ(copy->getTextureLayers()[0].worldSize, 12.0f);
 }
 

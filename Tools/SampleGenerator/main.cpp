@@ -82,7 +82,7 @@ namespace
         object->addComponent(renderer);
         renderer->setMesh(mesh, false);
         renderer->addSharedMaterial(material);
-        renderer->materials.assign(renderer->sharedMaterials.size(), nullptr);
+        renderer->setMaterials(std::vector<GX::Material*>(renderer->getSharedMaterials().size(), nullptr));
         return true;
     }
 

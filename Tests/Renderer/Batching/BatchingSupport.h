@@ -139,7 +139,7 @@ protected:
         auto* renderer = new GX::MeshRenderer();
         go->addComponent(renderer);
         renderer->setMesh(mesh, false);
-        renderer->sharedMaterials.assign(mesh->subMeshes.size(), mat);
+        renderer->setSharedMaterials(std::vector<GX::Material*>(mesh->subMeshes.size(), mat));
         return renderer;
     }
 };

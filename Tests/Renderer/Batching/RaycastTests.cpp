@@ -193,7 +193,7 @@ TEST_F(RaycastTests, NearestHitFirstAndFiltersOfObjects)
     SceneRaycastOptions shadows;
     shadows.castShadowsFilter = true;
     shadows.castShadowsValue = true;
-    near->castShadows = false;
+    near->setCastShadows(false);
     ASSERT_EQ(castZ(shadows, {0, 0, -5}).size(), 1u);
     EXPECT_EQ(castZ(shadows, {0, 0, -5})[0].meshRenderer, far);
 

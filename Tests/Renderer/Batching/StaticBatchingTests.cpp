@@ -38,7 +38,7 @@ TEST_F(StaticBatchingTests, BatchKeySplitsByLayerAndCastShadows)
     object(cubeMesh(), stone, {3, 0, 0}, true, 0);
     object(cubeMesh(), stone, {6, 0, 0}, true, 4);
     object(cubeMesh(), wood, {9, 0, 0}, true, 0);
-    object(cubeMesh(), stone, {12, 0, 0}, true, 0)->castShadows = false;
+    object(cubeMesh(), stone, {12, 0, 0}, true, 0)->setCastShadows(false);
     object(cubeMesh(), stone, {15, 0, 0}, false, 0);  // not batching static
 
     geometry.rebuild(false);
@@ -79,8 +79,8 @@ TEST_F(StaticBatchingTests, SkipsDisabledRenderersInactiveObjectsAndEmptyMateria
     object(cubeMesh(), stone)->setEnabled(false);
     object(cubeMesh(), stone)->getGameObject()->setEnabled(false);
     GX::MeshRenderer* slots = object(cubeMesh(3), stone);
-    slots->sharedMaterials = {nullptr, unloaded, stone};
-    object(cubeMesh(2), stone)->sharedMaterials.resize(1);  // second slot out of range
+    slots->setSharedMaterials({nullptr, unloaded, stone});
+    object(cubeMesh(2), stone)->setSharedMaterials({stone});  // second slot out of range
 
     geometry.rebuild(false);
     ASSERT_EQ(geometry.batches.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(StaticBatchingTests, CacheRoundTripKeepsGeometryAndConvertsColours)
     GX::MeshRenderer* lit = object(cubeMesh(), stone, {2, 3, 4}, true, 7);
     lit->getGameObject()->setStatic(true);
     lit->lightmapSize = 3;
-    lit->castShadows = false;
+    lit->setCastShadows(false);
     object(cubeMesh(), stone, {0, 0, 0});
     geometry.rebuild(true);
     ASSERT_EQ(geometry.batches.size(), 2u);
