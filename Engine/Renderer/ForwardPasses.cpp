@@ -347,12 +347,18 @@ namespace GX::ForwardPasses
         e.draws.clear();
         e.others.clear();
         CameraFacts facts;
-        // Each renderable's memory is asked for a few entries ahead (what its caster facts read too).
-        constexpr std::size_t ahead = 8;
+        // Each renderable's memory is asked for a few entries ahead: the object itself, then what its answers read.
+        constexpr std::size_t objectAhead = 16, factsAhead = 8;
         for (std::size_t i = 0; i < count; ++i)
         {
-            if (Renderer::passFrame != 0 && i + ahead < count)
-                e.renderables[i + ahead]->prefetchCasterFacts();
+            if (Renderer::passFrame != 0 && i + objectAhead < count)
+            {
+                const char* object = reinterpret_cast<const char*>(e.renderables[i + objectAhead]);
+                __builtin_prefetch(object);
+                __builtin_prefetch(object + 64);
+            }
+            if (Renderer::passFrame != 0 && i + factsAhead < count)
+                e.renderables[i + factsAhead]->prefetchCameraFacts();
             if (Renderer::passFrame != 0)
                 e.renderables[i]->getCameraFacts(facts);
             else

@@ -991,6 +991,20 @@ namespace GX
         }
     }
 
+    void MeshRenderer::prefetchCameraFacts() const
+    {
+        // The frame state, the draw record (its matrices serve the draw), the variants and the flags after them.
+        const char* frame = reinterpret_cast<const char*>(&frameState);
+        __builtin_prefetch(frame);
+        __builtin_prefetch(frame + sizeof(FrameState) - 1);
+        const char* drawn = reinterpret_cast<const char*>(&record);
+        for (std::size_t offset = 0; offset < sizeof(DrawRecord); offset += 64)
+            __builtin_prefetch(drawn + offset);
+        __builtin_prefetch(reinterpret_cast<const char*>(&firstVariants));
+        __builtin_prefetch(reinterpret_cast<const char*>(&firstVariants) + sizeof(firstVariants) - 1);
+        __builtin_prefetch(&skinned);
+    }
+
     void MeshRenderer::getCameraFacts(CameraFacts& facts)
     {
         facts = CameraFacts{};

@@ -70,6 +70,7 @@ namespace GX
         void prefetchCasterFacts() const override;
         // Stable while a frame's passes run; simple for one plain deferred draw.
         void getCameraFacts(CameraFacts& facts) override;
+        void prefetchCameraFacts() const override;
         bool skipFollowsBatchingFlag() override { return true; }
         bool mayDrawInPath(RenderPath path) override;
 

@@ -165,6 +165,8 @@ namespace GX
         virtual void getCasterFacts(CasterFacts& facts);
         // The camera passes' questions at once; by default not stable (the passes ask the renderable).
         virtual void getCameraFacts(CameraFacts& facts);
+        // Asks the memory getCameraFacts reads to be fetched (walks call it a few entries ahead).
+        virtual void prefetchCameraFacts() const {}
         // Asks the memory getCasterFacts reads to be fetched (walks call it a few entries ahead).
         virtual void prefetchCasterFacts() const {}
         // True when a skipsCameraRender of true holds until the object's batching-static
