@@ -331,6 +331,42 @@ namespace
             return Look::Blue;
         return c.r + c.g + c.b < 30.0f ? Look::Nothing : Look::Other;
     }
+
+    // A mesh renderer of `mesh` drawn with `material` on the object.
+    GX::MeshRenderer* addRenderer(GX::GameObject* object, GX::Mesh* mesh, GX::Material* material)
+    {
+        auto* renderer = new GX::MeshRenderer();
+        object->addComponent(renderer);
+        renderer->setMesh(mesh, false);
+        renderer->addSharedMaterial(material);
+        renderer->onSceneLoaded();
+        return renderer;
+    }
+
+    // A sun above and a camera in front of the origin looking at (0, 0.5, 0), clearing to black.
+    GX::Camera* addSunAndCamera()
+    {
+        GX::Engine* engine = GX::Engine::getSingleton();
+        GX::GameObject* sun = engine->createGameObject();
+        auto* light = new GX::Light();
+        sun->addComponent(light);
+        light->setType(2);
+        light->intensity = 2.0f;
+        const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
+        sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+
+        GX::GameObject* eye = engine->createGameObject();
+        auto* camera = new GX::Camera();
+        eye->addComponent(camera);
+        const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
+        eye->getTransform()->setPosition(eyePosition);
+        eye->getTransform()->setRotation(glm::quatLookAtLH(
+            glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
+        camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        camera->clearFlags = GX::ClearFlags::SolidColor;
+        Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+        return camera;
+    }
 }
 
 // Two cubes share one material; each change to the scene shows in the frames drawn after it
@@ -345,14 +381,7 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
     GX::Mesh* cubeMesh = NorvaGpuTest::makeTestMesh("cube.mesh", true);
 
     const glm::vec3 left(-1.2f, 0.5f, 0.0f), right(1.2f, 0.5f, 0.0f);
-    const auto addCube = [&](GX::GameObject* object) {
-        auto* renderer = new GX::MeshRenderer();
-        object->addComponent(renderer);
-        renderer->setMesh(cubeMesh, false);
-        renderer->addSharedMaterial(shared);
-        renderer->onSceneLoaded();
-        return renderer;
-    };
+    const auto addCube = [&](GX::GameObject* object) { return addRenderer(object, cubeMesh, shared); };
     GX::GameObject* a = engine->createGameObject();
     a->getTransform()->setPosition(left);
     GX::MeshRenderer* rendererA = addCube(a);
@@ -360,24 +389,7 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
     b->getTransform()->setPosition(right);
     GX::MeshRenderer* rendererB = addCube(b);
 
-    GX::GameObject* sun = engine->createGameObject();
-    auto* light = new GX::Light();
-    sun->addComponent(light);
-    light->setType(2);
-    light->intensity = 2.0f;
-    const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
-    sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
-
-    GX::GameObject* eye = engine->createGameObject();
-    camera = new GX::Camera();
-    eye->addComponent(camera);
-    const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
-    eye->getTransform()->setPosition(eyePosition);
-    eye->getTransform()->setRotation(
-        glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
-    camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    camera->clearFlags = GX::ClearFlags::SolidColor;
-    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+    camera = addSunAndCamera();
 
     struct Case
     {
@@ -472,31 +484,9 @@ TEST_F(SceneGpu, CameraCullingKeepsEachRenderersAnswersForTheFrame)
         GX::GameObject* object = engine->createGameObject();
         object->setName(name);
         object->getTransform()->setPosition(position);
-        auto* renderer = new GX::MeshRenderer();
-        object->addComponent(renderer);
-        renderer->setMesh(cubeMesh, false);
-        renderer->addSharedMaterial(red);
-        renderer->onSceneLoaded();
-        return renderer;
+        return addRenderer(object, cubeMesh, red);
     };
-
-    GX::GameObject* eye = engine->createGameObject();
-    camera = new GX::Camera();
-    eye->addComponent(camera);
-    const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
-    eye->getTransform()->setPosition(eyePosition);
-    eye->getTransform()->setRotation(
-        glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
-    camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    camera->clearFlags = GX::ClearFlags::SolidColor;
-    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
-    GX::GameObject* sun = engine->createGameObject();
-    auto* light = new GX::Light();
-    sun->addComponent(light);
-    light->setType(2);
-    light->intensity = 2.0f;
-    const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
-    sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+    camera = addSunAndCamera();
 
     const glm::vec3 left(-1.2f, 0.5f, 0.0f), right(1.2f, 0.5f, 0.0f);
     GX::MeshRenderer* a = addCube("a", left);
