@@ -260,12 +260,15 @@ namespace GX::ForwardPasses
         // The culling margin of the camera passes.
         constexpr float cameraMargin = 1.5f;
 
-        // Entry `i` made from its renderable's facts.
+        // Entry `i` made again from its renderable's facts (a plain draw keeps its slot in `draws`);
+        // a renderer whose answers changed needs only this for its entry, and `others` when its
+        // queue or stability changed.
         void takeCameraFacts(ForwardPasses::CameraEntries& e, std::size_t i, const CameraFacts& facts)
         {
             using Test = CameraEntries::Test;
             e.queue[i] = facts.queue;
             e.paths[i] = facts.paths;
+            const std::uint32_t slot = e.draw[i];
             e.draw[i] = 0;
             e.x[i] = e.y[i] = e.z[i] = e.radius[i] = 0.0f;
             e.layerBit[i] = facts.layer >= 0 && facts.layer < 32 ? 1u << std::uint32_t(facts.layer) : 0u;
@@ -289,14 +292,14 @@ namespace GX::ForwardPasses
             }
             if (facts.stable && facts.simple && e.test[i] != Test::Never)
             {
-                e.draws.push_back(facts.draw);
-                e.draw[i] = std::uint32_t(e.draws.size());
+                if (slot != 0)
+                    e.draws[slot - 1] = facts.draw;
+                else
+                    e.draws.push_back(facts.draw);
+                e.draw[i] = slot != 0 ? slot : std::uint32_t(e.draws.size());
             }
         }
-    }
 
-    namespace
-    {
         // Whether entry `i` passes the camera's filter; `mask` is the camera's culling mask.
         inline bool entryPasses(const CameraEntries& e, std::size_t i, Camera* camera, const FrustumPlanes& planes,
                                 std::uint32_t mask)
@@ -343,7 +346,7 @@ namespace GX::ForwardPasses
         e.radius.resize(count);
         e.paths.resize(count);
         e.queue.resize(count);
-        e.draw.resize(count);
+        e.draw.assign(count, 0);
         e.draws.clear();
         e.others.clear();
         CameraFacts facts;
@@ -373,7 +376,6 @@ namespace GX::ForwardPasses
     void cullCameraEntries(const CameraEntries& e, Camera* camera, const FrustumPlanes& planes,
                            std::vector<std::uint32_t>& visible)
     {
-        using Test = CameraEntries::Test;
         visible.clear();
         const std::size_t count = e.renderables.size();
         visible.reserve(count);
