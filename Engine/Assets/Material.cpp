@@ -505,6 +505,11 @@ namespace GX
         lastUpload = UploadRun{this, program, uniformsRevision, programs, textures};
     }
 
+    bool Material::uploadsOnlyOwnValues(Shader::PassProgram* program)
+    {
+        return program && drawUniformsFor(program).ownValues;
+    }
+
     void Material::beginUploadRun() { lastUpload = UploadRun{}; }
 
     bool Material::upload(Shader::PassProgram* program, RenderCamera* camera, bool values)

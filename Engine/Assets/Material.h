@@ -123,6 +123,9 @@ namespace GX
         // last upload was not this material's with `program` (the layer keeps
         // uniform values between draws); the textures are bound every draw.
         void submitUniformsInRun(Shader::PassProgram* program, RenderCamera* camera);
+        // True when no value `program` uploads shares a name with the renderer's
+        // own uniforms (what the renderer sets after an upload stays set).
+        bool uploadsOnlyOwnValues(Shader::PassProgram* program);
         // Starts an upload run: its first upload sends every value. Whoever sets
         // uniforms between two uploads of a run starts a new one.
         static void beginUploadRun();

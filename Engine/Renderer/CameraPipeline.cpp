@@ -12,6 +12,7 @@
 #include "Renderer/Environment.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
 #include "Renderer/OcclusionCulling.h"
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Primitives.h"
@@ -352,6 +353,8 @@ namespace GX::CameraPipeline
             // forward path, once the G-buffer pass ran.
             std::vector<Renderable*> visible;
             bool visibleKnown = false;
+            // The camera entries that passed its filter (ForwardPasses::cameraEntries).
+            std::vector<std::uint32_t> passed;
 
             // The view of a pass in this camera's block.
             gfx::ViewId view(int pass) const { return gfx::ViewId(B + pass); }
@@ -481,26 +484,38 @@ namespace GX::CameraPipeline
             Camera* camera = f.camera;
             const std::uint64_t opaque = ForwardPasses::opaqueState(camera->invertCulling);
             PassUniforms::beginPassEpoch();
+            using Entries = ForwardPasses::CameraEntries;
+            const Entries& entries = ForwardPasses::cameraEntries();
+            std::vector<std::uint32_t>& passed = f.passed;
+            ForwardPasses::cullCameraEntries(entries, camera, camera->getFrustumPlanes(), passed);
             f.visible.clear();
-            const ForwardPasses::CameraCandidates& candidates = ForwardPasses::cameraCandidates();
-            f.visible.reserve(candidates.objects.size());
-            const FrustumPlanes planes = camera->getFrustumPlanes();
-            for (std::size_t i = 0; i < candidates.objects.size(); ++i)
-                if (ForwardPasses::passesCameraFilter(candidates.objects[i], camera, &planes,
-                                                      candidates.checked[i] != 0))
-                    f.visible.push_back(candidates.objects[i]);
             f.visibleKnown = true;
             const std::function<void()> cameraUniforms = [camera] { ForwardPasses::setCameraUniforms(camera); };
             const int view = f.B + GBuffer;
-            std::size_t forward = 0;
-            for (Renderable* renderable : f.visible)
+            constexpr std::uint8_t deferredPath = 1u << std::uint32_t(RenderPath::Deferred);
+            constexpr std::uint8_t forwardPath = 1u << std::uint32_t(RenderPath::Forward);
+            // Plain draws in a row share what they set up; their matrices are fetched a few draws ahead.
+            MeshRenderer::CameraRun run;
+            constexpr std::size_t ahead = 4;
+            for (std::size_t k = 0; k < passed.size(); ++k)
             {
-                renderable->onRenderViews(camera, &view, 1, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
-                                          cameraUniforms);
-                if (renderable->mayDrawInPath(RenderPath::Forward))
-                    f.visible[forward++] = renderable;
+                if (k + ahead < passed.size())
+                    if (const std::uint32_t next = entries.draw[passed[k + ahead]])
+                        __builtin_prefetch(entries.draws[next - 1].model);
+                const std::uint32_t i = passed[k];
+                Renderable* renderable = entries.renderables[i];
+                const bool stable = entries.test[i] != Entries::Test::Ask;
+                if (const std::uint32_t draw = entries.draw[i])
+                    run.submit(entries.draws[draw - 1], camera, view, opaque, cameraUniforms);
+                else if (!stable || (entries.paths[i] & deferredPath) != 0)
+                {
+                    run.end();
+                    renderable->onRenderViews(camera, &view, 1, opaque, gfx::ProgramHandle{}, RenderPath::Deferred,
+                                              cameraUniforms);
+                }
+                if (stable ? (entries.paths[i] & forwardPath) != 0 : renderable->mayDrawInPath(RenderPath::Forward))
+                    f.visible.push_back(renderable);
             }
-            f.visible.resize(forward);
         }
 
         // Decal layers: overlapping decals go to later layers, each reading the

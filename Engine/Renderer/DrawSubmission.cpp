@@ -145,7 +145,7 @@ namespace GX::DrawSubmission
     }
 
     void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
-                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant)
+                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant, std::uint8_t flags)
     {
         if (gfx::isValid(lightmap))
         {
@@ -162,7 +162,7 @@ namespace GX::DrawSubmission
         gfx::ProgramHandle submitProgram = program;
         if (!overriding)
             submitProgram.idx = variant ? variant->program : gfx::kInvalidHandle;
-        submitToViews(views, viewCount, submitProgram);
+        submitToViews(views, viewCount, submitProgram, flags);
     }
 
     void submitToViews(const int* views, int viewCount, gfx::ProgramHandle program, std::uint8_t flags)

@@ -80,8 +80,10 @@ namespace GX::DrawSubmission
     void submit(int view, gfx::TextureHandle lightmap, const std::function<void()>& callback, bool overriding,
                 gfx::ProgramHandle program, const Shader::PassProgram* variant);
     // The same draw submitted to each of `views` in order, the callback run once.
+    // `flags` discard after the last view.
     void submit(const int* views, int viewCount, gfx::TextureHandle lightmap, const std::function<void()>& callback,
-                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant);
+                bool overriding, gfx::ProgramHandle program, const Shader::PassProgram* variant,
+                std::uint8_t flags = GFX_DISCARD_ALL);
 
     // The recorded draw submitted to each of `views` in order with `program`,
     // `flags` discarding after the last.

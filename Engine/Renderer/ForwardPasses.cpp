@@ -255,6 +255,136 @@ namespace GX::ForwardPasses
         return candidates;
     }
 
+    namespace
+    {
+        // The culling margin of the camera passes.
+        constexpr float cameraMargin = 1.5f;
+
+        // Entry `i` made again from its renderable's facts (a plain draw keeps its slot in `draws`);
+        // a renderer whose answers changed needs only this for its entry, and `others` when its
+        // queue or stability changed.
+        void takeCameraFacts(ForwardPasses::CameraEntries& e, std::size_t i, const CameraFacts& facts)
+        {
+            using Test = CameraEntries::Test;
+            e.queue[i] = facts.queue;
+            e.paths[i] = facts.paths;
+            const std::uint32_t slot = e.draw[i];
+            e.draw[i] = 0;
+            e.x[i] = e.y[i] = e.z[i] = e.radius[i] = 0.0f;
+            e.layerBit[i] = facts.layer >= 0 && facts.layer < 32 ? 1u << std::uint32_t(facts.layer) : 0u;
+            if (!facts.stable)
+                e.test[i] = Test::Ask;
+            else if (facts.drawsNothing || e.layerBit[i] == 0)
+                e.test[i] = Test::Never;
+            else if (facts.alwaysVisible || facts.bounds.isInfinite())
+                e.test[i] = Test::Always;
+            else if (facts.bounds.isNull())
+                e.test[i] = Test::Never;
+            else
+            {
+                // As Camera::isInPlanes computes them.
+                e.test[i] = Test::Planes;
+                const glm::vec3 centre = facts.bounds.getCenter();
+                e.x[i] = centre.x;
+                e.y[i] = centre.y;
+                e.z[i] = centre.z;
+                e.radius[i] = facts.bounds.getMaxHalfExtent() * cameraMargin;
+            }
+            if (facts.stable && facts.simple && e.test[i] != Test::Never)
+            {
+                if (slot != 0)
+                    e.draws[slot - 1] = facts.draw;
+                else
+                    e.draws.push_back(facts.draw);
+                e.draw[i] = slot != 0 ? slot : std::uint32_t(e.draws.size());
+            }
+        }
+
+        // Whether entry `i` passes the camera's filter; `mask` is the camera's culling mask.
+        inline bool entryPasses(const CameraEntries& e, std::size_t i, Camera* camera, const FrustumPlanes& planes,
+                                std::uint32_t mask)
+        {
+            using Test = CameraEntries::Test;
+            const Test test = e.test[i];
+            if (test == Test::Ask)
+                return passesCameraFilter(e.renderables[i], camera, &planes, e.checked[i] != 0);
+            if (test == Test::Never || (e.layerBit[i] & mask) == 0)
+                return false;
+            if (test == Test::Always)
+                return true;
+            // Camera::isInPlanes on the sphere taken from the bounds.
+            const float x = e.x[i], y = e.y[i], z = e.z[i], limit = -e.radius[i];
+            for (const glm::vec4& plane : planes)
+                if (plane.x * x + plane.y * y + plane.z * z + plane.w <= limit)
+                    return false;
+            return true;
+        }
+    }
+
+    const CameraEntries& cameraEntries()
+    {
+        static CameraEntries entries;
+        static std::uint32_t frame = 0;
+        static std::uint64_t listRevision = 0, batchingRevision = 0;
+        const CameraCandidates& candidates = cameraCandidates();
+        if (Renderer::passFrame != 0 && frame == Renderer::passFrame &&
+            listRevision == Renderer::renderables.getRevision() &&
+            batchingRevision == GameObject::getBatchingRevision())
+            return entries;
+        frame = Renderer::passFrame;
+        listRevision = Renderer::renderables.getRevision();
+        batchingRevision = GameObject::getBatchingRevision();
+        CameraEntries& e = entries;
+        const std::size_t count = candidates.objects.size();
+        e.renderables.assign(candidates.objects.begin(), candidates.objects.end());
+        e.checked.assign(candidates.checked.begin(), candidates.checked.end());
+        e.test.resize(count);
+        e.layerBit.resize(count);
+        e.x.resize(count);
+        e.y.resize(count);
+        e.z.resize(count);
+        e.radius.resize(count);
+        e.paths.resize(count);
+        e.queue.resize(count);
+        e.draw.assign(count, 0);
+        e.draws.clear();
+        e.others.clear();
+        CameraFacts facts;
+        // Each renderable's memory is asked for a few entries ahead: the object itself, then what its answers read.
+        constexpr std::size_t objectAhead = 16, factsAhead = 8;
+        for (std::size_t i = 0; i < count; ++i)
+        {
+            if (Renderer::passFrame != 0 && i + objectAhead < count)
+            {
+                const char* object = reinterpret_cast<const char*>(e.renderables[i + objectAhead]);
+                __builtin_prefetch(object);
+                __builtin_prefetch(object + 64);
+            }
+            if (Renderer::passFrame != 0 && i + factsAhead < count)
+                e.renderables[i + factsAhead]->prefetchCameraFacts();
+            if (Renderer::passFrame != 0)
+                e.renderables[i]->getCameraFacts(facts);
+            else
+                facts = CameraFacts{};
+            takeCameraFacts(e, i, facts);
+            if (e.test[i] == CameraEntries::Test::Ask || e.queue[i] != RenderQueue::Ordinary)
+                e.others.push_back(std::uint32_t(i));
+        }
+        return e;
+    }
+
+    void cullCameraEntries(const CameraEntries& e, Camera* camera, const FrustumPlanes& planes,
+                           std::vector<std::uint32_t>& visible)
+    {
+        visible.clear();
+        const std::size_t count = e.renderables.size();
+        visible.reserve(count);
+        const auto mask = std::uint32_t(camera->cullingMask.to_ulong());
+        for (std::size_t i = 0; i < count; ++i)
+            if (entryPasses(e, i, camera, planes, mask))
+                visible.push_back(std::uint32_t(i));
+    }
+
     bool passesCameraFilter(Renderable* renderable, Camera* camera, const FrustumPlanes* planes, bool checked)
     {
         if (!checked && (renderable->skipsCameraRender() || renderable->isDecal()))
@@ -264,8 +394,8 @@ namespace GX::ForwardPasses
         if (renderable->isAlwaysVisible() || !camera)
             return true;
         if (planes)
-            return Camera::isInPlanes(*planes, renderable->getBounds(true), 1.5f);
-        return camera->isInFrustum(renderable->getBounds(true), 1.5f);
+            return Camera::isInPlanes(*planes, renderable->getBounds(true), cameraMargin);
+        return camera->isInFrustum(renderable->getBounds(true), cameraMargin);
     }
 
     void renderObjects(Camera* camera, int viewBase, RenderQueue queue, const glm::mat4& view,
@@ -309,6 +439,21 @@ namespace GX::ForwardPasses
             for (Renderable* renderable : *visible)
                 if (renderable->renderQueue == queue)
                     consider(renderable);
+        }
+        else if (camera && Renderer::passFrame != 0)
+        {
+            // The ordinary queue's stable entries are left out of the others.
+            const FrustumPlanes planes = camera->getFrustumPlanes();
+            const CameraEntries& entries = cameraEntries();
+            const auto mask = std::uint32_t(camera->cullingMask.to_ulong());
+            for (std::uint32_t i : entries.others)
+            {
+                Renderable* renderable = entries.renderables[i];
+                const RenderQueue entryQueue =
+                    entries.test[i] == CameraEntries::Test::Ask ? renderable->renderQueue : entries.queue[i];
+                if (entryQueue == queue && entryPasses(entries, i, camera, planes, mask))
+                    consider(renderable);
+            }
         }
         else
         {

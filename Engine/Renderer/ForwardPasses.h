@@ -8,6 +8,7 @@
 #include <gfx/gfx.h>
 
 #include "Renderer/Camera.h"
+#include "Renderer/Renderable.h"
 
 namespace GX
 {
@@ -58,6 +59,38 @@ namespace GX
             std::vector<Renderable*> decals;
         };
         const CameraCandidates& cameraCandidates();
+        // The camera passes' answers of the candidate objects (cameraCandidates().objects,
+        // in that order), one getCameraFacts per renderable, kept while a frame's passes
+        // run and the candidate lists stay; outside them every entry asks its renderable.
+        struct CameraEntries
+        {
+            enum class Test : std::uint8_t
+            {
+                Planes,  // layer, then the sphere against the frustum planes
+                Always,  // layer only
+                Never,
+                Ask,  // passesCameraFilter
+            };
+            std::vector<Renderable*> renderables;
+            std::vector<std::uint8_t> checked;  // as CameraCandidates::checked
+            std::vector<Test> test;
+            // 1 << layer (0: no layer a mask takes).
+            std::vector<std::uint32_t> layerBit;
+            // The bounds' centre and half extent times the culling margin.
+            std::vector<float> x, y, z, radius;
+            std::vector<std::uint8_t> paths;
+            std::vector<RenderQueue> queue;
+            // 1 + the entry's index in `draws`, 0 when it draws through onRenderViews.
+            std::vector<std::uint32_t> draw;
+            std::vector<CameraDraw> draws;
+            // Entries not in the ordinary queue, and those that ask their renderable.
+            std::vector<std::uint32_t> others;
+        };
+        const CameraEntries& cameraEntries();
+        // The entries that pass a camera's filter (as passesCameraFilter), in order.
+        void cullCameraEntries(const CameraEntries& entries, Camera* camera, const FrustumPlanes& planes,
+                               std::vector<std::uint32_t>& visible);
+
         // Whether a renderable takes part in a camera's object and G-buffer passes.
         // `planes`, when given, are the camera's frustum planes taken once for the pass;
         // `checked`: the renderable is known to be no decal and not to skip camera passes.

@@ -22,6 +22,7 @@
 #include "Renderer/DrawSubmission.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
+#include "Renderer/PassUniforms.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/RendererAssets.h"
 #include "Serialization/Scene.h"
@@ -979,7 +980,7 @@ namespace GX
 
     void MeshRenderer::renderCameraViews(const FrameState& frame, RenderCamera* renderCamera, const int* views,
                                          int viewCount, std::uint64_t state, RenderPath renderPath,
-                                         const std::function<void()>& callback)
+                                         const std::function<void()>& callback, std::uint8_t flags)
     {
         if ((frame.paths & (1u << std::uint32_t(renderPath))) == 0)
             return;
@@ -1061,9 +1062,118 @@ namespace GX
                     setObjectUniforms(subMesh, level, decals && edgeWidth > 0.0f, record.normalMatrix,
                                       record.inverseModel, reads.decalCount, reads.normalMatrix, reads.inverseModel);
                     DrawSubmission::submit(views, viewCount, lightmap, callback, false, gfx::ProgramHandle{},
-                                           variant);
+                                           variant, flags);
                 });
         }
+    }
+
+    void MeshRenderer::prefetchCameraFacts() const
+    {
+        // The frame state, the draw record (its matrices serve the draw), the variants and the flags after them.
+        const char* frame = reinterpret_cast<const char*>(&frameState);
+        __builtin_prefetch(frame);
+        __builtin_prefetch(frame + sizeof(FrameState) - 1);
+        const char* drawn = reinterpret_cast<const char*>(&record);
+        for (std::size_t offset = 0; offset < sizeof(DrawRecord); offset += 64)
+            __builtin_prefetch(drawn + offset);
+        __builtin_prefetch(reinterpret_cast<const char*>(&firstVariants));
+        __builtin_prefetch(reinterpret_cast<const char*>(&firstVariants) + sizeof(firstVariants) - 1);
+        __builtin_prefetch(&skinned);
+    }
+
+    void MeshRenderer::getCameraFacts(CameraFacts& facts)
+    {
+        facts = CameraFacts{};
+        facts.queue = renderQueue;
+        facts.stable = Renderer::passFrame != 0;
+        // Outside a frame's passes the camera passes ask the renderer itself.
+        if (!facts.stable)
+            return;
+        const FrameState& frame = currentFrameState();
+        // No object: no layer mask takes it; not drawable: its draws and forward turn submit nothing.
+        if (!gameObject || !frame.drawable)
+        {
+            facts.drawsNothing = true;
+            return;
+        }
+        facts.layer = frame.layer;
+        facts.alwaysVisible = skinned;
+        facts.paths = frame.paths;
+        const DrawRecord& drawn = drawRecord();
+        facts.bounds = drawn.worldBounds;
+        // What renderCameraViews does in the deferred path, when it comes to one plain draw.
+        if (skinned || frame.occlusionStatic || mesh->subMeshes.size() != 1)
+            return;
+        SubMesh* subMesh = mesh->subMeshes[0];
+        Shader* shader = frame.first.shader;
+        if (!subMesh || !gfx::isValid(subMesh->vertexBuffer) || !subMesh->lodIndices.empty() ||
+            subMesh->indices.empty() || !gfx::isValid(subMesh->indexBuffer) || !shader || !shader->isLoaded() ||
+            shader->renderMode != RenderPath::Deferred || decalsEnabled(frame.first.material))
+            return;
+        if (firstVariants.end() - firstVariants.begin() != 1)
+            return;
+        Shader::PassProgram* variant = *firstVariants.begin();
+        if (!variant || variant->iteration == Shader::IterationMode::PerLight)
+            return;
+        CameraDraw& draw = facts.draw;
+        draw.renderer = this;
+        draw.vertexBuffer = subMesh->vertexBuffer;
+        draw.indexBuffer = subMesh->indexBuffer;
+        draw.lightmap = frame.firstLightmap;
+        draw.material = frame.first.material;
+        draw.variant = variant;
+        draw.model = &drawn.model;
+        draw.normalMatrix = &drawn.normalMatrix;
+        draw.inverseModel = &drawn.inverseModel;
+        facts.simple = true;
+    }
+
+    void MeshRenderer::CameraRun::submit(const CameraDraw& draw, RenderCamera* camera, int view, std::uint64_t state,
+                                         const std::function<void()>& callback)
+    {
+        if (kept && lastState == state && epoch == PassUniforms::passEpoch() &&
+            last.vertexBuffer.idx == draw.vertexBuffer.idx && last.indexBuffer.idx == draw.indexBuffer.idx &&
+            last.lightmap.idx == draw.lightmap.idx && last.material == draw.material && last.variant == draw.variant)
+        {
+            // Everything but the matrices is what the last draw set and kept.
+            gfx::setTransform(draw.model);
+            if (normalMatrix)
+                if (const gfx::UniformHandle handle = Renderer::uniform(BuiltinUniform::NormalMatrix);
+                    gfx::isValid(handle))
+                    gfx::setUniform(handle, &(*draw.normalMatrix)[0][0]);
+            if (inverseModel)
+                if (const gfx::UniformHandle handle = Renderer::uniform(BuiltinUniform::InvModel);
+                    gfx::isValid(handle))
+                    gfx::setUniform(handle, &(*draw.inverseModel)[0][0]);
+            gfx::ProgramHandle program;
+            program.idx = draw.variant->program;
+            DrawSubmission::submitToViews(&view, 1, program, GFX_DISCARD_NONE);
+            last.renderer = draw.renderer;
+            return;
+        }
+        end();
+        auto* renderer = static_cast<MeshRenderer*>(draw.renderer);
+        // A material whose values share names with the renderer's own uploads them at every draw.
+        const bool keep = !draw.material || draw.material->uploadsOnlyOwnValues(draw.variant);
+        renderer->renderCameraViews(renderer->currentFrameState(), camera, &view, 1, state, RenderPath::Deferred,
+                                    callback, keep ? GFX_DISCARD_NONE : GFX_DISCARD_ALL);
+        if (!keep)
+            return;
+        const VariantReads reads = readsOf(draw.variant);
+        kept = true;
+        last = draw;
+        lastState = state;
+        epoch = PassUniforms::passEpoch();
+        normalMatrix = reads.normalMatrix;
+        inverseModel = reads.inverseModel;
+    }
+
+    void MeshRenderer::CameraRun::end()
+    {
+        if (!kept)
+            return;
+        gfx::discard(GFX_DISCARD_ALL);
+        kept = false;
     }
 
     void MeshRenderer::setObjectUniforms(SubMesh* subMesh, int level, bool edgeDecals, const glm::mat3& normalMatrix,

@@ -68,12 +68,36 @@ namespace GX
         // Batching static objects are no casters, read from the object alone.
         void getCasterFacts(CasterFacts& facts) override;
         void prefetchCasterFacts() const override;
+        // Stable while a frame's passes run; simple for one plain deferred draw.
+        void getCameraFacts(CameraFacts& facts) override;
+        void prefetchCameraFacts() const override;
         bool skipFollowsBatchingFlag() override { return true; }
         bool mayDrawInPath(RenderPath path) override;
         // The frame state and draw record are taken again at the next frame.
         void noteChanged() override;
         void onObjectChanged() override { noteChanged(); }
         void onStateChanged() override { noteChanged(); }
+
+        // Camera draws of getCameraFacts' CameraDraw in a row: the first is set up
+        // as onRenderViews sets it up, the later ones sharing its buffers, lightmap,
+        // material, variant and state set only their matrices; end() (or the
+        // destructor) drops what was kept, before any other draw is set up.
+        class CameraRun
+        {
+        public:
+            ~CameraRun() { end(); }
+            void submit(const CameraDraw& draw, RenderCamera* camera, int view, std::uint64_t state,
+                        const std::function<void()>& callback);
+            void end();
+
+        private:
+            bool kept = false;
+            CameraDraw last;
+            std::uint64_t lastState = 0;
+            std::uint64_t epoch = 0;
+            bool normalMatrix = true;
+            bool inverseModel = true;
+        };
 
         Mesh* getMesh() const { return mesh; }
         void setMesh(Mesh* mesh, bool reloadMaterials);
@@ -157,8 +181,10 @@ namespace GX
         // The frame state, brought up to date.
         const FrameState& currentFrameState();
         // The draws of the materials' own passes (G-buffer and forward) of a drawable renderer.
+        // `flags` are the discard flags of each submit.
         void renderCameraViews(const FrameState& frame, RenderCamera* camera, const int* views, int viewCount,
-                               std::uint64_t state, RenderPath renderPath, const std::function<void()>& callback);
+                               std::uint64_t state, RenderPath renderPath, const std::function<void()>& callback,
+                               std::uint8_t flags = GFX_DISCARD_ALL);
         // The object's per-draw values: decal boundary (edge decals on the full,
         // unskinned mesh) or a zero count, normal matrix, bones, skinned flag and
         // inverse model; the three flags say whether the count and matrices are read.

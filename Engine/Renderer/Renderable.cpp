@@ -94,6 +94,12 @@ namespace GX
         facts.bounds = getBounds(true);
     }
 
+    void Renderable::getCameraFacts(CameraFacts& facts)
+    {
+        facts = CameraFacts{};
+        facts.queue = renderQueue;
+    }
+
     bool Renderable::layerInMask(const GameObject* object, const std::bitset<32>& mask)
     {
         if (!object)

@@ -9,12 +9,14 @@
 #include <gfx/gfx.h>
 #include <glm/glm.hpp>
 
+#include "Assets/Shader.h"
 #include "Math/AxisAlignedBox.h"
 #include "Renderer/RendererEnums.h"
 
 namespace GX
 {
     class GameObject;
+    class Material;
     class RenderCamera;
     class Renderable;
 
@@ -92,6 +94,43 @@ namespace GX
         const glm::mat4* model = nullptr;
     };
 
+    // A camera draw made from its bindings and matrices alone: one sub-mesh and
+    // one pass of the deferred path, no bones, levels of detail, occlusion
+    // results, decals or per-light pass (see MeshRenderer::CameraRun).
+    struct CameraDraw
+    {
+        Renderable* renderer = nullptr;
+        gfx::VertexBufferHandle vertexBuffer;
+        gfx::IndexBufferHandle indexBuffer;
+        gfx::TextureHandle lightmap;
+        Material* material = nullptr;
+        Shader::PassProgram* variant = nullptr;
+        const glm::mat4* model = nullptr;
+        const glm::mat3* normalMatrix = nullptr;
+        const glm::mat4* inverseModel = nullptr;
+    };
+
+    // What the camera passes ask of a renderable, answered in one call.
+    struct CameraFacts
+    {
+        // World bounds (read unless alwaysVisible).
+        AxisAlignedBox bounds;
+        // The object's layer (-1 none).
+        std::int32_t layer = -1;
+        bool alwaysVisible = false;
+        // The answers hold until the frame's passes end (Renderer::passFrame);
+        // otherwise the passes ask the renderable itself, as passesCameraFilter does.
+        bool stable = false;
+        // Its camera draws submit nothing this frame.
+        bool drawsNothing = false;
+        // A bit per render path (1 << path) its own passes may draw in.
+        std::uint8_t paths = 0;
+        RenderQueue queue = RenderQueue::Ordinary;
+        // Set with `draw` when its G-buffer draw is one CameraDraw.
+        bool simple = false;
+        CameraDraw draw;
+    };
+
     // Base of everything the renderer submits. Listed with the renderer from
     // construction until destruction; passes ask it through these operations
     // whether and how it takes part.
@@ -124,6 +163,10 @@ namespace GX
         virtual bool skipsCameraRender() { return false; }
         // The shadow passes' questions at once (by default from the questions above).
         virtual void getCasterFacts(CasterFacts& facts);
+        // The camera passes' questions at once; by default not stable (the passes ask the renderable).
+        virtual void getCameraFacts(CameraFacts& facts);
+        // Asks the memory getCameraFacts reads to be fetched (walks call it a few entries ahead).
+        virtual void prefetchCameraFacts() const {}
         // Asks the memory getCasterFacts reads to be fetched (walks call it a few entries ahead).
         virtual void prefetchCasterFacts() const {}
         // True when a skipsCameraRender of true holds until the object's batching-static

@@ -24,6 +24,7 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
+#include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
@@ -330,6 +331,42 @@ namespace
             return Look::Blue;
         return c.r + c.g + c.b < 30.0f ? Look::Nothing : Look::Other;
     }
+
+    // A mesh renderer of `mesh` drawn with `material` on the object.
+    GX::MeshRenderer* addRenderer(GX::GameObject* object, GX::Mesh* mesh, GX::Material* material)
+    {
+        auto* renderer = new GX::MeshRenderer();
+        object->addComponent(renderer);
+        renderer->setMesh(mesh, false);
+        renderer->addSharedMaterial(material);
+        renderer->onSceneLoaded();
+        return renderer;
+    }
+
+    // A sun above and a camera in front of the origin looking at (0, 0.5, 0), clearing to black.
+    GX::Camera* addSunAndCamera()
+    {
+        GX::Engine* engine = GX::Engine::getSingleton();
+        GX::GameObject* sun = engine->createGameObject();
+        auto* light = new GX::Light();
+        sun->addComponent(light);
+        light->setType(2);
+        light->intensity = 2.0f;
+        const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
+        sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
+
+        GX::GameObject* eye = engine->createGameObject();
+        auto* camera = new GX::Camera();
+        eye->addComponent(camera);
+        const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
+        eye->getTransform()->setPosition(eyePosition);
+        eye->getTransform()->setRotation(glm::quatLookAtLH(
+            glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
+        camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+        camera->clearFlags = GX::ClearFlags::SolidColor;
+        Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+        return camera;
+    }
 }
 
 // Two cubes share one material; each change to the scene shows in the frames drawn after it
@@ -344,14 +381,7 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
     GX::Mesh* cubeMesh = NorvaGpuTest::makeTestMesh("cube.mesh", true);
 
     const glm::vec3 left(-1.2f, 0.5f, 0.0f), right(1.2f, 0.5f, 0.0f);
-    const auto addCube = [&](GX::GameObject* object) {
-        auto* renderer = new GX::MeshRenderer();
-        object->addComponent(renderer);
-        renderer->setMesh(cubeMesh, false);
-        renderer->addSharedMaterial(shared);
-        renderer->onSceneLoaded();
-        return renderer;
-    };
+    const auto addCube = [&](GX::GameObject* object) { return addRenderer(object, cubeMesh, shared); };
     GX::GameObject* a = engine->createGameObject();
     a->getTransform()->setPosition(left);
     GX::MeshRenderer* rendererA = addCube(a);
@@ -359,24 +389,7 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
     b->getTransform()->setPosition(right);
     GX::MeshRenderer* rendererB = addCube(b);
 
-    GX::GameObject* sun = engine->createGameObject();
-    auto* light = new GX::Light();
-    sun->addComponent(light);
-    light->setType(2);
-    light->intensity = 2.0f;
-    const glm::vec3 towardsLight = glm::normalize(glm::vec3(-0.3f, 1.0f, -0.6f));
-    sun->getTransform()->setRotation(glm::quatLookAtLH(-towardsLight, glm::vec3(0.0f, 1.0f, 0.0f)));
-
-    GX::GameObject* eye = engine->createGameObject();
-    camera = new GX::Camera();
-    eye->addComponent(camera);
-    const glm::vec3 eyePosition(0.0f, 2.5f, -5.0f);
-    eye->getTransform()->setPosition(eyePosition);
-    eye->getTransform()->setRotation(
-        glm::quatLookAtLH(glm::normalize(glm::vec3(0.0f, 0.5f, 0.0f) - eyePosition), glm::vec3(0.0f, 1.0f, 0.0f)));
-    camera->clearColor = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-    camera->clearFlags = GX::ClearFlags::SolidColor;
-    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+    camera = addSunAndCamera();
 
     struct Case
     {
@@ -453,5 +466,122 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
                      ", right " + std::to_string(r.r) + " " + std::to_string(r.g) + " " + std::to_string(r.b));
         EXPECT_STREQ(lookName(lookOf(l)), lookName(c.left));
         EXPECT_STREQ(lookName(lookOf(r)), lookName(c.right));
+    }
+}
+
+// The camera passes cull over the answers each renderer gives once per frame: the same objects
+// pass as the renderer's own questions let pass (layer masks, always visible, the sphere at a
+// frustum plane), and a change between two real frames shows in the next one.
+TEST_F(SceneGpu, CameraCullingKeepsEachRenderersAnswersForTheFrame)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Material* red = GX::Material::create(engine->assetsPath, "CullRed.material");
+    red->load();
+    ASSERT_NE(red->getShader(), nullptr);
+    red->setUniformColor("vColor", GX::Color(1.0f, 0.0f, 0.0f, 1.0f));
+    GX::Mesh* cubeMesh = NorvaGpuTest::makeTestMesh("cube.mesh", true);
+    const auto addCube = [&](const char* name, const glm::vec3& position) {
+        GX::GameObject* object = engine->createGameObject();
+        object->setName(name);
+        object->getTransform()->setPosition(position);
+        return addRenderer(object, cubeMesh, red);
+    };
+    camera = addSunAndCamera();
+
+    const glm::vec3 left(-1.2f, 0.5f, 0.0f), right(1.2f, 0.5f, 0.0f);
+    GX::MeshRenderer* a = addCube("a", left);
+    GX::MeshRenderer* b = addCube("b", right);
+    GX::MeshRenderer* edge = addCube("edge", glm::vec3(0.0f, 0.5f, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+
+    // Places `edge` beyond the camera's first plane by `fraction` of its culling radius.
+    const auto atEdge = [&](float fraction) {
+        const GX::FrustumPlanes planes = camera->getFrustumPlanes();
+        const glm::vec3 n(planes[0]);
+        const glm::vec3 q(0.0f, 0.5f, 0.0f);
+        const float inside = glm::dot(n, q) + planes[0].w;
+        const float radius = edge->getBounds(true).getMaxHalfExtent() * 1.5f;
+        edge->getGameObject()->getTransform()->setPosition(q - n / glm::dot(n, n) * (inside + radius * fraction));
+    };
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool a, b, edge;  // passes the camera's filter
+        Look left, right;
+    };
+    const std::vector<Case> cases = {
+        {"all in view", [] {}, true, true, true, Look::Red, Look::Red},
+        {"b on a layer the camera leaves out",
+         [&] {
+             b->getGameObject()->setLayer(7);
+             camera->cullingMask.reset(7);
+         },
+         true, false, true, Look::Red, Look::Nothing},
+        {"the camera takes that layer again", [&] { camera->cullingMask.set(7); }, true, true, true, Look::Red,
+         Look::Red},
+        {"the edge cube just inside its plane by the margin", [&] { atEdge(0.98f); }, true, true, true, Look::Red,
+         Look::Red},
+        {"the edge cube just outside", [&] { atEdge(1.02f); }, true, true, false, Look::Red, Look::Red},
+        {"a moves far out of view", [&] { a->getGameObject()->getTransform()->setPosition(glm::vec3(0, 80, 0)); },
+         false, true, false, Look::Nothing, Look::Red},
+        {"a out of view but always visible", [&] { a->skinned = true; }, true, true, false, Look::Nothing, Look::Red},
+        {"a back on the left, no longer always visible",
+         [&] {
+             a->skinned = false;
+             a->getGameObject()->getTransform()->setPosition(left);
+         },
+         true, true, false, Look::Red, Look::Red},
+        {"b disabled", [&] { b->setEnabled(false); }, true, false, false, Look::Red, Look::Nothing},
+        {"b enabled, its object disabled",
+         [&] {
+             b->setEnabled(true);
+             b->getGameObject()->setEnabled(false);
+         },
+         true, false, false, Look::Red, Look::Nothing},
+        {"b's object enabled again, a on the last layer, which the camera leaves out",
+         [&] {
+             b->getGameObject()->setEnabled(true);
+             a->getGameObject()->setLayer(31);
+             camera->cullingMask.reset(31);
+         },
+         false, true, false, Look::Nothing, Look::Red},
+    };
+    const auto passes = [&](const std::vector<std::uint32_t>& visible, const GX::ForwardPasses::CameraEntries& e,
+                            GX::Renderable* renderer) {
+        for (std::uint32_t i : visible)
+            if (e.renderables[i] == renderer)
+                return true;
+        return false;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        c.apply();
+        ASSERT_NO_FATAL_FAILURE(captureFrame());
+        EXPECT_STREQ(lookName(lookOf(colorAt(left))), lookName(c.left));
+        EXPECT_STREQ(lookName(lookOf(colorAt(right))), lookName(c.right));
+
+        // Within a frame's passes: the kept entries against each renderer's own questions.
+        Renderer::beginPassFrame();
+        const GX::ForwardPasses::CameraEntries& entries = GX::ForwardPasses::cameraEntries();
+        const GX::FrustumPlanes planes = camera->getFrustumPlanes();
+        std::vector<std::uint32_t> visible;
+        GX::ForwardPasses::cullCameraEntries(entries, camera, planes, visible);
+        ASSERT_EQ(entries.renderables.size(), 3u);
+        for (std::size_t i = 0; i < entries.renderables.size(); ++i)
+        {
+            GX::Renderable* renderable = entries.renderables[i];
+            const bool drawn = renderable->mayDrawInPath(GX::RenderPath::Deferred);
+            const bool own = GX::ForwardPasses::passesCameraFilter(renderable, camera, &planes, true);
+            // Renderers that draw nothing this frame may be left out.
+            if (drawn)
+                EXPECT_EQ(passes(visible, entries, renderable), own) << i;
+        }
+        EXPECT_EQ(passes(visible, entries, a), c.a);
+        EXPECT_EQ(passes(visible, entries, b), c.b);
+        EXPECT_EQ(passes(visible, entries, edge), c.edge);
+        Renderer::endPassFrame();
     }
 }
