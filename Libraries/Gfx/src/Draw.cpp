@@ -692,6 +692,90 @@ namespace gfx
             resetDraw(flags);
     }
 
+    void submitRun(ViewId firstView, const RunDraw* draws, std::uint32_t count, ProgramHandle program,
+                   std::uint32_t depth, std::uint8_t flags)
+    {
+        Context* cp = s_ctx;
+        if (!cp)
+            return;
+        Context& c = *cp;
+        // The views from firstView that exist.
+        const std::uint32_t left = firstView < kMaxViews ? std::uint32_t(kMaxViews - firstView) : 0;
+        const std::uint32_t viewBits = left >= 32 ? UINT32_MAX : (1u << left) - 1u;
+        if (draws && viewBits && !c.programAlloc.alive(program.idx))
+        {
+            // Nothing recorded; the matrix set is the last one a draw would have set.
+            for (std::uint32_t i = count; i-- > 0;)
+                if ((draws[i].viewMask & viewBits) && draws[i].model)
+                {
+                    setTransform(draws[i].model);
+                    break;
+                }
+        }
+        else if (draws && viewBits)
+        {
+            // What the run records: its records and the matrices stored for them (as
+            // setTransform, none once the frame holds its most).
+            std::size_t records = 0, matrices = 0;
+            for (std::uint32_t i = 0; i < count; ++i)
+            {
+                const std::uint32_t mask = draws[i].viewMask & viewBits;
+                records += std::size_t(__builtin_popcount(mask));
+                matrices += mask && draws[i].model ? 1 : 0;
+            }
+            if (records != 0)
+            {
+                Frame& f = c.frame;
+                if (f.draws.capacity() - f.draws.size() < records)
+                    f.draws.reserve(std::max(f.draws.size() + records, 2 * f.draws.capacity()));
+                auto& m = f.matrices;
+                std::uint32_t next = std::uint32_t(m.size() / 16);
+                const std::uint32_t room = next < c.maxMatrices ? c.maxMatrices - next : 0;
+                std::size_t stored = std::min<std::size_t>(matrices, room);
+                float* to = stored ? m.grow(stored * 16) : nullptr;
+
+                const RecordRanges ranges = recordRanges(c, program.idx);
+                Draw one = c.draw;
+                one.program = program.idx;
+                one.depth = depth;
+                one.uniformBegin = ranges.uniforms;
+                one.uniformEnd = ranges.uniforms + ranges.count;
+                one.bindingBegin = ranges.bindings;
+                one.streamBegin = ranges.streams;
+                std::uint32_t sequence = c.sequence;
+                std::uint8_t* used = f.viewUsed.data();
+                for (std::uint32_t i = 0; i < count; ++i)
+                {
+                    const std::uint32_t mask = draws[i].viewMask & viewBits;
+                    if (!mask)
+                        continue;
+                    if (draws[i].model && stored)
+                    {
+                        std::memcpy(to, draws[i].model, 16 * sizeof(float));
+                        to += 16;
+                        --stored;
+                        one.transform = next++;
+                        one.numMatrices = 1;
+                    }
+                    for (std::uint32_t bits = mask; bits; bits &= bits - 1)
+                    {
+                        const ViewId id = ViewId(firstView + __builtin_ctz(bits));
+                        f.draws.push_back(one);
+                        Draw& d = f.draws.back();
+                        d.view = id;
+                        d.sequence = sequence++;
+                        used[id] = 1;
+                    }
+                }
+                c.sequence = sequence;
+                c.draw.transform = one.transform;
+                c.draw.numMatrices = one.numMatrices;
+            }
+        }
+        if (flags)
+            resetDraw(flags);
+    }
+
     void discard(std::uint8_t flags)
     {
         if (ready())
