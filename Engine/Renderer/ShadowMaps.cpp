@@ -115,16 +115,25 @@ namespace GX
             return total;
         }
 
-        // The largest |z| of the box's corners in a view: the centre's depth plus
-        // the half sizes along the view's depth row.
-        float boxDepthExtent(const glm::mat4& view, const AxisAlignedBox& box)
+        // The largest |z| of a finite box's corners in a view: the centre's depth
+        // plus the half sizes along the view's depth row.
+        struct DepthExtent
         {
-            const glm::vec3 centre = box.getCenter();
-            const glm::vec3 half = box.getHalfSize();
-            const glm::vec3 row(view[0][2], view[1][2], view[2][2]);
-            const float depth = glm::dot(row, centre) + view[3][2];
-            return std::abs(depth) + glm::dot(glm::abs(row), half);
-        }
+            glm::vec3 row, absRow;
+            float offset;
+
+            explicit DepthExtent(const glm::mat4& view)
+                : row(view[0][2], view[1][2], view[2][2]), absRow(glm::abs(row)), offset(view[3][2])
+            {
+            }
+            float extent(const AxisAlignedBox& box) const
+            {
+                const glm::vec3 centre = (box.getMinimum() + box.getMaximum()) * 0.5f;
+                const glm::vec3 half = (box.getMaximum() - box.getMinimum()) * 0.5f;
+                const float depth = glm::dot(row, centre) + offset;
+                return std::abs(depth) + glm::dot(absRow, half);
+            }
+        };
 
         void casterSphere(const AxisAlignedBox& bounds, glm::vec3& centre, float& radius)
         {
@@ -188,6 +197,11 @@ namespace GX
             {
                 index.clear();
                 spheres.clear();
+            }
+            void reserve(std::size_t n)
+            {
+                index.reserve(n);
+                spheres.reserve(n);
             }
             void push(std::uint32_t at, const glm::vec3& centre, float radius)
             {
@@ -469,6 +483,14 @@ namespace GX
             radius.clear();
         }
 
+        void Spheres::reserve(std::size_t n)
+        {
+            x.reserve(n);
+            y.reserve(n);
+            z.reserve(n);
+            radius.reserve(n);
+        }
+
         void Spheres::push(const glm::vec3& centre, float r)
         {
             x.push_back(centre.x);
@@ -674,6 +696,7 @@ namespace GX
             const CasterSnapshot& snap = frameCasters();
             Candidates& list = candidates();
             list.clear();
+            list.reserve(snap.casters.size());
             for (std::size_t index = 0; index < snap.casters.size(); ++index)
             {
                 const Caster& entry = snap.casters[index];
@@ -727,6 +750,8 @@ namespace GX
             const CasterSnapshot& snap = frameCasters();
             Candidates& list = candidates();
             list.clear();
+            list.reserve(snap.casters.size());
+            const DepthExtent depth(lightView);
             float extent = std::max(10.0f, 2.0f * settings.shadowsDistance);
             const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             for (std::size_t index = 0; index < snap.casters.size(); ++index)
@@ -741,7 +766,7 @@ namespace GX
                 {
                     const float d = boxDistanceSquared(bounds, c);
                     if (d <= distanceSquared)
-                        extent = std::max(extent, boxDepthExtent(lightView, bounds) + 1.0f);
+                        extent = std::max(extent, depth.extent(bounds) + 1.0f);
                     if (d > distanceSquared)
                         continue;
                 }

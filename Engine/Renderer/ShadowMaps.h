@@ -42,6 +42,7 @@ namespace GX
 
             std::size_t size() const { return x.size(); }
             void clear();
+            void reserve(std::size_t n);
             void push(const glm::vec3& centre, float r);
         };
 

@@ -714,26 +714,13 @@ namespace gfx
         }
         else if (draws && viewBits)
         {
-            // What the run records: its records and the matrices stored for them (as
-            // setTransform, none once the frame holds its most).
-            std::size_t records = 0, matrices = 0;
-            for (std::uint32_t i = 0; i < count; ++i)
-            {
-                const std::uint32_t mask = draws[i].viewMask & viewBits;
-                records += std::size_t(__builtin_popcount(mask));
-                matrices += mask && draws[i].model ? 1 : 0;
-            }
-            if (records != 0)
+            std::uint32_t i = 0;
+            while (i < count && (draws[i].viewMask & viewBits) == 0)
+                ++i;
+            if (i < count)
             {
                 Frame& f = c.frame;
-                if (f.draws.capacity() - f.draws.size() < records)
-                    f.draws.reserve(std::max(f.draws.size() + records, 2 * f.draws.capacity()));
                 auto& m = f.matrices;
-                std::uint32_t next = std::uint32_t(m.size() / 16);
-                const std::uint32_t room = next < c.maxMatrices ? c.maxMatrices - next : 0;
-                std::size_t stored = std::min<std::size_t>(matrices, room);
-                float* to = stored ? m.grow(stored * 16) : nullptr;
-
                 const RecordRanges ranges = recordRanges(c, program.idx);
                 Draw one = c.draw;
                 one.program = program.idx;
@@ -742,21 +729,24 @@ namespace gfx
                 one.uniformEnd = ranges.uniforms + ranges.count;
                 one.bindingBegin = ranges.bindings;
                 one.streamBegin = ranges.streams;
+                std::uint32_t next = std::uint32_t(m.size() / 16);
                 std::uint32_t sequence = c.sequence;
                 std::uint8_t* used = f.viewUsed.data();
-                for (std::uint32_t i = 0; i < count; ++i)
+                for (; i < count; ++i)
                 {
                     const std::uint32_t mask = draws[i].viewMask & viewBits;
                     if (!mask)
                         continue;
-                    if (draws[i].model && stored)
+                    // The matrix stored as setTransform stores it (none once the
+                    // frame holds its most).
+                    if (draws[i].model && next < c.maxMatrices)
                     {
-                        std::memcpy(to, draws[i].model, 16 * sizeof(float));
-                        to += 16;
-                        --stored;
+                        std::memcpy(m.grow(16), draws[i].model, 16 * sizeof(float));
                         one.transform = next++;
                         one.numMatrices = 1;
                     }
+                    if (f.draws.capacity() - f.draws.size() < 32)
+                        f.draws.reserve(std::max<std::size_t>(f.draws.size() + 32, 2 * f.draws.capacity()));
                     for (std::uint32_t bits = mask; bits; bits &= bits - 1)
                     {
                         const ViewId id = ViewId(firstView + __builtin_ctz(bits));

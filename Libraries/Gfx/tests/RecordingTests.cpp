@@ -732,3 +732,38 @@ TEST_F(Recording, ARunOfDrawsRecordsWhatItsDrawsMadeOneByOneRecord)
         EXPECT_GT(sawModels + (expected == 2 ? 1 : 0), 0u);
     }
 }
+
+TEST_F(Recording, EveryDrawOfAFrameOfManyThousandsKeepsItsOwnMatrix)
+{
+    // A big scene's frame: more matrices than the first storage holds, set one
+    // at a time and by runs; each draw sees its own.
+    gfx::ProgramHandle prog = program();
+    constexpr int kDraws = 70000, kRun = 30000;
+    std::vector<float> models(16 * std::size_t(kRun));
+    std::vector<gfx::RunDraw> run(kRun);
+    for (int i = 0; i < kRun; ++i)
+    {
+        float* m = models.data() + 16 * std::size_t(i);
+        const float values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(kDraws + i), 0, 0, 1};
+        std::memcpy(m, values, sizeof(values));
+        run[std::size_t(i)] = {m, 0x1};
+    }
+    for (int i = 0; i < kDraws; ++i)
+    {
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(i), 0, 0, 1};
+        gfx::setTransform(m);
+        gfx::setVertexCount(3);
+        gfx::submit(1, prog);
+    }
+    gfx::setVertexCount(3);
+    gfx::submitRun(2, run.data(), kRun, prog);
+    gfx::frame();
+    const auto& draws = gfx::recording::lastFrame().draws;
+    ASSERT_EQ(draws.size(), std::size_t(kDraws + kRun));
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (draws[i].model[12] != float(i))
+        {
+            ADD_FAILURE() << "draw " << i << " has the matrix of draw " << draws[i].model[12];
+            break;
+        }
+}
