@@ -200,40 +200,60 @@ namespace GX::DrawSubmission
             gfx::setTexture(0, sampler, texture);
     }
 
-    void CasterRun::submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, const int* views,
-                           int viewCount, gfx::ProgramHandle program)
+    void CasterRun::submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, int firstView,
+                           std::uint32_t viewMask, gfx::ProgramHandle program)
     {
-        if (viewCount <= 0)
+        if (viewMask == 0 || firstView < 0)
             return;
-        // An albedo dropped by this draw needs the bindings cleared.
-        if (kept && gfx::isValid(last.albedo) && !gfx::isValid(draw.albedo))
-            end();
-        if (!kept || last.vertexBuffer.idx != draw.vertexBuffer.idx)
-            gfx::setVertexBuffer(0, draw.vertexBuffer);
-        if (!kept || last.indexBuffer.idx != draw.indexBuffer.idx)
-            gfx::setIndexBuffer(draw.indexBuffer);
-        if (!kept || lastState != state || last.stencil != draw.stencil)
+        const bool same = kept && last.vertexBuffer.idx == draw.vertexBuffer.idx &&
+                          last.indexBuffer.idx == draw.indexBuffer.idx && lastState == state &&
+                          last.stencil == draw.stencil && last.albedo.idx == draw.albedo.idx &&
+                          lastProgram.idx == program.idx && lastView == firstView;
+        if (!same)
         {
-            gfx::setState(state);
-            gfx::setStencil(draw.stencil);
+            flush();
+            // An albedo dropped by this draw needs the bindings cleared.
+            if (kept && gfx::isValid(last.albedo) && !gfx::isValid(draw.albedo))
+                end();
+            if (!kept || last.vertexBuffer.idx != draw.vertexBuffer.idx)
+                gfx::setVertexBuffer(0, draw.vertexBuffer);
+            if (!kept || last.indexBuffer.idx != draw.indexBuffer.idx)
+                gfx::setIndexBuffer(draw.indexBuffer);
+            if (!kept || lastState != state || last.stencil != draw.stencil)
+            {
+                gfx::setState(state);
+                gfx::setStencil(draw.stencil);
+            }
+            if (!kept || last.albedo.idx != draw.albedo.idx)
+            {
+                const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
+                if (gfx::isValid(sampler) && gfx::isValid(draw.albedo))
+                    gfx::setTexture(0, sampler, draw.albedo);
+            }
+            if (!kept)
+                setVec4(BuiltinUniform::Skinned, glm::vec4(0.0f));
+            kept = true;
+            last = draw;
+            lastState = state;
+            lastProgram = program;
+            lastView = firstView;
         }
-        if (!kept || last.albedo.idx != draw.albedo.idx)
-        {
-            const gfx::UniformHandle sampler = Renderer::uniform(BuiltinUniform::AlbedoMap);
-            if (gfx::isValid(sampler) && gfx::isValid(draw.albedo))
-                gfx::setTexture(0, sampler, draw.albedo);
-        }
-        if (!kept)
-            setVec4(BuiltinUniform::Skinned, glm::vec4(0.0f));
-        gfx::setTransform(&model[0][0]);
-        submitToViews(views, viewCount, program, GFX_DISCARD_NONE);
-        kept = true;
-        last = draw;
-        lastState = state;
+        else if (pendingCount == chunk)
+            flush();
+        pending[pendingCount++] = {&model[0][0], viewMask};
+    }
+
+    void CasterRun::flush()
+    {
+        if (pendingCount == 0)
+            return;
+        gfx::submitRun(gfx::ViewId(lastView), pending, pendingCount, lastProgram, 0, GFX_DISCARD_NONE);
+        pendingCount = 0;
     }
 
     void CasterRun::end()
     {
+        flush();
         if (!kept)
             return;
         gfx::discard(GFX_DISCARD_ALL);

@@ -94,21 +94,32 @@ namespace GX::DrawSubmission
     gfx::TextureHandle overrideAlbedo(Material* material, Shader::PassProgram* variant);
 
     // Shadow caster draws in a row keep the bindings and state they share:
-    // each sets only what differs from the last one; end() (or the destructor)
-    // drops what was kept, before any other draw is set up.
+    // each sets only what differs from the last one, and draws that differ only
+    // by matrix and views are recorded together; end() (or the destructor)
+    // records what is pending and drops what was kept, before any other draw is
+    // set up.
     class CasterRun
     {
     public:
         ~CasterRun() { end(); }
-        // The caster's draw into each of `views` with `state` (one of its two states).
-        void submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, const int* views,
-                    int viewCount, gfx::ProgramHandle program);
+        // The caster's draw with `state` (one of its two states) into the views
+        // of viewMask, bit b for view firstView + b.
+        void submit(const CasterDraw& draw, const glm::mat4& model, std::uint64_t state, int firstView,
+                    std::uint32_t viewMask, gfx::ProgramHandle program);
         void end();
 
     private:
+        // Records the pending draws.
+        void flush();
+
+        static constexpr std::uint32_t chunk = 256;
         bool kept = false;
         CasterDraw last;
         std::uint64_t lastState = 0;
+        gfx::ProgramHandle lastProgram;
+        int lastView = 0;
+        std::uint32_t pendingCount = 0;
+        gfx::RunDraw pending[chunk];
     };
 
     // For an override draw: binds "u_albedoMap" (stage 0) to the texture of the material's first

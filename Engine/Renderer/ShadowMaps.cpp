@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -110,16 +115,25 @@ namespace GX
             return total;
         }
 
-        // The largest |z| of the box's corners in a view: the centre's depth plus
-        // the half sizes along the view's depth row.
-        float boxDepthExtent(const glm::mat4& view, const AxisAlignedBox& box)
+        // The largest |z| of a finite box's corners in a view: the centre's depth
+        // plus the half sizes along the view's depth row.
+        struct DepthExtent
         {
-            const glm::vec3 centre = box.getCenter();
-            const glm::vec3 half = box.getHalfSize();
-            const glm::vec3 row(view[0][2], view[1][2], view[2][2]);
-            const float depth = glm::dot(row, centre) + view[3][2];
-            return std::abs(depth) + glm::dot(glm::abs(row), half);
-        }
+            glm::vec3 row, absRow;
+            float offset;
+
+            explicit DepthExtent(const glm::mat4& view)
+                : row(view[0][2], view[1][2], view[2][2]), absRow(glm::abs(row)), offset(view[3][2])
+            {
+            }
+            float extent(const AxisAlignedBox& box) const
+            {
+                const glm::vec3 centre = (box.getMinimum() + box.getMaximum()) * 0.5f;
+                const glm::vec3 half = (box.getMaximum() - box.getMinimum()) * 0.5f;
+                const float depth = glm::dot(row, centre) + offset;
+                return std::abs(depth) + glm::dot(absRow, half);
+            }
+        };
 
         void casterSphere(const AxisAlignedBox& bounds, glm::vec3& centre, float& radius)
         {
@@ -171,11 +185,36 @@ namespace GX
             bool walkedValid = false;
         };
 
-        // Storage kept from frame to frame for a directional light's casters.
-        std::vector<std::uint32_t>& casterIndices()
+        // The casters a light's pass may draw, in snapshot order, with their
+        // spheres and the views each reaches.
+        struct Candidates
         {
-            static std::vector<std::uint32_t> indices;
-            return indices;
+            std::vector<std::uint32_t> index;
+            ShadowMaps::Spheres spheres;
+            std::vector<std::uint8_t> masks;
+
+            void clear()
+            {
+                index.clear();
+                spheres.clear();
+            }
+            void reserve(std::size_t n)
+            {
+                index.reserve(n);
+                spheres.reserve(n);
+            }
+            void push(std::uint32_t at, const glm::vec3& centre, float radius)
+            {
+                index.push_back(at);
+                spheres.push(centre, radius);
+            }
+        };
+
+        // Storage kept from frame to frame for a light's casters.
+        Candidates& candidates()
+        {
+            static Candidates kept;
+            return kept;
         }
 
         bool sameDraw(const CasterDraw& a, const CasterDraw& b)
@@ -345,13 +384,13 @@ namespace GX
             return entry.layer >= 0 && entry.layer < 32 && mask.test(std::size_t(entry.layer));
         }
 
-        // One caster into the views its sphere reaches, its draws recorded once:
-        // plain ones through the run, others through the renderable.
-        void submitCaster(const CasterSnapshot& s, const Caster& entry, const int* views, int viewCount,
+        // One caster into the views of viewMask (bit b: view firstView + b), its draws
+        // recorded once: plain ones through the run, others through the renderable.
+        void submitCaster(const CasterSnapshot& s, const Caster& entry, int firstView, std::uint32_t viewMask,
                           std::uint64_t state, Camera* camera, const std::function<void()>& setup,
                           DrawSubmission::CasterRun& run)
         {
-            if (viewCount == 0 || entry.drawsNothing)
+            if (viewMask == 0 || entry.drawsNothing)
                 return;
             const gfx::ProgramHandle program = Renderer::programs.shadowCaster;
             if (entry.draw != 0)
@@ -360,13 +399,29 @@ namespace GX
                 const bool cull = state == Renderer::stateDepthOnly;
                 if (cull || state == (Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK))
                 {
-                    run.submit(draw, s.models[entry.model], cull ? draw.cullState : draw.noCullState, views,
-                               viewCount, program);
+                    run.submit(draw, s.models[entry.model], cull ? draw.cullState : draw.noCullState, firstView,
+                               viewMask, program);
                     return;
                 }
             }
             run.end();
+            int views[8];
+            int viewCount = 0;
+            for (std::uint32_t bits = viewMask & 0xffu; bits; bits &= bits - 1)
+                views[viewCount++] = firstView + __builtin_ctz(bits);
             entry.renderable->onRenderViews(camera, views, viewCount, state, program, RenderPath::Forward, setup);
+        }
+
+        // The candidates' draws into the views their masks name, in order.
+        void submitCandidates(const CasterSnapshot& s, const Candidates& list, int firstView, std::uint64_t state,
+                              Camera* camera, const std::function<void()>& setup)
+        {
+            DrawSubmission::CasterRun run;
+            const std::uint8_t* masks = list.masks.data();
+            const std::size_t count = list.index.size();
+            for (std::size_t i = 0; i < count; ++i)
+                if (masks[i] != 0)
+                    submitCaster(s, s.casters[list.index[i]], firstView, masks[i], state, camera, setup, run);
         }
     }
 
@@ -418,6 +473,85 @@ namespace GX
                 if (glm::dot(glm::vec3(plane), centre) + plane.w <= -radius)
                     return true;
             return false;
+        }
+
+        void Spheres::clear()
+        {
+            x.clear();
+            y.clear();
+            z.clear();
+            radius.clear();
+        }
+
+        void Spheres::reserve(std::size_t n)
+        {
+            x.reserve(n);
+            y.reserve(n);
+            z.reserve(n);
+            radius.reserve(n);
+        }
+
+        void Spheres::push(const glm::vec3& centre, float r)
+        {
+            x.push_back(centre.x);
+            y.push_back(centre.y);
+            z.push_back(centre.z);
+            radius.push_back(r);
+        }
+
+        void frustumMasks(const FrustumPlanes* frusta, int count, const Spheres& spheres,
+                          std::vector<std::uint8_t>& masks)
+        {
+            const std::size_t n = spheres.size();
+            masks.resize(n);
+            count = frusta ? std::clamp(count, 0, 8) : 0;
+            const float* xs = spheres.x.data();
+            const float* ys = spheres.y.data();
+            const float* zs = spheres.z.data();
+            const float* rs = spheres.radius.data();
+            std::uint8_t* out = masks.data();
+            std::size_t i = 0;
+#if defined(__SSE2__)
+            // Four spheres at a time against every plane of every frustum, with the
+            // scalar test's operations in its order (the same bits at the edges).
+            __m128 planes[8][6][4];
+            for (int k = 0; k < count; ++k)
+                for (int p = 0; p < 6; ++p)
+                    for (int c = 0; c < 4; ++c)
+                        planes[k][p][c] = _mm_set1_ps(frusta[k][std::size_t(p)][c]);
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            for (; i + 4 <= n; i += 4)
+            {
+                const __m128 x = _mm_loadu_ps(xs + i), y = _mm_loadu_ps(ys + i), z = _mm_loadu_ps(zs + i);
+                const __m128 negative = _mm_xor_ps(_mm_loadu_ps(rs + i), sign);
+                __m128i bits = _mm_setzero_si128();
+                for (int k = 0; k < count; ++k)
+                {
+                    __m128 outside = _mm_setzero_ps();
+                    for (int p = 0; p < 6; ++p)
+                    {
+                        const __m128* plane = planes[k][p];
+                        const __m128 d = _mm_add_ps(
+                            _mm_add_ps(_mm_add_ps(_mm_mul_ps(plane[0], x), _mm_mul_ps(plane[1], y)), _mm_mul_ps(plane[2], z)),
+                            plane[3]);
+                        outside = _mm_or_ps(outside, _mm_cmple_ps(d, negative));
+                    }
+                    bits = _mm_or_si128(bits, _mm_andnot_si128(_mm_castps_si128(outside), _mm_set1_epi32(1 << k)));
+                }
+                const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(bits, bits), _mm_setzero_si128());
+                const std::uint32_t four = std::uint32_t(_mm_cvtsi128_si32(packed));
+                std::memcpy(out + i, &four, 4);
+            }
+#endif
+            for (; i < n; ++i)
+            {
+                std::uint32_t bits = 0;
+                const glm::vec3 centre(xs[i], ys[i], zs[i]);
+                for (int k = 0; k < count; ++k)
+                    if (!sphereOutside(frusta[k], centre, rs[i]))
+                        bits |= 1u << k;
+                out[i] = std::uint8_t(bits);
+            }
         }
 
         glm::mat4 pointFaceView(int face, const glm::vec3& position)
@@ -560,9 +694,12 @@ namespace GX
                     seenLayers |= camera->cullingMask;
                 }
             const CasterSnapshot& snap = frameCasters();
-            DrawSubmission::CasterRun run;
-            for (const Caster& entry : snap.casters)
+            Candidates& list = candidates();
+            list.clear();
+            list.reserve(snap.casters.size());
+            for (std::size_t index = 0; index < snap.casters.size(); ++index)
             {
+                const Caster& entry = snap.casters[index];
                 if (!castsInto(entry, light->renderMode) || !entry.bounds.intersectsSphere(position, light->radius))
                     continue;
                 const bool seen = entry.layer != CasterFacts::askLayer
@@ -570,16 +707,11 @@ namespace GX
                                       : std::any_of(seeing.begin(), seeing.end(), [&](Camera* camera) {
                                             return entry.renderable->checkLayerMask(camera->cullingMask);
                                         });
-                if (!seen)
-                    continue;
-                int views[Light::maxCascades];
-                int viewCount = 0;
-                for (int k = 0; k < faces; ++k)
-                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], entry.centre,
-                                                   entry.radius))
-                        views[viewCount++] = firstView + k;
-                submitCaster(snap, entry, views, viewCount, stateDepthOnly, nullptr, setup, run);
+                if (seen && !entry.drawsNothing)
+                    list.push(std::uint32_t(index), entry.centre, entry.radius);
             }
+            ShadowMaps::frustumMasks(light->cascadeFrustumPlanes.data(), faces, list.spheres, list.masks);
+            submitCandidates(snap, list, firstView, stateDepthOnly, nullptr, setup);
         }
     }
 
@@ -613,22 +745,33 @@ namespace GX
                 ShadowMaps::computeCascades(nearClip, farClip, settings.shadowsCascadesCount);
             const int n = cascades.count;
 
-            // The light's casters for this camera with their bounds, found once for
-            // the depth extent and the cascade draws.
+            // The light's casters for this camera within the shadow distance, found
+            // once: their bounds give the depth extent, their spheres the cascades.
             const CasterSnapshot& snap = frameCasters();
-            std::vector<std::uint32_t>& casters = casterIndices();
-            casters.clear();
+            Candidates& list = candidates();
+            list.clear();
+            list.reserve(snap.casters.size());
+            const DepthExtent depth(lightView);
             float extent = std::max(10.0f, 2.0f * settings.shadowsDistance);
+            const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             for (std::size_t index = 0; index < snap.casters.size(); ++index)
             {
                 const Caster& entry = snap.casters[index];
                 if (!castsInto(entry, light->renderMode) || !inLayers(entry, camera->cullingMask))
                     continue;
-                casters.push_back(std::uint32_t(index));
                 const AxisAlignedBox& bounds = entry.bounds;
-                if (!bounds.isFinite() || !bounds.intersectsSphere(c, settings.shadowsDistance))
+                if (bounds.isNull())
                     continue;
-                extent = std::max(extent, boxDepthExtent(lightView, bounds) + 1.0f);
+                if (bounds.isFinite())
+                {
+                    const float d = boxDistanceSquared(bounds, c);
+                    if (d <= distanceSquared)
+                        extent = std::max(extent, depth.extent(bounds) + 1.0f);
+                    if (d > distanceSquared)
+                        continue;
+                }
+                if (!entry.drawsNothing)
+                    list.push(std::uint32_t(index), entry.centre, entry.radius);
             }
             const float e = std::ceil(extent);
             const glm::mat4 projection = orthographicMatrix(-1.0f, 1.0f, -1.0f, 1.0f, -e, e);
@@ -689,26 +832,10 @@ namespace GX
             }
 
             PassUniforms::beginPassEpoch();
-            const float distanceSquared = settings.shadowsDistance * settings.shadowsDistance;
             const std::uint64_t state = stateDepthOnly & ~GFX_STATE_CULL_MASK;
             const std::function<void()> setup = casterSetup(light, camera);
-            DrawSubmission::CasterRun run;
-            for (std::uint32_t index : casters)
-            {
-                const Caster& entry = snap.casters[index];
-                const AxisAlignedBox& bounds = entry.bounds;
-                if (bounds.isNull())
-                    continue;
-                if (bounds.isFinite() && boxDistanceSquared(bounds, c) > distanceSquared)
-                    continue;
-                int views[Light::maxCascades];
-                int viewCount = 0;
-                for (int k = 0; k < drawn; ++k)
-                    if (!ShadowMaps::sphereOutside(light->cascadeFrustumPlanes[std::size_t(k)], entry.centre,
-                                                   entry.radius))
-                        views[viewCount++] = firstView + k;
-                submitCaster(snap, entry, views, viewCount, state, camera, setup, run);
-            }
+            ShadowMaps::frustumMasks(light->cascadeFrustumPlanes.data(), drawn, list.spheres, list.masks);
+            submitCandidates(snap, list, firstView, state, camera, setup);
         }
     }
 }

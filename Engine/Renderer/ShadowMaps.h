@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -32,6 +34,23 @@ namespace GX
 
         // Sphere test against six planes (outside when distance <= -radius).
         bool sphereOutside(const FrustumPlanes& planes, const glm::vec3& centre, float radius);
+
+        // Spheres kept as separate arrays of centre coordinates and radii.
+        struct Spheres
+        {
+            std::vector<float> x, y, z, radius;
+
+            std::size_t size() const { return x.size(); }
+            void clear();
+            void reserve(std::size_t n);
+            void push(const glm::vec3& centre, float r);
+        };
+
+        // For each sphere, bit k set when sphereOutside(frusta[k], ...) is false, for
+        // the first `count` frusta (at most 8): the frusta a sphere reaches, all found
+        // in one go. masks gets one entry per sphere.
+        void frustumMasks(const FrustumPlanes* frusta, int count, const Spheres& spheres,
+                          std::vector<std::uint8_t>& masks);
 
         // The point-light face views (yaw, pitch, roll rotations about the position).
         glm::mat4 pointFaceView(int face, const glm::vec3& position);

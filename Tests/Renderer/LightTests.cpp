@@ -1,8 +1,12 @@
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <gfx/Recording.h>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "CameraLightSupport.h"
@@ -243,6 +247,122 @@ TEST_F(ShadowTests, FrustumPlanesOfAnOrthographicBox)
     EXPECT_TRUE(GX::ShadowMaps::sphereOutside(planes, glm::vec3(3.0f, 0.0f, -5.0f), 1.0f));
     EXPECT_FALSE(GX::ShadowMaps::sphereOutside(planes, glm::vec3(1.5f, 0.0f, -5.0f), 1.0f));
     EXPECT_TRUE(GX::ShadowMaps::sphereOutside(planes, glm::vec3(0.0f, 0.0f, 5.0f), 1.0f));  // behind
+}
+
+namespace
+{
+    // The planes of an axis-aligned box, facing in.
+    GX::FrustumPlanes boxPlanes(const glm::vec3& minimum, const glm::vec3& maximum)
+    {
+        return {glm::vec4(1, 0, 0, -minimum.x), glm::vec4(-1, 0, 0, maximum.x), glm::vec4(0, 1, 0, -minimum.y),
+                glm::vec4(0, -1, 0, maximum.y), glm::vec4(0, 0, 1, -minimum.z), glm::vec4(0, 0, -1, maximum.z)};
+    }
+
+    std::uint8_t referenceMask(const GX::FrustumPlanes* frusta, int count, const glm::vec3& centre, float radius)
+    {
+        std::uint8_t bits = 0;
+        for (int k = 0; k < count; ++k)
+            if (!GX::ShadowMaps::sphereOutside(frusta[k], centre, radius))
+                bits = std::uint8_t(bits | 1u << k);
+        return bits;
+    }
+}
+
+TEST(ShadowCascadeMasks, SpheresAtTheCascadeEdgesReachTheCascadesTheirOwnTestsSay)
+{
+    // Four overlapping cascades along z, a tilted one as a light's cascade is, and
+    // three more to fill the eight frusta one call takes.
+    GX::FrustumPlanes frusta[8];
+    const float z[4][2] = {{0, 10}, {8, 20}, {18, 40}, {38, 80}};
+    for (int k = 0; k < 4; ++k)
+    {
+        const float half = 4.0f * float(k + 1);
+        frusta[k] = boxPlanes(glm::vec3(-half, -half, z[k][0]), glm::vec3(half, half, z[k][1]));
+    }
+    const glm::mat4 lightView = glm::lookAtRH(glm::vec3(1, 2, 3), glm::vec3(1.3f, 1.1f, 3.7f), glm::vec3(0, 1, 0));
+    GX::computeFrustumPlanes(frusta[4], lightView, GX::orthographicMatrix(-7, 9, -5, 6, -30, 30));
+    for (int k = 5; k < 8; ++k)
+        frusta[k] = boxPlanes(glm::vec3(-1.0f * float(k)), glm::vec3(0.5f * float(k)));
+
+    const float inf = std::numeric_limits<float>::max();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        glm::vec3 centre;
+        float radius;
+        std::uint8_t cascades;  // of the four along z
+    };
+    const Case cases[] = {
+        {{0, 0, 5}, 1, 0x1},
+        {{0, 0, 9}, 0.5f, 0x3},                         // in the overlap of the first two
+        {{0, 0, 10.5f}, 0.5f, 0x2},                     // touches the first's far plane: outside it
+        {{0, 0, std::nextafter(10.5f, 0.0f)}, 0.5f, 0x3},  // a step nearer: inside
+        {{0, 0, 7.5f}, 0.5f, 0x1},                      // touches the second's near plane
+        {{0, 0, std::nextafter(7.5f, 9.0f)}, 0.5f, 0x3},
+        {{4.5f, 0, 5}, 0.5f, 0x0},                      // touches the first's side
+        {{4.5f, 0, 9}, 0.5f, 0x2},
+        {{0, -8.5f, 15}, 0.5f, 0x0},                    // touches the second's bottom
+        {{0, std::nextafter(-8.5f, 0.0f), 15}, 0.5f, 0x2},
+        {{0, 0, 60}, 1, 0x8},
+        {{0, 0, -5}, 1, 0x0},                           // behind all
+        {{0, 0, 30}, 0, 0x4},                           // a point
+        {{0, 0, 18}, 0, 0x2},                           // a point on the third's near plane: outside it
+        {{0, 0, 39}, 25, 0xe},
+        {{100, 0, 30}, inf, 0xf},                       // unbounded
+        {{nan, 0, 0}, 1, 0xf},                          // no plane says outside
+        {{0, 0, 5}, nan, 0xf},
+    };
+    GX::ShadowMaps::Spheres spheres;
+    std::vector<std::uint8_t> masks;
+    for (const Case& c : cases)
+        spheres.push(c.centre, c.radius);
+    GX::ShadowMaps::frustumMasks(frusta, 4, spheres, masks);
+    ASSERT_EQ(masks.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+    {
+        EXPECT_EQ(int(masks[i]), int(cases[i].cascades)) << "case " << i;
+        EXPECT_EQ(int(masks[i]), int(referenceMask(frusta, 4, cases[i].centre, cases[i].radius))) << "case " << i;
+    }
+
+    // Spheres a step either side of touching each plane of each frustum, in every
+    // lane position and the tail, for every frustum count.
+    spheres.clear();
+    for (int k = 0; k < 8; ++k)
+        for (const glm::vec4& plane : frusta[k])
+            for (float radius : {0.0f, 0.5f, 3.0f})
+            {
+                const glm::vec3 normal(plane);
+                const glm::vec3 onPlane = -plane.w * normal;
+                const glm::vec3 touching = onPlane - radius * normal;
+                for (int axis = 0; axis < 3; ++axis)
+                    for (float toward : {-1e9f, 1e9f})
+                    {
+                        glm::vec3 centre = touching;
+                        spheres.push(centre, radius);
+                        centre[axis] = std::nextafter(centre[axis], toward);
+                        spheres.push(centre, radius);
+                    }
+            }
+    spheres.push(glm::vec3(0, 0, 9), 0.5f);  // a tail of three
+    spheres.push(glm::vec3(0, 0, 60), 1.0f);
+    spheres.push(glm::vec3(0, 0, 10.5f), 0.5f);
+    ASSERT_NE(spheres.size() % 4, 0u);
+    std::size_t reached = 0, missed = 0;
+    for (int count = 0; count <= 8; ++count)
+    {
+        GX::ShadowMaps::frustumMasks(frusta, count, spheres, masks);
+        ASSERT_EQ(masks.size(), spheres.size());
+        for (std::size_t i = 0; i < spheres.size(); ++i)
+        {
+            const glm::vec3 centre(spheres.x[i], spheres.y[i], spheres.z[i]);
+            const std::uint8_t expected = referenceMask(frusta, count, centre, spheres.radius[i]);
+            EXPECT_EQ(int(masks[i]), int(expected)) << "sphere " << i << " of " << count << " frusta";
+            if (count == 8)
+                (masks[i] ? reached : missed) += 1;
+        }
+    }
+    EXPECT_GT(reached, 0u);
+    EXPECT_GT(missed, 0u);
 }
 
 TEST_F(ShadowTests, DirectionalLightAfterTwoPointLightsUsesViewsEightToEleven)

@@ -898,6 +898,43 @@ namespace
         }
     }
 
+    // Casters that differ only by matrix (one mesh and material, as the big
+    // scene's cubes) into three cascade views, the views of each caster its own
+    // (all three, or the first two, alternating): a matrix and a submit naming
+    // the views per caster, or the engine's runs of 256 casters in one call.
+    [[gnu::noinline]] void recordMatrixCascadeDraws(const DrawKindScene& k, int objects, bool asRuns)
+    {
+        static const gfx::ViewId cascades[3] = {2, 3, 4};
+        constexpr int kRun = 256;
+        gfx::RunDraw run[kRun];
+        gfx::setVertexBuffer(0, k.base.vb);
+        gfx::setIndexBuffer(k.base.ib);
+        gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
+        gfx::setTexture(0, k.maps[0], k.textures[0]);
+        setVec4(k.object.skinned, k.zero);
+        setVec4(k.shadowBias, k.biasValue);
+        setVec4(k.objectParams, k.zero);
+        int pending = 0;
+        for (int i = 0; i < objects; ++i)
+        {
+            const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+            const std::uint16_t views = i % 2 ? 2 : 3;
+            if (!asRuns)
+            {
+                gfx::setTransform(m);
+                gfx::submit(cascades, views, k.caster, 0, GFX_DISCARD_NONE);
+                continue;
+            }
+            run[pending++] = {m, (1u << views) - 1u};
+            if (pending == kRun || i + 1 == objects)
+            {
+                gfx::submitRun(cascades[0], run, std::uint32_t(pending), k.caster, 0, GFX_DISCARD_NONE);
+                pending = 0;
+            }
+        }
+        gfx::discard(GFX_DISCARD_ALL);
+    }
+
     // Starts the layer with the two kinds' scene and records a warm-up frame, or
     // marks the benchmark skipped.
     bool startDrawKindsOrSkip(benchmark::State& state, DrawKindScene& k, gfx::RendererType::Enum type)
@@ -928,7 +965,7 @@ namespace
         DrawKindScene k;
         if (!startDrawKindsOrSkip(state, k, type))
             return;
-        std::vector<double> caster, gbuffer, replay, cascadesApart, cascadesTogether;
+        std::vector<double> caster, gbuffer, replay, cascadesApart, cascadesTogether, matrixApart, matrixRuns;
         const bool gl = type == gfx::RendererType::OpenGL;
         {
             std::optional<FrameCallCounter> counter;
@@ -955,6 +992,14 @@ namespace
                     (together ? cascadesTogether : cascadesApart).push_back(double(threadCpuNs() - c0) / (3 * objects));
                     gfx::frame();
                 }
+                // Casters differing only by matrix: one by one, then as runs (2.5 views each).
+                for (const bool asRuns : {false, true})
+                {
+                    const std::int64_t c0 = threadCpuNs();
+                    recordMatrixCascadeDraws(k, objects, asRuns);
+                    (asRuns ? matrixRuns : matrixApart).push_back(double(threadCpuNs() - c0) / (2.5 * objects));
+                    gfx::frame();
+                }
                 state.ResumeTiming();
             }
             if (gl)
@@ -971,6 +1016,9 @@ namespace
         // Per view-draw of a caster into three views: a submit per view, one submit for all.
         state.counters["cascade_apart_ns"] = median(cascadesApart);
         state.counters["cascade_together_ns"] = median(cascadesTogether);
+        // Per view-draw of casters differing only by matrix: a submit per caster, runs.
+        state.counters["matrix_apart_ns"] = median(matrixApart);
+        state.counters["matrix_run_ns"] = median(matrixRuns);
         if (gl)
             state.counters["replay_ns_per_draw"] = median(replay);
         gfx::shutdown();

@@ -692,6 +692,80 @@ namespace gfx
             resetDraw(flags);
     }
 
+    void submitRun(ViewId firstView, const RunDraw* draws, std::uint32_t count, ProgramHandle program,
+                   std::uint32_t depth, std::uint8_t flags)
+    {
+        Context* cp = s_ctx;
+        if (!cp)
+            return;
+        Context& c = *cp;
+        // The views from firstView that exist.
+        const std::uint32_t left = firstView < kMaxViews ? std::uint32_t(kMaxViews - firstView) : 0;
+        const std::uint32_t viewBits = left >= 32 ? UINT32_MAX : (1u << left) - 1u;
+        if (draws && viewBits && !c.programAlloc.alive(program.idx))
+        {
+            // Nothing recorded; the matrix set is the last one a draw would have set.
+            for (std::uint32_t i = count; i-- > 0;)
+                if ((draws[i].viewMask & viewBits) && draws[i].model)
+                {
+                    setTransform(draws[i].model);
+                    break;
+                }
+        }
+        else if (draws && viewBits)
+        {
+            std::uint32_t i = 0;
+            while (i < count && (draws[i].viewMask & viewBits) == 0)
+                ++i;
+            if (i < count)
+            {
+                Frame& f = c.frame;
+                auto& m = f.matrices;
+                const RecordRanges ranges = recordRanges(c, program.idx);
+                Draw one = c.draw;
+                one.program = program.idx;
+                one.depth = depth;
+                one.uniformBegin = ranges.uniforms;
+                one.uniformEnd = ranges.uniforms + ranges.count;
+                one.bindingBegin = ranges.bindings;
+                one.streamBegin = ranges.streams;
+                std::uint32_t next = std::uint32_t(m.size() / 16);
+                std::uint32_t sequence = c.sequence;
+                std::uint8_t* used = f.viewUsed.data();
+                for (; i < count; ++i)
+                {
+                    const std::uint32_t mask = draws[i].viewMask & viewBits;
+                    if (!mask)
+                        continue;
+                    // The matrix stored as setTransform stores it (none once the
+                    // frame holds its most).
+                    if (draws[i].model && next < c.maxMatrices)
+                    {
+                        std::memcpy(m.grow(16), draws[i].model, 16 * sizeof(float));
+                        one.transform = next++;
+                        one.numMatrices = 1;
+                    }
+                    if (f.draws.capacity() - f.draws.size() < 32)
+                        f.draws.reserve(std::max<std::size_t>(f.draws.size() + 32, 2 * f.draws.capacity()));
+                    for (std::uint32_t bits = mask; bits; bits &= bits - 1)
+                    {
+                        const ViewId id = ViewId(firstView + __builtin_ctz(bits));
+                        f.draws.push_back(one);
+                        Draw& d = f.draws.back();
+                        d.view = id;
+                        d.sequence = sequence++;
+                        used[id] = 1;
+                    }
+                }
+                c.sequence = sequence;
+                c.draw.transform = one.transform;
+                c.draw.numMatrices = one.numMatrices;
+            }
+        }
+        if (flags)
+            resetDraw(flags);
+    }
+
     void discard(std::uint8_t flags)
     {
         if (ready())

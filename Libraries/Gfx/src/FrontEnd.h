@@ -205,7 +205,10 @@ namespace gfx::detail
         ImageBinding images[kMaxStages];  // for the next dispatch
         std::uint16_t imageMask = 0;
         std::uint32_t sequence = 0;
-        std::uint32_t maxMatrices = 1 << 16;
+        // Matrices a frame may hold (64 MB at most; the storage grows as used from
+        // initialMatrices), enough for a draw of each object of a big scene and its casters.
+        std::uint32_t maxMatrices = 1 << 20;
+        static constexpr std::uint32_t initialMatrices = 1 << 16;
         std::uint32_t programSerial = 0;
         // Uniforms whose value changed during the frame, in order (repeats kept):
         // a program's next draw replaces only the references of those logged since its last.

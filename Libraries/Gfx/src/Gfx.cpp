@@ -125,7 +125,7 @@ namespace gfx
         f.viewUsed.assign(kMaxViews, 0);
         f.transientVb.resize(initData.limits.transientVbSize);
         f.transientIb.resize(initData.limits.transientIbSize);
-        f.matrices.reserve(std::size_t(ctx->maxMatrices) * 16);
+        f.matrices.reserve(std::size_t(Context::initialMatrices) * 16);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         f.matrices.clear();
         f.matrices.append(identity, 16);

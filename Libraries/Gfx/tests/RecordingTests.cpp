@@ -595,3 +595,175 @@ TEST_F(Recording, StreamsOfAResizedDynamicBufferCountItsNewVertices)
     EXPECT_EQ(draws[1].numVertices, 6u);
     EXPECT_EQ(draws[2].numVertices, 2u);
 }
+
+TEST_F(Recording, ARunOfDrawsRecordsWhatItsDrawsMadeOneByOneRecord)
+{
+    // Each case records a frame twice, the run's draws made one by one (matrix,
+    // then a submit naming the draw's views) and as one run, between an ordinary
+    // draw before and one after that takes what the run left set.
+    gfx::ProgramHandle prog = program();
+    const gfx::UniformHandle color = gfx::createUniform("u_color", gfx::UniformType::Vec4);
+    const gfx::UniformHandle s = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const gfx::TextureHandle tex = gfx::createTexture2D(4, 4, false, 1, gfx::TextureFormat::BGRA8);
+    const gfx::TextureHandle other = gfx::createTexture2D(2, 2, false, 1, gfx::TextureFormat::BGRA8);
+    std::vector<float> vertices(5 * 6, 0.0f);
+    const gfx::VertexBufferHandle vb = gfx::createVertexBuffer(gfx::copy(vertices.data(), 5 * 6 * sizeof(float)), layout);
+    const gfx::VertexBufferHandle small = gfx::createVertexBuffer(gfx::copy(vertices.data(), 5 * 3 * sizeof(float)), layout);
+    const std::uint32_t indices[9] = {};
+    const gfx::IndexBufferHandle ib = gfx::createIndexBuffer(gfx::copy(indices, sizeof(indices)), GFX_BUFFER_INDEX32);
+    struct Case
+    {
+        const char* name;
+        gfx::ViewId firstView;
+        std::vector<std::uint32_t> masks;
+        std::vector<std::uint32_t> nullModels;
+        std::uint8_t flags;
+        bool validProgram;
+    };
+    const Case cases[] = {
+        {"one view each", 2, {1, 1, 1}, {}, GFX_DISCARD_ALL, true},
+        {"cascades", 4, {0xf, 0x3, 0xc, 0x5, 0x8}, {}, GFX_DISCARD_ALL, true},
+        {"draws without views", 4, {0, 0x2, 0, 0, 0x1, 0}, {}, GFX_DISCARD_ALL, true},
+        {"views past the last", gfx::ViewId(gfx::kMaxViews - 2), {0x7, 0x4, 0x1, 0xfffffffc}, {}, GFX_DISCARD_ALL, true},
+        {"first view past the last", gfx::kMaxViews, {0x1, 0x3}, {}, GFX_DISCARD_ALL, true},
+        {"matrices kept", 3, {0x1, 0x3, 0x1, 0x2}, {1, 2}, GFX_DISCARD_ALL, true},
+        {"all views of a mask", 0, {0xffffffff, 0x80000001}, {}, GFX_DISCARD_ALL, true},
+        {"state kept for the next draw", 5, {0x1, 0x2}, {}, GFX_DISCARD_NONE, true},
+        {"transform discarded", 5, {0x3, 0x1}, {}, GFX_DISCARD_TRANSFORM, true},
+        {"empty run", 2, {}, {}, GFX_DISCARD_ALL, true},
+        {"invalid program", 2, {0x1, 0x3}, {}, GFX_DISCARD_ALL, false},
+        {"invalid program, state kept", 2, {0x1, 0x3, 0}, {}, GFX_DISCARD_NONE, false},
+    };
+    const auto matrix = [](int c, std::size_t i, float* m) {
+        const float values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(c), float(i), float(i * i) + 0.5f, 1};
+        std::memcpy(m, values, sizeof(values));
+    };
+    for (int c = 0; c < int(std::size(cases)); ++c)
+    {
+        const Case& k = cases[c];
+        const gfx::ProgramHandle runProgram = k.validProgram ? prog : gfx::ProgramHandle{};
+        const auto isNull = [&](std::size_t i) {
+            return std::find(k.nullModels.begin(), k.nullModels.end(), std::uint32_t(i)) != k.nullModels.end();
+        };
+        const auto record = [&](bool asRun) {
+            std::vector<float> models(16 * k.masks.size());
+            for (std::size_t i = 0; i < k.masks.size(); ++i) matrix(c, i, models.data() + 16 * i);
+            // An ordinary draw first: the run's records follow its references and ranges.
+            float before[16];
+            matrix(c + 100, 0, before);
+            gfx::setTransform(before);
+            const float first[4] = {0.25f, 0, 0, 1};
+            gfx::setUniform(color, first);
+            gfx::setTexture(0, s, other);
+            gfx::setVertexBuffer(0, small);
+            gfx::submit(1, prog);
+            const float value[4] = {float(c), 0.5f, 0, 1};
+            gfx::setUniform(color, value);
+            gfx::setVertexBuffer(0, vb);
+            gfx::setIndexBuffer(ib);
+            gfx::setTexture(0, s, tex);
+            gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
+            gfx::setStencil(GFX_STENCIL_TEST_EQUAL | GFX_STENCIL_FUNC_REF(3));
+            if (asRun)
+            {
+                std::vector<gfx::RunDraw> run(k.masks.size());
+                for (std::size_t i = 0; i < k.masks.size(); ++i)
+                    run[i] = {isNull(i) ? nullptr : models.data() + 16 * i, k.masks[i]};
+                gfx::submitRun(k.firstView, run.data(), std::uint32_t(run.size()), runProgram, std::uint32_t(c), k.flags);
+            }
+            else
+            {
+                for (std::size_t i = 0; i < k.masks.size(); ++i)
+                {
+                    std::vector<gfx::ViewId> views;
+                    for (std::uint32_t b = 0; b < 32; ++b)
+                        if ((k.masks[i] >> b & 1u) && k.firstView + b < gfx::kMaxViews)
+                            views.push_back(gfx::ViewId(k.firstView + b));
+                    if (views.empty())
+                        continue;
+                    if (!isNull(i))
+                        gfx::setTransform(models.data() + 16 * i);
+                    gfx::submit(views.data(), std::uint16_t(views.size()), runProgram, std::uint32_t(c), GFX_DISCARD_NONE);
+                }
+                gfx::discard(k.flags);
+            }
+            // What the run left set (or its flags discarded) serves the next draw.
+            gfx::submit(6, prog);
+            gfx::frame();
+            return gfx::recording::lastFrame();
+        };
+        const gfx::recording::RecordedFrame apart = record(false);
+        const gfx::recording::RecordedFrame run = record(true);
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(run.draws.size(), apart.draws.size());
+        ASSERT_EQ(run.views.size(), apart.views.size());
+        for (std::size_t v = 0; v < apart.views.size(); ++v)
+            EXPECT_EQ(run.views[v].id, apart.views[v].id) << "view " << v;
+        std::size_t sawModels = 0;
+        for (std::size_t i = 0; i < apart.draws.size(); ++i)
+        {
+            const auto& a = apart.draws[i];
+            const auto& r = run.draws[i];
+            EXPECT_EQ(r.view, a.view) << "draw " << i;
+            EXPECT_EQ(r.program, a.program) << "draw " << i;
+            EXPECT_EQ(r.state, a.state) << "draw " << i;
+            EXPECT_EQ(r.stencil, a.stencil) << "draw " << i;
+            EXPECT_EQ(r.depth, a.depth) << "draw " << i;
+            EXPECT_EQ(std::memcmp(r.model, a.model, sizeof(r.model)), 0) << "draw " << i;
+            EXPECT_EQ(r.numMatrices, a.numMatrices) << "draw " << i;
+            EXPECT_EQ(r.numVertices, a.numVertices) << "draw " << i;
+            EXPECT_EQ(r.numIndices, a.numIndices) << "draw " << i;
+            EXPECT_EQ(r.uniforms, a.uniforms) << "draw " << i;
+            ASSERT_EQ(r.textures.size(), a.textures.size()) << "draw " << i;
+            for (std::size_t t = 0; t < a.textures.size(); ++t)
+            {
+                EXPECT_EQ(r.textures[t].stage, a.textures[t].stage) << "draw " << i;
+                EXPECT_EQ(r.textures[t].texture, a.textures[t].texture) << "draw " << i;
+            }
+            sawModels += a.model[12] == float(c) ? 1 : 0;
+        }
+        // The case drew what it meant to: its views' draws plus the two ordinary ones.
+        std::size_t expected = 2;
+        if (k.validProgram)
+            for (std::uint32_t mask : k.masks)
+                for (std::uint32_t b = 0; b < 32; ++b)
+                    expected += (mask >> b & 1u) && k.firstView + b < gfx::kMaxViews ? 1 : 0;
+        EXPECT_EQ(apart.draws.size(), expected);
+        EXPECT_GT(sawModels + (expected == 2 ? 1 : 0), 0u);
+    }
+}
+
+TEST_F(Recording, EveryDrawOfAFrameOfManyThousandsKeepsItsOwnMatrix)
+{
+    // A big scene's frame: more matrices than the first storage holds, set one
+    // at a time and by runs; each draw sees its own.
+    gfx::ProgramHandle prog = program();
+    constexpr int kDraws = 70000, kRun = 30000;
+    std::vector<float> models(16 * std::size_t(kRun));
+    std::vector<gfx::RunDraw> run(kRun);
+    for (int i = 0; i < kRun; ++i)
+    {
+        float* m = models.data() + 16 * std::size_t(i);
+        const float values[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(kDraws + i), 0, 0, 1};
+        std::memcpy(m, values, sizeof(values));
+        run[std::size_t(i)] = {m, 0x1};
+    }
+    for (int i = 0; i < kDraws; ++i)
+    {
+        const float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, float(i), 0, 0, 1};
+        gfx::setTransform(m);
+        gfx::setVertexCount(3);
+        gfx::submit(1, prog);
+    }
+    gfx::setVertexCount(3);
+    gfx::submitRun(2, run.data(), kRun, prog);
+    gfx::frame();
+    const auto& draws = gfx::recording::lastFrame().draws;
+    ASSERT_EQ(draws.size(), std::size_t(kDraws + kRun));
+    for (std::size_t i = 0; i < draws.size(); ++i)
+        if (draws[i].model[12] != float(i))
+        {
+            ADD_FAILURE() << "draw " << i << " has the matrix of draw " << draws[i].model[12];
+            break;
+        }
+}

@@ -546,6 +546,19 @@ namespace gfx
     // once: what a submit per view with GFX_DISCARD_NONE, then flags on the last, records.
     void submit(const ViewId* views, std::uint16_t numViews, ProgramHandle program, std::uint32_t depth = 0,
                 std::uint8_t flags = GFX_DISCARD_ALL);
+    // One draw of a run: its model matrix (16 floats; null keeps the matrix set) and
+    // its views, bit b of viewMask for view firstView + b (views past the last skipped).
+    struct RunDraw
+    {
+        const float* model = nullptr;
+        std::uint32_t viewMask = 0;
+    };
+    // Draws that share all the state set and differ only by matrix and views, recorded
+    // in one call: what setTransform(model) then submit(its views, program, depth,
+    // GFX_DISCARD_NONE) record for each draw in order (a draw with no view that exists
+    // sets and records nothing), then flags discard.
+    void submitRun(ViewId firstView, const RunDraw* draws, std::uint32_t count, ProgramHandle program,
+                   std::uint32_t depth = 0, std::uint8_t flags = GFX_DISCARD_ALL);
     void discard(std::uint8_t flags = GFX_DISCARD_ALL);
     // Copies a region between textures before the view's draws, in the view's order.
     void blit(ViewId id, TextureHandle dst, std::uint16_t dstX, std::uint16_t dstY, TextureHandle src,
