@@ -508,6 +508,31 @@ TEST_F(Recording, ValuesOfEverySizeRepeatedChangedOrSetInPartReachTheirDraws)
             EXPECT_EQ(f.draws[i].uniforms.at(name), values) << "draw " << i << " " << name;
 }
 
+namespace
+{
+    // Every recorded field of draw `i` of one frame against the same draw of another.
+    void expectSameDraw(const gfx::recording::RecordedDraw& got, const gfx::recording::RecordedDraw& want,
+                        std::size_t i)
+    {
+        EXPECT_EQ(got.view, want.view) << "draw " << i;
+        EXPECT_EQ(got.program, want.program) << "draw " << i;
+        EXPECT_EQ(got.state, want.state) << "draw " << i;
+        EXPECT_EQ(got.stencil, want.stencil) << "draw " << i;
+        EXPECT_EQ(got.depth, want.depth) << "draw " << i;
+        EXPECT_EQ(std::memcmp(got.model, want.model, sizeof(got.model)), 0) << "draw " << i;
+        EXPECT_EQ(got.numMatrices, want.numMatrices) << "draw " << i;
+        EXPECT_EQ(got.numVertices, want.numVertices) << "draw " << i;
+        EXPECT_EQ(got.numIndices, want.numIndices) << "draw " << i;
+        EXPECT_EQ(got.uniforms, want.uniforms) << "draw " << i;
+        ASSERT_EQ(got.textures.size(), want.textures.size()) << "draw " << i;
+        for (std::size_t t = 0; t < want.textures.size(); ++t)
+        {
+            EXPECT_EQ(got.textures[t].stage, want.textures[t].stage) << "draw " << i;
+            EXPECT_EQ(got.textures[t].texture, want.textures[t].texture) << "draw " << i;
+        }
+    }
+}
+
 TEST_F(Recording, OneSubmitIntoSeveralViewsRecordsWhatASubmitPerViewDoes)
 {
     // The same draws made with a submit per view (discarding nothing until the
@@ -548,17 +573,7 @@ TEST_F(Recording, OneSubmitIntoSeveralViewsRecordsWhatASubmitPerViewDoes)
     ASSERT_EQ(together.draws.size(), apart.draws.size());
     ASSERT_EQ(together.views.size(), 3u);
     for (std::size_t i = 0; i < apart.draws.size(); ++i)
-    {
-        const auto& a = apart.draws[i];
-        const auto& t = together.draws[i];
-        EXPECT_EQ(t.view, a.view) << "draw " << i;
-        EXPECT_EQ(t.depth, a.depth) << "draw " << i;
-        EXPECT_EQ(t.state, a.state) << "draw " << i;
-        EXPECT_EQ(t.numVertices, a.numVertices) << "draw " << i;
-        EXPECT_EQ(t.model[12], a.model[12]) << "draw " << i;
-        EXPECT_EQ(t.uniforms, a.uniforms) << "draw " << i;
-        EXPECT_EQ(t.textures.size(), a.textures.size()) << "draw " << i;
-    }
+        expectSameDraw(together.draws[i], apart.draws[i], i);
     // The views' draws in order: view 3 has objects 0..2 then the last draw.
     EXPECT_EQ(together.draws[0].view, 3);
     EXPECT_EQ(together.draws[3].state, GFX_STATE_DEFAULT);
@@ -703,23 +718,7 @@ TEST_F(Recording, ARunOfDrawsRecordsWhatItsDrawsMadeOneByOneRecord)
         for (std::size_t i = 0; i < apart.draws.size(); ++i)
         {
             const auto& a = apart.draws[i];
-            const auto& r = run.draws[i];
-            EXPECT_EQ(r.view, a.view) << "draw " << i;
-            EXPECT_EQ(r.program, a.program) << "draw " << i;
-            EXPECT_EQ(r.state, a.state) << "draw " << i;
-            EXPECT_EQ(r.stencil, a.stencil) << "draw " << i;
-            EXPECT_EQ(r.depth, a.depth) << "draw " << i;
-            EXPECT_EQ(std::memcmp(r.model, a.model, sizeof(r.model)), 0) << "draw " << i;
-            EXPECT_EQ(r.numMatrices, a.numMatrices) << "draw " << i;
-            EXPECT_EQ(r.numVertices, a.numVertices) << "draw " << i;
-            EXPECT_EQ(r.numIndices, a.numIndices) << "draw " << i;
-            EXPECT_EQ(r.uniforms, a.uniforms) << "draw " << i;
-            ASSERT_EQ(r.textures.size(), a.textures.size()) << "draw " << i;
-            for (std::size_t t = 0; t < a.textures.size(); ++t)
-            {
-                EXPECT_EQ(r.textures[t].stage, a.textures[t].stage) << "draw " << i;
-                EXPECT_EQ(r.textures[t].texture, a.textures[t].texture) << "draw " << i;
-            }
+            expectSameDraw(run.draws[i], a, i);
             sawModels += a.model[12] == float(c) ? 1 : 0;
         }
         // The case drew what it meant to: its views' draws plus the two ordinary ones.
