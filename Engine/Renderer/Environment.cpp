@@ -380,6 +380,9 @@ namespace GX
         key = hashBytes(reinterpret_cast<const unsigned char*>(&context.projection[0][0]), sizeof(glm::mat4), key);
         key = hashBytes(reinterpret_cast<const unsigned char*>(&context.model[0][0]), sizeof(glm::mat4), key);
         key = hashBytes(reinterpret_cast<const unsigned char*>(&context.environmentCache[0]), sizeof(glm::vec4), key);
+        // Another driver may round the same convolution differently.
+        if (caps)
+            key = hashBytes(reinterpret_cast<const unsigned char*>(caps->driver), std::strlen(caps->driver), key);
         return hashBytes(captured.data(), captured.size(), key);
     }
 

@@ -40,6 +40,8 @@ namespace
             ASSERT_TRUE(Renderer::initialized);
             ASSERT_TRUE(gfx::isValid(Renderer::programs.environmentFilter));
             ASSERT_NE(Environment::filterProgramKey, 0u);
+            // The driver is part of what the kept convolutions are made for.
+            ASSERT_NE(std::string(gfx::getCaps()->driver), "");
             keptFile = (fs::temp_directory_path() / ("norva-environment-gpu-" + std::to_string(::getpid()) + ".bin"))
                            .string();
             fs::remove(keptFile);

@@ -426,6 +426,15 @@ TEST(ConvolutionCache, TheKeyFollowsTheCapturedTexelsAndWhatConvolvesThem)
     otherProjection.projection[1][1] = -1.0f;
     EXPECT_NE(Environment::convolutionKey(captured, otherProjection), key);
 
+    // Another driver may round the convolutions differently.
+    gfx::Caps first, second;
+    std::snprintf(first.driver, sizeof(first.driver), "Mesa | llvmpipe | 4.5 Mesa 22.3.6");
+    std::snprintf(second.driver, sizeof(second.driver), "Mesa | llvmpipe | 4.5 Mesa 23.0.0");
+    Environment::ConvolutionContext firstDriver = context, secondDriver = context;
+    firstDriver.caps = &first;
+    secondDriver.caps = &second;
+    EXPECT_NE(Environment::convolutionKey(captured, firstDriver), Environment::convolutionKey(captured, secondDriver));
+
     Environment::filterProgramKey = 12;
     EXPECT_NE(Environment::convolutionKey(captured, context), key);
     Environment::filterProgramKey = savedKey;
