@@ -573,7 +573,8 @@ namespace GX
         const glm::mat4 skyMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(100.0f));
         const std::uint32_t clear = packLinear(Renderer::ambient.color);
         // The captured texels key the convolutions kept between runs.
-        const std::string keptPath = filterProgramKey != 0 ? convolutionPath() : std::string();
+        const bool readBack = (gfx::getCaps()->supported & GFX_CAPS_TEXTURE_READ_BACK) != 0;
+        const std::string keptPath = filterProgramKey != 0 && readBack ? convolutionPath() : std::string();
         std::vector<std::uint8_t> captured(keptPath.empty() ? 0 : cubeBytes(giSize, 1));
         for (int face = 0; face < 6; ++face)
         {
@@ -586,8 +587,9 @@ namespace GX
                 ForwardPasses::renderSkybox(captureView, nullptr, skyMatrix, {});
             else
                 gfx::touch(captureView);
-            if (face == 5 && !captured.empty())
-                gfx::readTexture(cube, captured.data());
+            // Texels that would not come back key nothing.
+            if (face == 5 && !captured.empty() && gfx::readTexture(cube, captured.data()) == 0)
+                captured.clear();
             endFrame();
         }
         for (gfx::FrameBufferHandle& face : faces)
@@ -700,9 +702,10 @@ namespace GX
             // Read back with the frame that renders them, mip by mip.
             texels->resize(cubeBytes(size, mipCount));
             std::size_t offset = 0;
-            for (int mip = 0; mip < mipCount; ++mip)
+            for (int mip = 0; mip < mipCount && !texels->empty(); ++mip)
             {
-                gfx::readTexture(cube, texels->data() + offset, std::uint8_t(mip));
+                if (gfx::readTexture(cube, texels->data() + offset, std::uint8_t(mip)) == 0)
+                    texels->clear();
                 offset += cubeBytes(std::uint16_t(std::max(1, size >> mip)), 1);
             }
         }

@@ -489,9 +489,21 @@ TEST_F(EnvironmentTest, KeptConvolutionsReplaceRenderingUntilTheyNoLongerFit)
     EXPECT_TRUE(warnings.empty());
     EXPECT_NE(readBytes(keptFile), kept);
 
+    // A device that cannot read textures back keys nothing (an unread
+    // capture would stand for every sky): nothing is taken or kept.
+    auto* caps = const_cast<gfx::Caps*>(gfx::getCaps());
+    const std::uint64_t supported = caps->supported;
+    caps->supported &= ~GFX_CAPS_TEXTURE_READ_BACK;
+    rebuild();
+    EXPECT_EQ(frames.size(), 8u);
+    fs::remove(keptFile);
+    rebuild();
+    caps->supported = supported;
+    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_FALSE(fs::exists(keptFile));
+
     // Without a known filter program nothing is read or kept.
     Environment::filterProgramKey = 0;
-    fs::remove(keptFile);
     rebuild();
     EXPECT_EQ(frames.size(), 8u);
     EXPECT_FALSE(fs::exists(keptFile));
