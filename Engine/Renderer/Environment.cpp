@@ -31,6 +31,8 @@ namespace GX
     Material* Environment::skyMaterial = nullptr;
     std::function<void()> Environment::frameEnd = [] { Renderer::endFrame(); };
     std::string Environment::brdfTableFile;
+    std::string Environment::convolutionFile;
+    std::uint64_t Environment::filterProgramKey = 0;
 
     namespace
     {
@@ -80,12 +82,123 @@ namespace GX
         constexpr std::uint32_t brdfFormulaVersion = 1;
         constexpr std::size_t brdfHeaderSize = sizeof(brdfMagic) + 4 * sizeof(std::uint32_t);
 
+        // The kept convolutions' file: magic, version, irradiance size and
+        // mips, prefiltered size and mips, the key, the irradiance then the
+        // prefiltered texels (each mip's six faces in turn), then an FNV-1a
+        // hash of everything before it.
+        constexpr char convolutionMagic[8] = {'N', 'V', 'E', 'N', 'V', 'C', 'N', 'V'};
+        // Raised whenever the kept texels' layout changes.
+        constexpr std::uint32_t convolutionVersion = 1;
+        constexpr std::size_t convolutionHeaderSize =
+            sizeof(convolutionMagic) + 5 * sizeof(std::uint32_t) + sizeof(std::uint64_t);
+
         std::uint64_t fnv1a(const unsigned char* data, std::size_t size)
         {
             std::uint64_t hash = 1469598103934665603ull;
             for (std::size_t i = 0; i < size; ++i)
                 hash = (hash ^ data[i]) * 1099511628211ull;
             return hash;
+        }
+
+        // A 64-bit hash of many bytes, eight at a time.
+        std::uint64_t hashBytes(const unsigned char* data, std::size_t size, std::uint64_t hash)
+        {
+            const auto mix = [&hash](std::uint64_t word) {
+                hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+                hash ^= hash >> 29;
+            };
+            std::size_t i = 0;
+            for (; i + 8 <= size; i += 8)
+            {
+                std::uint64_t word = 0;
+                std::memcpy(&word, data + i, 8);
+                mix(word);
+            }
+            std::uint64_t tail = 0;
+            if (i < size)
+                std::memcpy(&tail, data + i, size - i);
+            mix(tail ^ (std::uint64_t(size) << 3));
+            return hash;
+        }
+
+        // The bytes of the kept file at `path` when it has `size` bytes, starts
+        // with `magic` and ends with the FNV-1a hash of the rest; else nothing,
+        // with `problem` saying why ("" when the file is missing).
+        std::optional<std::vector<unsigned char>> readKeptFile(const std::string& path, const char (&magic)[8],
+                                                               std::size_t size, std::string& problem)
+        {
+            problem.clear();
+            if (path.empty() || !IO::fileExists(path))
+                return std::nullopt;
+            std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
+            if (!bytes)
+            {
+                problem = "it cannot be read";
+                return std::nullopt;
+            }
+            if (bytes->size() != size)
+            {
+                problem = bytes->size() < size ? "it is short" : "it is too long";
+                return std::nullopt;
+            }
+            std::uint64_t stored = 0;
+            std::memcpy(&stored, bytes->data() + size - sizeof(stored), sizeof(stored));
+            if (std::memcmp(bytes->data(), magic, sizeof(magic)) != 0 ||
+                stored != fnv1a(bytes->data(), size - sizeof(stored)))
+            {
+                problem = "it is damaged";
+                return std::nullopt;
+            }
+            return bytes;
+        }
+
+        // Ends `bytes` with the FNV-1a hash of the rest (its last eight bytes)
+        // and keeps them in `path`, made whole beside it and renamed into place.
+        bool writeKeptFile(const std::string& path, std::vector<unsigned char>& bytes)
+        {
+            const std::uint64_t hash = fnv1a(bytes.data(), bytes.size() - sizeof(hash));
+            std::memcpy(bytes.data() + bytes.size() - sizeof(hash), &hash, sizeof(hash));
+            std::error_code error;
+            const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+            if (!folder.empty())
+                std::filesystem::create_directories(folder, error);
+            // Rebuilt from its inputs when lost: no sync needed.
+            return IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, IO::Durability::Cache);
+        }
+
+        // Bytes of a cube's texels over `mips` levels (each level's six faces).
+        std::size_t cubeBytes(std::uint16_t size, int mips)
+        {
+            std::size_t bytes = 0;
+            for (int mip = 0; mip < mips; ++mip)
+            {
+                const std::size_t side = std::size_t(std::max(1, size >> mip));
+                bytes += side * side * 8 * 6;
+            }
+            return bytes;
+        }
+
+        // An RGBA16F cube of `size` and `mips` levels holding `texels` (laid out
+        // mip by mip, six faces each, as they are read back).
+        gfx::TextureHandle cubeFromTexels(std::uint16_t size, int mips, std::uint64_t flags,
+                                          const std::vector<std::uint8_t>& texels)
+        {
+            const gfx::Memory* memory = gfx::alloc(std::uint32_t(texels.size()));
+            // The library takes the texels face by face, each face's mips in turn.
+            std::size_t out = 0;
+            for (int face = 0; face < 6; ++face)
+            {
+                std::size_t in = 0;
+                for (int mip = 0; mip < mips; ++mip)
+                {
+                    const std::size_t side = std::size_t(std::max(1, size >> mip));
+                    const std::size_t faceBytes = side * side * 8;
+                    std::memcpy(memory->data + out, texels.data() + in + face * faceBytes, faceBytes);
+                    out += faceBytes;
+                    in += faceBytes * 6;
+                }
+            }
+            return gfx::createTextureCube(size, mips > 1, 1, gfx::TextureFormat::RGBA16F, flags, memory);
         }
 
         std::uint32_t brdfValueCount()
@@ -192,32 +305,13 @@ namespace GX
 
     std::vector<float> Environment::readBrdfTable(const std::string& path, std::string& problem)
     {
-        problem.clear();
-        if (path.empty() || !IO::fileExists(path))
-            return {};
-        const std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
         const std::uint32_t count = brdfValueCount();
         const std::size_t expected = brdfHeaderSize + count * sizeof(float) + sizeof(std::uint64_t);
+        const std::optional<std::vector<unsigned char>> bytes = readKeptFile(path, brdfMagic, expected, problem);
         if (!bytes)
-        {
-            problem = "it cannot be read";
             return {};
-        }
-        if (bytes->size() != expected)
-        {
-            problem = bytes->size() < expected ? "it is short" : "it is too long";
-            return {};
-        }
-        const unsigned char* data = bytes->data();
         std::uint32_t fields[4];
-        std::memcpy(fields, data + sizeof(brdfMagic), sizeof(fields));
-        std::uint64_t stored = 0;
-        std::memcpy(&stored, data + expected - sizeof(stored), sizeof(stored));
-        if (std::memcmp(data, brdfMagic, sizeof(brdfMagic)) != 0 || stored != fnv1a(data, expected - sizeof(stored)))
-        {
-            problem = "it is damaged";
-            return {};
-        }
+        std::memcpy(fields, bytes->data() + sizeof(brdfMagic), sizeof(fields));
         if (fields[0] != brdfFormulaVersion || fields[1] != std::uint32_t(brdfSize) ||
             fields[2] != std::uint32_t(brdfSamples) || fields[3] != count)
         {
@@ -225,7 +319,7 @@ namespace GX
             return {};
         }
         std::vector<float> table(count);
-        std::memcpy(table.data(), data + brdfHeaderSize, count * sizeof(float));
+        std::memcpy(table.data(), bytes->data() + brdfHeaderSize, count * sizeof(float));
         return table;
     }
 
@@ -240,14 +334,7 @@ namespace GX
         std::memcpy(bytes.data(), brdfMagic, sizeof(brdfMagic));
         std::memcpy(bytes.data() + sizeof(brdfMagic), fields, sizeof(fields));
         std::memcpy(bytes.data() + brdfHeaderSize, table.data(), count * sizeof(float));
-        const std::uint64_t hash = fnv1a(bytes.data(), bytes.size() - sizeof(hash));
-        std::memcpy(bytes.data() + bytes.size() - sizeof(hash), &hash, sizeof(hash));
-        std::error_code error;
-        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        if (!folder.empty())
-            std::filesystem::create_directories(folder, error);
-        // Rebuilt from its inputs when lost: no sync needed.
-        return IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, IO::Durability::Cache);
+        return writeKeptFile(path, bytes);
     }
 
     std::vector<float> Environment::loadBrdfTable(const std::string& path, std::string& warning)
@@ -262,6 +349,88 @@ namespace GX
             warning = "BRDF table cache " + path + " was rebuilt: " + problem;
         writeBrdfTable(path, table);
         return table;
+    }
+
+    std::string Environment::convolutionPath()
+    {
+        if (!convolutionFile.empty())
+            return convolutionFile;
+        const std::string folder = ShaderCache::cacheFolder();
+        return folder.empty() ? std::string() : folder + "Environment.bin";
+    }
+
+    std::uint64_t Environment::programKey(const std::vector<std::uint8_t>& vertex,
+                                          const std::vector<std::uint8_t>& fragment)
+    {
+        const std::uint64_t key = hashBytes(fragment.data(), fragment.size(), hashBytes(vertex.data(), vertex.size(), 0));
+        return key != 0 ? key : 1;
+    }
+
+    std::uint64_t Environment::convolutionKey(const std::vector<std::uint8_t>& captured,
+                                              const ConvolutionContext& context)
+    {
+        const gfx::Caps* caps = context.caps;
+        const std::uint64_t inputs[] = {filterProgramKey,
+                                        context.flags,
+                                        caps ? std::uint64_t(caps->rendererType) : 0u,
+                                        caps ? (std::uint64_t(caps->vendorId) << 16 | caps->deviceId) : 0u,
+                                        caps && caps->originBottomLeft ? 1u : 0u,
+                                        captured.size()};
+        std::uint64_t key = hashBytes(reinterpret_cast<const unsigned char*>(inputs), sizeof(inputs), 0);
+        key = hashBytes(reinterpret_cast<const unsigned char*>(&context.projection[0][0]), sizeof(glm::mat4), key);
+        key = hashBytes(reinterpret_cast<const unsigned char*>(&context.model[0][0]), sizeof(glm::mat4), key);
+        key = hashBytes(reinterpret_cast<const unsigned char*>(&context.environmentCache[0]), sizeof(glm::vec4), key);
+        // Another driver may round the same convolution differently.
+        if (caps)
+            key = hashBytes(reinterpret_cast<const unsigned char*>(caps->driver), std::strlen(caps->driver), key);
+        return hashBytes(captured.data(), captured.size(), key);
+    }
+
+    std::optional<Environment::KeptConvolutions> Environment::readConvolutions(const std::string& path,
+                                                                               std::uint64_t key, std::string& problem)
+    {
+        const std::size_t irradianceBytes = cubeBytes(irradianceSize, 1);
+        const std::size_t prefilteredBytes = cubeBytes(prefilteredSize, prefilteredMips);
+        const std::size_t expected = convolutionHeaderSize + irradianceBytes + prefilteredBytes + sizeof(std::uint64_t);
+        const std::optional<std::vector<unsigned char>> bytes = readKeptFile(path, convolutionMagic, expected, problem);
+        if (!bytes)
+            return std::nullopt;
+        const unsigned char* data = bytes->data();
+        std::uint32_t fields[5];
+        std::memcpy(fields, data + sizeof(convolutionMagic), sizeof(fields));
+        if (fields[0] != convolutionVersion || fields[1] != irradianceSize || fields[2] != 1 ||
+            fields[3] != prefilteredSize || fields[4] != prefilteredMips)
+        {
+            problem = "it was made for other convolutions";
+            return std::nullopt;
+        }
+        KeptConvolutions kept;
+        std::memcpy(&kept.key, data + sizeof(convolutionMagic) + sizeof(fields), sizeof(kept.key));
+        // Another environment's: not damaged, just not this one.
+        if (kept.key != key)
+            return std::nullopt;
+        data += convolutionHeaderSize;
+        kept.irradiance.assign(data, data + irradianceBytes);
+        kept.prefiltered.assign(data + irradianceBytes, data + irradianceBytes + prefilteredBytes);
+        return kept;
+    }
+
+    bool Environment::writeConvolutions(const std::string& path, const KeptConvolutions& kept)
+    {
+        const std::size_t irradianceBytes = cubeBytes(irradianceSize, 1);
+        const std::size_t prefilteredBytes = cubeBytes(prefilteredSize, prefilteredMips);
+        if (path.empty() || kept.irradiance.size() != irradianceBytes || kept.prefiltered.size() != prefilteredBytes)
+            return false;
+        std::vector<unsigned char> bytes(convolutionHeaderSize + irradianceBytes + prefilteredBytes +
+                                         sizeof(std::uint64_t));
+        const std::uint32_t fields[5] = {convolutionVersion, irradianceSize, 1, prefilteredSize, prefilteredMips};
+        unsigned char* out = bytes.data();
+        std::memcpy(out, convolutionMagic, sizeof(convolutionMagic));
+        std::memcpy(out + sizeof(convolutionMagic), fields, sizeof(fields));
+        std::memcpy(out + sizeof(convolutionMagic) + sizeof(fields), &kept.key, sizeof(kept.key));
+        std::memcpy(out + convolutionHeaderSize, kept.irradiance.data(), irradianceBytes);
+        std::memcpy(out + convolutionHeaderSize + irradianceBytes, kept.prefiltered.data(), prefilteredBytes);
+        return writeKeptFile(path, bytes);
     }
 
     void Environment::prepareBrdfTable()
@@ -337,6 +506,39 @@ namespace GX
         giCubemap = nullptr;
     }
 
+    namespace
+    {
+        // Takes the convolutions kept for this capture, when there are: true
+        // when both maps now hold them. A kept file that cannot be used is
+        // reported and left to be replaced.
+        bool useKeptConvolutions(const Environment::ConvolutionContext& context,
+                                 const std::vector<std::uint8_t>& captured, const std::string& path)
+        {
+            std::string problem;
+            const std::optional<Environment::KeptConvolutions> kept =
+                Environment::readConvolutions(path, Environment::convolutionKey(captured, context), problem);
+            if (!problem.empty())
+                Debug::log("Environment cache " + path + " was rebuilt: " + problem, Debug::Warning, true);
+            if (!kept)
+                return false;
+            const gfx::TextureHandle irradiance =
+                cubeFromTexels(Environment::irradianceSize, 1, context.flags, kept->irradiance);
+            const gfx::TextureHandle prefiltered =
+                cubeFromTexels(Environment::prefilteredSize, Environment::prefilteredMips, context.flags, kept->prefiltered);
+            if (!gfx::isValid(irradiance) || !gfx::isValid(prefiltered))
+            {
+                if (gfx::isValid(irradiance))
+                    gfx::destroy(irradiance);
+                if (gfx::isValid(prefiltered))
+                    gfx::destroy(prefiltered);
+                return false;
+            }
+            Renderer::gi.irradianceMap = irradiance;
+            Renderer::gi.prefilteredMap = prefiltered;
+            return true;
+        }
+    }
+
     void Environment::updateRealtimeGI()
     {
         releaseEnvironment();
@@ -370,6 +572,10 @@ namespace GX
         const glm::mat4 projection = captureProjection();
         const glm::mat4 skyMatrix = glm::scale(glm::mat4(1.0f), glm::vec3(100.0f));
         const std::uint32_t clear = packLinear(Renderer::ambient.color);
+        // The captured texels key the convolutions kept between runs.
+        const bool readBack = (gfx::getCaps()->supported & GFX_CAPS_TEXTURE_READ_BACK) != 0;
+        const std::string keptPath = filterProgramKey != 0 && readBack ? convolutionPath() : std::string();
+        std::vector<std::uint8_t> captured(keptPath.empty() ? 0 : cubeBytes(giSize, 1));
         for (int face = 0; face < 6; ++face)
         {
             const glm::mat4 view = faceView(face);
@@ -381,6 +587,9 @@ namespace GX
                 ForwardPasses::renderSkybox(captureView, nullptr, skyMatrix, {});
             else
                 gfx::touch(captureView);
+            // Texels that would not come back key nothing.
+            if (face == 5 && !captured.empty() && gfx::readTexture(cube, captured.data()) == 0)
+                captured.clear();
             endFrame();
         }
         for (gfx::FrameBufferHandle& face : faces)
@@ -407,14 +616,28 @@ namespace GX
             context.projection = orthographicMatrix(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 100.0f);
             context.caps = gfx::getCaps();
             createBrdfLut();
-            convolveEnvironment(context, irradianceSize, 1, false, Renderer::gi.irradianceMap);
-            convolveEnvironment(context, prefilteredSize, prefilteredMips, true, Renderer::gi.prefilteredMap);
+            if (!captured.empty() && useKeptConvolutions(context, captured, keptPath))
+                return;
+            KeptConvolutions made;
+            std::vector<std::uint8_t>* irradianceTexels = captured.empty() ? nullptr : &made.irradiance;
+            std::vector<std::uint8_t>* prefilteredTexels = captured.empty() ? nullptr : &made.prefiltered;
+            convolveEnvironment(context, irradianceSize, 1, false, Renderer::gi.irradianceMap, irradianceTexels);
+            convolveEnvironment(context, prefilteredSize, prefilteredMips, true, Renderer::gi.prefilteredMap,
+                                prefilteredTexels);
+            if (!captured.empty())
+            {
+                made.key = convolutionKey(captured, context);
+                writeConvolutions(keptPath, made);
+            }
         }
     }
 
     void Environment::convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
-                                          bool prefilter, gfx::TextureHandle& destination)
+                                          bool prefilter, gfx::TextureHandle& destination,
+                                          std::vector<std::uint8_t>* texels)
     {
+        if (texels)
+            texels->clear();
         if (mipCount < 1 || 6 * mipCount > 42)
             return;
         gfx::TextureHandle cube =
@@ -474,6 +697,18 @@ namespace GX
                 ++submitted;
             }
         }
+        if (texels && allSubmitted)
+        {
+            // Read back with the frame that renders them, mip by mip.
+            texels->resize(cubeBytes(size, mipCount));
+            std::size_t offset = 0;
+            for (int mip = 0; mip < mipCount && !texels->empty(); ++mip)
+            {
+                if (gfx::readTexture(cube, texels->data() + offset, std::uint8_t(mip)) == 0)
+                    texels->clear();
+                offset += cubeBytes(std::uint16_t(std::max(1, size >> mip)), 1);
+            }
+        }
         if (submitted > 0)
             endFrame();
         for (gfx::FrameBufferHandle buffer : buffers)
@@ -488,6 +723,8 @@ namespace GX
         else
         {
             gfx::destroy(cube);
+            if (texels)
+                texels->clear();
             Debug::log("Environment convolution cache unavailable; using integration fallback", Debug::Error, true);
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,12 +53,16 @@ namespace GX
         };
 
         // Captures the sky into the GI cube, then computes the BRDF table and
-        // both convolutions.
+        // both convolutions (taken from convolutionPath when it holds those of
+        // this very capture, else rendered and kept there).
         static void updateRealtimeGI();
         // Renders one convolution cube of `size` with `mipCount` levels into
-        // `destination` (kept unchanged on failure).
+        // `destination` (kept unchanged on failure); with `texels` its texels
+        // are read back there too (each mip's six faces in turn), left empty
+        // when it failed.
         static void convolveEnvironment(const ConvolutionContext& context, std::uint16_t size, int mipCount,
-                                        bool prefilter, gfx::TextureHandle& destination);
+                                        bool prefilter, gfx::TextureHandle& destination,
+                                        std::vector<std::uint8_t>* texels = nullptr);
         // Computes Renderer::gi.brdfLut once (from the table prepareBrdfTable
         // started, when it did).
         static void createBrdfLut();
@@ -90,6 +95,34 @@ namespace GX
         // The kept table, else the computed one, then kept; `warning` is set
         // when a kept file was unusable (it is rebuilt).
         static std::vector<float> loadBrdfTable(const std::string& path, std::string& warning);
+        // Both convolutions as kept between runs, with the key of what made them.
+        struct KeptConvolutions
+        {
+            std::uint64_t key = 0;
+            std::vector<std::uint8_t> irradiance;   // irradianceSize, one mip
+            std::vector<std::uint8_t> prefiltered;  // prefilteredSize, prefilteredMips
+        };
+        // The file the convolutions are kept in between runs: convolutionFile
+        // when set, else "Environment.bin" in the shader cache folder; "" keeps none.
+        static std::string convolutionPath();
+        static std::string convolutionFile;
+        // Identity of the environment filter program's compiled stages, set
+        // where it is made; 0 (unknown) keeps no convolutions.
+        static std::uint64_t filterProgramKey;
+        // The identity of a program made of these compiled stages (never 0).
+        static std::uint64_t programKey(const std::vector<std::uint8_t>& vertex, const std::vector<std::uint8_t>& fragment);
+        // The key of the convolutions of a captured GI cube (its texels as read
+        // back) made by the filter program with `context`.
+        static std::uint64_t convolutionKey(const std::vector<std::uint8_t>& captured, const ConvolutionContext& context);
+        // The convolutions kept in `path` when the file holds whole, unchanged
+        // ones of this layout made for `key`; else nothing, with `problem`
+        // saying why when the file is short, damaged or of another layout (""
+        // when it is missing or was made for another key).
+        static std::optional<KeptConvolutions> readConvolutions(const std::string& path, std::uint64_t key,
+                                                                std::string& problem);
+        // Keeps the convolutions in `path` (made whole beside it and renamed
+        // into place); false when they are incomplete or cannot be written.
+        static bool writeConvolutions(const std::string& path, const KeptConvolutions& kept);
         // Gamma colour converted to linear and packed as RGBA8, red highest.
         static std::uint32_t packLinear(const glm::vec4& gammaColor);
         // The look-at matrix of cube face 0..5 (+X, -X, +Y, -Y, +Z, -Z).

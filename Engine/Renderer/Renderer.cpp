@@ -716,9 +716,15 @@ namespace GX
         {
             if (step.logText)
                 logLine(step.logText);
-            *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
+            const std::vector<std::uint8_t> vertex = compileStage('v', *step.vertex, *step.varying);
+            const std::vector<std::uint8_t> fragment = compileStage('f', *step.fragment, *step.varying);
+            *step.field = makeProgram(vertex, fragment);
             if (step.failureText && !gfx::isValid(*step.field))
                 logLine(step.failureText, Debug::Error);
+            // The convolutions kept between runs are those of this very program.
+            if (step.field == &programs.environmentFilter)
+                Environment::filterProgramKey =
+                    gfx::isValid(*step.field) ? Environment::programKey(vertex, fragment) : 0;
         }
         compiledAhead.clear();
 
@@ -889,6 +895,7 @@ namespace GX
         for (gfx::ProgramHandle* program :
              {&programs.environmentFilter, &programs.reflection, &programs.bloom, &programs.presentation})
             destroyHandle(*program);
+        Environment::filterProgramKey = 0;
     }
 
     void Renderer::shutdown()

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -909,6 +910,12 @@ namespace gfx::detail
             glGetIntegerv(GL_MAX_COLOR_ATTACHMENTS, &colour);
             glGetIntegerv(GL_MAX_DRAW_BUFFERS, &draw);
             caps.limits.maxFBAttachments = std::uint32_t(std::min({colour, draw, 8}));
+            const auto text = [](GLenum name) {
+                const GLubyte* value = glGetString(name);
+                return value ? reinterpret_cast<const char*>(value) : "";
+            };
+            std::snprintf(caps.driver, sizeof(caps.driver), "%s | %s | %s", text(GL_VENDOR), text(GL_RENDERER),
+                          text(GL_VERSION));
             for (int f = 0; f < TextureFormat::Count; ++f)
             {
                 const GLFormat fmt = glFormat(TextureFormat::Enum(f));

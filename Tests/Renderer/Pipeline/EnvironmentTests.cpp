@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include <unistd.h>
 
@@ -21,12 +22,24 @@ protected:
     std::vector<gfx::recording::RecordedFrame> frames;
     gfx::ProgramHandle savedFilter;
     glm::vec4 savedAmbient;
+    std::uint64_t savedFilterKey = 0;
+    // Where a case keeps its convolutions (never the shared cache folder).
+    std::string keptFile;
 
     void SetUp() override
     {
         PipelineTest::SetUp();
         savedFilter = Renderer::programs.environmentFilter;
         savedAmbient = Renderer::ambient.color;
+        savedFilterKey = Environment::filterProgramKey;
+        keptFile = (std::filesystem::temp_directory_path() /
+                    ("norva-environment-" + std::to_string(::getpid()) + "-" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin"))
+                       .string();
+        std::filesystem::remove(keptFile);
+        Environment::convolutionFile = keptFile;
+        // Convolutions are kept only where a case asks for it.
+        Environment::filterProgramKey = 0;
         Environment::skyMaterial = nullptr;
         Environment::frameEnd = [this] {
             gfx::frame();
@@ -43,6 +56,9 @@ protected:
         Renderer::programs.environmentFilter = savedFilter;
         Renderer::ambient.color = savedAmbient;
         Environment::frameEnd = [] { Renderer::endFrame(); };
+        Environment::filterProgramKey = savedFilterKey;
+        Environment::convolutionFile.clear();
+        std::filesystem::remove(keptFile);
         PipelineTest::TearDown();
     }
 };
@@ -291,5 +307,205 @@ TEST_F(EnvironmentTest, EightMipsDoNothing)
     Environment::convolveEnvironment(context, 64, 8, true, destination);
     EXPECT_FALSE(gfx::isValid(destination));
     EXPECT_TRUE(frames.empty());
+    EXPECT_TRUE(errors.empty());
+}
+
+namespace
+{
+    // Convolutions of recognisable texels: byte i of each holds i + seed.
+    Environment::KeptConvolutions patternedConvolutions(std::uint64_t key, std::uint8_t seed)
+    {
+        Environment::KeptConvolutions kept;
+        kept.key = key;
+        kept.irradiance.resize(32u * 32u * 8u * 6u);
+        std::size_t prefiltered = 0;
+        for (int mip = 0; mip < 7; ++mip)
+            prefiltered += std::size_t(64 >> mip) * std::size_t(64 >> mip) * 8u * 6u;
+        kept.prefiltered.resize(prefiltered);
+        for (std::size_t i = 0; i < kept.irradiance.size(); ++i)
+            kept.irradiance[i] = std::uint8_t(i + seed);
+        for (std::size_t i = 0; i < kept.prefiltered.size(); ++i)
+            kept.prefiltered[i] = std::uint8_t(i * 7 + seed);
+        return kept;
+    }
+}
+
+TEST(ConvolutionCache, KeptConvolutionsReadBackAsWrittenForTheirKeyOnly)
+{
+    TableFolder folder;
+    const std::string path = (folder.path / "Environment.bin").string();
+    std::string problem = "unset";
+    EXPECT_FALSE(Environment::readConvolutions(path, 7, problem));
+    EXPECT_EQ(problem, "");
+
+    const Environment::KeptConvolutions kept = patternedConvolutions(7, 3);
+    ASSERT_TRUE(Environment::writeConvolutions(path, kept));
+    const std::optional<Environment::KeptConvolutions> read = Environment::readConvolutions(path, 7, problem);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(read->key, 7u);
+    EXPECT_EQ(read->irradiance, kept.irradiance);
+    EXPECT_EQ(read->prefiltered, kept.prefiltered);
+    // Another environment's convolutions are not these, and not damaged either.
+    EXPECT_FALSE(Environment::readConvolutions(path, 8, problem));
+    EXPECT_EQ(problem, "");
+
+    // Incomplete convolutions are refused and the kept ones stay; a second
+    // write replaces the file whole and leaves nothing beside it.
+    const std::string good = readBytes(path);
+    Environment::KeptConvolutions cut = kept;
+    cut.prefiltered.pop_back();
+    EXPECT_FALSE(Environment::writeConvolutions(path, cut));
+    EXPECT_EQ(readBytes(path), good);
+    ASSERT_TRUE(Environment::writeConvolutions(path, patternedConvolutions(9, 5)));
+    EXPECT_TRUE(Environment::readConvolutions(path, 9, problem));
+    std::size_t entries = 0;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+    {
+        EXPECT_EQ(entry.path().filename(), "Environment.bin");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
+}
+
+TEST(ConvolutionCache, AnUnusableFileIsReportedWithWhy)
+{
+    TableFolder folder;
+    const std::string path = (folder.path / "Environment.bin").string();
+    ASSERT_TRUE(Environment::writeConvolutions(path, patternedConvolutions(7, 3)));
+    const std::string good = readBytes(path);
+    std::string flipped = good;
+    flipped[good.size() / 2] = char(flipped[good.size() / 2] ^ 0x01);
+    std::string magic = good;
+    magic[3] = 'X';
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"empty", "", "it is short"},
+        {"cut short", good.substr(0, good.size() - 1), "it is short"},
+        {"one byte more", good + "x", "it is too long"},
+        {"texel changed", flipped, "it is damaged"},
+        {"another kind of file", magic, "it is damaged"},
+        {"another layout version", withField(good, 8, 2), "it was made for other convolutions"},
+        {"another irradiance size", withField(good, 12, 16), "it was made for other convolutions"},
+        {"another mip count", withField(good, 24, 6), "it was made for other convolutions"},
+    };
+    for (const Case& c : cases)
+    {
+        writeBytes(path, c.bytes);
+        std::string problem;
+        EXPECT_FALSE(Environment::readConvolutions(path, 7, problem)) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+    }
+}
+
+TEST(ConvolutionCache, TheKeyFollowsTheCapturedTexelsAndWhatConvolvesThem)
+{
+    const std::uint64_t savedKey = Environment::filterProgramKey;
+    Environment::filterProgramKey = 11;
+    std::vector<std::uint8_t> captured(256u * 256u * 8u * 6u, 0x3c);
+    Environment::ConvolutionContext context;
+    const std::uint64_t key = Environment::convolutionKey(captured, context);
+    EXPECT_EQ(Environment::convolutionKey(captured, context), key);
+
+    std::vector<std::uint8_t> otherTexel = captured;
+    otherTexel[otherTexel.size() - 1] ^= 0x01;  // the last texel's alpha, -Z face
+    EXPECT_NE(Environment::convolutionKey(otherTexel, context), key);
+    std::vector<std::uint8_t> firstTexel = captured;
+    firstTexel[0] ^= 0x80;
+    EXPECT_NE(Environment::convolutionKey(firstTexel, context), key);
+
+    Environment::ConvolutionContext otherCache = context;
+    otherCache.environmentCache.y = 64.0f;
+    EXPECT_NE(Environment::convolutionKey(captured, otherCache), key);
+    Environment::ConvolutionContext otherProjection = context;
+    otherProjection.projection[1][1] = -1.0f;
+    EXPECT_NE(Environment::convolutionKey(captured, otherProjection), key);
+
+    // Another driver may round the convolutions differently.
+    gfx::Caps first, second;
+    std::snprintf(first.driver, sizeof(first.driver), "Mesa | llvmpipe | 4.5 Mesa 22.3.6");
+    std::snprintf(second.driver, sizeof(second.driver), "Mesa | llvmpipe | 4.5 Mesa 23.0.0");
+    Environment::ConvolutionContext firstDriver = context, secondDriver = context;
+    firstDriver.caps = &first;
+    secondDriver.caps = &second;
+    EXPECT_NE(Environment::convolutionKey(captured, firstDriver), Environment::convolutionKey(captured, secondDriver));
+
+    Environment::filterProgramKey = 12;
+    EXPECT_NE(Environment::convolutionKey(captured, context), key);
+    Environment::filterProgramKey = savedKey;
+
+    // The program's key is that of its compiled stages, never 0.
+    const std::vector<std::uint8_t> vertex = {1, 2, 3}, fragment = {4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(Environment::programKey(vertex, fragment), Environment::programKey(vertex, fragment));
+    EXPECT_NE(Environment::programKey(vertex, fragment), Environment::programKey(vertex, {4, 5, 6, 7, 8, 9, 10, 11, 13}));
+    EXPECT_NE(Environment::programKey({}, {}), 0u);
+}
+
+TEST_F(EnvironmentTest, KeptConvolutionsReplaceRenderingUntilTheyNoLongerFit)
+{
+    Renderer::programs.environmentFilter = testProgram();
+    Environment::filterProgramKey = 42;
+    const auto rebuild = [this] {
+        frames.clear();
+        Environment::updateRealtimeGI();
+    };
+    // Nothing kept yet: six capture frames and both convolutions, then kept.
+    rebuild();
+    ASSERT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames[7].draws.size(), 42u);
+    ASSERT_TRUE(fs::is_regular_file(keptFile));
+    const std::string kept = readBytes(keptFile);
+
+    // The same capture takes them: no convolution is rendered.
+    rebuild();
+    EXPECT_EQ(frames.size(), 6u);
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.irradianceMap));
+    EXPECT_TRUE(gfx::isValid(Renderer::gi.prefilteredMap));
+    EXPECT_EQ(Environment::environmentCache(), glm::vec4(1.0f, 32.0f, 1.0f, 6.0f));
+    EXPECT_TRUE(warnings.empty());
+
+    // A damaged file is reported once, rendered anew and kept again.
+    std::string damaged = kept;
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x04);
+    writeBytes(keptFile, damaged);
+    rebuild();
+    EXPECT_EQ(frames.size(), 8u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Environment cache " + keptFile + " was rebuilt: it is damaged");
+    EXPECT_EQ(readBytes(keptFile), kept);
+    rebuild();
+    EXPECT_EQ(frames.size(), 6u);
+
+    // Another filter program's convolutions are not taken, and are not a fault.
+    Environment::filterProgramKey = 43;
+    warnings.clear();
+    rebuild();
+    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_NE(readBytes(keptFile), kept);
+
+    // A device that cannot read textures back keys nothing (an unread
+    // capture would stand for every sky): nothing is taken or kept.
+    auto* caps = const_cast<gfx::Caps*>(gfx::getCaps());
+    const std::uint64_t supported = caps->supported;
+    caps->supported &= ~GFX_CAPS_TEXTURE_READ_BACK;
+    rebuild();
+    EXPECT_EQ(frames.size(), 8u);
+    fs::remove(keptFile);
+    rebuild();
+    caps->supported = supported;
+    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_FALSE(fs::exists(keptFile));
+
+    // Without a known filter program nothing is read or kept.
+    Environment::filterProgramKey = 0;
+    rebuild();
+    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_FALSE(fs::exists(keptFile));
     EXPECT_TRUE(errors.empty());
 }

@@ -299,6 +299,8 @@ namespace gfx
         bool homogeneousDepth = false;
         bool originBottomLeft = false;
         std::uint8_t numGPUs = 1;
+        // The device's vendor, renderer and driver version as the driver names them ("" when unknown).
+        char driver[256] = {};
         struct Limits
         {
             std::uint32_t maxDrawCalls = 0;
