@@ -19,6 +19,7 @@
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Renderer/Camera.h"
+#include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
@@ -417,7 +418,7 @@ TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
     ASSERT_EQ(renderer->boneLinks[0].size(), 2u);  // "Missing" has no object
     EXPECT_EQ(renderer->boneLinks[0][1].boneName, "Knee");
     EXPECT_EQ(renderer->boneLinks[0][1].object, knee);
-    EXPECT_TRUE(renderer->skinned);
+    EXPECT_TRUE(renderer->isSkinned());
     EXPECT_TRUE(renderer->isAlwaysVisible());
 
     renderer->computeBoneMatrices(0, renderer->getMesh()->subMeshes[0]);
@@ -430,14 +431,14 @@ TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
     {
         ASSERT_EQ(r->boneLinks[0].size(), 1u);
         EXPECT_EQ(r->boneLinks[0][0].boneName, "Hip");
-        EXPECT_TRUE(r->skinned);
+        EXPECT_TRUE(r->isSkinned());
     }
 
     // A remap to a name no object has clears the root and the links.
     renderer->onRemapReference(root->getUniqueName(), "no-such-object");
     EXPECT_EQ(renderer->getSkinRootName(), "");
     EXPECT_TRUE(renderer->boneLinks.empty());
-    EXPECT_FALSE(renderer->skinned);
+    EXPECT_FALSE(renderer->isSkinned());
     EXPECT_EQ(second->boneLinks[0].size(), 1u);
 }
 
@@ -816,5 +817,203 @@ TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame
             renderers.push_back(nullptr);
         change.apply(false);
         EXPECT_EQ(check(change.what).size(), all) << change.what << " undone";
+    }
+}
+
+namespace
+{
+    // A renderable with stable camera answers that counts how often it is asked.
+    class CountedFacts : public GX::Renderable
+    {
+    public:
+        int asked = 0;
+        glm::vec3 centre{0.0f, 0.0f, 5.0f};
+
+        GX::AxisAlignedBox getBounds(bool) override
+        {
+            return GX::AxisAlignedBox(centre - glm::vec3(0.5f), centre + glm::vec3(0.5f));
+        }
+        bool isTransparent() override { return false; }
+        void onRender(GX::RenderCamera*, int, std::uint64_t, gfx::ProgramHandle, GX::RenderPath,
+                      std::function<void()>) override
+        {
+        }
+        void getCameraFacts(GX::CameraFacts& facts) override
+        {
+            ++asked;
+            facts = GX::CameraFacts{};
+            facts.stable = Renderer::passFrame != 0;
+            facts.layer = 0;
+            facts.bounds = getBounds(true);
+            facts.queue = getRenderQueue();
+        }
+    };
+
+    // One camera entry with its plain draw resolved, as the passes read it.
+    struct EntryView
+    {
+        GX::Renderable* renderable = nullptr;
+        std::uint8_t checked = 0;
+        GX::ForwardPasses::CameraEntries::Test test{};
+        std::uint32_t layerBit = 0;
+        float x = 0, y = 0, z = 0, radius = 0;
+        std::uint8_t paths = 0;
+        GX::RenderQueue queue{};
+        bool plain = false;
+        GX::CameraDraw draw;
+
+        bool operator==(const EntryView& o) const
+        {
+            const GX::CameraDraw& a = draw;
+            const GX::CameraDraw& b = o.draw;
+            const bool sameDraw = a.renderer == b.renderer && a.vertexBuffer.idx == b.vertexBuffer.idx &&
+                                  a.indexBuffer.idx == b.indexBuffer.idx && a.lightmap.idx == b.lightmap.idx &&
+                                  a.material == b.material && a.variant == b.variant && a.model == b.model &&
+                                  a.normalMatrix == b.normalMatrix && a.inverseModel == b.inverseModel;
+            return renderable == o.renderable && checked == o.checked && test == o.test && layerBit == o.layerBit &&
+                   x == o.x && y == o.y && z == o.z && radius == o.radius && paths == o.paths && queue == o.queue &&
+                   plain == o.plain && (!plain || sameDraw);
+        }
+    };
+
+    // The camera entries of a new frame's passes, and which of them the camera sees.
+    struct EntriesView
+    {
+        std::vector<EntryView> entries;
+        std::vector<std::uint32_t> others, visible;
+    };
+
+    EntriesView cameraEntriesOfNewFrame(GX::Camera* camera)
+    {
+        Renderer::beginPassFrame();
+        const GX::ForwardPasses::CameraEntries& e = GX::ForwardPasses::cameraEntries();
+        EntriesView view;
+        for (std::size_t i = 0; i < e.renderables.size(); ++i)
+        {
+            EntryView entry{e.renderables[i], e.checked[i], e.test[i], e.layerBit[i], e.x[i], e.y[i], e.z[i],
+                            e.radius[i], e.paths[i], e.queue[i], e.draw[i] != 0, {}};
+            if (entry.plain)
+                entry.draw = e.draws[e.draw[i] - 1];
+            view.entries.push_back(entry);
+        }
+        view.others = e.others;
+        GX::ForwardPasses::cullCameraEntries(e, camera, camera->getFrustumPlanes(), view.visible);
+        Renderer::endPassFrame();
+        return view;
+    }
+}
+
+TEST_F(MeshRendererTests, CameraEntriesKeptAcrossFramesMatchThoseTakenAnew)
+{
+    GX::Camera* camera = shadowLights(30.0f);
+    camera->cullingMask.reset(7);
+    GX::Mesh* triangle = triangleMesh("entries.mesh");
+    GX::Mesh* other = triangleMesh("entries-other.mesh");
+    GX::Material* plain = GX::Material::create("memory/", "Entries.material");
+    plain->load();
+    GX::Material* decal = GX::Material::create("memory/", "EntriesDecal.material");
+    decal->load();
+    decal->setUniformBool("ENABLE_MESH_DECALS", true);
+    decal->setUniformFloat("DECAL_EDGE_WIDTH", 0.5f);
+
+    GX::GameObject* parent = nullptr;
+    attach<MeshRenderer>(parent);
+    std::vector<GX::GameObject*> objects(5, nullptr);
+    std::vector<MeshRenderer*> renderers;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+    {
+        MeshRenderer* renderer = attach<MeshRenderer>(objects[i]);
+        renderer->setMesh(triangle, false);
+        renderer->setSharedMaterials({plain});
+        renderer->setMaterials({nullptr});
+        objects[i]->getTransform()->setPosition(glm::vec3(float(i) - 2.0f, 0.0f, 5.0f));
+        renderers.push_back(renderer);
+    }
+    objects[0]->getTransform()->setParent(parent->getTransform());
+    CountedFacts counted;
+
+    // The entries of the frame after a change, kept from the frame before, are those
+    // of a frame that takes every entry anew (an asset change renews every answer).
+    const auto check = [&](const std::string& what) {
+        const EntriesView kept = cameraEntriesOfNewFrame(camera);
+        GX::Asset::noteContentChanged();
+        const EntriesView renewed = cameraEntriesOfNewFrame(camera);
+        ASSERT_EQ(kept.entries.size(), renewed.entries.size()) << what;
+        for (std::size_t i = 0; i < kept.entries.size(); ++i)
+            EXPECT_TRUE(kept.entries[i] == renewed.entries[i]) << what << ": entry " << i;
+        EXPECT_EQ(kept.others, renewed.others) << what;
+        EXPECT_EQ(kept.visible, renewed.visible) << what;
+    };
+    check("start");
+
+    // Unchanged renderers are not asked again; one told of a change is, once.
+    cameraEntriesOfNewFrame(camera);
+    const int asked = counted.asked;
+    cameraEntriesOfNewFrame(camera);
+    EXPECT_EQ(counted.asked, asked);
+    counted.centre = glm::vec3(100.0f, 0.0f, 5.0f);
+    counted.noteChanged();
+    const EntriesView moved = cameraEntriesOfNewFrame(camera);
+    EXPECT_EQ(counted.asked, asked + 1);
+    for (const EntryView& entry : moved.entries)
+        if (entry.renderable == &counted)
+            EXPECT_FLOAT_EQ(entry.x, 100.0f);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void(bool)> apply;  // true: changed, false: undone
+    };
+    MeshRenderer* added = nullptr;
+    GX::GameObject* addedObject = nullptr;
+    const std::vector<Change> changes = {
+        {"parent moved", [&](bool on) { parent->getTransform()->setPosition(glm::vec3(on ? 0.5f : 0.0f, 0, 0)); }},
+        {"moved", [&](bool on) { objects[1]->getTransform()->setPosition(glm::vec3(on ? -0.5f : -1.0f, 0, 5)); }},
+        {"moved out of view", [&](bool on) { objects[1]->getTransform()->setPosition(glm::vec3(0, 0, on ? -5 : 5)); }},
+        {"scaled", [&](bool on) { objects[1]->getTransform()->setScale(glm::vec3(on ? 2.0f : 1.0f)); }},
+        {"object inactive", [&](bool on) { objects[2]->setEnabled(!on); }},
+        {"parent inactive", [&](bool on) { parent->setEnabled(!on); }},
+        {"renderer disabled", [&](bool on) { renderers[3]->setEnabled(!on); }},
+        {"culled layer", [&](bool on) { objects[2]->setLayer(on ? 7 : 0); }},
+        {"batching static", [&](bool on) { objects[3]->setBatchingStatic(on); }},
+        {"occlusion static", [&](bool on) { objects[3]->setOcclusionStatic(on); }},
+        {"skinned", [&](bool on) { renderers[4]->setSkinned(on); }},
+        {"water queue", [&](bool on) {
+             renderers[4]->setRenderQueue(on ? GX::RenderQueue::Water : GX::RenderQueue::Ordinary);
+         }},
+        {"other kind's queue", [&](bool on) {
+             counted.setRenderQueue(on ? GX::RenderQueue::Particles : GX::RenderQueue::Ordinary);
+         }},
+        {"mesh swapped", [&](bool on) { renderers[2]->setMesh(on ? other : triangle, false); }},
+        {"mesh gone", [&](bool on) { renderers[2]->setMesh(on ? nullptr : triangle, false); }},
+        {"material swapped", [&](bool on) { renderers[1]->setSharedMaterial(0, on ? decal : plain); }},
+        {"shared material changed",
+         [&](bool on) {
+             plain->setUniformBool("ENABLE_MESH_DECALS", on);
+             plain->setUniformFloat("DECAL_EDGE_WIDTH", on ? 0.5f : 0.0f);
+         }},
+        {"own copy", [&](bool on) {
+             if (on)
+                 renderers[0]->getMaterial(0)->setUniformBool("ENABLE_MESH_DECALS", true);
+             else
+                 renderers[0]->dropMaterial(0);
+         }},
+        {"renderer added", [&](bool on) {
+             if (on)
+             {
+                 added = attach<MeshRenderer>(addedObject);
+                 added->setMesh(other, false);
+                 addedObject->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 5.0f));
+             }
+             else
+                 addedObject->removeComponent(added);
+         }},
+    };
+    for (const Change& change : changes)
+    {
+        change.apply(true);
+        check(change.what);
+        change.apply(false);
+        check(std::string(change.what) + " undone");
     }
 }

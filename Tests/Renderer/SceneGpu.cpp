@@ -526,10 +526,10 @@ TEST_F(SceneGpu, CameraCullingKeepsEachRenderersAnswersForTheFrame)
         {"the edge cube just outside", [&] { atEdge(1.02f); }, true, true, false, Look::Red, Look::Red},
         {"a moves far out of view", [&] { a->getGameObject()->getTransform()->setPosition(glm::vec3(0, 80, 0)); },
          false, true, false, Look::Nothing, Look::Red},
-        {"a out of view but always visible", [&] { a->skinned = true; }, true, true, false, Look::Nothing, Look::Red},
+        {"a out of view but always visible", [&] { a->setSkinned(true); }, true, true, false, Look::Nothing, Look::Red},
         {"a back on the left, no longer always visible",
          [&] {
-             a->skinned = false;
+             a->setSkinned(false);
              a->getGameObject()->getTransform()->setPosition(left);
          },
          true, true, false, Look::Red, Look::Red},
