@@ -292,11 +292,51 @@ namespace GX::ForwardPasses
             }
             if (facts.stable && facts.simple && e.test[i] != Test::Never)
             {
-                if (slot != 0)
-                    e.draws[slot - 1] = facts.draw;
-                else
-                    e.draws.push_back(facts.draw);
-                e.draw[i] = slot != 0 ? slot : std::uint32_t(e.draws.size());
+                const std::uint32_t at = slot != 0 ? slot - 1 : std::uint32_t(e.draws.size());
+                if (slot == 0)
+                {
+                    e.draws.emplace_back();
+                    e.matrices.emplace_back();
+                }
+                CameraDraw& draw = e.draws[at];
+                draw = facts.draw;
+                // The draw reads the copies (pointed at again when the storage moves, see pointAtMatrices).
+                CameraEntries::DrawMatrices& m = e.matrices[at];
+                if (draw.model)
+                {
+                    m.model = *draw.model;
+                    draw.model = &m.model;
+                }
+                if (draw.normalMatrix)
+                {
+                    m.normalMatrix = *draw.normalMatrix;
+                    draw.normalMatrix = &m.normalMatrix;
+                }
+                if (draw.inverseModel)
+                {
+                    m.inverseModel = *draw.inverseModel;
+                    draw.inverseModel = &m.inverseModel;
+                }
+                e.draw[i] = at + 1;
+            }
+        }
+
+        // The plain draws point at their matrices in `matrices` again after it moved.
+        void pointAtMatrices(CameraEntries& e, const void*& storage)
+        {
+            if (storage == e.matrices.data())
+                return;
+            storage = e.matrices.data();
+            for (std::size_t at = 0; at < e.draws.size(); ++at)
+            {
+                CameraDraw& draw = e.draws[at];
+                CameraEntries::DrawMatrices& m = e.matrices[at];
+                if (draw.model)
+                    draw.model = &m.model;
+                if (draw.normalMatrix)
+                    draw.normalMatrix = &m.normalMatrix;
+                if (draw.inverseModel)
+                    draw.inverseModel = &m.inverseModel;
             }
         }
 
@@ -331,6 +371,8 @@ namespace GX::ForwardPasses
             std::uint64_t listRevision = 0, batchingRevision = 0, keptRevision = 0;
             // Entries asked again in every frame (their answers are not stable).
             std::vector<std::uint32_t> unstable;
+            // Where the plain draws' matrices lay when they were pointed at.
+            const void* matrices = nullptr;
         };
 
         // Whether entry `i` belongs in `others`.
@@ -404,6 +446,7 @@ namespace GX::ForwardPasses
             kept.keptRevision == Renderer::keptRevision && updateKept(e, kept, changed))
         {
             kept.frame = Renderer::passFrame;
+            pointAtMatrices(e, kept.matrices);
             return e;
         }
         kept.frame = Renderer::passFrame;
@@ -424,6 +467,7 @@ namespace GX::ForwardPasses
         e.queue.resize(count);
         e.draw.assign(count, 0);
         e.draws.clear();
+        e.matrices.clear();
         e.others.clear();
         CameraFacts facts;
         // Each renderable's memory is asked for a few entries ahead: the object itself, then what its answers read.
@@ -450,6 +494,8 @@ namespace GX::ForwardPasses
             if (isOther(e, i))
                 e.others.push_back(std::uint32_t(i));
         }
+        kept.matrices = nullptr;
+        pointAtMatrices(e, kept.matrices);
         return e;
     }
 

@@ -86,7 +86,15 @@ namespace GX
             // 1 + the entry's index in `draws`, 0 when it draws through onRenderViews.
             std::vector<std::uint32_t> draw;
             // In entry order when taken anew; draws no entry names may stay while kept.
+            // Their matrices point into `matrices`, copies taken with the facts.
             std::vector<CameraDraw> draws;
+            struct DrawMatrices
+            {
+                glm::mat4 model{1.0f};
+                glm::mat3 normalMatrix{1.0f};
+                glm::mat4 inverseModel{1.0f};
+            };
+            std::vector<DrawMatrices> matrices;
             // Entries not in the ordinary queue, and those that ask their renderable.
             std::vector<std::uint32_t> others;
         };

@@ -861,6 +861,9 @@ namespace
         GX::RenderQueue queue{};
         bool plain = false;
         GX::CameraDraw draw;
+        // The matrices the plain draw reads.
+        glm::mat4 model{0.0f}, inverseModel{0.0f};
+        glm::mat3 normalMatrix{0.0f};
 
         bool operator==(const EntryView& o) const
         {
@@ -868,8 +871,8 @@ namespace
             const GX::CameraDraw& b = o.draw;
             const bool sameDraw = a.renderer == b.renderer && a.vertexBuffer.idx == b.vertexBuffer.idx &&
                                   a.indexBuffer.idx == b.indexBuffer.idx && a.lightmap.idx == b.lightmap.idx &&
-                                  a.material == b.material && a.variant == b.variant && a.model == b.model &&
-                                  a.normalMatrix == b.normalMatrix && a.inverseModel == b.inverseModel;
+                                  a.material == b.material && a.variant == b.variant && model == o.model &&
+                                  normalMatrix == o.normalMatrix && inverseModel == o.inverseModel;
             return renderable == o.renderable && checked == o.checked && test == o.test && layerBit == o.layerBit &&
                    x == o.x && y == o.y && z == o.z && radius == o.radius && paths == o.paths && queue == o.queue &&
                    plain == o.plain && (!plain || sameDraw);
@@ -893,7 +896,12 @@ namespace
             EntryView entry{e.renderables[i], e.checked[i], e.test[i], e.layerBit[i], e.x[i], e.y[i], e.z[i],
                             e.radius[i], e.paths[i], e.queue[i], e.draw[i] != 0, {}};
             if (entry.plain)
+            {
                 entry.draw = e.draws[e.draw[i] - 1];
+                entry.model = *entry.draw.model;
+                entry.normalMatrix = *entry.draw.normalMatrix;
+                entry.inverseModel = *entry.draw.inverseModel;
+            }
             view.entries.push_back(entry);
         }
         view.others = e.others;
@@ -956,8 +964,12 @@ TEST_F(MeshRendererTests, CameraEntriesKeptAcrossFramesMatchThoseTakenAnew)
     const EntriesView moved = cameraEntriesOfNewFrame(camera);
     EXPECT_EQ(counted.asked, asked + 1);
     for (const EntryView& entry : moved.entries)
+    {
         if (entry.renderable == &counted)
+        {
             EXPECT_FLOAT_EQ(entry.x, 100.0f);
+        }
+    }
 
     struct Change
     {
