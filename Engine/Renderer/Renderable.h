@@ -184,11 +184,10 @@ namespace GX
         // Tells the passes that answers they keep from frame to frame may have
         // changed: they ask this renderable again from the next frame on.
         virtual void noteChanged();
-        // The renderables told noteChanged before this frame's passes took them
-        // (at the first call of each frame's passes), shared by every
-        // pass that keeps answers; `since` is the passFrame of the take before, so a
-        // keeper brought up to date in that frame is current after these (0: no
-        // take before, or outside passes, where nothing is taken).
+        // The renderables told noteChanged before the first call of this frame's
+        // passes, taken then once for every pass that keeps answers; `since` is the
+        // passFrame of the take before (0: none, or outside passes, where nothing is
+        // taken): answers brought up to date in that frame are current once these are asked again.
         static const std::vector<Renderable*>& frameChanges(std::uint32_t& since);
 
         RenderQueue getRenderQueue() const { return renderQueue; }
