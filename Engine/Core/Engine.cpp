@@ -162,6 +162,7 @@ namespace GX
                 work.insert(work.begin(), children.begin(), children.end());
             }
             gameObjectsDirty = false;
+            ++gameObjectsRevision;
         }
         return gameObjectsCache;
     }

@@ -71,6 +71,8 @@ namespace GX
         // All live objects in hierarchy order; do not keep it across a change
         // of the hierarchy.
         std::vector<GameObject*>& getGameObjects();
+        // Grows whenever getGameObjects makes its list again.
+        std::uint64_t getGameObjectsRevision() const { return gameObjectsRevision; }
         GameObject* getGameObjectByUniqueName(std::string uniqueName);
         GameObject* findGameObjectByNameHash(std::size_t nameHash, GameObject* root);
         int getGameObjectIndex(GameObject* object);
@@ -88,6 +90,7 @@ namespace GX
                                              const glm::vec3& direction, std::uint32_t layerMask);
 
     private:
+        std::uint64_t gameObjectsRevision = 0;
         // Installs the archive lookup of the data-file reads.
         Engine();
         Engine(const Engine&) = delete;

@@ -12,6 +12,7 @@
 namespace GX
 {
     std::uint64_t GameObject::batchingRevision = 0;
+    std::uint64_t GameObject::updatingRevision = 0;
 
     void GameObject::setBatchingStatic(bool value)
     {
@@ -53,7 +54,10 @@ namespace GX
             if (component->attached)
                 component->onDetach();
             if (component->updatesEachFrame())
+            {
                 --updatingComponents;
+                ++updatingRevision;
+            }
             components.erase(components.begin());
             if (component != transform)
                 delete component;
@@ -179,7 +183,10 @@ namespace GX
         component->gameObject = this;
         components.push_back(component);
         if (component->updatesEachFrame())
+        {
             ++updatingComponents;
+            ++updatingRevision;
+        }
         if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
         {
             transform = t;
@@ -202,7 +209,10 @@ namespace GX
         if (rigidBody == component)
             rigidBody = nullptr;
         if (component->updatesEachFrame())
+        {
             --updatingComponents;
+            ++updatingRevision;
+        }
         components.erase(it);
         if (component->attached)
             component->onDetach();
@@ -220,7 +230,10 @@ namespace GX
         if (rigidBody == component)
             rigidBody = nullptr;
         if (component->updatesEachFrame())
+        {
             --updatingComponents;
+            ++updatingRevision;
+        }
         components.erase(it);
         component->onObjectChanged();
         noticeComponents();
@@ -234,7 +247,10 @@ namespace GX
             return;
         components.push_back(component);
         if (component->updatesEachFrame())
+        {
             ++updatingComponents;
+            ++updatingRevision;
+        }
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
         noticeComponents();

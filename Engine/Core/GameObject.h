@@ -56,6 +56,8 @@ namespace GX
         const std::vector<Component*>& getComponents() const { return components; }
         // Whether any component's onUpdate does something (updatesEachFrame).
         bool hasUpdatingComponents() const { return updatingComponents > 0; }
+        // Changes whenever some object's count of updating components changes.
+        static std::uint64_t getUpdatingRevision() { return updatingRevision; }
         // The revision of the object's transform (Transform::getRevision), kept
         // here so that draws read it without reading the transform.
         std::uint64_t getTransformRevision() const { return transformRevision; }
@@ -113,6 +115,7 @@ namespace GX
         std::uint32_t updatingComponents = 0;
         std::uint64_t transformRevision = 0;
         static std::uint64_t batchingRevision;
+        static std::uint64_t updatingRevision;
         Transform* transform = nullptr;
         Component* rigidBody = nullptr;
         std::string name;

@@ -422,7 +422,7 @@ namespace GX
             {
                 if (other == this)
                     break;
-                if (other->renderQueue == RenderQueue::Water && dynamic_cast<Water*>(other))
+                if (other->getRenderQueue() == RenderQueue::Water && dynamic_cast<Water*>(other))
                     ++index;
             }
             // Its five views lie below the water view, inside the camera's block.
@@ -509,7 +509,7 @@ namespace GX
         std::vector<Renderable*> reflected;
         for (Renderable* other : Renderer::renderables)
         {
-            if (other == this || other->renderQueue == RenderQueue::Water || other->isDecal() ||
+            if (other == this || other->getRenderQueue() == RenderQueue::Water || other->isDecal() ||
                 other->skipsCameraRender())
                 continue;
             if (ownBounds.isFinite())

@@ -292,11 +292,51 @@ namespace GX::ForwardPasses
             }
             if (facts.stable && facts.simple && e.test[i] != Test::Never)
             {
-                if (slot != 0)
-                    e.draws[slot - 1] = facts.draw;
-                else
-                    e.draws.push_back(facts.draw);
-                e.draw[i] = slot != 0 ? slot : std::uint32_t(e.draws.size());
+                const std::uint32_t at = slot != 0 ? slot - 1 : std::uint32_t(e.draws.size());
+                if (slot == 0)
+                {
+                    e.draws.emplace_back();
+                    e.matrices.emplace_back();
+                }
+                CameraDraw& draw = e.draws[at];
+                draw = facts.draw;
+                // The draw reads the copies (pointed at again when the storage moves, see pointAtMatrices).
+                CameraEntries::DrawMatrices& m = e.matrices[at];
+                if (draw.model)
+                {
+                    m.model = *draw.model;
+                    draw.model = &m.model;
+                }
+                if (draw.normalMatrix)
+                {
+                    m.normalMatrix = *draw.normalMatrix;
+                    draw.normalMatrix = &m.normalMatrix;
+                }
+                if (draw.inverseModel)
+                {
+                    m.inverseModel = *draw.inverseModel;
+                    draw.inverseModel = &m.inverseModel;
+                }
+                e.draw[i] = at + 1;
+            }
+        }
+
+        // The plain draws point at their matrices in `matrices` again after it moved.
+        void pointAtMatrices(CameraEntries& e, const void*& storage)
+        {
+            if (storage == e.matrices.data())
+                return;
+            storage = e.matrices.data();
+            for (std::size_t at = 0; at < e.draws.size(); ++at)
+            {
+                CameraDraw& draw = e.draws[at];
+                CameraEntries::DrawMatrices& m = e.matrices[at];
+                if (draw.model)
+                    draw.model = &m.model;
+                if (draw.normalMatrix)
+                    draw.normalMatrix = &m.normalMatrix;
+                if (draw.inverseModel)
+                    draw.inverseModel = &m.inverseModel;
             }
         }
 
@@ -321,20 +361,99 @@ namespace GX::ForwardPasses
         }
     }
 
+    namespace
+    {
+        // What keeping the camera entries from frame to frame checks.
+        struct KeptEntries
+        {
+            // The frame whose passes last brought the entries up to date (0: not kept).
+            std::uint32_t frame = 0;
+            std::uint64_t listRevision = 0, batchingRevision = 0, keptRevision = 0;
+            // Entries asked again in every frame (their answers are not stable).
+            std::vector<std::uint32_t> unstable;
+            // Where the plain draws' matrices lay when they were pointed at.
+            const void* matrices = nullptr;
+        };
+
+        // Whether entry `i` belongs in `others`.
+        inline bool isOther(const CameraEntries& e, std::size_t i)
+        {
+            return e.test[i] == CameraEntries::Test::Ask || e.queue[i] != RenderQueue::Ordinary;
+        }
+
+        // Entry `i` asked again; true when its place among the others changed.
+        bool askAgain(CameraEntries& e, std::size_t i, CameraFacts& facts)
+        {
+            const bool other = isOther(e, i);
+            e.renderables[i]->getCameraFacts(facts);
+            takeCameraFacts(e, i, facts);
+            return other != isOther(e, i);
+        }
+
+        // Brings the entries kept from the frame before up to date: those of the renderables
+        // told of a change and those asked at every frame; false when they are to be taken anew.
+        bool updateKept(CameraEntries& e, KeptEntries& k, const std::vector<Renderable*>& changed)
+        {
+            CameraFacts facts;
+            bool othersMoved = false;
+            const std::size_t count = e.renderables.size();
+            for (Renderable* renderable : changed)
+            {
+                const std::uint32_t slot = renderable->cameraSlot;
+                // Renderables left out of the candidates stay out while the list and the batching flags stay.
+                if (slot >= count || e.renderables[slot] != renderable)
+                    continue;
+                const bool wasStable = e.test[slot] != CameraEntries::Test::Ask;
+                othersMoved = askAgain(e, slot, facts) || othersMoved;
+                if (wasStable && !facts.stable)
+                    k.unstable.push_back(slot);
+            }
+            for (std::uint32_t i : k.unstable)
+                othersMoved = askAgain(e, i, facts) || othersMoved;
+            // Entries asked at every frame that became stable leave that list.
+            k.unstable.erase(std::remove_if(k.unstable.begin(), k.unstable.end(),
+                                            [&e](std::uint32_t i) { return e.test[i] != CameraEntries::Test::Ask; }),
+                             k.unstable.end());
+            // Plain draws given up by their entries stay in `draws`: past a bound they are taken anew.
+            if (e.draws.size() > 2 * count + 64)
+                return false;
+            if (othersMoved)
+            {
+                e.others.clear();
+                for (std::size_t i = 0; i < count; ++i)
+                    if (isOther(e, i))
+                        e.others.push_back(std::uint32_t(i));
+            }
+            return true;
+        }
+    }
+
     const CameraEntries& cameraEntries()
     {
         static CameraEntries entries;
-        static std::uint32_t frame = 0;
-        static std::uint64_t listRevision = 0, batchingRevision = 0;
+        static KeptEntries kept;
         const CameraCandidates& candidates = cameraCandidates();
-        if (Renderer::passFrame != 0 && frame == Renderer::passFrame &&
-            listRevision == Renderer::renderables.getRevision() &&
-            batchingRevision == GameObject::getBatchingRevision())
+        const std::uint64_t listRevision = Renderer::renderables.getRevision();
+        const std::uint64_t batchingRevision = GameObject::getBatchingRevision();
+        const bool sameLists = kept.listRevision == listRevision && kept.batchingRevision == batchingRevision;
+        if (Renderer::passFrame != 0 && kept.frame == Renderer::passFrame && sameLists)
             return entries;
-        frame = Renderer::passFrame;
-        listRevision = Renderer::renderables.getRevision();
-        batchingRevision = GameObject::getBatchingRevision();
         CameraEntries& e = entries;
+        std::uint32_t since = 0;
+        const std::vector<Renderable*>& changed = Renderable::frameChanges(since);
+        // A new frame of the same lists and kept answers takes only what changed since the last one.
+        if (Renderer::passFrame != 0 && kept.frame != 0 && kept.frame == since && sameLists &&
+            kept.keptRevision == Renderer::keptRevision && updateKept(e, kept, changed))
+        {
+            kept.frame = Renderer::passFrame;
+            pointAtMatrices(e, kept.matrices);
+            return e;
+        }
+        kept.frame = Renderer::passFrame;
+        kept.listRevision = listRevision;
+        kept.batchingRevision = batchingRevision;
+        kept.keptRevision = Renderer::keptRevision;
+        kept.unstable.clear();
         const std::size_t count = candidates.objects.size();
         e.renderables.assign(candidates.objects.begin(), candidates.objects.end());
         e.checked.assign(candidates.checked.begin(), candidates.checked.end());
@@ -348,6 +467,7 @@ namespace GX::ForwardPasses
         e.queue.resize(count);
         e.draw.assign(count, 0);
         e.draws.clear();
+        e.matrices.clear();
         e.others.clear();
         CameraFacts facts;
         // Each renderable's memory is asked for a few entries ahead: the object itself, then what its answers read.
@@ -362,14 +482,20 @@ namespace GX::ForwardPasses
             }
             if (Renderer::passFrame != 0 && i + factsAhead < count)
                 e.renderables[i + factsAhead]->prefetchCameraFacts();
+            Renderable* renderable = e.renderables[i];
             if (Renderer::passFrame != 0)
-                e.renderables[i]->getCameraFacts(facts);
+                renderable->getCameraFacts(facts);
             else
                 facts = CameraFacts{};
+            renderable->cameraSlot = std::uint32_t(i);
             takeCameraFacts(e, i, facts);
-            if (e.test[i] == CameraEntries::Test::Ask || e.queue[i] != RenderQueue::Ordinary)
+            if (e.test[i] == CameraEntries::Test::Ask)
+                kept.unstable.push_back(std::uint32_t(i));
+            if (isOther(e, i))
                 e.others.push_back(std::uint32_t(i));
         }
+        kept.matrices = nullptr;
+        pointAtMatrices(e, kept.matrices);
         return e;
     }
 
@@ -437,7 +563,7 @@ namespace GX::ForwardPasses
         if (visible)
         {
             for (Renderable* renderable : *visible)
-                if (renderable->renderQueue == queue)
+                if (renderable->getRenderQueue() == queue)
                     consider(renderable);
         }
         else if (camera && Renderer::passFrame != 0)
@@ -450,7 +576,7 @@ namespace GX::ForwardPasses
             {
                 Renderable* renderable = entries.renderables[i];
                 const RenderQueue entryQueue =
-                    entries.test[i] == CameraEntries::Test::Ask ? renderable->renderQueue : entries.queue[i];
+                    entries.test[i] == CameraEntries::Test::Ask ? renderable->getRenderQueue() : entries.queue[i];
                 if (entryQueue == queue && entryPasses(entries, i, camera, planes, mask))
                     consider(renderable);
             }
@@ -462,7 +588,7 @@ namespace GX::ForwardPasses
             for (std::size_t i = 0; i < candidates.objects.size(); ++i)
             {
                 Renderable* renderable = candidates.objects[i];
-                if (renderable->renderQueue == queue &&
+                if (renderable->getRenderQueue() == queue &&
                     passesCameraFilter(renderable, camera, camera ? &planes : nullptr, candidates.checked[i] != 0))
                     consider(renderable);
             }

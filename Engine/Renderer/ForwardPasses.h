@@ -60,8 +60,11 @@ namespace GX
         };
         const CameraCandidates& cameraCandidates();
         // The camera passes' answers of the candidate objects (cameraCandidates().objects,
-        // in that order), one getCameraFacts per renderable, kept while a frame's passes
-        // run and the candidate lists stay; outside them every entry asks its renderable.
+        // in that order), one getCameraFacts per renderable, kept from frame to frame: a
+        // new frame's passes ask again only the renderables told of a change since
+        // (Renderable::frameChanges) and those whose answers are not stable; taken anew
+        // when the lists, the batching flags or Renderer::keptRevision change. Outside
+        // the passes every entry asks its renderable.
         struct CameraEntries
         {
             enum class Test : std::uint8_t
@@ -82,7 +85,16 @@ namespace GX
             std::vector<RenderQueue> queue;
             // 1 + the entry's index in `draws`, 0 when it draws through onRenderViews.
             std::vector<std::uint32_t> draw;
+            // In entry order when taken anew; draws no entry names may stay while kept.
+            // Their matrices point into `matrices`, copies taken with the facts.
             std::vector<CameraDraw> draws;
+            struct DrawMatrices
+            {
+                glm::mat4 model{1.0f};
+                glm::mat3 normalMatrix{1.0f};
+                glm::mat4 inverseModel{1.0f};
+            };
+            std::vector<DrawMatrices> matrices;
             // Entries not in the ordinary queue, and those that ask their renderable.
             std::vector<std::uint32_t> others;
         };

@@ -285,6 +285,14 @@ namespace GX
         Renderable::noteChanged();
     }
 
+    void MeshRenderer::setSkinned(bool value)
+    {
+        if (skinned == value)
+            return;
+        skinned = value;
+        noteChanged();
+    }
+
     void MeshRenderer::addSharedMaterial(Material* material)
     {
         sharedMaterials.push_back(material);

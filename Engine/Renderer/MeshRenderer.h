@@ -226,8 +226,13 @@ namespace GX
         std::vector<Material*> sharedMaterials;
         std::vector<Material*> materials;
 
-    public:
+        // Drawn with bone matrices (always visible); set by the bone links.
         bool skinned = false;
+
+    public:
+        bool isSkinned() const { return skinned; }
+        // A change is told to the passes (noteChanged).
+        void setSkinned(bool value);
         std::map<Camera*, std::vector<bool>> occlusionResults;
         std::vector<Texture*> lightmaps;
         std::vector<std::vector<BoneLink>> boneLinks;

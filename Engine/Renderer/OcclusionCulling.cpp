@@ -30,7 +30,7 @@ namespace GX::OcclusionCulling
         if (!object || !object->getEnabled() || !object->getActive() || !object->getOcclusionStatic())
             return nullptr;
         auto* renderer = object->getComponent<MeshRenderer>("MeshRenderer");
-        if (!renderer || !renderer->getEnabled() || renderer->skinRoot || renderer->skinned ||
+        if (!renderer || !renderer->getEnabled() || renderer->skinRoot || renderer->isSkinned() ||
             renderer->isTransparent() || !renderer->getMesh())
             return nullptr;
         return renderer;

@@ -41,6 +41,14 @@ namespace GX
         noteChanged();
     }
 
+    void Renderable::setRenderQueue(RenderQueue queue)
+    {
+        if (renderQueue == queue)
+            return;
+        renderQueue = queue;
+        noteChanged();
+    }
+
     void Renderable::noteChanged()
     {
         auto& list = changedList();
@@ -74,6 +82,25 @@ namespace GX
                 renderable->changeSlot = notQueued;
         }
         list.resize(kept);
+    }
+
+    const std::vector<Renderable*>& Renderable::frameChanges(std::uint32_t& since)
+    {
+        static std::vector<Renderable*> taken;
+        static std::uint32_t takenFrame = 0, previousFrame = 0;
+        if (Renderer::passFrame == 0)
+        {
+            since = 0;
+            return taken;
+        }
+        if (takenFrame != Renderer::passFrame)
+        {
+            takeChanged(taken);
+            previousFrame = takenFrame;
+            takenFrame = Renderer::passFrame;
+        }
+        since = previousFrame;
+        return taken;
     }
 
     void Renderable::onRenderViews(RenderCamera* camera, const int* views, int viewCount, std::uint64_t state,

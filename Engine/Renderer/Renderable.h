@@ -184,21 +184,33 @@ namespace GX
         // Tells the passes that answers they keep from frame to frame may have
         // changed: they ask this renderable again from the next frame on.
         virtual void noteChanged();
-        // The renderables told noteChanged since the last call, each once, in the
-        // order told; those told during the current frame's passes stay listed
-        // for the next call.
-        static void takeChanged(std::vector<Renderable*>& out);
+        // The renderables told noteChanged before the first call of this frame's
+        // passes, taken then once for every pass that keeps answers; `since` is the
+        // passFrame of the take before (0: none, or outside passes, where nothing is
+        // taken): answers brought up to date in that frame are current once these are asked again.
+        static const std::vector<Renderable*>& frameChanges(std::uint32_t& since);
 
-        RenderQueue renderQueue = RenderQueue::Ordinary;
+        RenderQueue getRenderQueue() const { return renderQueue; }
+        // A new queue is a change the passes are told of.
+        void setRenderQueue(RenderQueue queue);
+
         // Its entry in the shadow passes' caster list (kept and checked by them).
         std::uint32_t casterSlot = ~std::uint32_t(0);
+        // Its entry in the camera passes' entries (kept and checked by them).
+        std::uint32_t cameraSlot = ~std::uint32_t(0);
 
     protected:
+        // Written directly only by the kind itself (others call setRenderQueue).
+        RenderQueue renderQueue = RenderQueue::Ordinary;
         // Written directly only by the kind itself (others call setCastShadows).
         bool castShadows = true;
 
     private:
         friend class RenderableList;
+        // The renderables told noteChanged since the last call, each once, in the
+        // order told; those told during the current frame's passes stay listed
+        // for the next call.
+        static void takeChanged(std::vector<Renderable*>& out);
         static constexpr std::size_t unlisted = ~std::size_t(0);
         static constexpr std::uint32_t notQueued = ~std::uint32_t(0);
         // Its place among the changed renderables, or notQueued.

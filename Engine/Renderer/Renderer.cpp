@@ -1052,15 +1052,55 @@ namespace GX
         return rendered;
     }
 
-    void Renderer::updateComponents(const std::vector<GameObject*>& objects)
+    namespace
     {
-        for (GameObject* object : objects)
+        void updateObject(GameObject* object)
         {
             if (!object->getActive() || !object->hasUpdatingComponents())
-                continue;
+                return;
             for (Component* component : object->getComponents())
                 if (!component->isUiComponent() && component->getEnabled())
                     component->onUpdate(Time::deltaTime);
+        }
+    }
+
+    void Renderer::updateComponents(const std::vector<GameObject*>& objects)
+    {
+        for (GameObject* object : objects)
+            updateObject(object);
+    }
+
+    void Renderer::updateComponents(const std::vector<GameObject*>& objects, std::uint64_t revision)
+    {
+        // The places in `objects` of those with updating components.
+        static std::vector<std::uint32_t> updating;
+        static std::uint64_t listRevision = 0, updatingRevision = 0;
+        static std::size_t listSize = 0;
+        static bool kept = false;
+        if (!kept || listRevision != revision || listSize != objects.size() ||
+            updatingRevision != GameObject::getUpdatingRevision())
+        {
+            updating.clear();
+            for (std::size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]->hasUpdatingComponents())
+                    updating.push_back(std::uint32_t(i));
+            kept = true;
+            listRevision = revision;
+            listSize = objects.size();
+            updatingRevision = GameObject::getUpdatingRevision();
+        }
+        const std::uint64_t before = GameObject::getUpdatingRevision();
+        const std::vector<std::uint32_t> places = updating;
+        for (std::uint32_t place : places)
+        {
+            updateObject(objects[place]);
+            // An update that gave or took updating components: the objects after it are all asked.
+            if (GameObject::getUpdatingRevision() != before)
+            {
+                for (std::size_t i = std::size_t(place) + 1; i < objects.size(); ++i)
+                    updateObject(objects[i]);
+                return;
+            }
         }
     }
 
@@ -1125,6 +1165,7 @@ namespace GX
         Camera::updateDynamicResolution();
 
         const std::vector<GameObject*> objects = Engine::getSingleton()->getGameObjects();
+        const std::uint64_t objectsRevision = Engine::getSingleton()->getGameObjectsRevision();
         sortCameras();
         // The cameras of this frame: those a callback adds (a scene opened from
         // the interface) render from the next frame, with that frame's preparation.
@@ -1163,7 +1204,7 @@ namespace GX
             renderCameras(frameCameras);
         }
         endPassFrame();
-        updateComponents(objects);
+        updateComponents(objects, objectsRevision);
 
         for (const PostRenderCallback& callback : postRenderCallbacks)
             if (callback.function)

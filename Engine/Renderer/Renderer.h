@@ -375,6 +375,10 @@ namespace GX
         static bool anyCameraRenders(const std::vector<RenderCamera*>& frameCameras);
         // onUpdate of every enabled, non-UI component of every enabled, active object.
         static void updateComponents(const std::vector<GameObject*>& objects);
+        // The same for the engine's list of objects as it was at `revision`
+        // (Engine::getGameObjectsRevision): only the objects that have updating
+        // components are walked, kept while that list and GameObject::getUpdatingRevision stay.
+        static void updateComponents(const std::vector<GameObject*>& objects, std::uint64_t revision);
         // Clear colour packed as RGBA8, red in the highest byte.
         static std::uint32_t packColor(const glm::vec4& color);
 

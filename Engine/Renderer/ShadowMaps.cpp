@@ -170,8 +170,6 @@ namespace GX
             std::uint32_t frame = 0;
             std::uint64_t listRevision = 0;
             std::uint64_t keptRevision = 0;
-            // The renderables told of a change, taken at a new frame.
-            std::vector<Renderable*> changed;
             std::vector<Caster> casters;
             // Indices of the entries asked again at every use.
             std::vector<std::uint32_t> unstable;
@@ -252,13 +250,13 @@ namespace GX
             }
         }
 
-        // Brings the kept entries of the renderables in s.changed up to date in
+        // Brings the kept entries of the `changed` renderables up to date in
         // place; false when one of them joins, leaves, changes its kind of entry
         // or its shared draw (the snapshot is taken anew then).
-        bool updateChanged(CasterSnapshot& s)
+        bool updateChanged(CasterSnapshot& s, const std::vector<Renderable*>& changed)
         {
             CasterFacts facts;
-            for (Renderable* renderable : s.changed)
+            for (Renderable* renderable : changed)
             {
                 if (!Renderer::renderables.contains(renderable))
                     continue;
@@ -300,15 +298,17 @@ namespace GX
                 askUnstable(s);
                 return s;
             }
-            Renderable::takeChanged(s.changed);
+            std::uint32_t since = 0;
+            const std::vector<Renderable*>& changed = Renderable::frameChanges(since);
             const std::uint64_t batching = GameObject::getBatchingRevision();
-            // A new frame of an unchanged list and unchanged batching flags keeps the entries.
-            if (Renderer::passFrame != 0 && s.frame != 0 && s.listRevision == revision &&
+            // A new frame of an unchanged list and unchanged batching flags keeps the entries
+            // brought up to date in the frame of the last take of changes.
+            if (Renderer::passFrame != 0 && s.frame != 0 && s.frame == since && s.listRevision == revision &&
                 s.keptRevision == Renderer::keptRevision && s.walkedValid && s.walkedListRevision == revision &&
                 s.walkedBatchingRevision == batching)
             {
                 s.frame = Renderer::passFrame;
-                if (updateChanged(s))
+                if (updateChanged(s, changed))
                 {
                     askUnstable(s);
                     return s;

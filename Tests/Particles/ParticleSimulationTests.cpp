@@ -403,7 +403,7 @@ TEST_F(ParticleTest, EmittersAreListedWithTheRendererWhileTheSystemIsAttached)
 {
     GX::ParticleEmitter* e = emitter();
     EXPECT_TRUE(GX::Renderer::renderables.contains(e));
-    EXPECT_EQ(e->renderQueue, GX::RenderQueue::Particles);
+    EXPECT_EQ(e->getRenderQueue(), GX::RenderQueue::Particles);
     system->onDetach();
     EXPECT_FALSE(GX::Renderer::renderables.contains(e));
     system->onAttach();

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "Components/Transform.h"
 #include "Core/Hash.h"
 #include "Renderer/Camera.h"
+#include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/RendererKinds.h"
@@ -74,6 +76,98 @@ namespace
             directional->setType(2);
             sun->getTransform()->setRotation(glm::angleAxis(glm::radians(60.0f), glm::vec3(1.0f, 0.0f, 0.0f)));
             return attach<GX::Camera>(eye);
+        }
+
+        // Two meshes, a plain and a mesh-decal material, and five renderers of
+        // the triangle with the plain material in a row, the first under a parent.
+        struct KeptScene
+        {
+            GX::Mesh* triangle = nullptr;
+            GX::Mesh* other = nullptr;
+            GX::Material* plain = nullptr;
+            GX::Material* decal = nullptr;
+            GX::GameObject* parent = nullptr;
+            std::vector<GX::GameObject*> objects;
+            std::vector<MeshRenderer*> renderers;
+        };
+        KeptScene keptScene(const std::string& name)
+        {
+            KeptScene k;
+            k.triangle = triangleMesh(name + ".mesh");
+            k.other = triangleMesh(name + "-other.mesh");
+            k.other->subMeshes[0]->indices = {0, 1, 2, 2, 1, 0};
+            k.other->subMeshes[0]->commit();
+            k.plain = GX::Material::create("memory/", name + ".material");
+            k.plain->load();
+            k.decal = GX::Material::create("memory/", name + "Decal.material");
+            k.decal->load();
+            k.decal->setUniformBool("ENABLE_MESH_DECALS", true);
+            k.decal->setUniformFloat("DECAL_EDGE_WIDTH", 0.5f);
+            attach<MeshRenderer>(k.parent);
+            k.objects.assign(5, nullptr);
+            for (std::size_t i = 0; i < k.objects.size(); ++i)
+            {
+                MeshRenderer* renderer = attach<MeshRenderer>(k.objects[i]);
+                renderer->setMesh(k.triangle, false);
+                renderer->setSharedMaterials({k.plain});
+                renderer->setMaterials({nullptr});
+                k.objects[i]->getTransform()->setPosition(glm::vec3(float(i) - 2.0f, 0.0f, 5.0f));
+                k.renderers.push_back(renderer);
+            }
+            k.objects[0]->getTransform()->setParent(k.parent->getTransform());
+            return k;
+        }
+
+        // A change to a kept scene: true makes it, false undoes it.
+        struct SceneChange
+        {
+            const char* what;
+            std::function<void(bool)> apply;
+        };
+        // The changes every test of kept answers makes; `added` is the renderer the
+        // last one adds on `addedObject`.
+        std::vector<SceneChange> keptSceneChanges(KeptScene& k, MeshRenderer*& added, GX::GameObject*& addedObject)
+        {
+            return {
+                {"parent moved",
+                 [&k](bool on) { k.parent->getTransform()->setPosition(glm::vec3(on ? 0.5f : 0.0f, 0, 0)); }},
+                {"moved",
+                 [&k](bool on) { k.objects[1]->getTransform()->setPosition(glm::vec3(on ? -0.5f : -1.0f, 0, 5)); }},
+                {"scaled", [&k](bool on) { k.objects[1]->getTransform()->setScale(glm::vec3(on ? 2.0f : 1.0f)); }},
+                {"object inactive", [&k](bool on) { k.objects[2]->setEnabled(!on); }},
+                {"parent inactive", [&k](bool on) { k.parent->setEnabled(!on); }},
+                {"renderer disabled", [&k](bool on) { k.renderers[3]->setEnabled(!on); }},
+                {"culled layer", [&k](bool on) { k.objects[2]->setLayer(on ? 7 : 0); }},
+                {"batching static", [&k](bool on) { k.objects[3]->setBatchingStatic(on); }},
+                {"occlusion static", [&k](bool on) { k.objects[3]->setOcclusionStatic(on); }},
+                {"lighting static", [&k](bool on) { k.objects[4]->setStatic(on); }},
+                {"mesh swapped", [&k](bool on) { k.renderers[2]->setMesh(on ? k.other : k.triangle, false); }},
+                {"mesh gone", [&k](bool on) { k.renderers[2]->setMesh(on ? nullptr : k.triangle, false); }},
+                {"material swapped", [&k](bool on) { k.renderers[1]->setSharedMaterial(0, on ? k.decal : k.plain); }},
+                {"shared material changed",
+                 [&k](bool on) {
+                     k.plain->setUniformBool("ENABLE_MESH_DECALS", on);
+                     k.plain->setUniformFloat("DECAL_EDGE_WIDTH", on ? 0.5f : 0.0f);
+                 }},
+                {"own copy",
+                 [&k](bool on) {
+                     if (on)
+                         k.renderers[0]->getMaterial(0)->setUniformBool("ENABLE_MESH_DECALS", true);
+                     else
+                         k.renderers[0]->dropMaterial(0);
+                 }},
+                {"renderer added",
+                 [&k, &added, &addedObject, this](bool on) {
+                     if (on)
+                     {
+                         added = attach<MeshRenderer>(addedObject);
+                         added->setMesh(k.other, false);
+                         addedObject->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 5.0f));
+                     }
+                     else
+                         addedObject->removeComponent(added);
+                 }},
+            };
         }
 
         // A loaded one-triangle mesh with `lods` level-of-detail lists.
@@ -417,7 +511,7 @@ TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
     ASSERT_EQ(renderer->boneLinks[0].size(), 2u);  // "Missing" has no object
     EXPECT_EQ(renderer->boneLinks[0][1].boneName, "Knee");
     EXPECT_EQ(renderer->boneLinks[0][1].object, knee);
-    EXPECT_TRUE(renderer->skinned);
+    EXPECT_TRUE(renderer->isSkinned());
     EXPECT_TRUE(renderer->isAlwaysVisible());
 
     renderer->computeBoneMatrices(0, renderer->getMesh()->subMeshes[0]);
@@ -430,14 +524,14 @@ TEST_F(MeshRendererTests, BonesLinkUnderTheSkinRootAndDestroyedBonesDropOut)
     {
         ASSERT_EQ(r->boneLinks[0].size(), 1u);
         EXPECT_EQ(r->boneLinks[0][0].boneName, "Hip");
-        EXPECT_TRUE(r->skinned);
+        EXPECT_TRUE(r->isSkinned());
     }
 
     // A remap to a name no object has clears the root and the links.
     renderer->onRemapReference(root->getUniqueName(), "no-such-object");
     EXPECT_EQ(renderer->getSkinRootName(), "");
     EXPECT_TRUE(renderer->boneLinks.empty());
-    EXPECT_FALSE(renderer->skinned);
+    EXPECT_FALSE(renderer->isSkinned());
     EXPECT_EQ(second->boneLinks[0].size(), 1u);
 }
 
@@ -682,33 +776,12 @@ TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame
     const EmptyCasterProgram caster;
     GX::Camera* camera = shadowLights(30.0f);
     camera->cullingMask.reset(7);
-    GX::Mesh* triangle = triangleMesh("kept.mesh");
-    GX::Mesh* other = triangleMesh("kept-other.mesh");
-    other->subMeshes[0]->indices = {0, 1, 2, 2, 1, 0};
-    other->subMeshes[0]->commit();
-
-    GX::Material* plain = GX::Material::create("memory/", "Kept.material");
-    plain->load();
-    GX::Material* decal = GX::Material::create("memory/", "KeptDecal.material");
-    decal->load();
-    decal->setUniformBool("ENABLE_MESH_DECALS", true);
-    decal->setUniformFloat("DECAL_EDGE_WIDTH", 0.5f);
-
     // Five casters in a row; the first hangs under a parent object.
-    GX::GameObject* parent = nullptr;
-    attach<MeshRenderer>(parent);
-    std::vector<GX::GameObject*> objects(5, nullptr);
-    std::vector<MeshRenderer*> renderers;
-    for (std::size_t i = 0; i < objects.size(); ++i)
-    {
-        MeshRenderer* renderer = attach<MeshRenderer>(objects[i]);
-        renderer->setMesh(triangle, false);
-        renderer->setSharedMaterials({plain});
-        renderer->setMaterials({nullptr});
-        objects[i]->getTransform()->setPosition(glm::vec3(float(i) - 2.0f, 0.0f, 5.0f));
-        renderers.push_back(renderer);
-    }
-    objects[0]->getTransform()->setParent(parent->getTransform());
+    KeptScene scene = keptScene("Kept");
+    GX::Mesh* triangle = scene.triangle;
+    GX::Material* plain = scene.plain;
+    std::vector<GX::GameObject*>& objects = scene.objects;
+    std::vector<MeshRenderer*>& renderers = scene.renderers;
 
     // The frame with answers kept from the one before, then one taken anew
     // (an asset change renews everything): both draw the same, and inside the
@@ -746,60 +819,26 @@ TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame
     };
     MeshRenderer* added = nullptr;
     GX::GameObject* addedObject = nullptr;
-    const std::vector<Change> changes = {
-        {"parent moved", [&](bool on) { parent->getTransform()->setPosition(glm::vec3(on ? 0.5f : 0.0f, 0, 0)); },
-         false},
-        {"moved", [&](bool on) { objects[1]->getTransform()->setPosition(glm::vec3(on ? -0.5f : -1.0f, 0, 5)); },
-         false},
-        {"scaled", [&](bool on) { objects[1]->getTransform()->setScale(glm::vec3(on ? 2.0f : 1.0f)); }, false},
-        {"object inactive", [&](bool on) { objects[2]->setEnabled(!on); }, true},
-        {"parent inactive", [&](bool on) { parent->setEnabled(!on); }, true},
-        {"renderer disabled", [&](bool on) { renderers[3]->setEnabled(!on); }, true},
-        {"no shadows cast", [&](bool on) { renderers[4]->setCastShadows(!on); }, true},
-        {"culled layer", [&](bool on) { objects[2]->setLayer(on ? 7 : 0); }, true},
-        {"batching static", [&](bool on) { objects[3]->setBatchingStatic(on); }, true},
-        {"occlusion static", [&](bool on) { objects[3]->setOcclusionStatic(on); }, false},
-        {"lighting static", [&](bool on) { objects[4]->setStatic(on); }, false},
-        {"mesh swapped", [&](bool on) { renderers[2]->setMesh(on ? other : triangle, false); }, false},
-        {"mesh gone", [&](bool on) { renderers[2]->setMesh(on ? nullptr : triangle, false); }, true},
-        {"material swapped", [&](bool on) { renderers[1]->setSharedMaterial(0, on ? decal : plain); }, true},
-        {"shared material changed",
-         [&](bool on) {
-             plain->setUniformBool("ENABLE_MESH_DECALS", on);
-             plain->setUniformFloat("DECAL_EDGE_WIDTH", on ? 0.5f : 0.0f);
-         },
-         true},
-        {"own copy", [&](bool on) {
-             if (on)
-                 renderers[0]->getMaterial(0)->setUniformBool("ENABLE_MESH_DECALS", true);
-             else
-                 renderers[0]->dropMaterial(0);
-         },
-         false},
-        {"renderer added", [&](bool on) {
-             if (on)
-             {
-                 added = attach<MeshRenderer>(addedObject);
-                 added->setMesh(other, false);
-                 addedObject->getTransform()->setPosition(glm::vec3(0.0f, 1.0f, 5.0f));
-             }
-             else
-                 addedObject->removeComponent(added);
-         },
-         false},
-        {"renderer removed", [&](bool on) {
-             if (on)
-                 objects[4]->removeComponent(renderers[4]);
-             else
-             {
-                 renderers[4] = new MeshRenderer();
-                 objects[4]->addComponent(renderers[4]);
-                 renderers[4]->setMesh(triangle, false);
-                 renderers[4]->setSharedMaterials({plain});
-             }
-         },
-         true},
-    };
+    const std::set<std::string> fewer = {"object inactive",  "parent inactive", "renderer disabled",
+                                         "culled layer",     "batching static", "mesh gone",
+                                         "material swapped", "shared material changed"};
+    std::vector<Change> changes;
+    for (const SceneChange& change : keptSceneChanges(scene, added, addedObject))
+        changes.push_back({change.what, change.apply, fewer.count(change.what) != 0});
+    changes.push_back({"no shadows cast", [&](bool on) { renderers[4]->setCastShadows(!on); }, true});
+    changes.push_back({"renderer removed",
+                       [&](bool on) {
+                           if (on)
+                               objects[4]->removeComponent(renderers[4]);
+                           else
+                           {
+                               renderers[4] = new MeshRenderer();
+                               objects[4]->addComponent(renderers[4]);
+                               renderers[4]->setMesh(triangle, false);
+                               renderers[4]->setSharedMaterials({plain});
+                           }
+                       },
+                       true});
     for (const Change& change : changes)
     {
         change.apply(true);
@@ -816,5 +855,157 @@ TEST_F(MeshRendererTests, AnswersKeptAcrossFramesFollowEveryChangeInTheNextFrame
             renderers.push_back(nullptr);
         change.apply(false);
         EXPECT_EQ(check(change.what).size(), all) << change.what << " undone";
+    }
+}
+
+namespace
+{
+    // A renderable with stable camera answers that counts how often it is asked.
+    class CountedFacts : public GX::Renderable
+    {
+    public:
+        int asked = 0;
+        glm::vec3 centre{0.0f, 0.0f, 5.0f};
+
+        GX::AxisAlignedBox getBounds(bool) override
+        {
+            return GX::AxisAlignedBox(centre - glm::vec3(0.5f), centre + glm::vec3(0.5f));
+        }
+        bool isTransparent() override { return false; }
+        void onRender(GX::RenderCamera*, int, std::uint64_t, gfx::ProgramHandle, GX::RenderPath,
+                      std::function<void()>) override
+        {
+        }
+        void getCameraFacts(GX::CameraFacts& facts) override
+        {
+            ++asked;
+            facts = GX::CameraFacts{};
+            facts.stable = Renderer::passFrame != 0;
+            facts.layer = 0;
+            facts.bounds = getBounds(true);
+            facts.queue = getRenderQueue();
+        }
+    };
+
+    // One camera entry with its plain draw resolved, as the passes read it.
+    struct EntryView
+    {
+        GX::Renderable* renderable = nullptr;
+        std::uint8_t checked = 0;
+        GX::ForwardPasses::CameraEntries::Test test{};
+        std::uint32_t layerBit = 0;
+        float x = 0, y = 0, z = 0, radius = 0;
+        std::uint8_t paths = 0;
+        GX::RenderQueue queue{};
+        bool plain = false;
+        GX::CameraDraw draw;
+        // The matrices the plain draw reads.
+        glm::mat4 model{0.0f}, inverseModel{0.0f};
+        glm::mat3 normalMatrix{0.0f};
+
+        bool operator==(const EntryView& o) const
+        {
+            const GX::CameraDraw& a = draw;
+            const GX::CameraDraw& b = o.draw;
+            const bool sameDraw = a.renderer == b.renderer && a.vertexBuffer.idx == b.vertexBuffer.idx &&
+                                  a.indexBuffer.idx == b.indexBuffer.idx && a.lightmap.idx == b.lightmap.idx &&
+                                  a.material == b.material && a.variant == b.variant && model == o.model &&
+                                  normalMatrix == o.normalMatrix && inverseModel == o.inverseModel;
+            return renderable == o.renderable && checked == o.checked && test == o.test && layerBit == o.layerBit &&
+                   x == o.x && y == o.y && z == o.z && radius == o.radius && paths == o.paths && queue == o.queue &&
+                   plain == o.plain && (!plain || sameDraw);
+        }
+    };
+
+    // The camera entries of a new frame's passes, and which of them the camera sees.
+    struct EntriesView
+    {
+        std::vector<EntryView> entries;
+        std::vector<std::uint32_t> others, visible;
+    };
+
+    EntriesView cameraEntriesOfNewFrame(GX::Camera* camera)
+    {
+        Renderer::beginPassFrame();
+        const GX::ForwardPasses::CameraEntries& e = GX::ForwardPasses::cameraEntries();
+        EntriesView view;
+        for (std::size_t i = 0; i < e.renderables.size(); ++i)
+        {
+            EntryView entry{e.renderables[i], e.checked[i], e.test[i], e.layerBit[i], e.x[i], e.y[i], e.z[i],
+                            e.radius[i], e.paths[i], e.queue[i], e.draw[i] != 0, {}};
+            if (entry.plain)
+            {
+                entry.draw = e.draws[e.draw[i] - 1];
+                entry.model = *entry.draw.model;
+                entry.normalMatrix = *entry.draw.normalMatrix;
+                entry.inverseModel = *entry.draw.inverseModel;
+            }
+            view.entries.push_back(entry);
+        }
+        view.others = e.others;
+        GX::ForwardPasses::cullCameraEntries(e, camera, camera->getFrustumPlanes(), view.visible);
+        Renderer::endPassFrame();
+        return view;
+    }
+}
+
+TEST_F(MeshRendererTests, CameraEntriesKeptAcrossFramesMatchThoseTakenAnew)
+{
+    GX::Camera* camera = shadowLights(30.0f);
+    camera->cullingMask.reset(7);
+    KeptScene scene = keptScene("Entries");
+    std::vector<GX::GameObject*>& objects = scene.objects;
+    std::vector<MeshRenderer*>& renderers = scene.renderers;
+    CountedFacts counted;
+
+    // The entries of the frame after a change, kept from the frame before, are those
+    // of a frame that takes every entry anew (an asset change renews every answer).
+    const auto check = [&](const std::string& what) {
+        const EntriesView kept = cameraEntriesOfNewFrame(camera);
+        GX::Asset::noteContentChanged();
+        const EntriesView renewed = cameraEntriesOfNewFrame(camera);
+        ASSERT_EQ(kept.entries.size(), renewed.entries.size()) << what;
+        for (std::size_t i = 0; i < kept.entries.size(); ++i)
+            EXPECT_TRUE(kept.entries[i] == renewed.entries[i]) << what << ": entry " << i;
+        EXPECT_EQ(kept.others, renewed.others) << what;
+        EXPECT_EQ(kept.visible, renewed.visible) << what;
+    };
+    check("start");
+
+    // Unchanged renderers are not asked again; one told of a change is, once.
+    cameraEntriesOfNewFrame(camera);
+    const int asked = counted.asked;
+    cameraEntriesOfNewFrame(camera);
+    EXPECT_EQ(counted.asked, asked);
+    counted.centre = glm::vec3(100.0f, 0.0f, 5.0f);
+    counted.noteChanged();
+    const EntriesView moved = cameraEntriesOfNewFrame(camera);
+    EXPECT_EQ(counted.asked, asked + 1);
+    for (const EntryView& entry : moved.entries)
+    {
+        if (entry.renderable == &counted)
+        {
+            EXPECT_FLOAT_EQ(entry.x, 100.0f);
+        }
+    }
+
+    MeshRenderer* added = nullptr;
+    GX::GameObject* addedObject = nullptr;
+    std::vector<SceneChange> changes = keptSceneChanges(scene, added, addedObject);
+    const std::vector<SceneChange> more = {
+        {"moved out of view", [&](bool on) { objects[1]->getTransform()->setPosition(glm::vec3(0, 0, on ? -5 : 5)); }},
+        {"skinned", [&](bool on) { renderers[4]->setSkinned(on); }},
+        {"water queue",
+         [&](bool on) { renderers[4]->setRenderQueue(on ? GX::RenderQueue::Water : GX::RenderQueue::Ordinary); }},
+        {"other kind's queue",
+         [&](bool on) { counted.setRenderQueue(on ? GX::RenderQueue::Particles : GX::RenderQueue::Ordinary); }},
+    };
+    changes.insert(changes.end(), more.begin(), more.end());
+    for (const SceneChange& change : changes)
+    {
+        change.apply(true);
+        check(change.what);
+        change.apply(false);
+        check(std::string(change.what) + " undone");
     }
 }

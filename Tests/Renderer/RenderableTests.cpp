@@ -37,7 +37,7 @@ TEST(Renderables, ListedFromConstructionUntilDestruction)
         EXPECT_LT(position(&a), position(&b));
         EXPECT_TRUE(a.getCastShadows());
         EXPECT_TRUE(a.getCastShadows());
-        EXPECT_EQ(a.renderQueue, GX::RenderQueue::Ordinary);
+        EXPECT_EQ(a.getRenderQueue(), GX::RenderQueue::Ordinary);
         EXPECT_TRUE(a.checkLayerMask(std::bitset<32>()));
         EXPECT_FALSE(a.isAlwaysVisible() || a.isLightmapStatic() || a.isDecal() || a.skipsCameraRender());
 

@@ -217,6 +217,96 @@ TEST(RendererFrame, ComponentUpdateFollowsAddedAndRemovedComponents)
 
 namespace
 {
+    // Gives `target` a counting component at its first update.
+    struct GivingComponent : CountingComponent
+    {
+        GX::GameObject* target = nullptr;
+        CountingComponent* given = nullptr;
+        void onUpdate(float) override
+        {
+            ++updates;
+            if (target && !given)
+                target->addComponent(given = new CountingComponent);
+        }
+    };
+}
+
+// The frame's update walk keeps the objects with updating components from frame to
+// frame: each change updates in the next frame as a walk over every object does.
+TEST(RendererFrame, KeptComponentUpdatesFollowEveryChangeInTheNextFrame)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    std::vector<GX::GameObject*> objects;
+    std::vector<CountingComponent*> counters;
+    for (int i = 0; i < 4; ++i)
+    {
+        objects.push_back(engine->createGameObject());
+        counters.push_back(nullptr);
+    }
+    for (int i : {0, 2})
+        objects[std::size_t(i)]->addComponent(counters[std::size_t(i)] = new CountingComponent);
+    const auto frame = [&] {
+        const std::vector<GX::GameObject*> list = engine->getGameObjects();
+        Renderer::updateComponents(list, engine->getGameObjectsRevision());
+    };
+    const auto counts = [&] {
+        std::vector<int> seen;
+        for (CountingComponent* counter : counters)
+            seen.push_back(counter ? counter->updates : -1);
+        return seen;
+    };
+    frame();
+    EXPECT_EQ(counts(), (std::vector<int>{1, -1, 1, -1}));
+
+    GivingComponent* giver = nullptr;
+    struct Step
+    {
+        const char* what;
+        std::function<void()> apply;
+        std::vector<int> after;  // the counts after the next frame
+    };
+    const std::vector<Step> steps = {
+        {"unchanged", [] {}, {2, -1, 2, -1}},
+        {"component added", [&] { objects[1]->addComponent(counters[1] = new CountingComponent); }, {3, 1, 3, -1}},
+        {"object disabled", [&] { objects[0]->setEnabled(false); }, {3, 2, 4, -1}},
+        {"object enabled", [&] { objects[0]->setEnabled(true); }, {4, 3, 5, -1}},
+        {"component disabled", [&] { counters[2]->setEnabled(false); }, {5, 4, 5, -1}},
+        {"component released", [&] { ASSERT_TRUE(objects[1]->releaseComponent(counters[1])); }, {6, 4, 5, -1}},
+        {"component restored", [&] { objects[1]->restoreComponent(counters[1]); }, {7, 5, 5, -1}},
+        // An update that gives a later object its first updating component: it updates in the same frame.
+        {"an update gives a later object a component",
+         [&] {
+             objects[1]->addComponent(giver = new GivingComponent);
+             giver->target = objects[3];
+         },
+         {8, 6, 5, 1}},
+        {"object created", [&] {
+             objects.push_back(engine->createGameObject());
+             objects.back()->addComponent(new CountingComponent);
+             counters.push_back(static_cast<CountingComponent*>(objects.back()->getComponents().back()));
+         },
+         {9, 7, 5, 2, 1}},
+        {"object destroyed", [&] {
+             delete objects[0];
+             counters[0] = nullptr;
+         },
+         {-1, 8, 5, 3, 2}},
+    };
+    for (const Step& step : steps)
+    {
+        step.apply();
+        if (giver && giver->given && counters[3] == nullptr)
+            counters[3] = giver->given;
+        frame();
+        if (giver && giver->given)
+            counters[3] = giver->given;
+        EXPECT_EQ(counts(), step.after) << step.what;
+    }
+    engine->clear();
+}
+
+namespace
+{
     struct TargetCamera : FakeCamera
     {
         int targets = 0;

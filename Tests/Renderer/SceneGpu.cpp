@@ -400,6 +400,21 @@ TEST_F(SceneGpu, SceneChangesShowInTheFramesAfterThem)
     GX::MeshRenderer* added = nullptr;
     const std::vector<Case> cases = {
         {"both draw with the shared material", [] {}, Look::Red, Look::Red},
+        // The right cube's draws follow the left one's, sharing its set-up.
+        {"the right cube moves out of view", [&] { b->getTransform()->setPosition(glm::vec3(1.2f, 50.0f, 0.0f)); },
+         Look::Red, Look::Nothing},
+        {"the cubes take each other's places",
+         [&] {
+             a->getTransform()->setPosition(right);
+             b->getTransform()->setPosition(left);
+         },
+         Look::Red, Look::Red},
+        {"the cubes go back to their places",
+         [&] {
+             a->getTransform()->setPosition(left);
+             b->getTransform()->setPosition(right);
+         },
+         Look::Red, Look::Red},
         {"the shared material turns blue",
          [&] { shared->setUniformColor("vColor", GX::Color(0.0f, 0.0f, 1.0f, 1.0f)); }, Look::Blue, Look::Blue},
         {"the left cube gets its own copy, made green",
@@ -526,10 +541,10 @@ TEST_F(SceneGpu, CameraCullingKeepsEachRenderersAnswersForTheFrame)
         {"the edge cube just outside", [&] { atEdge(1.02f); }, true, true, false, Look::Red, Look::Red},
         {"a moves far out of view", [&] { a->getGameObject()->getTransform()->setPosition(glm::vec3(0, 80, 0)); },
          false, true, false, Look::Nothing, Look::Red},
-        {"a out of view but always visible", [&] { a->skinned = true; }, true, true, false, Look::Nothing, Look::Red},
+        {"a out of view but always visible", [&] { a->setSkinned(true); }, true, true, false, Look::Nothing, Look::Red},
         {"a back on the left, no longer always visible",
          [&] {
-             a->skinned = false;
+             a->setSkinned(false);
              a->getGameObject()->getTransform()->setPosition(left);
          },
          true, true, false, Look::Red, Look::Red},

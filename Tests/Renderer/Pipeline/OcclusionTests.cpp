@@ -106,7 +106,7 @@ TEST_F(OcclusionTest, MaximumDistanceIsInclusive)
 TEST_F(OcclusionTest, OnlyStaticUnskinnedRenderersOcclude)
 {
     GX::MeshRenderer* skinned = occluderAt({0, 0, -20});
-    skinned->skinned = true;
+    skinned->setSkinned(true);
     occluderAt({0, 0, -20}, false);
     EXPECT_EQ(GX::OcclusionCulling::rasterizeOccluders(view, projection, nullptr, 1000.0f), 0);
     EXPECT_EQ(testQuad({0, 0, -40}), occlusion::CullingResult::Visible);
