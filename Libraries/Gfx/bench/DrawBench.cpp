@@ -858,21 +858,27 @@ namespace
         }
     }
 
-    // The casters of the frame into the shadow view, one draw each.
-    // What a caster's draw sets before its submit: object i's matrix and values.
-    [[gnu::always_inline]] inline void casterValues(const DrawKindScene& k, int i)
+    // What every caster's draw sets alike: buffers, state, albedo, skinning and bias.
+    [[gnu::always_inline]] inline void casterCommon(const DrawKindScene& k)
     {
-        const float* m = k.models.data() + std::size_t(i) * kKindFloats;
-        gfx::setTransform(m);
         gfx::setVertexBuffer(0, k.base.vb);
         gfx::setIndexBuffer(k.base.ib);
         gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
         gfx::setTexture(0, k.maps[0], k.textures[0]);
         setVec4(k.object.skinned, k.zero);
         setVec4(k.shadowBias, k.biasValue);
+    }
+
+    // What a caster's draw sets before its submit: object i's matrix and values.
+    [[gnu::always_inline]] inline void casterValues(const DrawKindScene& k, int i)
+    {
+        const float* m = k.models.data() + std::size_t(i) * kKindFloats;
+        gfx::setTransform(m);
+        casterCommon(k);
         setVec4(k.objectParams, m + 41);
     }
 
+    // The casters of the frame into the shadow view, one draw each.
     [[gnu::noinline]] void recordCasterDraws(const DrawKindScene& k, int objects)
     {
         for (int i = 0; i < objects; ++i)
@@ -907,12 +913,7 @@ namespace
         static const gfx::ViewId cascades[3] = {2, 3, 4};
         constexpr int kRun = 256;
         gfx::RunDraw run[kRun];
-        gfx::setVertexBuffer(0, k.base.vb);
-        gfx::setIndexBuffer(k.base.ib);
-        gfx::setState(GFX_STATE_WRITE_Z | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW);
-        gfx::setTexture(0, k.maps[0], k.textures[0]);
-        setVec4(k.object.skinned, k.zero);
-        setVec4(k.shadowBias, k.biasValue);
+        casterCommon(k);
         setVec4(k.objectParams, k.zero);
         int pending = 0;
         for (int i = 0; i < objects; ++i)
