@@ -14,6 +14,17 @@ namespace GX
     std::uint64_t GameObject::batchingRevision = 0;
     std::uint64_t GameObject::updatingRevision = 0;
 
+    void GameObject::countUpdating(const Component* component, bool joined)
+    {
+        if (!component->updatesEachFrame())
+            return;
+        if (joined)
+            ++updatingComponents;
+        else
+            --updatingComponents;
+        ++updatingRevision;
+    }
+
     void GameObject::setBatchingStatic(bool value)
     {
         if (batchingStatic != value)
@@ -53,11 +64,7 @@ namespace GX
             Component* component = components.front();
             if (component->attached)
                 component->onDetach();
-            if (component->updatesEachFrame())
-            {
-                --updatingComponents;
-                ++updatingRevision;
-            }
+            countUpdating(component, false);
             components.erase(components.begin());
             if (component != transform)
                 delete component;
@@ -182,11 +189,7 @@ namespace GX
         }
         component->gameObject = this;
         components.push_back(component);
-        if (component->updatesEachFrame())
-        {
-            ++updatingComponents;
-            ++updatingRevision;
-        }
+        countUpdating(component, true);
         if (auto* t = dynamic_cast<Transform*>(component); t && !transform)
         {
             transform = t;
@@ -208,11 +211,7 @@ namespace GX
             return;
         if (rigidBody == component)
             rigidBody = nullptr;
-        if (component->updatesEachFrame())
-        {
-            --updatingComponents;
-            ++updatingRevision;
-        }
+        countUpdating(component, false);
         components.erase(it);
         if (component->attached)
             component->onDetach();
@@ -229,11 +228,7 @@ namespace GX
             return false;
         if (rigidBody == component)
             rigidBody = nullptr;
-        if (component->updatesEachFrame())
-        {
-            --updatingComponents;
-            ++updatingRevision;
-        }
+        countUpdating(component, false);
         components.erase(it);
         component->onObjectChanged();
         noticeComponents();
@@ -246,11 +241,7 @@ namespace GX
             std::find(components.begin(), components.end(), component) != components.end())
             return;
         components.push_back(component);
-        if (component->updatesEachFrame())
-        {
-            ++updatingComponents;
-            ++updatingRevision;
-        }
+        countUpdating(component, true);
         if (component->getComponentType() == "Rigidbody")
             rigidBody = component;
         noticeComponents();

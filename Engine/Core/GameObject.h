@@ -110,6 +110,9 @@ namespace GX
         static void propagateActive(Transform* root, bool value,
                                     const std::function<void(GameObject*)>& visited = nullptr);
 
+        // Counts a component that joined or left the object when it updates each frame.
+        void countUpdating(const Component* component, bool joined);
+
         std::vector<Component*> components;
         // How many of the components update each frame.
         std::uint32_t updatingComponents = 0;

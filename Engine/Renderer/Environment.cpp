@@ -16,6 +16,7 @@
 #include "Assets/ShaderCompiler.h"
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
+#include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
@@ -92,12 +93,10 @@ namespace GX
         constexpr std::size_t convolutionHeaderSize =
             sizeof(convolutionMagic) + 5 * sizeof(std::uint32_t) + sizeof(std::uint64_t);
 
+        // The kept files' check hash: FNV-1a from the basis these files were first written with.
         std::uint64_t fnv1a(const unsigned char* data, std::size_t size)
         {
-            std::uint64_t hash = 1469598103934665603ull;
-            for (std::size_t i = 0; i < size; ++i)
-                hash = (hash ^ data[i]) * 1099511628211ull;
-            return hash;
+            return Hash::fnv1a(std::string_view(reinterpret_cast<const char*>(data), size), 1469598103934665603ull);
         }
 
         // A 64-bit hash of many bytes, eight at a time.
@@ -508,15 +507,14 @@ namespace GX
 
     namespace
     {
-        // Takes the convolutions kept for this capture, when there are: true
+        // Takes the convolutions kept under this capture's key, when there are: true
         // when both maps now hold them. A kept file that cannot be used is
         // reported and left to be replaced.
-        bool useKeptConvolutions(const Environment::ConvolutionContext& context,
-                                 const std::vector<std::uint8_t>& captured, const std::string& path)
+        bool useKeptConvolutions(const Environment::ConvolutionContext& context, std::uint64_t key,
+                                 const std::string& path)
         {
             std::string problem;
-            const std::optional<Environment::KeptConvolutions> kept =
-                Environment::readConvolutions(path, Environment::convolutionKey(captured, context), problem);
+            const std::optional<Environment::KeptConvolutions> kept = Environment::readConvolutions(path, key, problem);
             if (!problem.empty())
                 Debug::log("Environment cache " + path + " was rebuilt: " + problem, Debug::Warning, true);
             if (!kept)
@@ -616,7 +614,8 @@ namespace GX
             context.projection = orthographicMatrix(0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 100.0f);
             context.caps = gfx::getCaps();
             createBrdfLut();
-            if (!captured.empty() && useKeptConvolutions(context, captured, keptPath))
+            const std::uint64_t key = captured.empty() ? 0 : convolutionKey(captured, context);
+            if (!captured.empty() && useKeptConvolutions(context, key, keptPath))
                 return;
             KeptConvolutions made;
             std::vector<std::uint8_t>* irradianceTexels = captured.empty() ? nullptr : &made.irradiance;
@@ -626,7 +625,7 @@ namespace GX
                                 prefilteredTexels);
             if (!captured.empty())
             {
-                made.key = convolutionKey(captured, context);
+                made.key = key;
                 writeConvolutions(keptPath, made);
             }
         }
