@@ -60,6 +60,10 @@ namespace GX
             width = 1280;
         if (height < 64 || height > 16384)
             height = 800;
+        // The renderer draws into targets of its own and only copies the
+        // picture to the window: its surface needs no depth or stencil buffer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
         sdlWindow = SDL_CreateWindow(title.c_str(), x, y, width, height,
                                      flags | SDL_WINDOW_OPENGL);
         // A window asked for through EGL that cannot have it is made through GLX.

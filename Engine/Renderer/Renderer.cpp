@@ -827,13 +827,11 @@ namespace GX
         destroyBackBuffer();
         backBuffer.width = std::uint16_t(std::clamp<std::uint32_t>(w, 8, 16384));
         backBuffer.height = std::uint16_t(std::clamp<std::uint32_t>(h, 8, 16384));
-        // Starts transparent, so the window's clear shows until a camera fills it.
-        const std::uint32_t bytes = std::uint32_t(backBuffer.width) * backBuffer.height * 4;
-        const gfx::Memory* empty = gfx::alloc(bytes);
-        std::memset(empty->data, 0, bytes);
+        // Made without data it reads as zero: transparent, so the window's clear
+        // shows until a camera fills it.
         gfx::TextureHandle textures[2];
         textures[0] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::BGRA8,
-                                           GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP, empty);
+                                           GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP);
         textures[1] = gfx::createTexture2D(backBuffer.width, backBuffer.height, false, 1, gfx::TextureFormat::D24S8,
                                            GFX_TEXTURE_RT);
         backBuffer.frameBuffer = gfx::createFrameBuffer(2, textures, true);

@@ -592,7 +592,9 @@ TEST_F(SceneGpu, CameraCullingKeepsEachRenderersAnswersForTheFrame)
             const bool own = GX::ForwardPasses::passesCameraFilter(renderable, camera, &planes, true);
             // Renderers that draw nothing this frame may be left out.
             if (drawn)
+            {
                 EXPECT_EQ(passes(visible, entries, renderable), own) << i;
+            }
         }
         EXPECT_EQ(passes(visible, entries, a), c.a);
         EXPECT_EQ(passes(visible, entries, b), c.b);

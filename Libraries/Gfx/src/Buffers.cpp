@@ -218,7 +218,7 @@ namespace gfx
         const Frame& f = s_ctx->frame;
         const std::uint32_t stride = layout.getStride();
         const std::uint32_t start = alignUp(f.transientVbUsed, stride);
-        const std::uint32_t cap = std::uint32_t(f.transientVb.size());
+        const std::uint32_t cap = std::uint32_t(f.transientVb.capacity());
         if (start >= cap)
             return 0;
         return std::min(num, (cap - start) / stride);
@@ -231,7 +231,7 @@ namespace gfx
         const Frame& f = s_ctx->frame;
         const std::uint32_t size = index32 ? 4 : 2;
         const std::uint32_t start = alignUp(f.transientIbUsed, size);
-        const std::uint32_t cap = std::uint32_t(f.transientIb.size());
+        const std::uint32_t cap = std::uint32_t(f.transientIb.capacity());
         if (start >= cap)
             return 0;
         return std::min(num, (cap - start) / size);
@@ -243,7 +243,7 @@ namespace gfx
             return 0;
         const Frame& f = s_ctx->frame;
         const std::uint32_t start = alignUp(f.transientVbUsed, 16);
-        const std::uint32_t cap = std::uint32_t(f.transientVb.size());
+        const std::uint32_t cap = std::uint32_t(f.transientVb.capacity());
         if (start >= cap)
             return 0;
         return std::min(num, (cap - start) / stride);

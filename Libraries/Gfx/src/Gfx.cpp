@@ -123,8 +123,8 @@ namespace gfx
         ctx->resetFlags = initData.resolution.reset;
         Frame& f = ctx->frame;
         f.viewUsed.assign(kMaxViews, 0);
-        f.transientVb.resize(initData.limits.transientVbSize);
-        f.transientIb.resize(initData.limits.transientIbSize);
+        f.transientVb.reserve(initData.limits.transientVbSize);
+        f.transientIb.reserve(initData.limits.transientIbSize);
         f.matrices.reserve(std::size_t(Context::initialMatrices) * 16);
         const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         f.matrices.clear();

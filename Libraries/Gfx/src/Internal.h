@@ -72,6 +72,7 @@ namespace gfx::detail
     {
     public:
         std::size_t size() const { return m_size; }
+        std::size_t capacity() const { return m_capacity; }
         const T* data() const { return m_data.get(); }
         T* data() { return m_data.get(); }
         const T& operator[](std::size_t i) const { return m_data[i]; }
@@ -253,9 +254,11 @@ namespace gfx::detail
         FloatArray matrices;
         PodArray<UniformRef> uniformRefs;
         FloatArray uniformData;
-        std::vector<std::uint8_t> transientVb;
+        // Transient storage, the whole limit reserved and left unset: only the
+        // bytes a frame uses are ever written.
+        PodArray<std::uint8_t> transientVb;
         std::uint32_t transientVbUsed = 0;
-        std::vector<std::uint8_t> transientIb;
+        PodArray<std::uint8_t> transientIb;
         std::uint32_t transientIbUsed = 0;
         std::vector<ReadRequest> reads;
         std::vector<ScreenShotRequest> screenShots;

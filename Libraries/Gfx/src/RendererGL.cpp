@@ -309,10 +309,12 @@ namespace gfx::detail
             glCreateVertexArrays(1, &m_emptyVao);
             glCreateBuffers(1, &m_transientVb);
             glCreateBuffers(1, &m_transientIb);
-            glNamedBufferData(m_transientVb, std::max<GLsizeiptr>(16, init.limits.transientVbSize), nullptr, GL_STREAM_DRAW);
-            glNamedBufferData(m_transientIb, std::max<GLsizeiptr>(16, init.limits.transientIbSize), nullptr, GL_STREAM_DRAW);
-            m_transientVbSize = init.limits.transientVbSize;
-            m_transientIbSize = init.limits.transientIbSize;
+            // Sized by the first frame that uses them: a driver may fill a
+            // buffer's whole store when it is made.
+            m_transientVbSize = 0;
+            m_transientIbSize = 0;
+            m_transientVbLimit = init.limits.transientVbSize;
+            m_transientIbLimit = init.limits.transientIbSize;
             glGenQueries(kQueries, m_queries);
             reset(init.resolution.width, init.resolution.height, init.resolution.reset);
             return true;
@@ -778,6 +780,23 @@ namespace gfx::detail
 
         void finish() override { glFinish(); }
 
+        // Sends a frame's transient bytes, the buffer's store grown (doubled, up
+        // to the frame's limit) when they no longer fit it, else orphaned.
+        static void uploadTransient(GLuint buffer, std::uint32_t& storeSize, std::uint32_t limit,
+                                    const std::uint8_t* bytes, std::uint32_t used)
+        {
+            if (!used)
+                return;
+            if (used > storeSize)
+            {
+                storeSize = std::max(used, std::min(std::max(storeSize * 2, std::uint32_t(64) << 10), limit));
+                glNamedBufferData(buffer, GLsizeiptr(storeSize), nullptr, GL_STREAM_DRAW);
+            }
+            else
+                glInvalidateBufferData(buffer);
+            glNamedBufferSubData(buffer, 0, used, bytes);
+        }
+
     private:
         static constexpr int kQueries = 4;
 
@@ -1170,7 +1189,8 @@ namespace gfx::detail
         bool m_presented = false;          // the window has shown a frame
         GLuint m_emptyVao = 0;
         GLuint m_transientVb = 0, m_transientIb = 0;
-        std::uint32_t m_transientVbSize = 0, m_transientIbSize = 0;
+        std::uint32_t m_transientVbSize = 0, m_transientIbSize = 0;    // the buffers' stores
+        std::uint32_t m_transientVbLimit = 0, m_transientIbLimit = 0;  // what a frame may use
         GLuint m_queries[kQueries] = {};
         bool m_queryPending[kQueries] = {};
         int m_queryIndex = 0;
@@ -1526,16 +1546,10 @@ namespace gfx::detail
         }
         glBeginQuery(GL_TIME_ELAPSED, m_queries[m_queryIndex]);
 
-        if (frame.transientVbUsed)
-        {
-            glInvalidateBufferData(m_transientVb);
-            glNamedBufferSubData(m_transientVb, 0, frame.transientVbUsed, frame.transientVb.data());
-        }
-        if (frame.transientIbUsed)
-        {
-            glInvalidateBufferData(m_transientIb);
-            glNamedBufferSubData(m_transientIb, 0, frame.transientIbUsed, frame.transientIb.data());
-        }
+        uploadTransient(m_transientVb, m_transientVbSize, m_transientVbLimit, frame.transientVb.data(),
+                        frame.transientVbUsed);
+        uploadTransient(m_transientIb, m_transientIbSize, m_transientIbLimit, frame.transientIb.data(),
+                        frame.transientIbUsed);
 
         m_stateValid = false;
         m_stencilValid = false;
@@ -2012,7 +2026,9 @@ namespace gfx::detail
                 w = fb.width;
                 h = fb.height;
             }
-            std::vector<std::uint8_t> pixels(std::size_t(w) * h * 4);
+            // Left unset: the read-back writes every byte.
+            const std::size_t bytes = std::size_t(w) * h * 4;
+            const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[bytes]);
             GLuint readFbo = 0;
             glCreateFramebuffers(1, &readFbo);
             if (s.frameBuffer == kInvalidHandle)
@@ -2028,12 +2044,12 @@ namespace gfx::detail
             }
             glNamedFramebufferReadBuffer(readFbo, GL_COLOR_ATTACHMENT0);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-            glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+            glReadPixels(0, 0, GLsizei(w), GLsizei(h), GL_BGRA, GL_UNSIGNED_BYTE, pixels.get());
             glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
             glDeleteFramebuffers(1, &readFbo);
             if (CallbackI* cb = callback())
-                cb->screenShot(s.path.c_str(), w, h, w * 4, TextureFormat::BGRA8, pixels.data(),
-                               std::uint32_t(pixels.size()), false);
+                cb->screenShot(s.path.c_str(), w, h, w * 4, TextureFormat::BGRA8, pixels.get(), std::uint32_t(bytes),
+                               false);
         }
     }
 

@@ -1005,6 +1005,22 @@ TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
     EXPECT_EQ(gfx::getStats()->texturePoolMemory, 0);
 }
 
+TEST_F(Gpu, TargetMadeWithoutDataReadsAsZeroBeforeAnythingDrawsIt)
+{
+    ASSERT_EQ(gfx::getStats()->numPooledTextures, 0u);
+    gfx::TextureHandle tex = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::BGRA8, kTargetFlags);
+    ASSERT_TRUE(gfx::isValid(tex));
+    std::vector<std::uint8_t> pixels(kW * kH * 4, 0xab);
+    gfx::readTexture(tex, pixels.data());
+    gfx::frame();
+    std::size_t nonZero = 0;
+    for (std::uint8_t byte : pixels)
+        nonZero += byte != 0;
+    EXPECT_EQ(nonZero, 0u);
+    gfx::destroy(tex);
+    gfx::frame();
+}
+
 TEST_F(Gpu, ReusedTargetShowsZeroWhereItsFirstClearDoesNotReach)
 {
     struct Case

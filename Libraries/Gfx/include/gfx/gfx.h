@@ -455,6 +455,7 @@ namespace gfx
     // cube); skip is not applied, truncated or foreign files give an invalid handle.
     TextureHandle createTexture(const Memory* mem, std::uint64_t flags = GFX_TEXTURE_NONE | GFX_SAMPLER_NONE,
                                 std::uint8_t skip = 0, TextureInfo* info = nullptr);
+    // Made without data, a texture reads as zero until written (kept storage too).
     TextureHandle createTexture2D(std::uint16_t width, std::uint16_t height, bool hasMips, std::uint16_t numLayers,
                                   TextureFormat::Enum format, std::uint64_t flags = GFX_TEXTURE_NONE | GFX_SAMPLER_NONE,
                                   const Memory* mem = nullptr);
