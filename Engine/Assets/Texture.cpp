@@ -106,6 +106,13 @@ namespace GX
         delete[] static_cast<std::uint8_t*>(data);
     }
 
+    void Texture::releaseUpload(void* data, void* userData)
+    {
+        auto* texture = static_cast<Texture*>(userData);
+        if (texture && texture->pixels == data)
+            texture->memory = nullptr;
+    }
+
     void Texture::load()
     {
         if (!loaded)
@@ -951,7 +958,8 @@ namespace GX
     }
 
     Texture* Texture::create(std::string location, std::string name, std::int32_t width, std::int32_t height,
-                             std::int32_t format, const std::uint8_t* pixels, std::int32_t size, bool generateMipmaps)
+                             std::int32_t format, const std::uint8_t* pixels, std::int32_t size, bool generateMipmaps,
+                             bool keepPixels)
     {
         assert(!getLoadedAsset(location, name) && "Asset with these location and name already exists");
         if (getLoadedAsset(location, name))
@@ -1011,7 +1019,8 @@ namespace GX
             texture->generateMipmaps = mips;
             if (texture->pixels)
                 texture->memory = gfx::makeRef(texture->pixels, static_cast<std::uint32_t>(texture->size),
-                                               &Texture::releasePixels, texture);
+                                               keepPixels && !mips ? &Texture::releaseUpload : &Texture::releasePixels,
+                                               texture);
         }
         texture->handle = gfx::createTexture2D(static_cast<std::uint16_t>(std::max(0, width)),
                                                static_cast<std::uint16_t>(std::max(0, height)), mips, 1,
@@ -1080,15 +1089,11 @@ namespace GX
         }
         const auto* pixels = reinterpret_cast<const std::uint8_t*>(decoded.bgra.data());
         const std::size_t size = decoded.bgra.size() * 4u;
+        // The texture keeps the copy it uploads.
         Texture* texture = create(location, name, decoded.width, decoded.height, FormatBGRA8, pixels,
-                                  static_cast<std::int32_t>(size), false);
+                                  static_cast<std::int32_t>(size), false, true);
         if (texture)
-        {
             texture->bitsPerPixel = 32;
-            // The uploaded buffer is freed once consumed; the texture keeps its own copy of the pixels.
-            texture->pixels = new std::uint8_t[size];
-            std::memcpy(texture->pixels, pixels, size);
-        }
         return texture;
     }
 

@@ -63,9 +63,10 @@ namespace GX
                              bool logMissing = true, OnPixels onPixels = {});
         // A texture made from pixels in memory (level 0 of `format`); with no
         // pixels it is mutable: its owner fills `pixels` and calls updateTexture.
+        // With `keepPixels` it keeps its copy of them once uploaded (without mipmaps).
         static Texture* create(std::string location, std::string name, std::int32_t width, std::int32_t height,
                                std::int32_t format, const std::uint8_t* pixels, std::int32_t size,
-                               bool generateMipmaps);
+                               bool generateMipmaps, bool keepPixels = false);
         // The registered, loaded texture of location + name, or one decoded from
         // the encoded image bytes (any format FreeImage reads) to 8-bit BGRA
         // pixels, kept and uploaded without mipmaps. Null (logged) when the
@@ -124,6 +125,8 @@ namespace GX
 
         // Frees uploaded pixels once the renderer layer has consumed them.
         static void releasePixels(void* data, void* texture);
+        // Lets go of the upload of pixels the texture keeps.
+        static void releaseUpload(void* data, void* texture);
 
         // Submits a renderer frame so that pending uploads and destructions are
         // processed. The renderer installs its own frame end; the default calls

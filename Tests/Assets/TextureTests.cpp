@@ -592,6 +592,8 @@ TEST_F(TextureLoading, CreatedFromAnEncodedImageInMemory)
                                                 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     ASSERT_NE(texture->pixels, nullptr);
     EXPECT_EQ(std::vector<std::uint8_t>(texture->pixels, texture->pixels + 32), expected);
+    // The kept pixels were the upload's: the layer is done with them and holds no reference.
+    EXPECT_EQ(texture->memory, nullptr);
     // A second creation returns the registered texture.
     EXPECT_EQ(Texture::createFromMemory("system/", "InMemory", bytes, std::int32_t(count)), texture);
     FreeImage_CloseMemory(memory);
