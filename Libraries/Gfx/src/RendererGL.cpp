@@ -22,6 +22,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "BuiltinShaders.h"
+#include "CompilerWarmUp.h"
 #include "Internal.h"
 #include "gfx/Predefined.h"
 #include "video/VideoQueue.h"
@@ -278,6 +279,8 @@ namespace gfx::detail
                 destroyContext();
                 return false;
             }
+            // The compiler sets itself up on a thread while the layer starts.
+            m_compilerWarmUp.start();
             glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
             if (init.debug)
             {
@@ -885,6 +888,7 @@ namespace gfx::detail
 
         void destroyContext()
         {
+            m_compilerWarmUp.finish();
             if (m_ownsSdlContext && m_sdlContext)
                 SDL_GL_DeleteContext(m_sdlContext);
             m_sdlContext = nullptr;
@@ -1174,6 +1178,7 @@ namespace gfx::detail
         GLuint m_presentProgram = 0;
         bool m_presentProgramFailed = false;
 
+        CompilerWarmUp m_compilerWarmUp;
         SDL_Window* m_window = nullptr;
         void* m_sdlContext = nullptr;
         bool m_ownsSdlContext = false;

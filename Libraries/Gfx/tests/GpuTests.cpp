@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "CompilerWarmUp.h"
 #include "GpuTestUtil.h"
 
 using namespace gfxtest;
@@ -1003,6 +1005,41 @@ TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
     gfx::frame();
     EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "freed after them";
     EXPECT_EQ(gfx::getStats()->texturePoolMemory, 0);
+}
+
+TEST_F(Gpu, CompilerWarmUpLinksInAContextOfItsOwnWhileTheLayerKeepsDrawing)
+{
+    const EGLContext layerContext = eglGetCurrentContext();
+    ASSERT_NE(layerContext, EGL_NO_CONTEXT);
+    gfx::detail::CompilerWarmUp warmUp;
+    warmUp.start();
+    EXPECT_TRUE(warmUp.started());
+    // The layer draws meanwhile in its own context.
+    gfx::TextureHandle tex = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &tex, true);
+    gfx::setViewFrameBuffer(2, fb);
+    gfx::setViewRect(2, 0, 0, kW, kH);
+    gfx::setViewClear(2, GFX_CLEAR_COLOR, 0x0000ffffu);
+    gfx::touch(2);
+    std::vector<std::uint8_t> pixels(kW * kH * 4, 0xab);
+    gfx::readTexture(tex, pixels.data());
+    gfx::frame();
+    EXPECT_TRUE(near(pixelRgba(pixels, kW, kW / 2, kH / 2), kBlue));
+    EXPECT_TRUE(warmUp.finish()) << "its program linked";
+    EXPECT_FALSE(warmUp.started());
+    EXPECT_FALSE(warmUp.finish()) << "a second finish has nothing to end";
+    EXPECT_EQ(eglGetCurrentContext(), layerContext);
+    gfx::setViewFrameBuffer(2, {});
+    gfx::destroy(fb);
+    gfx::frame();
+
+    // A thread without a current context starts nothing.
+    std::thread([] {
+        gfx::detail::CompilerWarmUp none;
+        none.start();
+        EXPECT_FALSE(none.started());
+        EXPECT_FALSE(none.finish());
+    }).join();
 }
 
 TEST_F(Gpu, TargetMadeWithoutDataReadsAsZeroBeforeAnythingDrawsIt)
