@@ -26,6 +26,7 @@ namespace GX
     const std::string BuiltinShaders::shadowCasterVarying = text(shadow_caster_varying_def_sc);
     const std::string BuiltinShaders::shadowCasterVertex = text(shadow_caster_vs_sc);
     const std::string BuiltinShaders::shadowCasterFragment = text(shadow_caster_fs_sc);
+    const std::string BuiltinShaders::shadowCasterOpaqueFragment = text(shadow_caster_opaque_fs_sc);
     const std::string BuiltinShaders::renderableVarying = text(renderable_varying_def_sc);
     const std::string BuiltinShaders::renderableVertex = text(renderable_vs_sc);
     const std::string BuiltinShaders::renderableFragment = text(renderable_fs_sc);

@@ -22,6 +22,7 @@ namespace GX
         static const std::string shadowCasterVarying;
         static const std::string shadowCasterVertex;
         static const std::string shadowCasterFragment;
+        static const std::string shadowCasterOpaqueFragment;
 
         static const std::string renderableVarying;
         static const std::string renderableVertex;

@@ -308,6 +308,7 @@ namespace GX
                     jobs.push_back({'v', "/", step.vertex, "", step.varying});
                     jobs.push_back({'f', "/", step.fragment, "", step.varying});
                 }
+            jobs.push_back({'f', "/", &B::shadowCasterOpaqueFragment, "", &B::shadowCasterVarying});
             jobs.push_back({'v', "/", &B::treeBillboardVertex, "", &B::treeBillboardVarying});
             jobs.push_back({'f', "/", &B::treeCaptureFragment, "", &B::treeBillboardVarying});
             jobs.push_back({'f', "/", &B::treeBillboardLightFragment, "", &B::treeBillboardVarying});
@@ -701,6 +702,9 @@ namespace GX
             logLine(step.logText);
             *step.field = compileProgram(*step.varying, *step.vertex, *step.fragment);
         }
+        // Without it every caster draws with the alpha test.
+        programs.shadowCasterOpaque = compileProgram(B::shadowCasterVarying, B::shadowCasterVertex,
+                                                     B::shadowCasterOpaqueFragment);
 
         // The capture and the billboard light programs share the capture's vertex stage.
         const std::vector<std::uint8_t> captureVertex = compileStage('v', B::treeBillboardVertex, B::treeBillboardVarying);
@@ -881,8 +885,9 @@ namespace GX
     {
         destroyBackBuffer();
         for (gfx::ProgramHandle* program :
-             {&programs.shadowCaster, &programs.renderable, &programs.simple, &programs.simpleTexture,
-              &programs.treeCapture, &programs.treeBillboard, &programs.treeBillboardLight, &programs.billboard,
+             {&programs.shadowCaster, &programs.shadowCasterOpaque, &programs.renderable, &programs.simple,
+              &programs.simpleTexture, &programs.treeCapture, &programs.treeBillboard, &programs.treeBillboardLight,
+              &programs.billboard,
               &programs.combine, &programs.final, &programs.backBuffer, &programs.fxaa, &programs.skybox})
             destroyHandle(*program);
         Environment::releaseEnvironment();

@@ -142,6 +142,9 @@ namespace GX
     struct BuiltinPrograms
     {
         gfx::ProgramHandle shadowCaster;
+        // The caster program without its alpha test (depth only), for casters
+        // whose albedo map is the null texture.
+        gfx::ProgramHandle shadowCasterOpaque;
         gfx::ProgramHandle renderable;
         gfx::ProgramHandle simple;
         gfx::ProgramHandle simpleTexture;

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "Assets/Texture.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
@@ -384,6 +385,17 @@ namespace GX
             return entry.layer >= 0 && entry.layer < 32 && mask.test(std::size_t(entry.layer));
         }
 
+        // The program of a plain caster draw: without the alpha test when its
+        // albedo map is the null texture (opaque white), whose every texel passes it.
+        gfx::ProgramHandle casterProgram(const CasterDraw& draw)
+        {
+            const Texture* opaque = Renderer::nullTexture;
+            if (opaque && gfx::isValid(Renderer::programs.shadowCasterOpaque) && gfx::isValid(draw.albedo) &&
+                draw.albedo.idx == opaque->handle.idx)
+                return Renderer::programs.shadowCasterOpaque;
+            return Renderer::programs.shadowCaster;
+        }
+
         // One caster into the views of viewMask (bit b: view firstView + b), its draws
         // recorded once: plain ones through the run, others through the renderable.
         void submitCaster(const CasterSnapshot& s, const Caster& entry, int firstView, std::uint32_t viewMask,
@@ -400,7 +412,7 @@ namespace GX
                 if (cull || state == (Renderer::stateDepthOnly & ~GFX_STATE_CULL_MASK))
                 {
                     run.submit(draw, s.models[entry.model], cull ? draw.cullState : draw.noCullState, firstView,
-                               viewMask, program);
+                               viewMask, casterProgram(draw));
                     return;
                 }
             }

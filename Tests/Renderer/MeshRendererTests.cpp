@@ -15,6 +15,7 @@
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
+#include "Assets/Texture.h"
 #include "CameraLightSupport.h"
 #include "EmptyProgram.h"
 #include "Components/Transform.h"
@@ -625,6 +626,50 @@ namespace
             count += draw.view >= first && draw.view <= last ? 1 : 0;
         return count;
     }
+}
+
+TEST_F(MeshRendererTests, CastersWhoseAlbedoIsTheNullTextureDrawWithoutTheAlphaTest)
+{
+    const EmptyCasterProgram caster;
+    const gfx::ProgramHandle savedOpaque = Renderer::programs.shadowCasterOpaque;
+    GX::Texture* const savedNull = Renderer::nullTexture;
+    Renderer::programs.shadowCasterOpaque = testsupport::createEmptyProgram();
+    Renderer::nullTexture = GX::Texture::createNullTexture("memory/", "CasterNull");
+    ASSERT_NE(Renderer::nullTexture, nullptr);
+
+    GX::Camera* camera = shadowLights(20.0f);
+    GX::GameObject* object = nullptr;
+    attach<MeshRenderer>(object)->setMesh(triangleMesh("opaque-caster.mesh"), false);
+    object->getTransform()->setPosition(glm::vec3(0.0f, 0.0f, 5.0f));
+    // Counts the frame's caster draws (views 0..11) by program.
+    const auto casterDraws = [camera] {
+        Renderer::beginPassFrame();
+        Renderer::renderPointAndSpotLightShadows();
+        Renderer::renderDirectionalLightShadows(camera, glm::inverse(camera->getViewMatrix()), 0);
+        Renderer::endPassFrame();
+        gfx::frame();
+        std::pair<int, int> opaqueAndTested{0, 0};
+        for (const auto& draw : gfx::recording::lastFrame().draws)
+            if (draw.view < 12)
+            {
+                opaqueAndTested.first += draw.program.idx == Renderer::programs.shadowCasterOpaque.idx;
+                opaqueAndTested.second += draw.program.idx == Renderer::programs.shadowCaster.idx;
+            }
+        return opaqueAndTested;
+    };
+    // No albedo map: the null texture, opaque white, passes every alpha test.
+    const std::pair<int, int> withNull = casterDraws();
+    EXPECT_GT(withNull.first, 0);
+    EXPECT_EQ(withNull.second, 0);
+    // Without the opaque program every caster keeps the alpha test.
+    gfx::destroy(Renderer::programs.shadowCasterOpaque);
+    Renderer::programs.shadowCasterOpaque = gfx::ProgramHandle{};
+    const std::pair<int, int> without = casterDraws();
+    EXPECT_EQ(without.second, withNull.first);
+
+    delete Renderer::nullTexture;
+    Renderer::nullTexture = savedNull;
+    Renderer::programs.shadowCasterOpaque = savedOpaque;
 }
 
 TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)

@@ -191,6 +191,28 @@ TEST_F(SceneGpu, CubeShadowsThePlane)
     EXPECT_GT(litPlaneFar, shadowed + 40.0f);
 }
 
+// Casters without an albedo map draw their shadows with the depth-only caster
+// program: the picture is the one the alpha-tested program gives, bit for bit.
+TEST_F(SceneGpu, OpaqueCastersShadowExactlyAsTheAlphaTestedProgramDoes)
+{
+    ASSERT_TRUE(gfx::isValid(Renderer::programs.shadowCasterOpaque));
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    const std::vector<std::uint8_t> opaque = pixels;
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    ASSERT_EQ(pixels, opaque) << "the same frame twice";
+    const gfx::ProgramHandle kept = Renderer::programs.shadowCasterOpaque;
+    Renderer::programs.shadowCasterOpaque = gfx::ProgramHandle{};
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    Renderer::programs.shadowCasterOpaque = kept;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < pixels.size() && i < opaque.size(); ++i)
+        differing += pixels[i] != opaque[i];
+    EXPECT_EQ(pixels.size(), opaque.size());
+    EXPECT_EQ(differing, 0u);
+    const float shadowed = at(glm::vec3(-0.85f, 0.0f, -0.45f));
+    EXPECT_LT(shadowed + 40.0f, at(glm::vec3(-2.2f, 0.0f, -1.8f))) << "the cube still shadows the plane";
+}
+
 // A built-in cube whose material file is missing, loaded from a scene file,
 // draws lit with the renderer's default deferred material, on its own and
 // from a static batch, also after the scene is saved and loaded again.
