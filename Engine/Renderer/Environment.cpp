@@ -93,7 +93,8 @@ namespace GX
         constexpr std::size_t convolutionHeaderSize =
             sizeof(convolutionMagic) + 5 * sizeof(std::uint32_t) + sizeof(std::uint64_t);
 
-        // The kept files' check hash: FNV-1a from the basis these files were first written with.
+        // The kept files' check hash: FNV-1a from the basis these files were first
+        // written with (not Hash::fnv1aBasis: kept files stay valid).
         std::uint64_t fnv1a(const unsigned char* data, std::size_t size)
         {
             return Hash::fnv1a(std::string_view(reinterpret_cast<const char*>(data), size), 1469598103934665603ull);

@@ -260,6 +260,17 @@ namespace GX::ForwardPasses
         // The culling margin of the camera passes.
         constexpr float cameraMargin = 1.5f;
 
+        // Points the draw's matrices at `m` (those it has).
+        void pointAt(CameraDraw& draw, CameraEntries::DrawMatrices& m)
+        {
+            if (draw.model)
+                draw.model = &m.model;
+            if (draw.normalMatrix)
+                draw.normalMatrix = &m.normalMatrix;
+            if (draw.inverseModel)
+                draw.inverseModel = &m.inverseModel;
+        }
+
         // Entry `i` made again from its renderable's facts (a plain draw keeps its slot in `draws`);
         // a renderer whose answers changed needs only this for its entry, and `others` when its
         // queue or stability changed.
@@ -303,20 +314,12 @@ namespace GX::ForwardPasses
                 // The draw reads the copies (pointed at again when the storage moves, see pointAtMatrices).
                 CameraEntries::DrawMatrices& m = e.matrices[at];
                 if (draw.model)
-                {
                     m.model = *draw.model;
-                    draw.model = &m.model;
-                }
                 if (draw.normalMatrix)
-                {
                     m.normalMatrix = *draw.normalMatrix;
-                    draw.normalMatrix = &m.normalMatrix;
-                }
                 if (draw.inverseModel)
-                {
                     m.inverseModel = *draw.inverseModel;
-                    draw.inverseModel = &m.inverseModel;
-                }
+                pointAt(draw, m);
                 e.draw[i] = at + 1;
             }
         }
@@ -328,16 +331,7 @@ namespace GX::ForwardPasses
                 return;
             storage = e.matrices.data();
             for (std::size_t at = 0; at < e.draws.size(); ++at)
-            {
-                CameraDraw& draw = e.draws[at];
-                CameraEntries::DrawMatrices& m = e.matrices[at];
-                if (draw.model)
-                    draw.model = &m.model;
-                if (draw.normalMatrix)
-                    draw.normalMatrix = &m.normalMatrix;
-                if (draw.inverseModel)
-                    draw.inverseModel = &m.inverseModel;
-            }
+                pointAt(e.draws[at], e.matrices[at]);
         }
 
         // Whether entry `i` passes the camera's filter; `mask` is the camera's culling mask.

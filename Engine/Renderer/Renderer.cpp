@@ -887,8 +887,8 @@ namespace GX
         for (gfx::ProgramHandle* program :
              {&programs.shadowCaster, &programs.shadowCasterOpaque, &programs.renderable, &programs.simple,
               &programs.simpleTexture, &programs.treeCapture, &programs.treeBillboard, &programs.treeBillboardLight,
-              &programs.billboard,
-              &programs.combine, &programs.final, &programs.backBuffer, &programs.fxaa, &programs.skybox})
+              &programs.billboard, &programs.combine, &programs.final, &programs.backBuffer, &programs.fxaa,
+              &programs.skybox})
             destroyHandle(*program);
         Environment::releaseEnvironment();
         CameraPipeline::releaseAllBloomTargets();
@@ -1092,9 +1092,9 @@ namespace GX
             listSize = objects.size();
             updatingRevision = GameObject::getUpdatingRevision();
         }
+        // renderFrame does not run again inside itself, so nothing changes `updating` meanwhile.
         const std::uint64_t before = GameObject::getUpdatingRevision();
-        const std::vector<std::uint32_t> places = updating;
-        for (std::uint32_t place : places)
+        for (std::uint32_t place : updating)
         {
             updateObject(objects[place]);
             // An update that gave or took updating components: the objects after it are all asked.

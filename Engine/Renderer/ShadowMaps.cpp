@@ -776,11 +776,9 @@ namespace GX
                     continue;
                 if (bounds.isFinite())
                 {
-                    const float d = boxDistanceSquared(bounds, c);
-                    if (d <= distanceSquared)
-                        extent = std::max(extent, depth.extent(bounds) + 1.0f);
-                    if (d > distanceSquared)
+                    if (boxDistanceSquared(bounds, c) > distanceSquared)
                         continue;
+                    extent = std::max(extent, depth.extent(bounds) + 1.0f);
                 }
                 if (!entry.drawsNothing)
                     list.push(std::uint32_t(index), entry.centre, entry.radius);

@@ -783,6 +783,9 @@ namespace gfx::detail
 
         void finish() override { glFinish(); }
 
+    private:
+        static constexpr int kQueries = 4;
+
         // Sends a frame's transient bytes, the buffer's store grown (doubled, up
         // to the frame's limit) when they no longer fit it, else orphaned.
         static void uploadTransient(GLuint buffer, std::uint32_t& storeSize, std::uint32_t limit,
@@ -799,9 +802,6 @@ namespace gfx::detail
                 glInvalidateBufferData(buffer);
             glNamedBufferSubData(buffer, 0, used, bytes);
         }
-
-    private:
-        static constexpr int kQueries = 4;
 
         bool createContext(const Init& init)
         {
