@@ -10,8 +10,9 @@ namespace gfx::detail
     // layer goes on starting. A driver builds its shading language's built-in
     // functions at the first program a process links (about 10 ms with Mesa,
     // whatever its shader cache holds); a context of the thread's own on the
-    // same display links a small program first, so the layer's first program
-    // links at the usual cost. The context lives until finish().
+    // same display links a small program first, so that set-up runs beside the
+    // layer's start rather than inside its first link (which waits only for
+    // what is left of it). The context lives until finish().
     class CompilerWarmUp
     {
     public:
