@@ -427,7 +427,9 @@ namespace GX
                 out += 3;
             }
         }
-        const bool saved = FreeImage_Save(FIF_PNG, bitmap, filePath, PNG_DEFAULT) != 0;
+        // zlib's fastest level: the frame that asked waits for the encoder (at
+        // 1280 x 800 about half the time of the default level, files about half again as big).
+        const bool saved = FreeImage_Save(FIF_PNG, bitmap, filePath, PNG_Z_BEST_SPEED) != 0;
         FreeImage_Unload(bitmap);
         if (saved)
             message = "[Screenshot] Saved " + std::to_string(width) + "x" + std::to_string(height) + ": " + path;
