@@ -28,9 +28,9 @@ namespace GX
         SceneAssetCacheService::install();
     }
 
-    void EngineServices::prepareRenderer()
+    void EngineServices::prepareRenderer(int width, int height)
     {
-        Renderer::prepareResources();
+        Renderer::prepareResources(width, height);
     }
 
     bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext)

@@ -13,7 +13,7 @@ namespace GX
         // Installs the asset cache behind Services and SceneServices.
         void initAssets() override;
         // Starts the renderer on the window; false when it did not start.
-        void prepareRenderer() override;
+        void prepareRenderer(int width, int height) override;
         bool initRenderer(SDL_Window* window, SDL_GLContext glContext) override;
         // The renderer's back buffer follows the client size.
         void resizeRenderer(std::uint32_t width, std::uint32_t height) override;

@@ -25,8 +25,8 @@ namespace GX
 
         // Start-up, always: the asset cache behind the asset seams, before the settings load.
         virtual void initAssets() {}
-        // Work the renderer can do before the window exists (with the paths set).
-        virtual void prepareRenderer() {}
+        // Work the renderer can do before a window of this client size exists (with the paths set).
+        virtual void prepareRenderer(int width, int height) {}
         // Starts the renderer on the window; false stops the window start-up.
         virtual bool initRenderer(SDL_Window* window, SDL_GLContext glContext) { return true; }
 

@@ -37,8 +37,13 @@ namespace GX
         // The asset cache behind the core's and the scene's asset seams.
         services.initAssets();
         ProjectSettings::load();
+        // A size SDL cannot make (a parse gave 0, say) falls back to 1280 x 800.
+        if (width < 64 || width > 16384)
+            width = 1280;
+        if (height < 64 || height > 16384)
+            height = 800;
         // The built-in shaders compile while SDL and the GL context start.
-        services.prepareRenderer();
+        services.prepareRenderer(width, height);
         // Physics and audio need neither SDL nor the renderer: they start on a
         // thread meanwhile; their lines are logged at their place below.
         if (!engine->assetsPath.empty())
@@ -55,11 +60,6 @@ namespace GX
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
 
-        // A size SDL cannot make (a parse gave 0, say) falls back to 1280 x 800.
-        if (width < 64 || width > 16384)
-            width = 1280;
-        if (height < 64 || height > 16384)
-            height = 800;
         // The renderer draws into targets of its own and only copies the
         // picture to the window: its surface needs no depth or stencil buffer.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);

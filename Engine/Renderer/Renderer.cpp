@@ -511,6 +511,8 @@ namespace GX
         logLine("BGFX init platformData context: " + pointerText(setup.platformData.context));
         logLine(std::string("SDL error before BGFX init: ") + SDL_GetError());
 
+        // What the driver and the layer allocate from here on takes the memory written so far.
+        TargetMemory::releaseWritten();
         if (!gfx::init(setup))
         {
             logLine("Error: BGFX initialization failed!", Debug::Error);
@@ -653,14 +655,13 @@ namespace GX
         return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
     }
 
-    void Renderer::prepareResources()
+    void Renderer::prepareResources(int width, int height)
     {
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
             return;
         Environment::prepareBrdfTable();
-        // The first scene's render targets find their pages present.
-        const ProjectSettings& settings = ProjectSettings::global();
-        TargetMemory::prepare(TargetMemory::firstSceneBytes(settings.screenWidth, settings.screenHeight));
+        // The layer's start and the first scene's render targets find their pages present.
+        TargetMemory::prepare(TargetMemory::startBytes(width, height));
         if (!occlusionAhead.valid() && !occlusionBuffer)
             occlusionAhead = std::async(std::launch::async, [] {
                 std::unique_ptr<occlusion::MaskedOcclusion> buffer =
@@ -1144,7 +1145,7 @@ namespace GX
         if (rendering || !libraryStarted)
             return;
         rendering = true;
-        // The targets a scene opened in this frame makes take the memory made resident ahead.
+        // The targets a scene opened in this frame makes take the rest of the memory made resident ahead.
         TargetMemory::release();
         struct Guard
         {

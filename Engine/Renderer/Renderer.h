@@ -341,8 +341,9 @@ namespace GX
         // ---- Start-up, resources, shutdown
         static void init(SDL_Window* window, void* nativeContext);
         // Starts compiling the built-in shader stages in the background (with an
-        // open project), so that createResources finds them compiled.
-        static void prepareResources();
+        // open project), so that createResources finds them compiled, and makes
+        // the memory of the start in a window of this size resident.
+        static void prepareResources(int width, int height);
         static void createResources();
         static void createVertexLayouts();
         static void resize(std::uint32_t width, std::uint32_t height);

@@ -88,7 +88,7 @@ TEST_F(StartupLogGpu, BrokenBuiltinShaderIsReportedAtItsStepOnly)
         log.clear();
         useBuiltinWith(c.file, "name \"Broken\"\nrender_mode forward\n");
         captureLog();
-        GX::Renderer::prepareResources();
+        GX::Renderer::prepareResources(160, 120);
         std::string error;
         window = NorvaGpuTest::openRenderer("Start-up log test", 160, 120, error);
         ASSERT_NE(window, nullptr) << error;

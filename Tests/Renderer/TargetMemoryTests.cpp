@@ -38,6 +38,10 @@ TEST(TargetMemory, TargetsAllocatedAfterTheReleaseFindTheirPagesPresent)
     TargetMemory::prepare(std::size_t(72) << 20);
     EXPECT_GE(TargetMemory::held(), std::size_t(72) << 20);
     TargetMemory::waitUntilWritten();
+    // The written blocks go back at once (all of them once the writer is done),
+    // the final release has nothing left and frees nothing twice.
+    TargetMemory::releaseWritten();
+    EXPECT_EQ(TargetMemory::held(), 0u);
     TargetMemory::release();
     EXPECT_EQ(TargetMemory::held(), 0u);
 
@@ -56,14 +60,16 @@ TEST(TargetMemory, TargetsAllocatedAfterTheReleaseFindTheirPagesPresent)
     // Once per process; a second release holds nothing to free.
     TargetMemory::prepare(std::size_t(64) << 20);
     EXPECT_EQ(TargetMemory::held(), 0u);
+    TargetMemory::releaseWritten();
     TargetMemory::release();
 }
 
-TEST(TargetMemory, TheFirstSceneEstimateGrowsWithTheWindowAndIsBounded)
+TEST(TargetMemory, TheStartEstimateGrowsWithTheWindowAndIsBounded)
 {
+    // The layer's start and the heap's room (64 + 16 MB), the cascades, 76 bytes a pixel.
     const std::size_t cascades = std::size_t(4) * 2048 * 2048 * 4;
-    EXPECT_EQ(TargetMemory::firstSceneBytes(1280, 800), std::size_t(1280) * 800 * 48 + cascades + (16u << 20));
-    EXPECT_LT(TargetMemory::firstSceneBytes(1280, 800), TargetMemory::firstSceneBytes(1920, 1080));
-    EXPECT_EQ(TargetMemory::firstSceneBytes(100000, 100000), TargetMemory::firstSceneBytes(3840, 2160));
-    EXPECT_EQ(TargetMemory::firstSceneBytes(0, -5), TargetMemory::firstSceneBytes(320, 240));
+    EXPECT_EQ(TargetMemory::startBytes(1280, 800), std::size_t(1280) * 800 * 76 + (std::size_t(80) << 20) + cascades);
+    EXPECT_LT(TargetMemory::startBytes(1280, 800), TargetMemory::startBytes(1920, 1080));
+    EXPECT_EQ(TargetMemory::startBytes(100000, 100000), TargetMemory::startBytes(3840, 2160));
+    EXPECT_EQ(TargetMemory::startBytes(0, -5), TargetMemory::startBytes(320, 240));
 }
