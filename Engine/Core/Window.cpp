@@ -4,6 +4,7 @@
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
 #include <platform/MessageBox.h>
+#include <platform/System.h>
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -57,6 +58,8 @@ namespace GX
                 return start;
             });
 
+        // X11's input method parses the locale's compose table once per user, not at every start.
+        platform::useComposeCache();
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
 

@@ -3,7 +3,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Process.h"
@@ -52,6 +54,29 @@ namespace platform
             return dir;
         std::string home = getEnv("HOME");
         return (home.empty() ? std::string(".") : home) + "/.config";
+    }
+
+    std::string cacheDir()
+    {
+        std::string dir = getEnv("XDG_CACHE_HOME");
+        if (!dir.empty())
+            return dir;
+        std::string home = getEnv("HOME");
+        return (home.empty() ? std::string(".") : home) + "/.cache";
+    }
+
+    std::string useComposeCache()
+    {
+        if (std::getenv("XCOMPOSECACHE"))
+            return {};
+        const std::filesystem::path folder = std::filesystem::path(cacheDir()) / "NorvaEngine" / "compose";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        // Xlib writes its cache only into a folder no one else can write to.
+        if (error || ::chmod(folder.c_str(), 0700) != 0)
+            return {};
+        ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
+        return folder.string();
     }
 
     bool shellOpen(const std::string& path)

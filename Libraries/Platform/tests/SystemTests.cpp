@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Encoding.h"
 #include "platform/FileDialog.h"
@@ -67,6 +70,27 @@ TEST(System, AppDataHonoursAppdataThenXdg)
     unsetenv("XDG_CONFIG_HOME");
     setenv("HOME", "/home/someone", 1);
     EXPECT_EQ(platform::appDataDir(), "/home/someone/.config");
+}
+
+TEST(System, ComposeCacheGoesToAPrivateFolderUnlessTheUserChoseOne)
+{
+    const std::string cache = "/tmp/norva-compose-cache-test-" + std::to_string(::getpid());
+    std::filesystem::remove_all(cache);
+    setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    unsetenv("XCOMPOSECACHE");
+    const std::string folder = platform::useComposeCache();
+    EXPECT_EQ(folder, cache + "/NorvaEngine/compose");
+    EXPECT_EQ(platform::getEnv("XCOMPOSECACHE"), folder);
+    struct stat info{};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // A folder the user set stays.
+    setenv("XCOMPOSECACHE", "/somewhere/else", 1);
+    EXPECT_EQ(platform::useComposeCache(), "");
+    EXPECT_EQ(platform::getEnv("XCOMPOSECACHE"), "/somewhere/else");
+    unsetenv("XCOMPOSECACHE");
+    unsetenv("XDG_CACHE_HOME");
+    std::filesystem::remove_all(cache);
 }
 
 TEST(MessageBox, HandlerReceivesMessagesAndDefaultNeverBlocks)

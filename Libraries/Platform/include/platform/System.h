@@ -16,6 +16,15 @@ namespace platform
     // The per-user configuration folder: "APPDATA" when set, else
     // $XDG_CONFIG_HOME, else ~/.config. No trailing separator.
     std::string appDataDir();
+    // The per-user cache folder: $XDG_CACHE_HOME, else ~/.cache. No trailing separator.
+    std::string cacheDir();
+    // Lets X11's input method keep the locale's parsed compose table in
+    // cacheDir()/NorvaEngine/compose (made private to the user) unless
+    // XCOMPOSECACHE is already set: the 10-15 ms parse at every window's
+    // start then happens once per compose file. Call before the first window
+    // opens; Xlib ignores the cache for root. The folder, or empty when none
+    // could be made or the variable was set already.
+    std::string useComposeCache();
     // Opens a file or folder with the desktop's default handler (xdg-open).
     bool shellOpen(const std::string& path);
     // Freed heap blocks of up to 32 MB, and up to 256 MB free at the heap's
