@@ -33,9 +33,10 @@ namespace GX
         Renderer::prepareResources(width, height);
     }
 
-    bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext)
+    bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext,
+                                      const std::function<void()>& beforePrograms)
     {
-        Renderer::init(window, glContext);
+        Renderer::init(window, glContext, beforePrograms);
         return Renderer::initialized;
     }
 

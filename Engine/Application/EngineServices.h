@@ -14,7 +14,8 @@ namespace GX
         void initAssets() override;
         // Starts the renderer on the window; false when it did not start.
         void prepareRenderer(int width, int height) override;
-        bool initRenderer(SDL_Window* window, SDL_GLContext glContext) override;
+        bool initRenderer(SDL_Window* window, SDL_GLContext glContext,
+                          const std::function<void()>& beforePrograms) override;
         // The renderer's back buffer follows the client size.
         void resizeRenderer(std::uint32_t width, std::uint32_t height) override;
         // Draws and submits one frame.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,14 @@ namespace GX
         // Work the renderer can do before a window of this client size exists (with the paths set).
         virtual void prepareRenderer(int width, int height) {}
         // Starts the renderer on the window; false stops the window start-up.
-        virtual bool initRenderer(SDL_Window* window, SDL_GLContext glContext) { return true; }
+        // `beforePrograms` (may be empty) runs once the graphics layer has
+        // started and before the renderer's first program: work that needs
+        // neither then runs while the GL compiler sets itself up.
+        virtual bool initRenderer(SDL_Window* window, SDL_GLContext glContext,
+                                  const std::function<void()>& beforePrograms)
+        {
+            return true;
+        }
 
         // Start-up, only with an open project.
         virtual void initPhysics() {}

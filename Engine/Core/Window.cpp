@@ -82,7 +82,19 @@ namespace GX
 
         Debug::log("SDL window created successfully", Debug::Info, true);
 
-        if (!services.initRenderer(sdlWindow, glContext))
+        // With a project the managed runtime starts while the renderer's GL
+        // compiler sets itself up; its lines are logged at their place below.
+        Debug::Capture managed;
+        bool managedStarted = false;
+        const auto startManaged = [&] {
+            if (engine->assetsPath.empty() || managedStarted)
+                return;
+            managedStarted = true;
+            Debug::captureThread(&managed);
+            services.initManagedApi();
+            Debug::captureThread(nullptr);
+        };
+        if (!services.initRenderer(sdlWindow, glContext, startManaged))
             return reportStartupFailure("Renderer initialization failed. See the startup log for details.");
 
         if (engine->assetsPath.empty())
@@ -95,7 +107,10 @@ namespace GX
         Debug::replay(started.audio);
         Debug::log("Initializing navigation...", Debug::Info, true);
         Debug::log("Initializing managed API...", Debug::Info, true);
-        services.initManagedApi();
+        if (managedStarted)
+            Debug::replay(managed);
+        else
+            services.initManagedApi();
         Debug::log(separator, Debug::Info, true);
         if (!services.openLibrary())
         {
@@ -108,7 +123,8 @@ namespace GX
 
     bool Window::reportStartupFailure(const std::string& message)
     {
-        // Physics and audio started ahead are stopped again, unlogged, as if never started.
+        // Physics and audio started ahead are stopped again, unlogged, as if never
+        // started (a managed runtime started ahead stays: it starts once per process).
         if (earlyStart.valid())
         {
             earlyStart.get();

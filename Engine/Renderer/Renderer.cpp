@@ -455,7 +455,7 @@ namespace GX
 
     // ---- Start-up
 
-    void Renderer::init(SDL_Window* window_, void* nativeContext_)
+    void Renderer::init(SDL_Window* window_, void* nativeContext_, const std::function<void()>& beforePrograms)
     {
         logLine("Renderer initialization started", Debug::Warning);
         registerRendererKinds();
@@ -523,6 +523,9 @@ namespace GX
         width = windowWidth;
         height = windowHeight;
 
+        // The GL compiler's one-time set-up runs on the layer's thread meanwhile.
+        if (beforePrograms)
+            beforePrograms();
         logLine("Initializing ImGui...");
         if (!ImGui::GetCurrentContext())
             ImGui::CreateContext();

@@ -339,7 +339,9 @@ namespace GX
         static NorvaGfxDiagnosticCallback diagnosticCallback;
 
         // ---- Start-up, resources, shutdown
-        static void init(SDL_Window* window, void* nativeContext);
+        // Starts the renderer on the window; `beforePrograms` (may be empty) runs
+        // right after the graphics layer has started, before any program links.
+        static void init(SDL_Window* window, void* nativeContext, const std::function<void()>& beforePrograms = {});
         // Starts compiling the built-in shader stages in the background (with an
         // open project), so that createResources finds them compiled, and makes
         // the memory of the start in a window of this size resident.

@@ -40,7 +40,7 @@ namespace
     class StartupOnlyServices : public GX::EngineServices
     {
     public:
-        bool initRenderer(SDL_Window*, void*) override { return true; }
+        bool initRenderer(SDL_Window*, void*, const std::function<void()>&) override { return true; }
     };
 
     struct ChildResult

@@ -94,7 +94,7 @@ namespace WindowDoubles
         bool rendererStarts = true;
 
         void initAssets() override { calls.push_back("initAssets"); }
-        bool initRenderer(SDL_Window* window, SDL_GLContext glContext) override
+        bool initRenderer(SDL_Window* window, SDL_GLContext glContext, const std::function<void()>&) override
         {
             calls.push_back(window ? "initRenderer" : "initRenderer without a window");
             return rendererStarts;

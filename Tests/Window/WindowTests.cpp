@@ -402,6 +402,7 @@ namespace
     public:
         std::mutex mutex;
         std::vector<std::string> errors;
+        bool runsBeforePrograms = false;  // whether initRenderer runs the work offered to it
 
         void record(const std::string& call)
         {
@@ -409,10 +410,12 @@ namespace
             calls.push_back(call);
         }
         void initAssets() override { record("initAssets"); }
-        bool initRenderer(SDL_Window* window, SDL_GLContext) override
+        bool initRenderer(SDL_Window* window, SDL_GLContext, const std::function<void()>& beforePrograms) override
         {
             record(window ? "initRenderer" : "initRenderer without a window");
             GX::Debug::log("Renderer step", GX::Debug::Info, true);
+            if (runsBeforePrograms && beforePrograms)
+                beforePrograms();
             return rendererStarts;
         }
         void initPhysics() override
@@ -426,7 +429,11 @@ namespace
             record("initAudio");
             GX::Debug::log("Error: no sound device", GX::Debug::Error, true);
         }
-        void initManagedApi() override { record("initManagedApi"); }
+        void initManagedApi() override
+        {
+            record("initManagedApi");
+            GX::Debug::log("Managed step", GX::Debug::Info, true);
+        }
         bool openLibrary() override
         {
             record("openLibrary");
@@ -445,31 +452,41 @@ namespace
     };
 }
 
-// Physics and audio start while SDL and the renderer do; their lines (types
-// kept) are logged after the renderer's, each after its own heading.
-TEST_F(WindowTest, PhysicsAndAudioLinesKeepTheirPlaceInTheStartupLog)
+// Physics and audio start while SDL and the renderer do, the managed runtime
+// while the renderer's compiler sets itself up (when the renderer offers the
+// moment); their lines (types kept) are logged after the renderer's, each
+// after its own heading, the same either way.
+TEST_F(WindowTest, PhysicsAudioAndManagedLinesKeepTheirPlaceInTheStartupLog)
 {
-    LoggingStartServices seams;
-    seams.libraryOpens = false;
-    GX::RuntimeServices::set(&seams);
-    GX::Debug::errorListener = [&seams](std::string line) { seams.errors.push_back(line); };
-    GX::Engine::getSingleton()->assetsPath = GX::IO::getExecutableDir();
-    GX::Window window;
-    EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
-    const std::string log = readFile(GX::Debug::logFilePath);
-    EXPECT_NE(log.find("SDL window created successfully\nRenderer step\nInitializing physics...\nPhysics step\n"
-                       "Physics done\nInitializing audio...\nError: no sound device\nInitializing navigation...\n"
-                       "Initializing managed API...\n"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(seams.errors, (std::vector<std::string>{"Error: no sound device",
-                                                      "Managed API initialization failed; stopping window "
-                                                      "initialization"}));
-    EXPECT_EQ(seams.only({"initPhysics", "initAudio", "initManagedApi", "openLibrary"}),
-              (std::vector<std::string>{"initPhysics", "initAudio", "initManagedApi", "openLibrary"}));
-    window.run(nullptr);
-    EXPECT_EQ(seams.count("releaseAudio"), 1);
-    EXPECT_EQ(seams.count("shutdownPhysics"), 1);
+    for (bool ahead : {false, true})
+    {
+        SCOPED_TRACE(ahead ? "managed runtime started within the renderer's start" : "started after it");
+        LoggingStartServices seams;
+        seams.libraryOpens = false;
+        seams.runsBeforePrograms = ahead;
+        GX::RuntimeServices::set(&seams);
+        GX::Debug::errorListener = [&seams](std::string line) { seams.errors.push_back(line); };
+        GX::Engine::getSingleton()->assetsPath = GX::IO::getExecutableDir();
+        GX::Window window;
+        EXPECT_FALSE(window.init("Window test", 160, 120, SDL_WINDOW_HIDDEN));
+        const std::string log = readFile(GX::Debug::logFilePath);
+        EXPECT_NE(log.find("SDL window created successfully\nRenderer step\nInitializing physics...\nPhysics step\n"
+                           "Physics done\nInitializing audio...\nError: no sound device\nInitializing navigation...\n"
+                           "Initializing managed API...\nManaged step\n"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(seams.errors, (std::vector<std::string>{"Error: no sound device",
+                                                          "Managed API initialization failed; stopping window "
+                                                          "initialization"}));
+        EXPECT_EQ(seams.only({"initPhysics", "initAudio", "initManagedApi", "openLibrary"}).size(), 4u);
+        EXPECT_EQ(seams.count("initManagedApi"), 1);
+        const std::vector<std::string> started = seams.only({"initRenderer", "initManagedApi", "openLibrary"});
+        EXPECT_EQ(started, (std::vector<std::string>{"initRenderer", "initManagedApi", "openLibrary"}));
+        window.run(nullptr);
+        EXPECT_EQ(seams.count("releaseAudio"), 1);
+        EXPECT_EQ(seams.count("shutdownPhysics"), 1);
+        GX::Debug::errorListener = nullptr;
+    }
 }
 
 // A start-up that fails after physics and audio were started ahead stops them
