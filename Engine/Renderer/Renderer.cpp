@@ -38,6 +38,7 @@
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
+#include "Assets/ImageLibrary.h"
 #include "Renderer/TargetMemory.h"
 #include "Assets/Cubemap.h"
 #include "Assets/Material.h"
@@ -1221,6 +1222,12 @@ namespace GX
 
         endFrame();
         stats.lastFrame = stats.frame;
+    }
+
+    void Renderer::requestScreenShot(gfx::FrameBufferHandle frameBuffer, const std::string& path)
+    {
+        ImageLibrary::openInBackground();
+        gfx::requestScreenShot(frameBuffer, path.c_str());
     }
 
     void Renderer::endFrame()
