@@ -38,9 +38,9 @@
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
 #include "Renderer/RendererKinds.h"
-#include "Assets/ImageLibrary.h"
 #include "Renderer/TargetMemory.h"
 #include "Assets/Cubemap.h"
+#include "Assets/ImageLibrary.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Texture.h"
@@ -524,7 +524,7 @@ namespace GX
         width = windowWidth;
         height = windowHeight;
 
-        // The GL compiler's one-time set-up runs on the layer's thread meanwhile.
+        // The GL compiler's one-time set-up runs on the layer's warm-up thread meanwhile.
         if (beforePrograms)
             beforePrograms();
         logLine("Initializing ImGui...");

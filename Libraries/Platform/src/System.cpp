@@ -67,7 +67,8 @@ namespace platform
 
     std::string useComposeCache()
     {
-        if (std::getenv("XCOMPOSECACHE"))
+        // Nothing without a home to keep it in (no folder made in the working one).
+        if (std::getenv("XCOMPOSECACHE") || (getEnv("XDG_CACHE_HOME").empty() && getEnv("HOME").empty()))
             return {};
         const std::filesystem::path folder = std::filesystem::path(cacheDir()) / "NorvaEngine" / "compose";
         std::error_code error;

@@ -84,6 +84,14 @@ TEST(System, ComposeCacheGoesToAPrivateFolderUnlessTheUserChoseOne)
     struct stat info{};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // Without a home nothing is made (not in the working folder either).
+    unsetenv("XCOMPOSECACHE");
+    const std::string home = platform::getEnv("HOME");
+    unsetenv("XDG_CACHE_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(platform::useComposeCache(), "");
+    EXPECT_EQ(platform::getEnv("XCOMPOSECACHE"), "");
+    setenv("HOME", home.c_str(), 1);
     // A folder the user set stays.
     setenv("XCOMPOSECACHE", "/somewhere/else", 1);
     EXPECT_EQ(platform::useComposeCache(), "");

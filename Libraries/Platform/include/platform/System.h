@@ -23,7 +23,7 @@ namespace platform
     // XCOMPOSECACHE is already set: the 10-15 ms parse at every window's
     // start then happens once per compose file. Call before the first window
     // opens; Xlib ignores the cache for root. The folder, or empty when none
-    // could be made or the variable was set already.
+    // could be made, the variable was set already or there is no home folder.
     std::string useComposeCache();
     // Opens a file or folder with the desktop's default handler (xdg-open).
     bool shellOpen(const std::string& path);
