@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 #include "Core/Debug.h"
 
@@ -76,13 +75,6 @@ namespace GX
             std::atomic<bool> tried{false};
             platform::SharedLibrary library;
             std::atomic<void*> entries[entryCount] = {};
-            std::thread opener;  // openInBackground's, joined at exit
-
-            ~State()
-            {
-                if (opener.joinable())
-                    opener.join();
-            }
         };
 
         State& state()
@@ -147,15 +139,6 @@ namespace GX
             s.tried.store(true, std::memory_order_release);
         }
         return s.library.isOpen();
-    }
-
-    void ImageLibrary::openInBackground()
-    {
-        State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.tried.load() || s.opener.joinable())
-            return;
-        s.opener = std::thread([] { ensureOpen(); });
     }
 
     bool ImageLibrary::reopen(const std::string& name)

@@ -16,9 +16,6 @@ namespace GX
 
         // Opens the library unless the first use has tried already; whether it is there.
         bool ensureOpen();
-        // Starts ensureOpen() on a thread of its own (once), for a use that is
-        // known to come: a use meanwhile waits for it. Never waits itself.
-        void openInBackground();
         // Opens the library by `name` in place of the one in use (tests); whether it opened.
         bool reopen(const std::string& name);
     }

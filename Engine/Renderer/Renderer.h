@@ -370,8 +370,7 @@ namespace GX
         static void renderFrame();
         static void endFrame();
         // Asks the renderer library for a PNG of the frame buffer (invalid: the
-        // back buffer) at the path, written at the end of the frame in
-        // progress; the image library that writes it starts opening meanwhile.
+        // back buffer) at the path, written at the end of the frame in progress.
         static void requestScreenShot(gfx::FrameBufferHandle frameBuffer, const std::string& path);
         // Sorts the cameras by depth, ascending.
         static void sortCameras();

@@ -68,23 +68,6 @@ TEST_F(ImageLibraryUse, TheProgramStartsWithoutItAndTheFirstImageReadOpensIt)
     EXPECT_FALSE(loggedContaining("Image library unavailable"));
 }
 
-// A use known to come (a screenshot) starts the opening on a thread; a use
-// meanwhile waits for it, and a second start does nothing.
-TEST_F(ImageLibraryUse, OpenedInTheBackgroundForTheUseThatFollows)
-{
-    if (libraryLoaded())
-        GTEST_SKIP() << "an earlier case of this process has used images";
-    GX::ImageLibrary::openInBackground();
-    GX::ImageLibrary::openInBackground();
-    FIBITMAP* bitmap = FreeImage_Allocate(4, 4, 24);
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(FreeImage_GetWidth(bitmap), 4u);
-    FreeImage_Unload(bitmap);
-    EXPECT_TRUE(libraryLoaded());
-    EXPECT_TRUE(GX::ImageLibrary::ensureOpen());
-    EXPECT_FALSE(loggedContaining("Image library unavailable"));
-}
-
 TEST_F(ImageLibraryUse, WithoutItImagesFailWithOneErrorAndNothingLoads)
 {
     writeTga(assets + "Gradient.tga", 4, 4);

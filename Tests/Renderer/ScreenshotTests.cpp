@@ -78,6 +78,7 @@ TEST_F(Screenshot, BadRequestsFail)
 {
     const auto data = twoRows(false);
     const auto size = std::uint32_t(data.size());
+    const std::string unwritable = path + ".missing-folder/shot.png";
     struct Case
     {
         const char* what;
@@ -92,6 +93,7 @@ TEST_F(Screenshot, BadRequestsFail)
         {"short pitch", path.c_str(), 3, 2, 8, size, gfx::TextureFormat::BGRA8},
         {"short data", path.c_str(), 3, 2, 12, size - 1, gfx::TextureFormat::BGRA8},
         {"huge", path.c_str(), 0x80000000u, 1, 12, size, gfx::TextureFormat::BGRA8},
+        {"folder missing", unwritable.c_str(), 3, 2, 12, size, gfx::TextureFormat::BGRA8},
     };
     for (const Case& c : cases)
     {
