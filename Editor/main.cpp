@@ -18,7 +18,6 @@
 #include "Shell/ProjectSelector.h"
 #include "Shell/StartupScreen.h"
 #include "Renderer/RenderTexture.h"
-#include "Renderer/Renderer.h"
 #include "Windows/SceneWindow.h"
 
 // The Editor's entry: the project selector, then (once a project is chosen)
@@ -79,11 +78,11 @@ int main(int argc, char** argv)
     if (!screenshot.empty() || !sceneShot.empty() || quitWhenDone)
         window->hooks.afterFrame = [window, screenshot, sceneShot, shotFrame, quitWhenDone](int frame) {
             if (!screenshot.empty() && frame == shotFrame)
-                GX::Renderer::requestScreenShot(gfx::FrameBufferHandle{}, screenshot);
+                gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
             GX::SceneWindow* view = window->sceneView.get();
             if (!sceneShot.empty() && frame == shotFrame && view && view->renderTexture &&
                 view->renderTexture->isValid())
-                GX::Renderer::requestScreenShot(view->renderTexture->frameBuffer, sceneShot);
+                gfx::requestScreenShot(view->renderTexture->frameBuffer, sceneShot.c_str());
             if (quitWhenDone && frame == shotFrame + 2)
             {
                 GX::Debug::log("Editor: closing after " + std::to_string(frame) + " frames", GX::Debug::Info, true);

@@ -242,7 +242,7 @@ int main(int argc, char** argv)
     if (!screenshot.empty())
         shotCallback = GX::Renderer::addPostRenderCallback([&]() {
             if (sceneRunning && frame + 1 == shotFrame)
-                GX::Renderer::requestScreenShot(gfx::FrameBufferHandle{}, screenshot);
+                gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
         });
     window.run([&]() {
         if ((screenshot.empty() && !quitWhenDone && heldKey < 0) || !sceneStarted)

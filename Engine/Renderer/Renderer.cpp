@@ -1217,11 +1217,6 @@ namespace GX
         stats.lastFrame = stats.frame;
     }
 
-    void Renderer::requestScreenShot(gfx::FrameBufferHandle frameBuffer, const std::string& path)
-    {
-        gfx::requestScreenShot(frameBuffer, path.c_str());
-    }
-
     void Renderer::endFrame()
     {
         if (libraryStarted)

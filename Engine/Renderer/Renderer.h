@@ -369,9 +369,6 @@ namespace GX
         // ---- Frame
         static void renderFrame();
         static void endFrame();
-        // Asks the renderer library for a PNG of the frame buffer (invalid: the
-        // back buffer) at the path, written at the end of the frame in progress.
-        static void requestScreenShot(gfx::FrameBufferHandle frameBuffer, const std::string& path);
         // Sorts the cameras by depth, ascending.
         static void sortCameras();
         // Renders the cameras of this frame, each in the next block of views.

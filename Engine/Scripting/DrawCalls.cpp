@@ -20,7 +20,6 @@
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/RenderTexture.h"
-#include "Renderer/Renderer.h"
 #include "Scripting/CallSupport.h"
 #include "Scripting/GuiButtons.h"
 #include "UI/Font.h"
@@ -58,7 +57,7 @@ namespace GX::InternalCalls
         char* utf8 = mono_string_to_utf8(path);
         if (!utf8)
             return false;
-        Renderer::requestScreenShot(gfx::FrameBufferHandle{}, utf8);
+        gfx::requestScreenShot(gfx::FrameBufferHandle{}, utf8);
         mono_free(utf8);
         return true;
     }
