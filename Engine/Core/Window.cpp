@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
+#include <platform/GLDriver.h>
 #include <platform/MessageBox.h>
 #include <platform/System.h>
 
@@ -63,6 +64,8 @@ namespace GX
         if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
 
+        // Mesa's driver loads faster bound to itself first, before SDL's GL library opens it.
+        platform::preloadGLDriver();
         // The renderer draws into targets of its own and only copies the
         // picture to the window: its surface needs no depth or stencil buffer.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
