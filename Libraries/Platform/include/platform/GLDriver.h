@@ -6,10 +6,10 @@
 namespace platform
 {
     // The file of Mesa's GL driver when every GL context of the process will use
-    // it, else empty. Mesa installs its drivers as names of one file; the first
-    // of `driverFolders` that holds "*_dri.so" files must hold names of one file
-    // only, and every file of `vendorFiles` (EGL vendor descriptions) must name
-    // Mesa's EGL library, at least one of them.
+    // it, else empty. Mesa installs its drivers as names of one file; every
+    // "*_dri.so" in `driverFolders` must be a name of one file (the first found
+    // is returned), and every file of `vendorFiles` (EGL vendor descriptions)
+    // must name Mesa's EGL library, at least one of them.
     std::string mesaDriverFile(const std::vector<std::string>& driverFolders,
                                const std::vector<std::string>& vendorFiles);
 
