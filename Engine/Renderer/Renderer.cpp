@@ -684,6 +684,26 @@ namespace GX
         pendingBatch = std::move(batch);
     }
 
+    void Renderer::createUniforms()
+    {
+        // Group by group.
+        const auto& list = builtinUniforms();
+        for (std::size_t i = 0; i < list.size(); ++i)
+        {
+            const std::string name = list[i].name;
+            if (name == "u_lightPosition")
+                logLine("Creating Light Shader uniforms");
+            else if (name == "u_camPos")
+                logLine("Creating Camera uniforms");
+            else if (name == "u_normalMatrix")
+                logLine("Creating additional Light and Camera uniforms");
+            uniforms[name] = gfx::createUniform(list[i].name, list[i].type, list[i].count);
+            if (i < std::size(uniformTable))
+                uniformTable[i] = uniforms[name];
+        }
+        logLine("Uniforms created");
+    }
+
     void Renderer::createResources()
     {
         logLine("Initializing Vertex Layouts...");
@@ -777,22 +797,7 @@ namespace GX
             logLine("Unknown error during shader compilation.", Debug::Error);
         }
 
-        // Uniforms, group by group.
-        const auto& list = builtinUniforms();
-        for (std::size_t i = 0; i < list.size(); ++i)
-        {
-            const std::string name = list[i].name;
-            if (name == "u_lightPosition")
-                logLine("Creating Light Shader uniforms");
-            else if (name == "u_camPos")
-                logLine("Creating Camera uniforms");
-            else if (name == "u_normalMatrix")
-                logLine("Creating additional Light and Camera uniforms");
-            uniforms[name] = gfx::createUniform(list[i].name, list[i].type, list[i].count);
-            if (i < std::size(uniformTable))
-                uniformTable[i] = uniforms[name];
-        }
-        logLine("Uniforms created");
+        createUniforms();
 
         if (Engine::getSingleton()->isRuntime)
         {

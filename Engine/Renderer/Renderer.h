@@ -347,6 +347,9 @@ namespace GX
         // the memory of the start in a window of this size resident.
         static void prepareResources(int width, int height);
         static void createResources();
+        // Creates the built-in uniforms and their index table (part of
+        // createResources; a bare set-up without the programs may call it alone).
+        static void createUniforms();
         static void createVertexLayouts();
         static void resize(std::uint32_t width, std::uint32_t height);
         static void recreateCameraTargets();

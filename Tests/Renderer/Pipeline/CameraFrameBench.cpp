@@ -2,12 +2,17 @@
 // without occlusion culling, on the renderer layer's recording back end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
-#include <gfx/ShaderBinary.h>
 #include <gfx/gfx.h>
 #include <occlusion/MaskedOcclusion.h>
 
+#include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Shader.h"
+#include "BenchBackend.h"
+#include "EmptyProgram.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -18,9 +23,10 @@
 
 namespace
 {
+    // A unit cube, its buffers made.
     GX::Mesh* makeCube()
     {
-        auto* mesh = new GX::Mesh();
+        GX::Mesh* mesh = GX::Mesh::create("bench/", "Cube.mesh");
         auto* subMesh = new GX::SubMesh();
         for (int i = 0; i < 8; ++i)
         {
@@ -31,48 +37,50 @@ namespace
         subMesh->indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                             2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
         mesh->subMeshes.push_back(subMesh);
+        mesh->load();
         return mesh;
     }
 
-    gfx::ShaderHandle stage(gfx::ShaderStage kind)
-    {
-        gfx::ShaderBinary binary;
-        binary.stage = kind;
-        binary.source = "#version 450 core\nvoid main() {}\n";
-        const auto bytes = gfx::encodeShaderBinary(binary);
-        return gfx::createShader(gfx::copy(bytes.data(), std::uint32_t(bytes.size())));
-    }
-
+    // A camera and `count` static cubes in view, all of one deferred material
+    // whose one pass draws with a stand-in program.
     struct Scene
     {
         GX::Mesh* cube = nullptr;
         GX::Camera* camera = nullptr;
+        GX::Shader shader{"bench/", "Cube.shader"};
+        GX::Material material;
 
         Scene(int count, bool occlusion)
         {
-            static bool started = false;
-            if (!started)
-            {
-                gfx::Init init;
-                init.type = gfx::RendererType::Noop;
-                init.resolution.width = 1280;
-                init.resolution.height = 720;
-                started = gfx::init(init);
-                GX::Renderer::createVertexLayouts();
-                // Every full-screen pass and the deferred block run with a stand-in program.
-                const gfx::ProgramHandle program =
-                    gfx::createProgram(stage(gfx::ShaderStage::Vertex), stage(gfx::ShaderStage::Fragment), true);
+            static const gfx::ProgramHandle program = [] {
+                testsupport::startBenchBackend();
+                // Draws take the built-in uniforms by index, as in a started renderer.
+                GX::Renderer::createUniforms();
+                const gfx::ProgramHandle made = testsupport::createEmptyProgram();
+                // Every full-screen pass and the deferred block run with it too.
                 for (gfx::ProgramHandle* field :
                      {&GX::Renderer::programs.combine, &GX::Renderer::programs.backBuffer,
                       &GX::Renderer::programs.presentation, &GX::Renderer::programs.fxaa})
-                    *field = program;
-            }
+                    *field = made;
+                return made;
+            }();
             GX::Renderer::width = 1280;
             GX::Renderer::height = 720;
             GX::Renderer::occlusionBuffer = occlusion::MaskedOcclusion::create();
             GX::Renderer::occlusionBuffer->setResolution(1280, 960);
             GX::Renderer::occlusionBuffer->setNearClipPlane(0.1f);
             cube = makeCube();
+
+            auto* pass = new GX::Shader::Pass;
+            GX::Shader::PassProgram variant;
+            variant.program = program.idx;
+            pass->programs.push_back(variant);
+            shader.passes.push_back(pass);
+            shader.renderMode = GX::Shader::RenderMode::Deferred;
+            material.shader = &shader;
+            material.definesString = "";
+            shader.loaded = true;
+            material.loaded = true;
 
             GX::Engine* engine = GX::Engine::getSingleton();
             GX::GameObject* eye = engine->createGameObject();
@@ -89,8 +97,9 @@ namespace
                 object->addComponent(renderer);
                 object->setOcclusionStatic(true);
                 object->getTransform()->setPosition(
-                    glm::vec3(float(i % side - side / 2) * 2.0f, 0.0f, -2.0f - float(i / side) * 2.0f));
+                    glm::vec3(float(i % side - side / 2) * 2.0f, 0.0f, 2.0f + float(i / side) * 2.0f));
                 renderer->setMesh(cube, false);
+                renderer->setSharedMaterials({&material});
             }
         }
 
@@ -98,6 +107,10 @@ namespace
         {
             GX::Engine::getSingleton()->clear();
             delete cube;
+            // The program is the benchmark's, kept for the next scene.
+            for (auto* pass : shader.passes)
+                for (auto& variant : pass->programs)
+                    variant.program = gfx::kInvalidHandle;
             GX::Renderer::occlusionBuffer.reset();
         }
     };
@@ -105,11 +118,16 @@ namespace
     void cameraFrame(benchmark::State& state)
     {
         Scene scene(int(state.range(0)), state.range(1) != 0);
+        double draws = 0.0;
         for (auto _ : state)
         {
+            GX::Renderer::beginPassFrame();
             GX::CameraPipeline::renderFrame(scene.camera, 0);
+            GX::Renderer::endPassFrame();
             gfx::frame();
+            draws += double(gfx::getStats()->numDraw);
         }
+        state.counters["draws"] = draws / double(std::max<benchmark::IterationCount>(1, state.iterations()));
         state.SetLabel(state.range(1) ? "occlusion culling" : "no occlusion culling");
     }
 }
