@@ -12,12 +12,12 @@
 #include <platform/Clipboard.h>
 #include <platform/FileDialog.h>
 
-#include "Assets/ModelExporter.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Import/ModelExporter.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
 #include "Shell/HookCalls.h"

@@ -4,7 +4,6 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/PrimitiveMeshes.h"
 #include "CSG/CSGBrush.h"
 #include "CSG/CSGManager.h"
 #include "Components/Transform.h"
@@ -12,6 +11,7 @@
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Effects/CloudSystem.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"

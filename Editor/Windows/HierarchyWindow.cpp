@@ -11,7 +11,6 @@
 
 #include <gfx/imgui_impl_gfx.h>
 
-#include "Assets/ModelImporter.h"
 #include "Assets/Prefab.h"
 #include "Assets/Texture.h"
 #include "CSG/CSGBrush.h"
@@ -23,6 +22,7 @@
 #include "Core/EngineTables.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 #include "Layout/PanelLayout.h"
 #include "Serialization/Scene.h"
 #include "Shell/MainWindow.h"

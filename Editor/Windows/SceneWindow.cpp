@@ -12,12 +12,12 @@
 #include <gfx/imgui_impl_gfx.h>
 #include <gizmo/Gizmo.h>
 
-#include "Assets/ModelImporter.h"
+#include "Import/ModelImporter.h"
 #include "Assets/Prefab.h"
 #include "CSG/CSGBrush.h"
 #include "CSG/CSGManager.h"
 #include "Assets/Texture.h"
-#include "Components/RigidBody.h"
+#include "Physics/RigidBody.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"

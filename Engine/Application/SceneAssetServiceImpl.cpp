@@ -5,9 +5,9 @@
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
-#include "Assets/PrimitiveMeshes.h"
 #include "Core/Debug.h"
+#include "Import/ModelImporter.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Renderer/Renderer.h"
 
 namespace GX

@@ -6,11 +6,11 @@
 #include <unordered_set>
 
 #include "Assets/Material.h"
-#include "Assets/ModelExporter.h"
 #include "CSG/CSGBrush.h"
 #include "CSG/CSGManager.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Import/ModelExporter.h"
 #include "Navigation/NavigationManager.h"
 #include "Renderer/Raycast.h"
 #include "Serialization/ComponentKinds.h"

@@ -1,10 +1,10 @@
 // Scene-file conversions of the agent and obstacle, and the manager behind
 // the scene's navigation seam.
 
-#include "Components/NavMeshAgent.h"
-#include "Components/NavMeshObstacle.h"
 #include "Components/Spline.h"
 #include "Core/CreatableComponents.h"
+#include "Navigation/NavMeshAgent.h"
+#include "Navigation/NavMeshObstacle.h"
 #include "Navigation/NavigationManager.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SAudioNavigation.h"

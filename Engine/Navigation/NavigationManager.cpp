@@ -8,11 +8,11 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourNavMeshQuery.h>
 
-#include "Components/NavMeshAgent.h"
-#include "Components/NavMeshObstacle.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Navigation/NavMeshAgent.h"
+#include "Navigation/NavMeshObstacle.h"
 #include "Navigation/NavigationAdapters.h"
 #include "Navigation/NavigationState.h"
 

@@ -8,7 +8,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "Components/RigidBody.h"
+#include "Physics/RigidBody.h"
 
 namespace GX
 {

@@ -2,15 +2,15 @@
 
 #include "Physics/PhysicsRuntime.h"
 
-#include "Components/BoxCollider.h"
-#include "Components/CapsuleCollider.h"
-#include "Components/Joint.h"
-#include "Components/MeshCollider.h"
-#include "Components/RigidBody.h"
-#include "Components/SphereCollider.h"
-#include "Components/TerrainCollider.h"
-#include "Components/Vehicle.h"
 #include "Core/CreatableComponents.h"
+#include "Physics/BoxCollider.h"
+#include "Physics/CapsuleCollider.h"
+#include "Physics/Joint.h"
+#include "Physics/MeshCollider.h"
+#include "Physics/RigidBody.h"
+#include "Physics/SphereCollider.h"
+#include "Physics/TerrainCollider.h"
+#include "Physics/Vehicle.h"
 #include "Serialization/ComponentKinds.h"
 #include "Serialization/SPhysics.h"
 

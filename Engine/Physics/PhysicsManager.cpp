@@ -8,12 +8,12 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
-#include "Components/RigidBody.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/Services.h"
 #include "Physics/PhysicsConversions.h"
+#include "Physics/RigidBody.h"
 #include "Serialization/Scene.h"
 
 namespace GX

@@ -1,7 +1,7 @@
 #include "Physics/PhysicsRuntime.h"
 
-#include "Components/RigidBody.h"
 #include "Core/Services.h"
+#include "Physics/RigidBody.h"
 
 namespace GX
 {

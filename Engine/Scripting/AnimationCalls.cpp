@@ -14,8 +14,8 @@
 
 #include "Animation/Animation.h"
 #include "Assets/AnimationClip.h"
-#include "Components/NavMeshAgent.h"
 #include "Components/Spline.h"
+#include "Navigation/NavMeshAgent.h"
 #include "Particles/ParticleSystem.h"
 #include "Scripting/CallSupport.h"
 

@@ -16,16 +16,16 @@
 
 #include <mono/metadata/object.h>
 
-#include "Components/BoxCollider.h"
-#include "Components/CapsuleCollider.h"
-#include "Components/Joint.h"
-#include "Components/MeshCollider.h"
-#include "Components/RigidBody.h"
-#include "Components/SphereCollider.h"
-#include "Components/Vehicle.h"
 #include "Core/Engine.h"
+#include "Physics/BoxCollider.h"
+#include "Physics/CapsuleCollider.h"
+#include "Physics/Joint.h"
+#include "Physics/MeshCollider.h"
 #include "Physics/PhysicsConversions.h"
 #include "Physics/PhysicsManager.h"
+#include "Physics/RigidBody.h"
+#include "Physics/SphereCollider.h"
+#include "Physics/Vehicle.h"
 #include "Scripting/CallSupport.h"
 
 namespace GX

@@ -6,12 +6,12 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/Serializer.h"
 #include "Terrain/Terrain.h"

@@ -9,12 +9,12 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/Random.h"
+#include "Import/ModelImporter.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Environment.h"

@@ -6,9 +6,9 @@
 
 #include "Animation/Animation.h"
 #include "Assets/AnimationClip.h"
-#include "Assets/ModelAnimations.h"
 #include "Components/Transform.h"
 #include "Core/Hash.h"
+#include "Import/ModelAnimations.h"
 #include "Serialization/SProject.h"
 
 #include <assimp/Importer.hpp>

@@ -1,7 +1,7 @@
 // The model import settings file: its bytes, its path and its failures.
 #include "AssetProjectSupport.h"
 
-#include "Assets/ModelImportSettings.h"
+#include "Import/ModelImportSettings.h"
 
 using GX::ModelImportSettings;
 

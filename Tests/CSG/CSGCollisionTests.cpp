@@ -2,10 +2,10 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "Components/RigidBody.h"
-#include "Components/SphereCollider.h"
 #include "Core/RuntimeServices.h"
 #include "Physics/PhysicsManager.h"
+#include "Physics/RigidBody.h"
+#include "Physics/SphereCollider.h"
 
 using csgtest::CSGTest;
 using GX::CSGGeometry;

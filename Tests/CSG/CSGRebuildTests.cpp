@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "Assets/ModelExporter.h"
 #include "Core/Hash.h"
+#include "Import/ModelExporter.h"
 #include "Navigation/NavigationManager.h"
 #include "Renderer/Raycast.h"
 

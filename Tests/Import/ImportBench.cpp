@@ -4,9 +4,9 @@
 // on top of the read).
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
-#include "Assets/ModelImporter.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Import/ModelImporter.h"
 #include "Serialization/SProject.h"
 
 #include <assimp/Importer.hpp>

@@ -2,8 +2,8 @@
 // instantiation, caching with progress, mesh lists.
 #include "ImportTestSupport.h"
 
-#include "Assets/ModelImportSettings.h"
-#include "Assets/PrimitiveMeshes.h"
+#include "Import/ModelImportSettings.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Renderer/MeshRenderer.h"
 #include "Components/Transform.h"
 #include "Core/Hash.h"

@@ -9,10 +9,10 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Components/Component.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Import/ModelImporter.h"
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>

@@ -2,8 +2,8 @@
 // detail and lightmap UVs.
 #include "ImportTestSupport.h"
 
-#include "Assets/MeshConversion.h"
 #include "Core/Hash.h"
+#include "Import/MeshConversion.h"
 
 #include <assimp/mesh.h>
 

@@ -2,9 +2,9 @@
 #include "ImportTestSupport.h"
 
 #include "Assets/AnimationClip.h"
-#include "Assets/ModelAnimations.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelAnimations.h"
 
 #include <assimp/anim.h>
 

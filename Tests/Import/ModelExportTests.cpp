@@ -2,9 +2,9 @@
 // files that read back with their geometry.
 #include "ImportTestSupport.h"
 
-#include "Assets/ModelExporter.h"
 #include "Components/Transform.h"
 #include "Core/IO.h"
+#include "Import/ModelExporter.h"
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>

@@ -2,10 +2,10 @@
 // texture search, and material files that are never rewritten.
 #include "ImportTestSupport.h"
 
-#include "Assets/ModelMaterials.h"
 #include "Assets/Texture.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelMaterials.h"
 
 #include <assimp/texture.h>
 

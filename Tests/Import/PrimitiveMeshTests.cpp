@@ -2,9 +2,9 @@
 // the cache and its reuse.
 #include "ImportTestSupport.h"
 
-#include "Assets/PrimitiveMeshes.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/PrimitiveMeshes.h"
 
 #include <cfloat>
 #include <chrono>

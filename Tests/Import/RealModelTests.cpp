@@ -4,11 +4,11 @@
 #include "ImportTestSupport.h"
 
 #include "Assets/AnimationClip.h"
-#include "Assets/ModelAnimations.h"
-#include "Assets/ModelExporter.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
 #include "Core/IO.h"
+#include "Import/ModelAnimations.h"
+#include "Import/ModelExporter.h"
 #include "Serialization/SProject.h"
 
 #include <assimp/Importer.hpp>

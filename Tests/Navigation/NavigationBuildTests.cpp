@@ -2,7 +2,7 @@
 
 #include <fastlz/FastLZ.h>
 
-#include "Assets/ModelImporter.h"
+#include "Import/ModelImporter.h"
 #include "Navigation/NavigationAdapters.h"
 
 using namespace navtest;

@@ -13,10 +13,10 @@
 #include <recastnavigation/DetourNavMesh.h>
 #include <recastnavigation/DetourTileCache.h>
 
-#include "Components/NavMeshAgent.h"
-#include "Components/NavMeshObstacle.h"
 #include "Core/IO.h"
 #include "Core/Time.h"
+#include "Navigation/NavMeshAgent.h"
+#include "Navigation/NavMeshObstacle.h"
 #include "Navigation/NavigationManager.h"
 
 namespace navtest

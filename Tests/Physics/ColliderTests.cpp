@@ -5,10 +5,10 @@
 
 #include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
 
-#include "Components/CapsuleCollider.h"
-#include "Components/MeshCollider.h"
-#include "Components/TerrainCollider.h"
+#include "Physics/CapsuleCollider.h"
+#include "Physics/MeshCollider.h"
 #include "Physics/PhysicsConversions.h"
+#include "Physics/TerrainCollider.h"
 #include "Physics/TerrainHeights.h"
 
 using namespace physicstest;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Components/Joint.h"
+#include "Physics/Joint.h"
 #include "Renderer/RendererKinds.h"
 
 using namespace physicstest;

@@ -10,13 +10,13 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "Components/BoxCollider.h"
-#include "Components/RigidBody.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Physics/BoxCollider.h"
 #include "Physics/PhysicsManager.h"
 #include "Physics/PhysicsRuntime.h"
+#include "Physics/RigidBody.h"
 #include "Serialization/Scene.h"
 
 namespace

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include "Assets/PrimitiveMeshes.h"
-#include "Components/CapsuleCollider.h"
-#include "Components/MeshCollider.h"
-#include "Components/TerrainCollider.h"
+#include "Import/PrimitiveMeshes.h"
+#include "Physics/CapsuleCollider.h"
+#include "Physics/MeshCollider.h"
+#include "Physics/TerrainCollider.h"
 #include "Renderer/RendererKinds.h"
 #include "Serialization/ComponentKinds.h"
 

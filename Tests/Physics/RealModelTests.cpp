@@ -6,8 +6,8 @@
 
 #include <unistd.h>
 
-#include "Assets/ModelImporter.h"
-#include "Components/MeshCollider.h"
+#include "Import/ModelImporter.h"
+#include "Physics/MeshCollider.h"
 
 using namespace physicstest;
 

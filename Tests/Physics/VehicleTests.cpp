@@ -5,8 +5,8 @@
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
-#include "Components/Joint.h"
-#include "Components/Vehicle.h"
+#include "Physics/Joint.h"
+#include "Physics/Vehicle.h"
 #include "Renderer/RendererKinds.h"
 #include "Serialization/ComponentKinds.h"
 

@@ -15,7 +15,7 @@
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/PrimitiveMeshes.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Assets/Shader.h"
 #include "Components/Transform.h"
 #include "GpuTestSetup.h"

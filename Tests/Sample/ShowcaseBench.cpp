@@ -24,7 +24,7 @@
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
-#include "Assets/PrimitiveMeshes.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Assets/Shader.h"
 #include "Assets/ShaderCompiler.h"
 #include "Components/Transform.h"

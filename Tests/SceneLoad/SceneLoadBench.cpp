@@ -6,7 +6,7 @@
 // compares the loads of 100 000 and 10 000 objects side by side.
 #include "Application/EngineServices.h"
 #include "Assets/Material.h"
-#include "Assets/PrimitiveMeshes.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"

@@ -12,9 +12,9 @@
 #include <mono/metadata/object.h>
 
 #include "Application/EngineServices.h"
-#include "Components/RigidBody.h"
-#include "Components/SphereCollider.h"
 #include "Physics/PhysicsManager.h"
+#include "Physics/RigidBody.h"
+#include "Physics/SphereCollider.h"
 #include "ScriptingTestSupport.h"
 
 using namespace ScriptingTest;

@@ -10,10 +10,10 @@
 #include <BulletCollision/BroadphaseCollision/btBroadphaseProxy.h>
 #include <BulletCollision/CollisionShapes/btCollisionShape.h>
 
-#include "Components/TerrainCollider.h"
 #include "Core/IO.h"
 #include "GpuTestSetup.h"
 #include "Navigation/NavigationManager.h"
+#include "Physics/TerrainCollider.h"
 #include "Physics/TerrainHeights.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/ComponentKinds.h"

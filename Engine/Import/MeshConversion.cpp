@@ -1,4 +1,4 @@
-#include "Assets/MeshConversion.h"
+#include "Import/MeshConversion.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "Assets/ModelImportSettings.h"
+#include "Import/ModelImportSettings.h"
 
 #include "Assets/Asset.h"
 #include "Core/Debug.h"

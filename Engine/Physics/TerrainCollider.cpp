@@ -1,4 +1,4 @@
-#include "Components/TerrainCollider.h"
+#include "Physics/TerrainCollider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Components/Collider.h"
+#include "Physics/Collider.h"
 
 namespace GX
 {

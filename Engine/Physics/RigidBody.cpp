@@ -1,15 +1,15 @@
-#include "Components/RigidBody.h"
+#include "Physics/RigidBody.h"
 
 #include <cmath>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
 
-#include "Components/Collider.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/ProjectSettings.h"
+#include "Physics/Collider.h"
 #include "Physics/PhysicsConversions.h"
 #include "Physics/PhysicsManager.h"
 #include "Renderer/MeshRenderer.h"

@@ -1,4 +1,4 @@
-#include "Assets/PrimitiveMeshes.h"
+#include "Import/PrimitiveMeshes.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,7 +11,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Components/Component.h"
 #include "Components/Transform.h"
 #include "Core/Debug.h"
@@ -20,6 +19,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 
 namespace GX
 {

@@ -1,4 +1,4 @@
-#include "Assets/ModelAnimations.h"
+#include "Import/ModelAnimations.h"
 
 #include <algorithm>
 
@@ -7,10 +7,10 @@
 #include <assimp/scene.h>
 
 #include "Assets/AnimationClip.h"
-#include "Assets/ModelImporter.h"
 #include "Core/Debug.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 
 namespace GX
 {

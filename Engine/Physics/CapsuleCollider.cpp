@@ -1,4 +1,4 @@
-#include "Components/CapsuleCollider.h"
+#include "Physics/CapsuleCollider.h"
 
 #include <algorithm>
 #include <cmath>

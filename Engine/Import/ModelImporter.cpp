@@ -1,4 +1,4 @@
-#include "Assets/ModelImporter.h"
+#include "Import/ModelImporter.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -23,10 +23,6 @@
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/MeshConversion.h"
-#include "Assets/ModelImportSettings.h"
-#include "Assets/ModelMaterials.h"
-#include "Assets/ModelTextures.h"
 #include "Assets/Prefab.h"
 #include "Assets/Texture.h"
 #include "Components/Transform.h"
@@ -35,6 +31,10 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/MeshConversion.h"
+#include "Import/ModelImportSettings.h"
+#include "Import/ModelMaterials.h"
+#include "Import/ModelTextures.h"
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"

@@ -1,4 +1,4 @@
-#include "Assets/ModelTextures.h"
+#include "Import/ModelTextures.h"
 
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "Assets/ModelMaterials.h"
 #include "Assets/Texture.h"
 #include "Core/IO.h"
+#include "Import/ModelMaterials.h"
 
 namespace GX
 {

@@ -1,4 +1,4 @@
-#include "Assets/ModelMaterials.h"
+#include "Import/ModelMaterials.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,12 +13,12 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Assets/Texture.h"
 #include "Core/Debug.h"
 #include "Core/EngineTables.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 
 namespace GX
 {

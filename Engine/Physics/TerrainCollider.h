@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Components/Collider.h"
+#include "Physics/Collider.h"
 
 namespace GX
 {

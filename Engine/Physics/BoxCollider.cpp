@@ -1,4 +1,4 @@
-#include "Components/BoxCollider.h"
+#include "Physics/BoxCollider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
-#include "Components/Collider.h"
+#include "Physics/Collider.h"
 
 #include <cmath>
 
 #include <btBulletCollisionCommon.h>
 
-#include "Components/RigidBody.h"
 #include "Core/GameObject.h"
+#include "Physics/RigidBody.h"
 
 namespace GX
 {

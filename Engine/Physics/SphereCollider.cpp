@@ -1,4 +1,4 @@
-#include "Components/SphereCollider.h"
+#include "Physics/SphereCollider.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "Components/Joint.h"
+#include "Physics/Joint.h"
 
 #include <cmath>
 
 #include <btBulletDynamicsCommon.h>
 
-#include "Components/RigidBody.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Physics/PhysicsConversions.h"
+#include "Physics/RigidBody.h"
 
 namespace GX
 {

@@ -1,4 +1,4 @@
-#include "Components/MeshCollider.h"
+#include "Physics/MeshCollider.h"
 
 #include <btBulletCollisionCommon.h>
 

@@ -1,4 +1,4 @@
-#include "Components/NavMeshAgent.h"
+#include "Navigation/NavMeshAgent.h"
 
 #include <algorithm>
 #include <cmath>

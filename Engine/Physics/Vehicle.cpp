@@ -1,4 +1,4 @@
-#include "Components/Vehicle.h"
+#include "Physics/Vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +6,11 @@
 #include <btBulletDynamicsCommon.h>
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 
-#include "Components/RigidBody.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Physics/PhysicsConversions.h"
+#include "Physics/RigidBody.h"
 
 namespace GX
 {

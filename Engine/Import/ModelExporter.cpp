@@ -1,4 +1,4 @@
-#include "Assets/ModelExporter.h"
+#include "Import/ModelExporter.h"
 
 #include <deque>
 #include <utility>
@@ -8,9 +8,9 @@
 #include <glm/glm.hpp>
 
 #include "Assets/Mesh.h"
-#include "Assets/ModelImporter.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
+#include "Import/ModelImporter.h"
 
 namespace GX
 {

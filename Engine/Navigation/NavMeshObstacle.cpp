@@ -1,4 +1,4 @@
-#include "Components/NavMeshObstacle.h"
+#include "Navigation/NavMeshObstacle.h"
 
 #include <algorithm>
 #include <cmath>
