@@ -134,6 +134,9 @@ namespace GX
                          ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNavFocus |
                          ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
         ImGui::PopStyleVar(3);
+        // Panels begun with NoBringToFrontOnFocus are put behind every window when made; the host stays at the back
+        // so that the pointer over a panel hovers the panel, not the host.
+        ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
         layout.registerSettingsHandler();
         if (!layout.hasLayout())
         {

@@ -319,3 +319,41 @@ TEST_F(PanelLayoutTest, ExtraViewsCopyTheCurrentViewAndTheHooksFollowIt)
     EXPECT_TRUE(main.gizmo->selection.empty());
     EXPECT_TRUE(extra.gizmo->selection.empty());
 }
+
+// The pointer over any docked panel's content hovers that panel, never the
+// invisible host window behind them all, whichever tab of a leaf is shown and
+// whether or not the host was focused by a click first.
+TEST_F(PanelLayoutTest, PointerOverEveryDockedPanelHoversThatPanel)
+{
+    GX::MainWindow window;
+    window.animationEditorVisible = false;
+    UiHarness ui(1600, 1000);
+    auto draw = [&] { window.onUI(); };
+    ui.frames(4, draw);
+    PanelLayout& layout = PanelLayout::main();
+    const std::vector<std::string> panels = {"Scene",   "UI Editor", "Game",       "Inspector",
+                                             "Lighting", "Navigation", "Hierarchy", GX::MainWindow::assetBrowserWindowName,
+                                             "Console"};
+    // A click on a splitter focuses the host window.
+    const PanelLayout::Node* centre = layout.findLeaf("Scene");
+    ASSERT_NE(centre, nullptr);
+    ui.click(ImVec2(centre->max.x + 2.0f, 400.0f), draw);
+    for (const std::string& name : panels)
+    {
+        SCOPED_TRACE(name);
+        const PanelLayout::Node* leaf = layout.findLeaf(name);
+        ASSERT_NE(leaf, nullptr);
+        layout.selectTab(name);
+        ui.frames(2, draw);
+        const ImVec2 point((leaf->min.x + leaf->max.x) * 0.5f, (leaf->min.y + leaf->max.y) * 0.5f + 20.0f);
+        ui.moveMouse(point);
+        ui.frames(2, draw);
+        ImGuiContext& g = *ImGui::GetCurrentContext();
+        ASSERT_NE(g.HoveredWindow, nullptr);
+        EXPECT_STREQ(g.HoveredWindow->RootWindow->Name, name.c_str());
+        // A click there keeps the panel on top of the host.
+        ui.click(point, draw);
+        ASSERT_NE(g.HoveredWindow, nullptr);
+        EXPECT_STREQ(g.HoveredWindow->RootWindow->Name, name.c_str());
+    }
+}
