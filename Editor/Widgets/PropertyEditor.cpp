@@ -19,7 +19,7 @@ namespace GX
         constexpr int kDeleteKey = 76;
     }
 
-    PropertyEditor::PropertyEditor() : treeView(new TreeView())
+    PropertyEditor::PropertyEditor() : treeView(new TreeView()), life(std::make_shared<PropertyEditor*>(this))
     {
         treeView->multiSelect = false;
         treeView->columns = true;
@@ -29,6 +29,12 @@ namespace GX
     {
         delete treeView;
         treeView = nullptr;
+    }
+
+    PropertyEditor* PropertyEditor::resolve(const Handle& handle)
+    {
+        const std::shared_ptr<PropertyEditor*> alive = handle.lock();
+        return alive ? *alive : nullptr;
     }
 
     void PropertyEditor::updateEditor() {}

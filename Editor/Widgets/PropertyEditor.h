@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,12 @@ namespace GX
         // Whether the mouse is over the preview area (for use inside the preview function).
         bool isPreviewHovered();
 
+        // A weak reference that deferred actions hold instead of the inspector.
+        using Handle = std::weak_ptr<PropertyEditor*>;
+        Handle handle() const { return life; }
+        // The inspector behind the handle while it exists, else null.
+        static PropertyEditor* resolve(const Handle& handle);
+
         bool isDragging = false;
         TreeView* treeView = nullptr;
         PropEditorHost* hostNode = nullptr;
@@ -46,5 +53,8 @@ namespace GX
         std::string name = "PropertyEditor";
         float splitterHeight = -1.0f;
         std::function<void()> previewFunction;
+
+    private:
+        std::shared_ptr<PropertyEditor*> life;
     };
 }

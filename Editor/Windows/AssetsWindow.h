@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,5 +25,8 @@ namespace GX
 
         // Appended in drop order.
         static inline std::vector<DroppedFile> droppedFiles;
+
+        // Selects the file (path relative to the assets folder) in the browser; set by the browser, empty until then.
+        static inline std::function<void(const std::string&)> focusOnFile;
     };
 }

@@ -1,0 +1,129 @@
+// The component inspector framework and the edit pattern, through the light
+// inspector as the panel's current inspector: one step over every edited
+// component, undo and redo by the main window, rebuilds that keep the rows'
+// expanded state and the panel's scroll, and deferred rebuilds that outlive
+// their inspector.
+
+#include <gtest/gtest.h>
+
+#include "Inspectors/ComponentEdit.h"
+#include "Inspectors/LightEditor.h"
+#include "InspectorTestSupport.h"
+#include "Renderer/Light.h"
+#include "Shell/MainWindow.h"
+
+namespace
+{
+    class InspectorPattern : public TestSupport::InspectorTest
+    {
+    protected:
+        GX::LightEditor* showLights(std::vector<GX::Light*> lights)
+        {
+            auto* editor = new GX::LightEditor();
+            editor->init(std::vector<GX::Component*>(lights.begin(), lights.end()));
+            return show(editor);
+        }
+    };
+}
+
+TEST_F(InspectorPattern, ThreeObjectsShowTheFirstValueAndOneStepWritesAndRestoresEach)
+{
+    std::vector<GX::Light*> lights;
+    for (float value : {1.0f, 2.0f, 3.0f})
+    {
+        lights.push_back(withComponent<GX::Light>("Lamp"));
+        lights.back()->intensity = value;
+    }
+    showLights(lights);
+    EXPECT_EQ(current()->name, "LightEditor");
+    ASSERT_NE(row<GX::PropFloat>("Intensity"), nullptr);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Intensity")->value, 1.0f);
+
+    const std::size_t before = GX::Undo::records.size();
+    typeInto(row("Intensity"), "5");
+    ASSERT_EQ(GX::Undo::records.size(), before + 1);
+    EXPECT_EQ(undoName(), "Change light intensity");
+    const GX::UndoData& step = *GX::Undo::records.back();
+    ASSERT_EQ(step.floatData.size(), 2u);
+    EXPECT_EQ(step.floatData[0].size(), 3u);
+    for (GX::Light* light : lights)
+        EXPECT_FLOAT_EQ(light->intensity, 5.0f);
+
+    undo();
+    EXPECT_FLOAT_EQ(lights[0]->intensity, 1.0f);
+    EXPECT_FLOAT_EQ(lights[1]->intensity, 2.0f);
+    EXPECT_FLOAT_EQ(lights[2]->intensity, 3.0f);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Intensity")->value, 1.0f) << "the rows were rebuilt from the first light";
+
+    redo();
+    for (GX::Light* light : lights)
+        EXPECT_FLOAT_EQ(light->intensity, 5.0f);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Intensity")->value, 5.0f);
+}
+
+TEST_F(InspectorPattern, PickingTheShownComboItemStillRecordsAStep)
+{
+    GX::Light* light = withComponent<GX::Light>("Lamp");
+    showLights({light});
+    const std::size_t before = GX::Undo::records.size();
+    pick(row<GX::PropComboBox>("Render mode"), 0);
+    EXPECT_EQ(GX::Undo::records.size(), before + 1);
+    EXPECT_EQ(undoName(), "Change light render mode");
+}
+
+TEST_F(InspectorPattern, ARebuildKeepsExpandedRowsAndRestoresThePanelScroll)
+{
+    GX::Light* light = withComponent<GX::Light>("Lamp");
+    light->intensity = 2.0f;
+    showLights({light});
+    GX::TreeNode* color = row("Color");
+    ASSERT_NE(color, nullptr);
+    const bool flipped = !color->expanded;
+    color->expanded = flipped;
+    typeInto(row("Intensity"), "7");
+    window->inspectorScroll = 37.0f;
+
+    undo();
+    EXPECT_FLOAT_EQ(light->intensity, 2.0f);
+    EXPECT_NE(row("Color"), nullptr);
+    EXPECT_EQ(row("Color")->expanded, flipped);
+    EXPECT_FLOAT_EQ(window->inspectorScrollRestore, 37.0f);
+}
+
+TEST_F(InspectorPattern, UndoAfterAnotherObjectWasSelectedWritesBackAndRefreshesTheCurrentInspector)
+{
+    GX::Light* first = withComponent<GX::Light>("First");
+    GX::Light* second = withComponent<GX::Light>("Second");
+    first->intensity = 1.5f;
+    second->intensity = 4.0f;
+    showLights({first});
+    typeInto(row("Intensity"), "9");
+    EXPECT_FLOAT_EQ(first->intensity, 9.0f);
+
+    showLights({second});
+    GX::TreeNode* shown = row("Intensity");
+    undo();
+    EXPECT_FLOAT_EQ(first->intensity, 1.5f);
+    EXPECT_FLOAT_EQ(second->intensity, 4.0f);
+    EXPECT_NE(row("Intensity"), shown) << "the current inspector rebuilt its rows";
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Intensity")->value, 4.0f);
+}
+
+TEST_F(InspectorPattern, ADeferredRebuildOfADeletedInspectorRunsOnlyItsEnginePart)
+{
+    auto* editor = new GX::LightEditor();
+    int engineRuns = 0;
+    int rebuilds = 0;
+    GX::queueRebuild(*editor, [&](GX::PropertyEditor&) { ++rebuilds; }, [&] { ++engineRuns; });
+    GX::queueRebuild(*editor, [&](GX::PropertyEditor&) { ++rebuilds; });
+    delete editor;
+    GX::MainWindow::runDeferredActions();
+    EXPECT_EQ(engineRuns, 1);
+    EXPECT_EQ(rebuilds, 0);
+
+    auto* alive = new GX::LightEditor();
+    window->inspector.reset(alive);
+    GX::queueRebuild(*alive, [&](GX::PropertyEditor&) { ++rebuilds; });
+    GX::MainWindow::runDeferredActions();
+    EXPECT_EQ(rebuilds, 1);
+}

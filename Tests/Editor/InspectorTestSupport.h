@@ -1,0 +1,155 @@
+#pragma once
+
+// A main window over a scratch project with one inspector as the Inspector
+// panel's current inspector, drawn through the interface harness, and the
+// helpers inspector tests share: rows by label path, typing into a row's
+// field, picking a combo item, undo and redo through the main window.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "EditorUiHarness.h"
+#include "MainWindowScratch.h"
+#include "Widgets/Property.h"
+#include "Widgets/PropertyEditor.h"
+#include "Widgets/TreeView.h"
+#include "Widgets/Undo.h"
+
+namespace TestSupport
+{
+    class InspectorTest : public ::testing::Test, public MainWindowScratch
+    {
+    protected:
+        void SetUp() override
+        {
+            openWindow("norva_inspector_");
+            ui.emplace(1000, 800);
+        }
+
+        void TearDown() override
+        {
+            window->inspector.reset();
+            ui.reset();
+            closeWindow();
+        }
+
+        // Makes the inspector the panel's current one (the panel owns it) and draws one frame.
+        template <class E>
+        E* show(E* editor)
+        {
+            window->inspector.reset(editor);
+            frame();
+            return editor;
+        }
+        GX::PropertyEditor* current() const { return window->inspector.get(); }
+
+        NorvaEditorTest::Draw draw()
+        {
+            return [this] {
+                ui->window([this] {
+                    if (current())
+                        current()->update();
+                });
+            };
+        }
+        void frame() { ui->frame(draw()); }
+
+        // The row at that label path ("Group/Size") from the current inspector's root, or null.
+        template <class R = GX::Property>
+        R* row(const std::string& path) const
+        {
+            if (!current())
+                return nullptr;
+            return static_cast<R*>(GX::TreeView::findNodeByPath(path, current()->treeView->root));
+        }
+        // The labels of the current inspector's top-level rows.
+        std::vector<std::string> labels() const
+        {
+            std::vector<std::string> list;
+            if (current())
+                for (GX::TreeNode* node : current()->treeView->root->children)
+                    list.push_back(node->name);
+            return list;
+        }
+
+        // A point in the row's value column.
+        ImVec2 valueColumn(const GX::TreeNode* node, float offset = 60.0f) const
+        {
+            const NorvaEditorTest::Rect r = NorvaEditorTest::UiHarness::rowRect(*node->tree, node);
+            return ImVec2(r.maxX + offset, r.center().y);
+        }
+        // Opens the row's field for typing (a double click, which drag fields need), selects its text, types and
+        // presses Enter (the row reports when editing ends).
+        void typeInto(const GX::TreeNode* node, const std::string& text, float offset = 60.0f)
+        {
+            ASSERT_NE(node, nullptr);
+            ui->doubleClick(valueColumn(node, offset), draw());
+            ui->holdCtrl(true);
+            ui->keyDown(SDL_SCANCODE_A);
+            frame();
+            ui->keyUp(SDL_SCANCODE_A);
+            ui->holdCtrl(false);
+            frame();
+            ui->type(text, draw());
+            ui->pressKey(SDL_SCANCODE_RETURN, draw());
+            frame();
+        }
+        // Picks the combo box's item as its popup does (the shown item too), then draws a frame.
+        void pick(GX::PropComboBox* combo, int index)
+        {
+            ASSERT_NE(combo, nullptr);
+            combo->currentIndex = index;
+            combo->onChange(combo, index);
+            frame();
+        }
+
+        void undo()
+        {
+            window->onUndo();
+            frame();
+        }
+        void redo()
+        {
+            window->onRedo();
+            frame();
+        }
+        std::string undoName() const
+        {
+            return GX::Undo::position >= 0 ? GX::Undo::records[std::size_t(GX::Undo::position)]->name : "";
+        }
+
+        // A new game object carrying a new component of type C.
+        template <class C>
+        C* withComponent(const std::string& name)
+        {
+            GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+            object->setName(name);
+            auto* component = new C();
+            object->addComponent(component);
+            return component;
+        }
+
+        // Saves the scene, opens it again and returns the component of type `type` of the object named `name`.
+        template <class C>
+        C* saveAndReopen(const std::string& name, const std::string& type)
+        {
+            window->inspector.reset();
+            if (!window->saveScene("Scenes/Inspected.scene"))
+                return nullptr;
+            window->openScene("Scenes/Inspected.scene");
+            for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+                if (object->getName() == name)
+                    return dynamic_cast<C*>(object->getComponent(type));
+            return nullptr;
+        }
+
+        std::optional<NorvaEditorTest::UiHarness> ui;
+    };
+}
