@@ -22,6 +22,8 @@ namespace GX
 
     LightEditor::LightEditor() { setName("LightEditor"); }
 
+    ComponentEditor* newLightEditor() { return new LightEditor(); }
+
     void LightEditor::init(std::vector<Component*> list)
     {
         ComponentEditor::init(std::move(list));

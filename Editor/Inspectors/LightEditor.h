@@ -37,4 +37,7 @@ namespace GX
         void onChangeCastShadows(Property* row, bool value);
         void onChangeBias(Property* row, float value);
     };
+
+    // A new light inspector (the object inspector's maker for "Light").
+    ComponentEditor* newLightEditor();
 }

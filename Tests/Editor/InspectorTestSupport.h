@@ -61,12 +61,15 @@ namespace TestSupport
         }
         void frame() { ui->frame(draw()); }
 
-        // The row at that label path ("Group/Size") from the current inspector's root, or null.
+        // The top-level row of that label, else the row at that label path ("Group/Size"), or null.
         template <class R = GX::Property>
         R* row(const std::string& path) const
         {
             if (!current())
                 return nullptr;
+            for (GX::TreeNode* node : current()->treeView->root->children)
+                if (node->name == path)
+                    return static_cast<R*>(node);
             return static_cast<R*>(GX::TreeView::findNodeByPath(path, current()->treeView->root));
         }
         // The labels of the current inspector's top-level rows.
@@ -90,6 +93,7 @@ namespace TestSupport
         void typeInto(const GX::TreeNode* node, const std::string& text, float offset = 60.0f)
         {
             ASSERT_NE(node, nullptr);
+            ui->advanceTime(1.0f, draw());  // no double click with the last gesture's clicks
             ui->doubleClick(valueColumn(node, offset), draw());
             ui->holdCtrl(true);
             ui->keyDown(SDL_SCANCODE_A);
