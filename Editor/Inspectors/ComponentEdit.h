@@ -103,14 +103,22 @@ namespace GX::Edit
         return u;
     }
 
+    // A step whose undo and redo apply map 0 / map 1 of V's list with Apply; the handler fills the maps
+    // itself (values<V>), for changes whose new value differs per target.
+    template <class Base, class C, class V, class Apply>
+    UndoData* beginChange(const std::string& text, Apply)
+    {
+        static_assert(std::is_empty_v<Apply> && std::is_default_constructible_v<Apply>,
+                      "the apply function must be a captureless lambda: undo and redo rebuild it from its type");
+        return beginChange(text, &applyMap<Base, C, V, Apply, 0>, &applyMap<Base, C, V, Apply, 1>);
+    }
+
     // The undoable change over a list of targets (components, game objects): one step, map 0 = read(t),
     // map 1 = value per target, apply(t, value) in list order. The caller refreshes rows when needed.
     template <class Base, class C, class V, class Read, class Apply>
     UndoData* change(const std::vector<Base*>& targets, const std::string& text, const V& value, Read read, Apply apply)
     {
-        static_assert(std::is_empty_v<Apply> && std::is_default_constructible_v<Apply>,
-                      "the apply function must be a captureless lambda: undo and redo rebuild it from its type");
-        UndoData* u = beginChange(text, &applyMap<Base, C, V, Apply, 0>, &applyMap<Base, C, V, Apply, 1>);
+        UndoData* u = beginChange<Base, C, V>(text, apply);
         auto& list = values<V>(*u);
         const auto stored = ValueList<V>::store(value);
         for (Base* base : targets)
