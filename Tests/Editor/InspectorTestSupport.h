@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 
+#include "Application/EngineServices.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
@@ -29,6 +30,7 @@ namespace TestSupport
     protected:
         void SetUp() override
         {
+            GX::Application::installServices();  // every component kind of scene files
             openWindow("norva_inspector_");
             ui.emplace(1000, 800);
         }
