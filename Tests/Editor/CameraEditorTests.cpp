@@ -26,12 +26,7 @@ namespace
             GX::ProjectSettings::global().layers = savedLayers;
             InspectorTest::TearDown();
         }
-        GX::CameraEditor* showCameras(std::vector<GX::Camera*> cameras)
-        {
-            auto* editor = static_cast<GX::CameraEditor*>(GX::newCameraEditor());
-            editor->init(std::vector<GX::Component*>(cameras.begin(), cameras.end()));
-            return show(editor);
-        }
+        GX::CameraEditor* showCameras(const std::vector<GX::Camera*>& list) { return inspect<GX::CameraEditor>(list); }
         GX::PropComboBox* mask() { return row<GX::PropComboBox>("Culling mask"); }
         std::vector<std::string> savedLayers;
     };

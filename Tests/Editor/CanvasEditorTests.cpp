@@ -13,12 +13,7 @@ namespace
     class CanvasInspector : public TestSupport::InspectorTest
     {
     protected:
-        GX::CanvasEditor* showCanvases(std::vector<GX::Canvas*> canvases)
-        {
-            auto* editor = static_cast<GX::CanvasEditor*>(GX::newCanvasEditor());
-            editor->init(std::vector<GX::Component*>(canvases.begin(), canvases.end()));
-            return show(editor);
-        }
+        GX::CanvasEditor* showCanvases(const std::vector<GX::Canvas*>& list) { return inspect<GX::CanvasEditor>(list); }
     };
 }
 

@@ -17,12 +17,7 @@ namespace
     class InspectorPattern : public TestSupport::InspectorTest
     {
     protected:
-        GX::LightEditor* showLights(std::vector<GX::Light*> lights)
-        {
-            auto* editor = new GX::LightEditor();
-            editor->init(std::vector<GX::Component*>(lights.begin(), lights.end()));
-            return show(editor);
-        }
+        GX::LightEditor* showLights(const std::vector<GX::Light*>& list) { return inspect<GX::LightEditor>(list); }
     };
 }
 

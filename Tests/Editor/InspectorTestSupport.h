@@ -50,6 +50,14 @@ namespace TestSupport
             frame();
             return editor;
         }
+        // A new inspector of kind E over the components, shown as the current one.
+        template <class E, class C>
+        E* inspect(const std::vector<C*>& list)
+        {
+            auto* editor = new E();
+            editor->init(std::vector<GX::Component*>(list.begin(), list.end()));
+            return show(editor);
+        }
         GX::PropertyEditor* current() const { return window->inspector.get(); }
 
         NorvaEditorTest::Draw draw()

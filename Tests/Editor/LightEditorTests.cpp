@@ -16,12 +16,7 @@ namespace
     class LightInspector : public TestSupport::InspectorTest
     {
     protected:
-        GX::LightEditor* showLights(std::vector<GX::Light*> lights)
-        {
-            auto* editor = static_cast<GX::LightEditor*>(GX::newLightEditor());
-            editor->init(std::vector<GX::Component*>(lights.begin(), lights.end()));
-            return show(editor);
-        }
+        GX::LightEditor* showLights(const std::vector<GX::Light*>& list) { return inspect<GX::LightEditor>(list); }
         const std::vector<std::string> common = {"Type", "Render mode", "Color", "Intensity", "Lightstyle (a-z)",
                                                  "Lightstyle steps/sec"};
         std::vector<std::string> with(std::vector<std::string> rest) const
