@@ -6,6 +6,7 @@
 #include "Core/IO.h"
 #include "Components/Transform.h"
 #include "Dialogs/DialogProgress.h"
+#include "Prefabs/PrefabEditorWindow.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
 #include "Core/EngineTables.h"
@@ -35,6 +36,7 @@ namespace GX
         sceneViewSettings = std::make_unique<SceneViewSettings>();
         connectSceneEditing();
         linkObjectCommands();
+        PrefabEditorWindow::installHooks(hooks);
         Undo::onChanged = [this] { updateWindowTitle(); };
     }
 

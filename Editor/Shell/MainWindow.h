@@ -186,6 +186,8 @@ namespace GX
         bool onSceneSaveAs();
         // True when the caller may go on (nothing unsaved, dropped, or saved).
         bool checkUnsavedChanges();
+        // A Yes / No / Cancel question (text, caption) through hooks.ask, else the platform's box.
+        DialogAnswer askQuestion(const std::string& text, const std::string& caption);
         void reloadScene();
         void saveLastScene();
         // Starts the program without arguments, detached (own session, no shell); false when it could not fork.
@@ -521,7 +523,6 @@ namespace GX
         void drawCompileOverlay();
         bool askSaveAs();
         // Through the hook, else the platform's box and file dialog.
-        DialogAnswer askQuestion(const std::string& text, const std::string& caption);
         std::string chooseSceneFile(bool save, const std::string& startFolder);
         void showError(const std::string& text, const std::string& caption);
         static std::vector<std::function<void()>> deferredActions;

@@ -645,6 +645,20 @@ namespace GX
         return true;
     }
 
+    bool IO::writeFileSynced(const std::string& path, const void* data, size_t size)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        const bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return ok;
+    }
+
+    bool IO::syncParentFolder(const std::string& path) { return syncFolder(path); }
+
     bool IO::saveFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& writer,
                             std::string* error, Durability durability)
     {

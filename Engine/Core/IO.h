@@ -93,6 +93,11 @@ namespace GX
                                    std::string* error = nullptr, Durability durability = Durability::Synced);
         static bool writeFileAtomic(const std::string& path, const void* data, size_t size,
                                     std::string* error = nullptr, Durability durability = Durability::Synced);
+        // Creates or truncates the file at exactly `path`, writes the bytes and syncs them;
+        // false (errno set) on any failure, the file then in an unknown state.
+        static bool writeFileSynced(const std::string& path, const void* data, size_t size);
+        // Makes the entries of the folder holding `path` durable (after a rename into it).
+        static bool syncParentFolder(const std::string& path);
     };
 
     // Atomic file writes done on threads of their own (those of one file in

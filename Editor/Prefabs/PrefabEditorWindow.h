@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace GX
+{
+    class Draft;
+    struct EditorPanelHooks;
+
+    // The prefab editor's entry points: opening a prefab as the current draft,
+    // saving it through a temporary file and a backup, and the question about
+    // unsaved changes. All static, on the UI thread, over the one current draft.
+    class PrefabEditorWindow
+    {
+    public:
+        // The current draft (empty when no prefab is open).
+        static std::shared_ptr<Draft> currentDraft();
+        // Makes the prefab at `path` (relative to the assets folder) the current draft; failures are logged
+        // ("Cannot edit prefab: ...") and keep the current draft. Nothing in play mode.
+        static void open(const std::string& path);
+        // Writes the draft back (backup, temporary file, replace); true when the file was replaced,
+        // else the draft's status says why.
+        static bool saveDraft(Draft& draft);
+        // True when the caller may close or replace the draft: nothing unsaved, "No", or "Yes" and a good save.
+        static bool confirmCloseDraft(Draft& draft);
+        // Releases the current draft without asking.
+        static void closeDraft();
+        // Points the main window's prefab entries (open draft, save, history, close question, closing) here.
+        static void installHooks(EditorPanelHooks& hooks);
+
+        // Called between writing the temporary file and replacing the prefab (tests change the file there).
+        static std::function<void()> beforeReplace;
+        // The backup folder below the library folder.
+        static constexpr const char* backupFolder = "PrefabBackups";
+    };
+}

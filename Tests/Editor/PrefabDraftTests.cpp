@@ -1,0 +1,705 @@
+// The prefab editor's draft: its snapshot history, the transform edit, the
+// hierarchy rules, opening and the safe save (backup, temporary file,
+// replace) in a scratch project, and the hierarchy pane driven through the
+// interface harness.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <imgui_internal.h>
+
+#include "Import/ModelImporter.h"
+#include "Assets/Prefab.h"
+#include "Components/Transform.h"
+#include "Core/GameObject.h"
+#include "Serialization/BinarySerializer.h"
+#include "EditorUiHarness.h"
+#include "MainWindowScratch.h"
+#include "Prefabs/PrefabDraft.h"
+#include "Prefabs/PrefabEditorWindow.h"
+
+namespace
+{
+    namespace fs = std::filesystem;
+
+    GX::SGameObject makeObject(const std::string& name, const std::string& unique, const std::string& parent,
+                               glm::vec3 position = glm::vec3(0.0f), glm::vec3 scale = glm::vec3(1.0f))
+    {
+        GX::SGameObject o;
+        o.name = name;
+        o.uniqueName = unique;
+        o.parentName = parent;
+        o.position = position;
+        o.scale = scale;
+        return o;
+    }
+
+    // Root "Crate" (r) at (1, 2, 3) with children "Lid" (a) and "Side" (b); "Nail" (c) below "Lid".
+    GX::SScene crateScene()
+    {
+        GX::SScene scene;
+        scene.gameObjects.push_back(makeObject("Crate", "r", "", glm::vec3(1, 2, 3)));
+        scene.gameObjects.push_back(makeObject("Lid", "a", "r", glm::vec3(1, 3, 3)));
+        scene.gameObjects.push_back(makeObject("Side", "b", "r", glm::vec3(2, 2, 3)));
+        scene.gameObjects.push_back(makeObject("Nail", "c", "a", glm::vec3(1, 4, 3)));
+        return scene;
+    }
+
+    std::string readAll(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    void writeAll(const fs::path& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    // A draft over the scene as opening would make it.
+    std::shared_ptr<GX::Draft> draftOf(GX::SScene scene)
+    {
+        auto draft = std::make_shared<GX::Draft>();
+        draft->scene = std::move(scene);
+        draft->savedBytes = GX::serializePrefab(draft->scene);
+        draft->history.assign(1, draft->savedBytes);
+        return draft;
+    }
+
+    glm::vec3 position(const GX::SGameObject& o) { return o.position.getValue(); }
+
+    ::testing::AssertionResult near(glm::vec3 actual, glm::vec3 expected)
+    {
+        if (glm::all(glm::lessThanEqual(glm::abs(actual - expected), glm::vec3(1e-4f))))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") != ("
+                                             << expected.x << ", " << expected.y << ", " << expected.z << ")";
+    }
+}
+
+// ---- History
+
+TEST(PrefabDraftHistory, KeepsTheLast64SnapshotsAndUndoReachesBack63)
+{
+    auto draft = draftOf(crateScene());
+    for (int i = 1; i <= 70; ++i)
+    {
+        draft->scene.gameObjects[1].position = glm::vec3(float(i), 0, 0);
+        draft->changed = true;
+        draft->takeSnapshot();
+    }
+    ASSERT_EQ(draft->history.size(), 64u);
+    EXPECT_EQ(draft->historyIndex, 63u);
+    int steps = 0;
+    while (draft->historyIndex > 0)
+    {
+        draft->stepHistory(-1);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 63);
+    EXPECT_EQ(draft->scene.gameObjects[1].position.x, 7.0f) << "edit 7 is the oldest kept";
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->historyIndex, 0u) << "undo at the first snapshot does nothing";
+    EXPECT_EQ(draft->scene.gameObjects[1].position.x, 7.0f);
+    for (int i = 0; i < 63; ++i)
+        draft->stepHistory(1);
+    draft->stepHistory(1);
+    EXPECT_EQ(draft->historyIndex, 63u) << "redo at the last does nothing";
+    EXPECT_EQ(draft->scene.gameObjects[1].position.x, 70.0f);
+}
+
+TEST(PrefabDraftHistory, SnapshotsOverTheByteLimitKeepTheLastTwo)
+{
+    auto draft = draftOf(crateScene());
+    for (char c : {'x', 'y', 'z'})
+    {
+        draft->scene.gameObjects[1].name.assign(70u << 20, c);
+        draft->changed = true;
+        draft->takeSnapshot();
+    }
+    ASSERT_EQ(draft->history.size(), 2u);
+    EXPECT_EQ(draft->historyIndex, 1u);
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects[1].name[0], 'y');
+}
+
+TEST(PrefabDraftHistory, AnEditUndoneByHandAddsNoSnapshotAndKeepsRedo)
+{
+    auto draft = draftOf(crateScene());
+    draft->scene.gameObjects[2].name = "Changed";
+    draft->changed = true;
+    draft->takeSnapshot();
+    draft->stepHistory(-1);
+    ASSERT_EQ(draft->scene.gameObjects[2].name, "Side");
+    EXPECT_FALSE(draft->isDirty());
+
+    draft->scene.gameObjects[2].name = "Other";
+    draft->changed = true;
+    EXPECT_TRUE(draft->isDirty()) << "a pending edit is dirty";
+    draft->scene.gameObjects[2].name = "Side";
+    draft->takeSnapshot();
+    EXPECT_EQ(draft->history.size(), 2u);
+    draft->stepHistory(1);
+    EXPECT_EQ(draft->scene.gameObjects[2].name, "Changed") << "the redo snapshot stayed";
+    EXPECT_TRUE(draft->isDirty());
+}
+
+TEST(PrefabDraftHistory, UndoToFewerObjectsSelectsTheLastAndDiscardGoesBackToTheSavedScene)
+{
+    auto draft = draftOf(crateScene());
+    draft->scene.gameObjects.push_back(makeObject("Extra", "e", "r"));
+    draft->changed = true;
+    draft->takeSnapshot();
+    draft->selectedIndex = 4;
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects.size(), 4u);
+    EXPECT_EQ(draft->selectedIndex, 3u);
+
+    draft->stepHistory(1);
+    draft->status = "old notice";
+    draft->selectedIndex = 2;
+    draft->discard();
+    EXPECT_EQ(draft->scene.gameObjects.size(), 4u);
+    EXPECT_EQ(draft->history.size(), 1u);
+    EXPECT_EQ(draft->historyIndex, 0u);
+    EXPECT_EQ(draft->selectedIndex, 0u);
+    EXPECT_TRUE(draft->status.empty());
+    EXPECT_FALSE(draft->isDirty());
+}
+
+// ---- Transform and hierarchy rules
+
+TEST(PrefabDraftTransform, MovingAParentCarriesItsSubtreeOnly)
+{
+    auto draft = draftOf(crateScene());
+    draft->selectedIndex = 1;  // "Lid", parent of "Nail"
+    const glm::quat turn = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    const glm::mat4 world = GX::Transform::makeTransformMatrix(glm::vec3(5, 3, 3), turn, glm::vec3(2.0f));
+    draft->setSelectedWorldMatrix(world);
+
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[1]), glm::vec3(5, 3, 3)));
+    EXPECT_TRUE(near(draft->scene.gameObjects[1].scale.getValue(), glm::vec3(2.0f)));
+    // The nail sat one unit above the lid: now two units above (scale 2) at the lid's new place.
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[3]), glm::vec3(5, 5, 3)));
+    EXPECT_TRUE(near(draft->scene.gameObjects[3].scale.getValue(), glm::vec3(2.0f)));
+    const glm::quat nailTurn = draft->scene.gameObjects[3].rotation.getValue();
+    EXPECT_NEAR(std::fabs(glm::dot(nailTurn, turn)), 1.0f, 1e-5f);
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[2]), glm::vec3(2, 2, 3))) << "a sibling stays";
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[0]), glm::vec3(1, 2, 3))) << "the parent stays";
+    EXPECT_TRUE(draft->changed);
+    EXPECT_TRUE(draft->previewDirty);
+}
+
+TEST(PrefabDraftTransform, ZeroScaleIsRefusedAndAnUndecomposableChildKeepsItsValues)
+{
+    GX::SScene scene = crateScene();
+    scene.gameObjects[1].scale = glm::vec3(0, 1, 1);
+    auto draft = draftOf(scene);
+    draft->previewDirty = false;
+    draft->selectedIndex = 1;
+    draft->setSelectedWorldMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(9, 9, 9)));
+    EXPECT_EQ(draft->status, "Cannot transform a prefab object with zero scale.");
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[1]), glm::vec3(1, 3, 3)));
+    EXPECT_FALSE(draft->changed);
+    EXPECT_FALSE(draft->previewDirty);
+
+    auto other = draftOf(crateScene());
+    other->scene.gameObjects[3].position = glm::vec3(std::nanf(""), 0, 0);
+    other->selectedIndex = 1;
+    other->setSelectedWorldMatrix(glm::translate(glm::mat4(1.0f), glm::vec3(1, 10, 3)));
+    EXPECT_TRUE(near(position(other->scene.gameObjects[1]), glm::vec3(1, 10, 3)));
+    EXPECT_TRUE(std::isnan(other->scene.gameObjects[3].position.x)) << "kept as it was";
+    EXPECT_EQ(other->scene.gameObjects[3].position.y, 0.0f);
+}
+
+TEST(PrefabDraftHierarchy, ValidityRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<GX::SGameObject> objects;
+        bool valid;
+    };
+    const std::vector<Case> cases = {
+        {"one root with children", crateScene().gameObjects, true},
+        {"no objects", {}, false},
+        {"two roots", {makeObject("A", "a", ""), makeObject("B", "b", "")}, false},
+        {"parents naming each other",
+         {makeObject("R", "r", ""), makeObject("A", "a", "b"), makeObject("B", "b", "a")},
+         false},
+        {"a unique name twice", {makeObject("R", "r", ""), makeObject("A", "a", "r"), makeObject("B", "a", "r")}, false},
+        {"an empty unique name", {makeObject("R", "r", ""), makeObject("A", "", "r")}, false},
+        {"a parent outside the draft makes a second root", {makeObject("R", "r", ""), makeObject("A", "a", "gone")}, false},
+        {"only a parent outside the draft", {makeObject("A", "a", "gone"), makeObject("B", "b", "a")}, true},
+    };
+    for (const Case& c : cases)
+    {
+        GX::Draft draft;
+        draft.scene.gameObjects = c.objects;
+        EXPECT_EQ(draft.isHierarchyValid(), c.valid) << c.what;
+    }
+
+    GX::Draft draft;
+    draft.scene = crateScene();
+    EXPECT_EQ(draft.collectSubtree(1), (std::unordered_set<std::string>{"a", "c"}));
+    EXPECT_EQ(draft.collectSubtree(0).size(), 4u);
+    EXPECT_TRUE(draft.isRoot(0));
+    EXPECT_FALSE(draft.isRoot(3));
+}
+
+// ---- Opening and saving in a scratch project
+
+namespace
+{
+    class PrefabFileTest : public ::testing::Test, public TestSupport::MainWindowScratch
+    {
+    protected:
+        void SetUp() override
+        {
+            openWindow("norva_prefab_draft_");
+            fs::create_directories(fs::path(assets) / "Prefabs");
+            writePrefab("Prefabs/Crate.prefab", crateScene());
+        }
+
+        void TearDown() override
+        {
+            GX::PrefabEditorWindow::closeDraft();
+            GX::PrefabEditorWindow::beforeReplace = nullptr;
+            GX::MainWindow::playMode = false;
+            GX::Prefab::unloadAll();
+            closeWindow();
+        }
+
+        void writePrefab(const std::string& path, GX::SScene scene)
+        {
+            writeAll(fs::path(assets) / path, GX::serializePrefab(scene));
+        }
+
+        fs::path file(const std::string& path = "Prefabs/Crate.prefab") const { return fs::path(assets) / path; }
+        fs::path backups() const { return fs::path(project->libraryFolder) / "PrefabBackups"; }
+
+        std::vector<fs::path> backupFiles() const
+        {
+            std::vector<fs::path> found;
+            if (fs::exists(backups()))
+                for (const auto& entry : fs::directory_iterator(backups()))
+                    found.push_back(entry.path());
+            return found;
+        }
+
+        bool temporaryLeft() const
+        {
+            for (const auto& entry : fs::directory_iterator(file().parent_path()))
+                if (entry.path().filename().string().find(".editing-") != std::string::npos)
+                    return true;
+            return false;
+        }
+
+        // Opens the crate and renames its lid: a dirty draft.
+        std::shared_ptr<GX::Draft> openEdited()
+        {
+            GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+            auto draft = GX::PrefabEditorWindow::currentDraft();
+            if (draft)
+            {
+                draft->scene.gameObjects[1].name = "New lid";
+                draft->changed = true;
+            }
+            return draft;
+        }
+    };
+}
+
+TEST_F(PrefabFileTest, OpenRefusesBadFilesAndKeepsTheOpenDraft)
+{
+    const std::string savedLogFile = GX::Debug::logFilePath;
+    GX::Debug::logFilePath = (root / "editor.log").string();
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    const auto first = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->scene.gameObjects.size(), 4u);
+    EXPECT_FALSE(first->isDirty());
+
+    GX::SScene twoRoots;
+    twoRoots.gameObjects = {makeObject("A", "a", ""), makeObject("B", "b", "")};
+    writePrefab("Prefabs/TwoRoots.prefab", twoRoots);
+    writePrefab("Prefabs/Empty.prefab", GX::SScene());
+    GX::SScene sceneRecord = crateScene();
+    {
+        std::ofstream out(file("Prefabs/Level.prefab"), std::ios::binary);
+        GX::BinarySerializer serializer;
+        serializer.serialize(out, &sceneRecord, "Scene");
+    }
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Prefabs/TwoRoots.prefab", "Cannot edit prefab: Prefab hierarchy is invalid"},
+        {"Prefabs/Empty.prefab", "Cannot edit prefab: Prefab has no objects"},
+        {"Prefabs/Level.prefab", "Cannot edit prefab: Incompatible data type"},
+        {"Prefabs/Missing.prefab", "Cannot edit prefab: Cannot read prefab"},
+    };
+    for (const auto& [path, message] : cases)
+    {
+        log.clear();
+        GX::PrefabEditorWindow::open(path);
+        EXPECT_TRUE(logged(message, GX::Debug::Error)) << path;
+        EXPECT_EQ(GX::PrefabEditorWindow::currentDraft(), first) << path;
+        EXPECT_TRUE(first->open);
+    }
+    EXPECT_NE(readAll(GX::Debug::logFilePath).find("Cannot edit prefab: Prefab hierarchy is invalid"),
+              std::string::npos)
+        << "written to the log file";
+    GX::Debug::logFilePath = savedLogFile;
+}
+
+TEST_F(PrefabFileTest, OpeningTheOpenPathReadsNothingAndPlayModeOpensNothing)
+{
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    const auto draft = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(draft, nullptr);
+    draft->focusRequest = draft->attachRequest = false;
+    fs::remove(file());
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft(), draft);
+    EXPECT_TRUE(draft->focusRequest);
+    EXPECT_TRUE(draft->attachRequest);
+    EXPECT_TRUE(log.empty());
+
+    GX::PrefabEditorWindow::closeDraft();
+    EXPECT_FALSE(draft->open);
+    writePrefab("Prefabs/Crate.prefab", crateScene());
+    GX::MainWindow::playMode = true;
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft(), nullptr);
+}
+
+TEST_F(PrefabFileTest, AnotherPathWhileDirtyAsksAndEachAnswerDoesItsPart)
+{
+    writePrefab("Prefabs/Barrel.prefab", crateScene());
+    const std::string question = "Unsaved prefab|Save changes to the prefab?\nYes: save. No: discard. Cancel: keep editing.";
+
+    auto draft = openEdited();
+    ASSERT_NE(draft, nullptr);
+    answer = GX::DialogAnswer::Cancel;
+    GX::PrefabEditorWindow::open("Prefabs/Barrel.prefab");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], question);
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft(), draft) << "Cancel keeps";
+
+    // Yes with a save that fails (the file changed on disk): the draft stays.
+    const std::string original = readAll(file());
+    writeAll(file(), original + "x");
+    answer = GX::DialogAnswer::Yes;
+    GX::PrefabEditorWindow::open("Prefabs/Barrel.prefab");
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft(), draft);
+    EXPECT_EQ(draft->status, "Prefab changed on disk. Close this draft and reopen it before saving.");
+    writeAll(file(), original);
+
+    GX::PrefabEditorWindow::open("Prefabs/Barrel.prefab");
+    auto barrel = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(barrel, draft) << "Yes replaces after a good save";
+    EXPECT_FALSE(draft->open);
+    EXPECT_EQ(GX::deserializePrefab(readAll(file())).gameObjects[1].name, "New lid");
+
+    barrel->scene.gameObjects[2].name = "Hoop";
+    barrel->changed = true;
+    answer = GX::DialogAnswer::No;
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft()->path, "Prefabs/Crate.prefab") << "No replaces";
+    EXPECT_EQ(GX::deserializePrefab(readAll(file("Prefabs/Barrel.prefab"))).gameObjects[2].name, "Side")
+        << "without saving";
+}
+
+TEST_F(PrefabFileTest, SaveBacksUpReplacesAndLogs)
+{
+    const std::string before = readAll(file());
+    auto draft = openEdited();
+    ASSERT_NE(draft, nullptr);
+    ASSERT_TRUE(GX::PrefabEditorWindow::saveDraft(*draft));
+
+    EXPECT_EQ(readAll(file()), GX::serializePrefab(draft->scene));
+    EXPECT_EQ(GX::deserializePrefab(readAll(file())).gameObjects[1].name, "New lid");
+    const auto found = backupFiles();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_TRUE(std::regex_match(found[0].filename().string(), std::regex(R"(Crate\.prefab\.[0-9]{17}\.bak)")))
+        << found[0];
+    EXPECT_EQ(readAll(found[0]), before);
+    EXPECT_FALSE(temporaryLeft());
+    EXPECT_TRUE(logged("Prefab saved: Prefabs/Crate.prefab; previous version backed up in Library/PrefabBackups",
+                       GX::Debug::Info));
+    EXPECT_FALSE(draft->isDirty());
+    EXPECT_TRUE(draft->status.empty());
+
+    // The registered prefab reads the new contents.
+    GX::Prefab* prefab = GX::Prefab::load(assets, "Prefabs/Crate.prefab");
+    ASSERT_NE(prefab, nullptr);
+    EXPECT_EQ(prefab->scene.objectCount(), 4u);
+
+    // An unchanged draft saves all the same, with a new backup.
+    ASSERT_TRUE(GX::PrefabEditorWindow::saveDraft(*draft));
+    EXPECT_EQ(backupFiles().size(), 2u);
+}
+
+TEST_F(PrefabFileTest, FailedSavesLeaveTheFileAsItWas)
+{
+    const std::string original = readAll(file());
+    auto draft = openEdited();
+    ASSERT_NE(draft, nullptr);
+
+    // Changed by another program: nothing written, no backup.
+    writeAll(file(), original + "other");
+    EXPECT_FALSE(GX::PrefabEditorWindow::saveDraft(*draft));
+    EXPECT_EQ(draft->status, "Prefab changed on disk. Close this draft and reopen it before saving.");
+    EXPECT_TRUE(backupFiles().empty());
+    writeAll(file(), original);
+
+    // Changed between the write and the replace.
+    GX::PrefabEditorWindow::beforeReplace = [&] { writeAll(file(), original + "meanwhile"); };
+    EXPECT_FALSE(GX::PrefabEditorWindow::saveDraft(*draft));
+    EXPECT_EQ(draft->status, "Prefab changed on disk while saving");
+    EXPECT_EQ(readAll(file()), original + "meanwhile");
+    EXPECT_EQ(backupFiles().size(), 1u);
+    EXPECT_FALSE(temporaryLeft());
+    GX::PrefabEditorWindow::beforeReplace = nullptr;
+    writeAll(file(), original);
+
+    // Read-only (no write bit; root too): a backup, no temporary file, the file unchanged.
+    fs::permissions(file(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_FALSE(GX::PrefabEditorWindow::saveDraft(*draft));
+    EXPECT_EQ(draft->status, "Cannot replace prefab file");
+    EXPECT_EQ(readAll(file()), original);
+    EXPECT_EQ(backupFiles().size(), 2u);
+    EXPECT_FALSE(temporaryLeft());
+    fs::permissions(file(), fs::perms::owner_write, fs::perm_options::add);
+
+    // An invalid hierarchy.
+    draft->scene.gameObjects.push_back(makeObject("Loose", "l", ""));
+    EXPECT_FALSE(GX::PrefabEditorWindow::saveDraft(*draft));
+    EXPECT_EQ(draft->status, "Prefab must have one root, unique objects and no hierarchy cycles.");
+    EXPECT_EQ(readAll(file()), original);
+    EXPECT_TRUE(draft->isDirty());
+}
+
+TEST_F(PrefabFileTest, TheMainWindowsHooksReachTheDraft)
+{
+    GX::MainWindow& w = *window;
+    EXPECT_FALSE(w.hooks.prefabDraftOpen());
+    EXPECT_TRUE(w.hooks.confirmCloseDraft()) << "nothing to ask about";
+    auto draft = openEdited();
+    ASSERT_NE(draft, nullptr);
+    EXPECT_TRUE(w.hooks.prefabDraftOpen());
+    w.hooks.stepDraftHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects[1].name, "Lid") << "undo took the pending edit first, then went back";
+    w.hooks.stepDraftHistory(1);
+    EXPECT_EQ(draft->scene.gameObjects[1].name, "New lid");
+    EXPECT_TRUE(w.hooks.saveDraft());
+    answer = GX::DialogAnswer::Cancel;
+    EXPECT_TRUE(w.hooks.confirmCloseDraft()) << "saved: no question";
+    EXPECT_TRUE(questions.empty());
+    w.hooks.closeDraft();
+    EXPECT_FALSE(w.hooks.prefabDraftOpen());
+}
+
+// Prefabs the engine writes from real models open, save unchanged and instantiate as before.
+TEST_F(PrefabFileTest, RealModelsRoundTrip)
+{
+    const std::vector<std::string> sources = {
+        "/usr/share/assimp/models/glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb",
+        "/usr/share/assimp/models/Collada/duck.dae",
+    };
+    for (const std::string& source : sources)
+    {
+        if (!fs::exists(source))
+            GTEST_SKIP() << source << " is not installed (assimp-testmodels)";
+        const std::string name = fs::path(source).filename().string();
+        fs::copy_file(source, fs::path(assets) / name);
+        GX::GameObject* model = GX::instantiateModel(assets, name);
+        ASSERT_NE(model, nullptr) << name;
+        const std::string path = "Prefabs/" + name + ".prefab";
+        ASSERT_TRUE(GX::Scene::savePrefab(assets, path, model)) << name;
+        const GX::SScene written = GX::deserializePrefab(readAll(file(path)));
+        ASSERT_GT(written.gameObjects.size(), 1u) << name;
+
+        GX::PrefabEditorWindow::open(path);
+        auto draft = GX::PrefabEditorWindow::currentDraft();
+        ASSERT_NE(draft, nullptr) << name;
+        EXPECT_FALSE(draft->isDirty());
+        ASSERT_TRUE(GX::PrefabEditorWindow::saveDraft(*draft)) << draft->status;
+        EXPECT_TRUE(GX::deserializePrefab(readAll(file(path))) == written) << name << " saved unchanged";
+
+        GX::Prefab* prefab = GX::Prefab::load(assets, path);
+        ASSERT_NE(prefab, nullptr);
+        GX::GameObject* instance = GX::Scene::instantiatePrefab(prefab->scene, glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
+        ASSERT_NE(instance, nullptr);
+        std::vector<GX::Transform*> all = GX::Transform::getAllChildren(instance->getTransform());
+        all.push_back(instance->getTransform());
+        std::size_t objects = 0, renderers = 0;
+        for (GX::Transform* t : all)
+        {
+            ++objects;
+            renderers += t->getGameObject()->getComponent<GX::Component>("MeshRenderer") != nullptr;
+        }
+        std::size_t writtenRenderers = 0;
+        for (const GX::SGameObject& o : written.gameObjects)
+            writtenRenderers += o.meshRenderers.size();
+        EXPECT_EQ(objects, written.gameObjects.size()) << name;
+        EXPECT_EQ(renderers, writtenRenderers) << name;
+        GX::PrefabEditorWindow::closeDraft();
+    }
+}
+
+// ---- The hierarchy pane
+
+namespace
+{
+    class PrefabPaneTest : public ::testing::Test
+    {
+    protected:
+        NorvaEditorTest::UiHarness ui{400, 900};
+        std::shared_ptr<GX::Draft> draft = draftOf(crateScene());
+
+        NorvaEditorTest::Draw pane()
+        {
+            return [this] { ui.window([this] { draft->drawTree(); }); };
+        }
+
+        ImVec2 row(std::size_t index) const
+        {
+            const GX::Draft::RowRect& r = draft->rowRects.at(index);
+            // On the label, right of the open arrow.
+            return ImVec2(r.minX + 30.0f, (r.minY + r.maxY) * 0.5f);
+        }
+
+        bool drawn(std::size_t index) const { return draft->rowRects.at(index).maxY > 0.0f; }
+
+        // "Add child" starts the first line; "Delete" follows it.
+        ImVec2 addChildButton() const { return ImVec2(20.0f, 17.0f); }
+        ImVec2 deleteButton() const { return ImVec2(20.0f + ImGui::CalcTextSize("Add child").x + 20.0f, 17.0f); }
+
+        void select(std::size_t index) { ui.click(row(index), pane()); }
+        void dragRow(std::size_t from, std::size_t onto) { ui.drag(row(from), row(onto), 6, pane()); }
+    };
+}
+
+TEST_F(PrefabPaneTest, RowsSelectAndTheRootHasNoDelete)
+{
+    ui.frame(pane());
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(drawn(i)) << i;
+    EXPECT_LT(draft->rowRects[1].minY, draft->rowRects[3].minY) << "the nail below its lid";
+    EXPECT_LT(draft->rowRects[3].minY, draft->rowRects[2].minY) << "then the side";
+    EXPECT_GT(draft->rowRects[3].minX, draft->rowRects[1].minX) << "indented";
+
+    draft->attachRequest = false;
+    select(2);
+    EXPECT_EQ(draft->selectedIndex, 2u);
+    EXPECT_TRUE(draft->attachRequest);
+
+    select(0);
+    ui.click(deleteButton(), pane());
+    EXPECT_EQ(draft->scene.gameObjects.size(), 4u) << "no Delete on the root";
+}
+
+TEST_F(PrefabPaneTest, AddChildAndDeleteAreOneHistoryStepEach)
+{
+    ui.frame(pane());
+    select(1);
+    ui.click(addChildButton(), pane());
+    ASSERT_EQ(draft->scene.gameObjects.size(), 5u);
+    const GX::SGameObject& child = draft->scene.gameObjects[4];
+    EXPECT_EQ(child.name, "GameObject");
+    EXPECT_EQ(child.parentName, "a");
+    EXPECT_EQ(child.uniqueName.size(), 36u);
+    EXPECT_TRUE(near(position(child), glm::vec3(1, 3, 3))) << "at its parent's place";
+    EXPECT_EQ(draft->selectedIndex, 4u);
+
+    select(1);  // commits the pending edit
+    ui.click(deleteButton(), pane());
+    EXPECT_EQ(draft->scene.gameObjects.size(), 2u) << "the lid with the nail and the new child";
+    EXPECT_EQ(draft->selectedIndex, 0u);
+    draft->takeSnapshot();
+    ASSERT_EQ(draft->history.size(), 3u);
+
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects.size(), 5u);
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects.size(), 4u);
+    draft->stepHistory(1);
+    draft->stepHistory(1);
+    EXPECT_EQ(draft->scene.gameObjects.size(), 2u);
+}
+
+TEST_F(PrefabPaneTest, AddChildUnderAZeroScaleObjectGetsTheDefaultTransform)
+{
+    draft->scene.gameObjects[2].scale = glm::vec3(1, 0, 1);
+    ui.frame(pane());
+    select(2);
+    ui.click(addChildButton(), pane());
+    ASSERT_EQ(draft->scene.gameObjects.size(), 5u);
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[4]), glm::vec3(0.0f)));
+    EXPECT_TRUE(near(draft->scene.gameObjects[4].scale.getValue(), glm::vec3(1.0f)));
+}
+
+TEST_F(PrefabPaneTest, DropsKeepTheHierarchyValid)
+{
+    ui.frame(pane());
+    const std::string before = GX::serializePrefab(draft->scene);
+    dragRow(1, 3);  // the lid onto its own nail
+    dragRow(1, 1);  // onto itself
+    dragRow(0, 2);  // the root
+    EXPECT_EQ(GX::serializePrefab(draft->scene), before);
+    EXPECT_FALSE(draft->changed);
+
+    dragRow(3, 0);  // the nail onto the root: a direct child, same world place
+    EXPECT_EQ(draft->scene.gameObjects[3].parentName, "r");
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[3]), glm::vec3(1, 4, 3)));
+    EXPECT_TRUE(draft->changed);
+    draft->takeSnapshot();
+    draft->stepHistory(-1);
+    EXPECT_EQ(draft->scene.gameObjects[3].parentName, "a") << "one undoable step";
+}
+
+TEST_F(PrefabPaneTest, DeepSameNamedAndDisabledObjects)
+{
+    GX::SScene scene;
+    scene.gameObjects.push_back(makeObject("Root", "n0", ""));
+    for (int i = 1; i <= 70; ++i)
+        scene.gameObjects.push_back(makeObject("Link", "n" + std::to_string(i), "n" + std::to_string(i - 1)));
+    scene.gameObjects[5].enabled = false;
+    draft = draftOf(scene);
+    ui.frame(pane());
+    for (std::size_t i = 0; i <= 70; ++i)
+        EXPECT_TRUE(drawn(i)) << i;
+    // Depth 64 is the deepest under the root; 65 starts again at the top level, after the rooted tree.
+    EXPECT_GT(draft->rowRects[65].minY, draft->rowRects[64].minY);
+    EXPECT_LT(draft->rowRects[65].minX, draft->rowRects[64].minX);
+    EXPECT_FLOAT_EQ(draft->rowRects[65].minX, draft->rowRects[0].minX);
+
+    // Two rows named "Link" each select their own object.
+    select(7);
+    EXPECT_EQ(draft->selectedIndex, 7u);
+    select(8);
+    EXPECT_EQ(draft->selectedIndex, 8u);
+
+    // The pane's text as Dear ImGui logs it: " (disabled)" follows the disabled name only.
+    std::string text;
+    ui.frame([&] {
+        ui.window([&] {
+            ImGui::LogToBuffer();
+            draft->drawTree();
+            text = GImGui->LogBuffer.c_str();
+            ImGui::LogFinish();
+        });
+    });
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n') > 0, true);
+    std::size_t disabled = 0;
+    for (std::size_t at = text.find("Link (disabled)"); at != std::string::npos; at = text.find("Link (disabled)", at + 1))
+        ++disabled;
+    EXPECT_EQ(disabled, 1u) << text;
+}
