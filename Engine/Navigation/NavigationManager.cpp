@@ -65,16 +65,26 @@ namespace GX
             return true;
         }
 
-        // A compressed layer whose header a build could have written.
+        // A compressed layer whose header a build could have written: its bounds
+        // finite and ordered (the mesh's tile lookup is built from them).
         bool plausibleLayer(const unsigned char* data, int size)
         {
             if (size < int(layerHeaderSize))
                 return false;
             auto header = get<dtTileCacheLayerHeader>(data);
+            for (int axis = 0; axis < 3; ++axis)
+                if (!std::isfinite(header.bmin[axis]) || !std::isfinite(header.bmax[axis])
+                    || header.bmin[axis] > header.bmax[axis])
+                    return false;
             return header.magic == DT_TILECACHE_MAGIC && header.version == DT_TILECACHE_VERSION && header.width > 0
                    && header.height > 0 && header.minx <= header.maxx && header.maxx < header.width
                    && header.miny <= header.maxy && header.maxy < header.height && header.tlayer >= 0
                    && header.tlayer < 32 && header.hmin <= header.hmax;
+        }
+
+        void logDamage(const std::string& name, const std::string& what)
+        {
+            Debug::logError(Debug::loadingError(name, "navigation mesh") + what);
         }
     }
 
@@ -214,7 +224,7 @@ namespace GX
         const std::string& assets = Engine::getSingleton()->assetsPath;
         auto bytes = IO::readDataFile(assets, navMeshPathFor(s.scenePath));
         if (bytes)
-            loadFromMemory(bytes->data(), bytes->size());
+            loadFromMemory(bytes->data(), bytes->size(), assets + navMeshPathFor(s.scenePath));
     }
 
     bool NavigationManager::loadFromFile(const std::string& path)
@@ -225,10 +235,10 @@ namespace GX
             navigationState().freeMesh();
             return false;
         }
-        return loadFromMemory(bytes->data(), bytes->size());
+        return loadFromMemory(bytes->data(), bytes->size(), path);
     }
 
-    bool NavigationManager::loadFromMemory(const unsigned char* data, size_t size)
+    bool NavigationManager::loadFromMemory(const unsigned char* data, size_t size, const std::string& name)
     {
         NavigationState& s = navigationState();
         s.freeMesh();
@@ -239,7 +249,10 @@ namespace GX
         auto cacheParams = get<dtTileCacheParams>(data + 40);
         static_assert(sizeof(dtNavMeshParams) == 28 && sizeof(dtTileCacheParams) == 52, "file header layout");
         if (!plausible(meshParams, cacheParams))
+        {
+            logDamage(name, "the header holds values no build writes");
             return false;
+        }
 
         s.navMesh = dtAllocNavMesh();
         if (!s.navMesh || dtStatusFailed(s.navMesh->init(&meshParams)))
@@ -264,9 +277,13 @@ namespace GX
             auto dataSize = get<std::int32_t>(data + at + 4);
             at += 8;
             // A size that is negative, past the end or under a layer header ends the read.
-            if (ref == 0 || dataSize <= 0 || size_t(dataSize) > size - at
-                || !plausibleLayer(data + at, dataSize))
+            if (ref == 0 || dataSize <= 0 || size_t(dataSize) > size - at)
                 break;
+            if (!plausibleLayer(data + at, dataSize))
+            {
+                logDamage(name, "tile " + std::to_string(i) + " has a damaged layer header");
+                break;
+            }
             auto* tile = static_cast<unsigned char*>(dtAlloc(size_t(dataSize), DT_ALLOC_PERM));
             if (!tile)
                 break;
@@ -274,6 +291,7 @@ namespace GX
             at += size_t(dataSize);
             if (!consistentLayer(tile, dataSize, s.compressor))
             {
+                logDamage(name, "tile " + std::to_string(i) + " has damaged layer data");
                 dtFree(tile);
                 break;
             }

@@ -82,9 +82,11 @@ namespace GX
         static const std::string& getScenePath();
         // Frees the mesh and loads the scene's file from the assets folder or its archive.
         static void loadNavMesh();
-        // Reads a ".navmesh" file; false when no mesh came of it.
+        // Reads a ".navmesh" file; false when no mesh came of it. Damage past the
+        // header ends the read (the tiles before it stay); values no build writes are
+        // logged as the loading error of `name` (the file's path for messages).
         static bool loadFromFile(const std::string& path);
-        static bool loadFromMemory(const unsigned char* data, size_t size);
+        static bool loadFromMemory(const unsigned char* data, size_t size, const std::string& name = "");
         // Writes the tile cache as a ".navmesh" file (atomic); false with an error logged on failure.
         static bool saveToFile(const std::string& path);
 

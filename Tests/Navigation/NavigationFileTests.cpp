@@ -104,6 +104,68 @@ TEST_F(NavigationFile, DamagedFilesLoadWhatComesBeforeTheDamage)
     EXPECT_EQ(int32At(*empty, 8), 0);
 }
 
+TEST_F(NavigationFile, LayersWithNonFiniteBoundsAreRefusedAndPathsStillWork)
+{
+    auto bytes = built();
+    ASSERT_GE(tiles().size(), 2u);
+    const glm::vec3 from(-8, 0, -8), to(8, 0, 8);
+    ASSERT_TRUE(GX::NavMeshAgent::findPath(from, to).found);
+    const size_t first = 92 + 8;
+    const size_t second = first + size_t(int32At(bytes, 96)) + 8;
+    // The layer header's bounds: bmin x, y, z then bmax x, y, z, from byte 20.
+    constexpr size_t boundsAt = 20;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const float bad : {nan, inf, -inf})
+        for (int field = 0; field < 6; ++field)
+            for (const size_t tile : {first, second})
+            {
+                SCOPED_TRACE(std::to_string(bad) + " in bound " + std::to_string(field) + " of tile at " +
+                             std::to_string(tile));
+                auto damaged = bytes;
+                std::memcpy(damaged.data() + tile + boundsAt + size_t(field) * 4, &bad, 4);
+                errors.clear();
+                // The mesh keeps the tiles before the damaged one.
+                ASSERT_TRUE(GX::NavigationManager::loadFromMemory(damaged.data(), damaged.size(), "Level1.navmesh"));
+                EXPECT_EQ(tiles().size(), tile == first ? 0u : 1u);
+                ASSERT_EQ(errors.size(), 1u);
+                EXPECT_EQ(errors[0].rfind("[Level1.navmesh] Error loading navigation mesh: tile ", 0), 0u) << errors[0];
+                // Queries on what was kept answer without touching the damage.
+                const auto path = GX::NavMeshAgent::findPath(from, to);
+                if (tile == first)
+                    EXPECT_FALSE(path.found);
+                GX::NavMeshAgent::findPath(to, from);
+                GX::NavigationManager::getDebugTriangles();
+            }
+    // Bounds out of order are refused the same way.
+    auto swapped = bytes;
+    const float low = -50.0f;
+    std::memcpy(swapped.data() + first + boundsAt + 12, &low, 4);
+    errors.clear();
+    ASSERT_TRUE(GX::NavigationManager::loadFromMemory(swapped.data(), swapped.size()));
+    EXPECT_TRUE(tiles().empty());
+    EXPECT_EQ(errors.size(), 1u);
+    // The sound file still loads whole, silently, and finds its path.
+    errors.clear();
+    ASSERT_TRUE(GX::NavigationManager::loadFromMemory(bytes.data(), bytes.size()));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(GX::NavMeshAgent::findPath(from, to).found);
+}
+
+TEST_F(NavigationFile, ASceneWithANonFiniteLayerLogsItsLoadingErrorOnOpening)
+{
+    auto bytes = built();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(bytes.data() + 100 + 20, &nan, 4);
+    const std::string file = root + "Assets/Scenes/Level1/Level1.navmesh";
+    ASSERT_TRUE(GX::IO::writeFileAtomic(file, bytes.data(), bytes.size()));
+    GX::NavigationManager::setScenePath("");
+    errors.clear();
+    GX::NavigationManager::setScenePath("Scenes/Level1.scene");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("[" + file + "] Error loading navigation mesh: "), std::string::npos) << errors[0];
+    EXPECT_FALSE(GX::NavMeshAgent::findPath(glm::vec3(-8, 0, -8), glm::vec3(8, 0, 8)).found);
+}
+
 TEST_F(NavigationFile, MutatedFilesNeverCrash)
 {
     auto bytes = built();
