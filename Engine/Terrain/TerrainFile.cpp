@@ -256,6 +256,12 @@ namespace GX
                 Asset::readRecord(assets, path, record, fileType);
             if (record.size < 1 || record.size > maxSize || record.worldSize < 1)
                 throw std::invalid_argument(Serializer::readFailed);
+            // Checked before anything of that size is made.
+            const std::size_t samples = std::size_t(record.size) * std::size_t(record.size);
+            if (record.heights.size() < samples)
+                throw std::invalid_argument("the file holds " + std::to_string(record.heights.size()) +
+                                            " height samples, fewer than its size squared (" +
+                                            std::to_string(samples) + ")");
         }
         catch (const std::exception& e)
         {

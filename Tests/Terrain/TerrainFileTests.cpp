@@ -224,6 +224,46 @@ TEST_F(TerrainFileTests, MissingAndDamagedFilesChangeNothing)
     EXPECT_FALSE(GX::IO::fileExists(project->root.string() + "/Outside.terrain"));
 }
 
+TEST_F(TerrainFileTests, FilesWithFewerHeightsThanTheirSizeSquaredAreRefused)
+{
+    Terrain* terrain = makeTerrain(object);
+    terrain->getHeights()[3] = 9.0f;
+    struct Case
+    {
+        int size;
+        std::size_t heights;
+        bool loads;
+    };
+    // The largest size with no sample at all (a file of a few bytes), one sample short, and exactly enough.
+    for (const Case c : {Case{4096, 0, false}, Case{200, 200 * 200 - 1, false}, Case{3, 9, true}})
+    {
+        SCOPED_TRACE(c.size);
+        GX::STerrainData record;
+        record.size = c.size;
+        record.worldSize = 512;
+        record.heights.assign(c.heights, 2.5f);
+        writeBytes("Terrains/Short.terrain", GX::BinarySerializer::toBytes(record, "Terrain"));
+        log.clear();
+        terrain->load("Terrains/Short.terrain");
+        const std::string error = "[" + project->assetsFolder + "Terrains/Short.terrain] Error loading terrain: " +
+                                  "the file holds " + std::to_string(c.heights) +
+                                  " height samples, fewer than its size squared (" +
+                                  std::to_string(std::size_t(c.size) * std::size_t(c.size)) + ")";
+        EXPECT_EQ(logged(error, GX::Debug::Error), !c.loads);
+        if (c.loads)
+        {
+            EXPECT_EQ(terrain->getSize(), 3);
+            EXPECT_EQ(terrain->getHeights()[8], 2.5f);
+            continue;
+        }
+        // The terrain keeps what it had.
+        EXPECT_EQ(terrain->getSize(), 128);
+        EXPECT_EQ(terrain->getWorldSize(), 256);
+        EXPECT_EQ(terrain->getHeights()[3], 9.0f);
+        EXPECT_FALSE(terrain->isSavable());
+    }
+}
+
 TEST_F(TerrainFileTests, WritingFailuresReachTheCaller)
 {
     Terrain* terrain = makeTerrain(object);
