@@ -156,9 +156,9 @@ namespace GX
             e.size = r.size.getValue();
             e.timeScale = r.timeScale;
             e.emissionRate = r.emissionRate;
-            e.emissionCount = r.emissionCount;
+            e.setEmissionCount(r.emissionCount);
             e.duration = r.duration;
-            e.maxParticles = r.maxParticles;
+            e.setMaxParticles(r.maxParticles);
             e.startSizeMin = r.startSizeMin;
             e.startSizeMax = r.startSizeMax;
             e.lifeTimeMin = r.lifeTimeMin;

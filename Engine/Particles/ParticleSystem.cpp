@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "Components/Transform.h"
+#include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Core/Random.h"
@@ -136,6 +137,25 @@ namespace GX
             play();
     }
 
+    std::uint32_t ParticleEmitter::limited(std::uint32_t value, const char* setting)
+    {
+        if (value <= particleLimit)
+            return value;
+        if (!clampLogged)
+        {
+            clampLogged = true;
+            const GameObject* owner = system ? system->getGameObject() : nullptr;
+            Debug::logWarning(std::string("Particle emitter") + (owner ? " of \"" + owner->getName() + "\"" : "") +
+                              ": " + setting + " " + std::to_string(value) + " is above the limit of " +
+                              std::to_string(particleLimit) + "; clamped to it");
+        }
+        return particleLimit;
+    }
+
+    void ParticleEmitter::setEmissionCount(std::uint32_t value) { emissionCount = limited(value, "emission count"); }
+
+    void ParticleEmitter::setMaxParticles(std::uint32_t value) { maxParticles = limited(value, "max particles"); }
+
     void ParticleEmitter::freeBody(Particle& p, bool unlinkOthers)
     {
         if (p.body)
@@ -174,7 +194,10 @@ namespace GX
         else
         {
             emissionTimer = 0.0f;
-            for (std::uint32_t i = 0; i < emissionCount && particles.size() < maxParticles; ++i)
+            // Fields written directly stay within the limit too.
+            const std::uint32_t burst = std::min(emissionCount, particleLimit);
+            const std::size_t most = std::min(maxParticles, particleLimit);
+            for (std::uint32_t i = 0; i < burst && particles.size() < most; ++i)
                 spawnParticle();
         }
 

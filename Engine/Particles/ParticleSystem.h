@@ -229,6 +229,13 @@ namespace GX
         void update(float dt);
         // Stores the space and restarts a playing emitter.
         void setSimulationSpace(ParticleSimulationSpace space);
+        // The most particles an emitter keeps alive, and spawns in one burst: larger
+        // counts (a damaged file, a typed value) are clamped to it. The Editor's
+        // "Emission count" and "Max particles" fields offer up to this value.
+        static constexpr std::uint32_t particleLimit = 100000;
+        // Store the count clamped to particleLimit; the first clamp of an emitter is logged.
+        void setEmissionCount(std::uint32_t value);
+        void setMaxParticles(std::uint32_t value);
         // Copies the settings (not physics, not the modifiers) to another emitter.
         void copySettingsTo(ParticleEmitter* target);
         // Appends to target a copy of the modifier at index (index < modifier count).
@@ -319,6 +326,10 @@ namespace GX
     private:
         ParticleSimulationSpace simulationSpace = ParticleSimulationSpace::Local;
         ParticleSystem* system = nullptr;
+        bool clampLogged = false;
+
+        // The value within particleLimit, with the first clamp logged.
+        std::uint32_t limited(std::uint32_t value, const char* setting);
 
         template <typename M>
         M* appendModifier();

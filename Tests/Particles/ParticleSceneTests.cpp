@@ -8,6 +8,7 @@
 
 #include "Application/SceneAssetServiceImpl.h"
 #include "Assets/Material.h"
+#include "Core/Debug.h"
 #include "ParticleTestSupport.h"
 #include "Particles/ParticleKinds.h"
 #include "Serialization/Scene.h"
@@ -226,6 +227,40 @@ TEST_F(ParticleSceneTest, OutOfRangeEnumerationsLoadAsTheSafeCase)
     EXPECT_EQ(e->animationTimeMode, GX::ParticleAnimationTimeMode::Lifetime);
     EXPECT_EQ(static_cast<GX::ParticleDirectionModifier*>(e->getModifier(0))->type,
               GX::ParticleModifierType::Constant);
+}
+
+TEST_F(ParticleSceneTest, CountsAboveTheLimitLoadClampedWithOneWarningPerEmitter)
+{
+    std::vector<std::string> warnings;
+    GX::Debug::warningListener = [&warnings](std::string m) { warnings.push_back(m); };
+    const std::uint32_t limit = GX::ParticleEmitter::particleLimit;
+    struct Case
+    {
+        std::uint32_t emissionCount, maxParticles;
+        std::uint32_t expectedCount, expectedMax;
+        std::size_t warnings;
+    };
+    // Both fields above the limit warn once; values at the limit and below load as they are.
+    for (const Case c : {Case{4294967295u, 4294967295u, limit, limit, 1}, Case{limit + 1, 7, limit, 7, 1},
+                         Case{3, limit + 1, 3, limit, 1}, Case{limit, limit, limit, limit, 0}, Case{2, 100, 2, 100, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.emissionCount) + " " + std::to_string(c.maxParticles));
+        warnings.clear();
+        GX::SParticleEmitter emitterRecord;
+        emitterRecord.emissionCount = c.emissionCount;
+        emitterRecord.maxParticles = c.maxParticles;
+        GX::ParticleSystem* loaded = load(objectWith(emitterRecord));
+        ASSERT_NE(loaded, nullptr);
+        GX::ParticleEmitter* e = loaded->getEmitter(0);
+        EXPECT_EQ(e->emissionCount, c.expectedCount);
+        EXPECT_EQ(e->maxParticles, c.expectedMax);
+        ASSERT_EQ(warnings.size(), c.warnings);
+        if (c.warnings)
+            EXPECT_NE(warnings[0].find("is above the limit of " + std::to_string(limit) + "; clamped to it"),
+                      std::string::npos)
+                << warnings[0];
+    }
+    GX::Debug::clearListeners();
 }
 
 TEST_F(ParticleSceneTest, AMaterialThatCannotBeLoadedKeepsItsNameForTheNextSave)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Core/Debug.h"
 #include "ParticleTestSupport.h"
 
 using particletest::ParticleTest;
@@ -53,6 +54,35 @@ TEST_F(ParticleTest, CountNeverPassesMaxParticles)
         }
         EXPECT_EQ(highest, c.maxParticles);
     }
+}
+
+TEST_F(ParticleTest, HugeCountsSpawnNoMoreThanTheLimit)
+{
+    std::vector<std::string> warnings;
+    GX::Debug::warningListener = [&warnings](std::string m) { warnings.push_back(m); };
+    const std::uint32_t limit = GX::ParticleEmitter::particleLimit;
+    GX::ParticleEmitter* e = emitter();
+    e->lifeTimeMin = e->lifeTimeMax = 100.0f;
+    e->duration = 100.0f;
+    e->emissionRate = 0.0f;
+    // Through the setters: clamped, and the first clamp alone is logged.
+    e->setEmissionCount(4294967295u);
+    e->setMaxParticles(4000000000u);
+    e->setEmissionCount(limit + 5);
+    EXPECT_EQ(e->emissionCount, limit);
+    EXPECT_EQ(e->maxParticles, limit);
+    EXPECT_EQ(warnings.size(), 1u);
+    e->setEmissionCount(40);
+    EXPECT_EQ(e->emissionCount, 40u);
+    // Written directly, as the editor may: a burst still stops at the limit.
+    e->emissionCount = 4294967295u;
+    e->maxParticles = 4294967295u;
+    e->play();
+    steps(1);
+    EXPECT_EQ(e->particles.size(), std::size_t(limit));
+    steps(1);
+    EXPECT_EQ(e->particles.size(), std::size_t(limit));
+    GX::Debug::clearListeners();
 }
 
 TEST_F(ParticleTest, DurationOfZeroOrLessNeverStarts)
