@@ -84,9 +84,10 @@ namespace GX
         virtual void closeLibrary() {}
 
         // Scaled time gathered towards the fixed updates, and the time the
-        // fixed updates have reached (single-precision sums from zero).
-        float accumulatedTime = 0.0f;
-        float fixedUpdateTime = 0.0f;
+        // fixed updates have reached (sums from zero, in double precision so that
+        // a step still counts after years of game time).
+        double accumulatedTime = 0.0;
+        double fixedUpdateTime = 0.0;
 
         static RuntimeServices& get();
         // Installs an implementation (not owned); null restores the default.

@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <cmath>
+#include <string>
+
+#include "Core/Debug.h"
+
 namespace GX
 {
     float Time::deltaTime = 0.0f;
@@ -16,6 +21,18 @@ namespace GX
     float Time::frameRateTimer = 0.0f;
     int Time::frameRateSamples[Time::sampleCount] = {};
     std::function<std::uint32_t()> Time::tickSource;
+
+    bool Time::setTimeScale(float value)
+    {
+        if (!std::isfinite(value))
+        {
+            const std::string text = std::isnan(value) ? "NaN" : value > 0.0f ? "Infinity" : "-Infinity";
+            Debug::logError("Time scale " + text + " is not a finite number; it stays " + std::to_string(timeScale));
+            return false;
+        }
+        timeScale = value;
+        return true;
+    }
 
     std::uint32_t Time::getTicks()
     {

@@ -27,6 +27,11 @@ namespace GX
         // The millisecond clock (SDL_GetTicks when empty); tests install a fake one.
         static std::function<std::uint32_t()> tickSource;
 
+        // Stores a finite scale (0 stops physics, fixed updates and the scaled
+        // totals); an infinite or NaN one is refused with a logged error and the
+        // scale stays. False when refused.
+        static bool setTimeScale(float value);
+
         static void update();
         // Clears the frame-rate history and the level totals and restarts the
         // tick count; the time scale and the game totals stay.

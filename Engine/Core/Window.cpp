@@ -1,5 +1,7 @@
 #include "Core/Window.h"
 
+#include <cmath>
+
 #include <SDL.h>
 #include <imgui.h>
 #include <backends/imgui_impl_sdl.h>
@@ -157,11 +159,21 @@ namespace GX
 
     void Window::updateGameLogic(RuntimeServices& services, float deltaTime, float timeScale)
     {
-        services.accumulatedTime += timeScale * deltaTime;
-        while (services.fixedUpdateTime < services.accumulatedTime)
+        // A scale that is not a number (refused by its setter) gathers nothing.
+        const double scaled = double(timeScale) * double(deltaTime);
+        if (std::isfinite(scaled))
+            services.accumulatedTime += scaled;
+        // Counted first, so the loop ends even where a step no longer changes the sum.
+        if (services.fixedUpdateTime < services.accumulatedTime)
         {
-            services.callFunction("FixedUpdate", "");
-            services.fixedUpdateTime += RuntimeServices::fixedTimeStep;
+            const double step = RuntimeServices::fixedTimeStep;
+            const double behind = (services.accumulatedTime - services.fixedUpdateTime) / step;
+            const std::uint64_t updates = behind < 1.8e19 ? std::uint64_t(std::ceil(behind)) : UINT64_MAX;
+            for (std::uint64_t i = 0; i < updates; ++i)
+                services.callFunction("FixedUpdate", "");
+            const double reached = services.fixedUpdateTime + double(updates) * step;
+            // Never left behind by rounding: the next frame starts past this one.
+            services.fixedUpdateTime = reached < services.accumulatedTime ? services.accumulatedTime : reached;
         }
         services.callFunction("Update", "");
         services.destroyQueuedObjects();

@@ -44,8 +44,8 @@ namespace GX::InternalCalls
     std::int32_t timeGetFrameRate() { return Time::frameRate; }
     float timeGetDeltaTime() { return Time::deltaTime; }
     float timeGetTimeScale() { return Time::timeScale; }
-    // Stored as given: 0 stops physics, fixed updates and the scaled totals.
-    void timeSetTimeScale(float value) { Time::timeScale = value; }
+    // 0 stops physics, fixed updates and the scaled totals; infinity and NaN are refused with an error.
+    void timeSetTimeScale(float value) { Time::setTimeScale(value); }
     float timeGetSinceGameStart() { return Time::timeSinceGameStart; }
     float timeGetSinceGameStartScaled() { return Time::timeSinceGameStartScaled; }
     float timeGetSinceLevelStart() { return Time::timeSinceLevelStart; }

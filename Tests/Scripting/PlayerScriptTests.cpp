@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include <SDL.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -530,5 +533,96 @@ TEST_F(ScriptHosts, PlayerRunsABallGameThatKeepsItsBestScore)
     GX::PlayerPrefs kept;
     kept.load(file.string());
     EXPECT_EQ(kept.getInt("best", 0), saved[1]);
+    fs::remove_all(project);
+}
+
+// A script that sets the time scale to infinity, then NaN: each is refused
+// with an error, the game goes on with its fixed updates, and the Player
+// quits cleanly on SIGTERM.
+TEST_F(ScriptHosts, PlayerRefusesATimeScaleThatIsNoNumberAndQuitsOnSigterm)
+{
+    const fs::path project = fs::temp_directory_path() / ("norva-timescale-project-" + std::to_string(::getpid()));
+    fs::remove_all(project);
+    fs::create_directories(project / "Assets" / "Scenes");
+    fs::create_directories(project / "Assets" / "Scripts");
+    std::ofstream(project / "Assets/Scripts/Scaler.cs")
+        << "using NorvaEngine;\n\n"
+           "public class Scaler : MonoBehaviour\n{\n    int frames;\n    int fixedUpdates;\n\n"
+           "    void FixedUpdate()\n    {\n        ++fixedUpdates;\n    }\n\n"
+           "    void Update()\n    {\n        ++frames;\n"
+           "        if (frames == 2)\n            Time.timeScale = float.PositiveInfinity;\n"
+           "        if (frames == 4)\n            Time.timeScale = float.NaN;\n"
+           "        if (frames == 6)\n            Debug.Log(\"Scaler running at scale \" + Time.timeScale + \" after \" +\n"
+           "                      (fixedUpdates > 0 ? \"fixed updates\" : \"none\"));\n"
+           "    }\n}\n";
+    ASSERT_TRUE(openFixtureLibrary());
+    const std::string failure = compileProject(project);
+    ASSERT_TRUE(GX::APIManager::libraryOpen) << failure;
+    {
+        makeObject("Clock", {"Scaler"});
+        ASSERT_TRUE(GX::Scene::save(GX::Engine::getSingleton()->assetsPath, "Scenes/Main.scene"));
+        GX::Engine::getSingleton()->clear();
+        GX::Scene::loadedScene.clear();
+    }
+    leaveProject();
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    const std::vector<std::string> arguments = {player, project.string() + "/", "Project/bin/Debug/",
+                                                "Scenes/Main.scene", "", "320", "240", "false", "/d"};
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        ::dup2(pipeEnds[1], 1);
+        ::dup2(pipeEnds[1], 2);
+        ::close(pipeEnds[0]);
+        std::vector<char*> argv;
+        for (const std::string& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(player.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(pipeEnds[1]);
+    // Read until the script reports it still runs (or the Player ends), 60 s at most.
+    std::string out;
+    const std::string running = "Scaler running at scale 1 after fixed updates";
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out.find(running) == std::string::npos && std::chrono::steady_clock::now() < until)
+    {
+        pollfd ready = {pipeEnds[0], POLLIN, 0};
+        if (::poll(&ready, 1, 200) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        out.append(buffer, std::size_t(n));
+    }
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i)
+    {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            ::usleep(100000);
+    }
+    if (!ended)
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(n));
+    ::close(pipeEnds[0]);
+    EXPECT_TRUE(ended) << "the Player ignored SIGTERM\n" << out;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << out;
+    EXPECT_NE(out.find(running), std::string::npos) << out;
+    EXPECT_NE(out.find("Time scale Infinity is not a finite number; it stays 1.000000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Time scale NaN is not a finite number; it stays 1.000000"), std::string::npos) << out;
+    EXPECT_NE(out.find("Engine shutdown"), std::string::npos) << out;
     fs::remove_all(project);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "Core/Engine.h"
 #include "Core/Window.h"
 #include "WindowDoubles.h"
@@ -49,6 +51,56 @@ TEST(GameLogic, FixedUpdatesCatchUpWithoutCap)
     EXPECT_EQ(fixedUpdates(services), 1);  // 0.01 is not below 0.009
     GX::Window::updateGameLogic(services, 2.0f, 1.0f);
     EXPECT_GE(fixedUpdates(services), 200);
+}
+
+TEST(GameLogic, AGameClockPastThreeDaysStillRunsAHundredFixedUpdatesAGameSecond)
+{
+    // 300 000 s lies past the reach of a single-precision sum plus the step.
+    for (const double start : {0.0, 300000.0, 3.0e8})
+    {
+        SCOPED_TRACE(start);
+        RecordingServices services;
+        services.accumulatedTime = services.fixedUpdateTime = start;
+        std::vector<int> perSecond;
+        for (int second = 0; second < 5; ++second)
+        {
+            const int before = fixedUpdates(services);
+            for (int frame = 0; frame < 60; ++frame)
+                GX::Window::updateGameLogic(services, 1.0f / 60.0f, 1.0f);
+            perSecond.push_back(fixedUpdates(services) - before);
+        }
+        // 60 frames of the single-precision 1/60 s are a hair over a second: one second in five
+        // may gather the extra update.
+        int total = 0;
+        for (int n : perSecond)
+        {
+            EXPECT_GE(n, 100);
+            EXPECT_LE(n, 101);
+            total += n;
+        }
+        EXPECT_LE(total, 501);
+        EXPECT_EQ(services.count("Update"), 300);
+    }
+}
+
+TEST(GameLogic, AScaleThatIsNoNumberGathersNoTime)
+{
+    for (const float scale : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              std::numeric_limits<float>::quiet_NaN()})
+    {
+        RecordingServices services;
+        GX::Window::updateGameLogic(services, 0.1f, scale);
+        GX::Window::updateGameLogic(services, 0.1f, scale);
+        EXPECT_EQ(fixedUpdates(services), 0) << scale;
+        EXPECT_EQ(services.count("Update"), 2);
+        // A sound frame after it runs as before.
+        GX::Window::updateGameLogic(services, 0.035f, 1.0f);
+        EXPECT_EQ(fixedUpdates(services), 4) << scale;
+    }
+    // A huge finite scale runs every update it asks for.
+    RecordingServices services;
+    GX::Window::updateGameLogic(services, 0.01f, 1000.0f);
+    EXPECT_EQ(fixedUpdates(services), 1000);
 }
 
 TEST(GameLogic, RequestedSceneIsTakenOnce)

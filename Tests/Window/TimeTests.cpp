@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Core/Debug.h"
 #include "Core/Time.h"
 #include "WindowDoubles.h"
 
@@ -102,4 +108,25 @@ TEST_F(TimeTest, FrameRateIsTheSampleAverageEveryHalfSecond)
     ASSERT_LE(frames, 52);
     EXPECT_EQ(Time::frameRate, frames * 100 / 60);
     EXPECT_EQ(Time::frameRateTimer, 0.0f);
+}
+
+TEST_F(TimeTest, AScaleThatIsNoNumberIsRefusedWithAnError)
+{
+    std::vector<std::string> errors;
+    GX::Debug::errorListener = [&errors](std::string m) { errors.push_back(m); };
+    EXPECT_TRUE(Time::setTimeScale(2.5f));
+    for (const float bad : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()})
+    {
+        EXPECT_FALSE(Time::setTimeScale(bad));
+        EXPECT_EQ(Time::timeScale, 2.5f);
+    }
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[0], "Time scale Infinity is not a finite number; it stays 2.500000");
+    // Zero and huge finite scales are taken.
+    EXPECT_TRUE(Time::setTimeScale(0.0f));
+    EXPECT_TRUE(Time::setTimeScale(1.0e30f));
+    EXPECT_EQ(Time::timeScale, 1.0e30f);
+    EXPECT_EQ(errors.size(), 3u);
+    GX::Debug::clearListeners();
 }
