@@ -43,11 +43,7 @@ namespace GX
                 onDrop(static_cast<Property*>(node), droppedAssetPath(dropped));
         });
         row->setOnDelete(std::move(onClear));
-        row->setOnClick([](Property* node) {
-            const Asset* asset = static_cast<PropAsset*>(node)->asset;
-            if (asset && AssetsWindow::focusOnFile)
-                AssetsWindow::focusOnFile(assetPath(asset));
-        });
+        row->setOnClick(focusShownAsset);
         addProperty(row);
         return row;
     }
@@ -80,6 +76,13 @@ namespace GX
         if (uniqueName.empty())
             return nullptr;
         return Engine::getSingleton()->getGameObjectByUniqueName(uniqueName);
+    }
+
+    void focusShownAsset(Property* row)
+    {
+        const auto* slot = dynamic_cast<PropAsset*>(row);
+        if (slot && slot->asset && AssetsWindow::focusOnFile)
+            AssetsWindow::focusOnFile(assetPath(slot->asset));
     }
 
     std::string droppedAssetPath(TreeNode* node) { return node ? TreeView::getNodePath(node) : std::string(); }

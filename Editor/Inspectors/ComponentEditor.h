@@ -113,6 +113,8 @@ namespace GX
     std::string objectReference(const GameObject* object);
     // The game object named by a recorded unique name, or null (empty: null).
     GameObject* objectByReference(const std::string& uniqueName);
+    // The click of an asset slot: selects the row's shown asset (a PropAsset's) in the asset browser; none, nothing.
+    void focusShownAsset(Property* row);
     // The dropped asset-tree node's path relative to the assets folder (UTF-8).
     std::string droppedAssetPath(TreeNode* node);
     // The game object of a dropped hierarchy node (by its unique name), or null.
