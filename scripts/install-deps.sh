@@ -19,6 +19,8 @@ PACKAGES=(
   libfreeimage-dev libdeflate-dev libassimp-dev libmeshoptimizer-dev libbullet-dev librecast-dev
   libfreetype-dev libvorbis-dev libogg-dev libsndfile1-dev libmpg123-dev libopenal-dev libopenal1
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libcgal-dev libgmp-dev libmpfr-dev
+  # lightmap baking: ray tracing and worker threads
+  libembree-dev libtbb-dev
   # scripting
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks

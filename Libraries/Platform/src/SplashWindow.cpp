@@ -1,5 +1,7 @@
 #include "platform/SplashWindow.h"
 
+#include "X11Surface.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -57,13 +59,8 @@ namespace platform
         }
     }
 
-    struct SplashWindow::Impl
+    struct SplashWindow::Impl : x11::Surface
     {
-        Display* display = nullptr;
-        Window window = 0;
-        Pixmap back = 0;
-        GC gc = nullptr;
-        XftDraw* draw = nullptr;
         Atom deleteAtom = 0;
         std::vector<XftFont*> fonts;
         int x = 0, y = 0, width = 0, height = 0;
@@ -99,10 +96,6 @@ namespace platform
             destroy();
             return false;
         }
-        XStoreName(s.display, s.window, title.c_str());
-        const Atom utf8 = XInternAtom(s.display, "UTF8_STRING", False);
-        XChangeProperty(s.display, s.window, XInternAtom(s.display, "_NET_WM_NAME", False), utf8, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(title.c_str()), int(title.size()));
         // No decorations (Motif hints: flags = decorations, decorations = none).
         const long motif[5] = {2, 0, 0, 0, 0};
         const Atom motifAtom = XInternAtom(s.display, "_MOTIF_WM_HINTS", False);
@@ -112,22 +105,10 @@ namespace platform
         const Atom splash = XInternAtom(s.display, "_NET_WM_WINDOW_TYPE_SPLASH", False);
         XChangeProperty(s.display, s.window, type, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&splash), 1);
-        XSizeHints hints{};
-        hints.flags = PPosition | PSize | PMinSize | PMaxSize;
-        hints.x = s.x;
-        hints.y = s.y;
-        hints.width = hints.min_width = hints.max_width = width;
-        hints.height = hints.min_height = hints.max_height = height;
-        XSetWMNormalHints(s.display, s.window, &hints);
         // The close button asks through WM_DELETE_WINDOW, which is answered by ignoring it.
-        s.deleteAtom = XInternAtom(s.display, "WM_DELETE_WINDOW", False);
-        XSetWMProtocols(s.display, s.window, &s.deleteAtom, 1);
+        s.deleteAtom = s.describe(title, s.x, s.y, width, height);
 
-        const int depth = DefaultDepth(s.display, screen);
-        s.back = XCreatePixmap(s.display, s.window, unsigned(width), unsigned(height), unsigned(depth));
-        s.gc = XCreateGC(s.display, s.back, 0, nullptr);
-        s.draw = XftDrawCreate(s.display, s.back, DefaultVisual(s.display, screen), DefaultColormap(s.display, screen));
-        if (!s.back || !s.gc || !s.draw)
+        if (!s.makeBackBuffer(width, height))
         {
             destroy();
             return false;
@@ -147,15 +128,7 @@ namespace platform
             if (font)
                 XftFontClose(s.display, font);
         s.fonts.clear();
-        if (s.draw)
-            XftDrawDestroy(s.draw);
-        if (s.gc)
-            XFreeGC(s.display, s.gc);
-        if (s.back)
-            XFreePixmap(s.display, s.back);
-        if (s.window)
-            XDestroyWindow(s.display, s.window);
-        XCloseDisplay(s.display);
+        s.close();
         s = Impl{};
     }
 
