@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <time.h>
 
 #include <platform/ProgressWindow.h>
 #include <platform/System.h>
@@ -29,6 +30,16 @@ namespace GX
         constexpr int refreshMs = 250;
         constexpr int marqueeStepMs = 70;
         constexpr double stallSeconds = 5.0;
+
+        // The steady clock read at tick resolution (a few ms): a few ns a
+        // read, for the checks made per ray and per texel. Same epoch as Clock.
+        Clock::time_point coarseNow()
+        {
+            timespec ts;
+            clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+            return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec)));
+        }
 
         double secondsSince(Clock::time_point from, Clock::time_point to)
         {
@@ -461,7 +472,7 @@ namespace GX
     void BakeProgress::advance()
     {
         state->work.done += 1;
-        state->work.lastWorkTime = Clock::now();
+        state->work.lastWorkTime = coarseNow();
         check();
         checkpoint(false);
     }
@@ -487,7 +498,7 @@ namespace GX
     void BakeProgress::countRayQuery()
     {
         state->work.rayQueries += 1;
-        state->work.lastWorkTime = Clock::now();
+        state->work.lastWorkTime = coarseNow();
         check();
         checkpoint(false);
     }
@@ -496,7 +507,7 @@ namespace GX
     {
         if (++state->work.shadedTexels % 64 != 0)
             return;
-        state->work.lastWorkTime = Clock::now();
+        state->work.lastWorkTime = coarseNow();
         check();
         checkpoint(false);
     }
@@ -508,7 +519,7 @@ namespace GX
         w.rayQueries += rayQueries;
         w.done += done;
         if (shadedTexels || rayQueries || done)
-            w.lastWorkTime = Clock::now();
+            w.lastWorkTime = coarseNow();
         check();
         checkpoint(false);
     }
@@ -518,9 +529,9 @@ namespace GX
     void BakeProgress::checkpoint(bool force)
     {
         State& s = *state;
-        const Clock::time_point now = Clock::now();
-        if (!force && now - s.lastSnapshotTime < snapshotInterval)
+        if (!force && coarseNow() - s.lastSnapshotTime < snapshotInterval)
             return;
+        const Clock::time_point now = Clock::now();
         {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.shared = s.work;
