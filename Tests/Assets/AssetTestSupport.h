@@ -16,6 +16,7 @@
 #include <gfx/gfx.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <unistd.h>
@@ -85,10 +86,10 @@ namespace assettest
             savedLibrary = engine.libraryPath;
             savedRuntime = engine.isRuntime;
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            root = (std::filesystem::temp_directory_path() /
-                    ("norva-assets-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name()))
-                       .string() +
-                   "/";
+            // One folder even for instantiated suites ("Prefix/Suite").
+            std::string name = std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            root = (std::filesystem::temp_directory_path() / ("norva-assets-" + name)).string() + "/";
             std::filesystem::remove_all(root);
             assets = root + "Assets/";
             library = root + "Library/";

@@ -16,6 +16,7 @@
 #include "Core/GameObject.h"
 #include "GpuTestSetup.h"
 #include "Serialization/Scene.h"
+#include "Support/ProgramFolder.h"
 #include "Support/ScratchProject.h"
 #include "TestAudio.h"
 
@@ -28,7 +29,9 @@ namespace
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         const std::string binDir = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR);
-        const std::string player = binDir + "/Player";
+        // The Player in a program folder of its own: its log stays there.
+        const TestSupport::ProgramFolder programFolder(binDir, "Player");
+        const std::string player = programFolder.program;
         ASSERT_TRUE(fs::exists(player)) << player;
 
         const fs::path root = fs::temp_directory_path() / ("norva-audio-player-" + std::to_string(getpid()));
@@ -60,7 +63,7 @@ namespace
         ASSERT_NE(status, -1) << "the Player did not quit by itself";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        const std::string log = TestAudio::readFile(binDir + "/player.log");
+        const std::string log = TestAudio::readFile((programFolder.bin / "player.log").string());
         const auto audio = log.find("Initializing audio...\nInitializing SoundManager...\n");
         const auto failed = log.find("\nError: Failed to open default sound device\nInitializing navigation...\n");
         EXPECT_NE(audio, std::string::npos) << log;

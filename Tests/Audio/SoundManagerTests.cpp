@@ -93,7 +93,11 @@ namespace
                 source.setVolume(0.5f);
                 source.play();
                 source.updateSource();
-                std::exit(failed && GX::SoundManager::device == nullptr ? 0 : 1);
+                const int code = failed && GX::SoundManager::device == nullptr ? 0 : 1;
+                // The exit skips the fixture's end: the child's own folder goes here.
+                std::error_code ec;
+                std::filesystem::remove_all(folder.root, ec);
+                std::exit(code);
             },
             ::testing::ExitedWithCode(0), "");
     }

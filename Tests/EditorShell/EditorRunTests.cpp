@@ -13,6 +13,7 @@
 #include <FreeImage.h>
 #include <platform/Process.h>
 
+#include "ProgramFolder.h"
 #include "Shell/ProjectSelector.h"
 
 namespace fs = std::filesystem;
@@ -21,13 +22,15 @@ TEST(EditorRun, ClosingTheSelectorEndsWithZeroAfterItWasShownOnItsSecondFrame)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server";
+    // The Editor in a program folder of its own: its log and layout stay there.
+    const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
     const fs::path folder = fs::temp_directory_path() / ("norva-editor-close-" + std::to_string(getpid()));
     fs::create_directories(folder);
     platform::ProcessOptions options;
     options.outputFile = (folder / "output.txt").string();
     options.timeout = std::chrono::seconds(120);
     options.environment = {"APPDATA=" + folder.string(), "NORVA_EDITOR_QUIT_FRAMES=4"};
-    const platform::ProcessResult result = platform::runProcess(NORVA_EDITOR_PROGRAM, {"/d"}, options);
+    const platform::ProcessResult result = platform::runProcess(editor.program, {"/d"}, options);
     std::ifstream in(options.outputFile);
     std::stringstream text;
     text << in.rdbuf();
@@ -119,6 +122,8 @@ TEST(EditorRun, OpenedOnTheSampleTheSceneViewShowsTheSampleScene)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server";
+    // The Editor in a program folder of its own: its log and layout stay there.
+    const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
     const fs::path folder = fs::temp_directory_path() / ("norva-editor-sample-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "Other" / "Assets");
@@ -147,7 +152,7 @@ TEST(EditorRun, OpenedOnTheSampleTheSceneViewShowsTheSampleScene)
                            "NORVA_EDITOR_FRAMES=30",
                            "NORVA_EDITOR_QUIT=1"};
     fs::remove(shots / "editor-sample-scene.png");
-    const platform::ProcessResult result = platform::runProcess(NORVA_EDITOR_PROGRAM, {"/d"}, options);
+    const platform::ProcessResult result = platform::runProcess(editor.program, {"/d"}, options);
     std::ifstream in(options.outputFile);
     std::stringstream text;
     text << in.rdbuf();

@@ -11,6 +11,8 @@
 
 #include <platform/Process.h>
 
+#include "ProgramFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace
@@ -43,14 +45,17 @@ namespace
     void EditorToShownSelector(benchmark::State& state)
     {
         const fs::path folder = scratch();
-        run(state, NORVA_EDITOR_PROGRAM, {}, {"APPDATA=" + folder.string(), "NORVA_EDITOR_QUIT_FRAMES=2"});
+        // A program folder of its own: the Editor's log stays there.
+        const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
+        run(state, editor.program, {}, {"APPDATA=" + folder.string(), "NORVA_EDITOR_QUIT_FRAMES=2"});
         fs::remove_all(folder);
     }
 
     void PlayerToFirstFrame(benchmark::State& state)
     {
         const fs::path folder = scratch();
-        run(state, NORVA_PLAYER_PROGRAM, {(folder / "Empty").string() + "/"},
+        const TestSupport::ProgramFolder player(fs::path(NORVA_PLAYER_PROGRAM).parent_path().string(), "Player");
+        run(state, player.program, {(folder / "Empty").string() + "/"},
             {"NORVA_PLAYER_QUIT=1", "NORVA_PLAYER_FRAMES=1"});
         fs::remove_all(folder);
     }

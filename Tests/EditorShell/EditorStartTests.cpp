@@ -12,6 +12,7 @@
 
 #include <platform/Process.h>
 
+#include "ProgramFolder.h"
 #include "Shell/EditorStart.h"
 
 namespace fs = std::filesystem;
@@ -24,9 +25,10 @@ namespace
         std::string errors;
     };
 
-    // Runs the Editor without a display: its window cannot start.
+    // Runs the Editor, in a program folder of its own, without a display: its window cannot start.
     EditorRun runWithoutDisplay(const std::vector<std::string>& args)
     {
+        const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
         const fs::path folder = fs::temp_directory_path() / ("norva-editor-run-" + std::to_string(getpid()));
         fs::create_directories(folder);
         platform::ProcessOptions options;
@@ -34,7 +36,7 @@ namespace
         options.timeout = std::chrono::seconds(60);
         const std::string script = "unset DISPLAY WAYLAND_DISPLAY; export SDL_VIDEODRIVER=x11 APPDATA='" +
                                    folder.string() + "'; exec \"$0\" \"$@\" 2>&1 >/dev/null";
-        std::vector<std::string> shellArgs = {"-c", script, NORVA_EDITOR_PROGRAM};
+        std::vector<std::string> shellArgs = {"-c", script, editor.program};
         shellArgs.insert(shellArgs.end(), args.begin(), args.end());
         const platform::ProcessResult result = platform::runProcess("/bin/sh", shellArgs, options);
         EditorRun run;

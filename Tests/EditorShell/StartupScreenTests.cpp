@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <unistd.h>
 
 #include <chrono>
@@ -23,6 +25,26 @@ namespace
     }
 
     using Lines = std::vector<std::string>;
+
+    // The bounds of the monitor under the pointer (the first when it is on
+    // none), as SDL sees the display the test runs on.
+    SDL_Rect monitorUnderPointer()
+    {
+        SDL_Rect chosen{0, 0, 0, 0};
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return chosen;
+        SDL_Point pointer{0, 0};
+        SDL_GetGlobalMouseState(&pointer.x, &pointer.y);
+        SDL_GetDisplayBounds(0, &chosen);
+        for (int i = 1; i < SDL_GetNumVideoDisplays(); ++i)
+        {
+            SDL_Rect bounds;
+            if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&pointer, &bounds))
+                chosen = bounds;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return chosen;
+    }
 }
 
 TEST(StartupScreenLog, KeepsTheLastFiveLinesWithoutSeparatorsBlanksOrCarriageReturns)
@@ -110,9 +132,11 @@ TEST(StartupScreenWindow, UnderXShowsCentredAndClosesTwice)
     StartupScreen screen;
     screen.show("Starting project selector...");
     ASSERT_TRUE(screen.windowCreated);
-    // Centred on the 1280 x 1024 test screen.
-    EXPECT_EQ(screen.windowX, (1280 - 760) / 2);
-    EXPECT_EQ(screen.windowY, (1024 - 550) / 2);
+    // Centred on the monitor it opened on, whatever the screen's size.
+    const SDL_Rect monitor = monitorUnderPointer();
+    ASSERT_GT(monitor.w, 0);
+    EXPECT_EQ(screen.windowX, monitor.x + (monitor.w - 760) / 2);
+    EXPECT_EQ(screen.windowY, monitor.y + (monitor.h - 550) / 2);
     EXPECT_EQ(screen.lines, (Lines{"Starting project selector..."}));
     const auto start = std::chrono::steady_clock::now();
     screen.close();

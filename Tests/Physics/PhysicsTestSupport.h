@@ -6,12 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <unistd.h>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,9 +183,10 @@ namespace physicstest
             GX::Application::services().initAssets();
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             const char* source = std::getenv("NORVA_SOURCE_DIR");
-            scratch.emplace(std::filesystem::temp_directory_path() /
-                                ("norva-physics-" + std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" +
-                                 info->name()),
+            // One folder even for instantiated suites ("Prefix/Suite").
+            std::string name = std::to_string(::getpid()) + "-" + info->test_suite_name() + "-" + info->name();
+            std::replace(name.begin(), name.end(), '/', '-');
+            scratch.emplace(std::filesystem::temp_directory_path() / ("norva-physics-" + name),
                             std::string(source ? source : ".") + "/BuiltinResources/");
             root = scratch->root.string() + "/";
             savedCompile = GX::Material::compileShader;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "GpuTestSetup.h"
+#include "ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,28 +42,11 @@ namespace
         return text.str();
     }
 
-    // A program folder of its own below the test's root: the Player copied
-    // under `program`, the shader compiler beside it when `withTool`, and the
-    // built-in resources, the Mono folder and the engine assembly beside it.
+    // A program folder of its own below the test's root: the Player under
+    // `program`, the shader compiler beside it when `withTool`.
     fs::path makeProgramFolder(const fs::path& root, const std::string& program, bool withTool)
     {
-        const fs::path bin = root / "bin";
-        fs::create_directories(bin);
-        fs::copy_file(fs::path(binDir()) / "Player", bin / program);
-        if (withTool)
-        {
-            // The tool keeps its time, so that cached stages stay valid.
-            fs::copy_file(fs::path(binDir()) / "shadercRelease", bin / "shadercRelease");
-            fs::last_write_time(bin / "shadercRelease", fs::last_write_time(fs::path(binDir()) / "shadercRelease"));
-        }
-        fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "BuiltinResources"), bin / "BuiltinResources");
-        // Scripts run on the Mono folder and the engine assembly beside the program.
-        fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "Mono"), bin / "Mono");
-        fs::copy_file(fs::path(binDir()) / "NorvaEngine.dll", bin / "NorvaEngine.dll");
-        std::error_code ec;
-        fs::copy(fs::path(binDir()).parent_path() / "ShaderCache", root / "ShaderCache", fs::copy_options::recursive,
-                 ec);
-        return bin;
+        return TestSupport::makeProgramFolder(binDir(), root, "Player", program, withTool);
     }
 
     // Writes a project's settings with the changes applied to the defaults.
@@ -106,13 +91,10 @@ namespace
         {
             if (!std::getenv("DISPLAY"))
                 GTEST_SKIP() << "needs a display (run under xvfb-run)";
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-            std::replace(name.begin(), name.end(), '/', '-');
-            root = fs::path(binDir()) / ("player-run-" + name);
-            fs::remove_all(root);
-            fs::create_directories(root);
+            folder.emplace("player-run");
+            root = folder->root;
         }
+        std::optional<TestSupport::TemporaryFolder> folder;
         fs::path root;
     };
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "GpuTestSetup.h"
+#include "ProgramFolder.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RendererKinds.h"
 #include "Serialization/Scene.h"
@@ -106,12 +108,12 @@ namespace
         return true;
     }
 
-    // Runs the Player (by default the built one, from the current folder) on a
+    // Runs the Player (from the current folder, unless `workingDir` is given) on a
     // project until it has written its screenshot and quit; whilePlaying, when
     // given, is called every few milliseconds with the Player's process id until
     // it returns true.
-    bool runPlayer(const std::string& project, const std::string& shot, int& exitCode,
-                   const std::string& player = binDir() + "/Player", const std::string& workingDir = "",
+    bool runPlayer(const std::string& project, const std::string& shot, int& exitCode, const std::string& player,
+                   const std::string& workingDir = "",
                    const std::function<bool(pid_t)>& whilePlaying = {})
     {
         std::remove(shot.c_str());
@@ -278,14 +280,19 @@ namespace
             if (!std::getenv("DISPLAY"))
                 GTEST_SKIP() << "needs a display (run under xvfb-run)";
             ASSERT_TRUE(GX::IO::fileExists(sampleDir() + "Settings/Engine.settings")) << sampleDir();
+            folder.emplace(binDir(), "Player");
+            player = folder->program;
             FreeImage_Initialise(FALSE);
         }
         void TearDown() override { FreeImage_DeInitialise(); }
 
-        // The sample copied into the build folder (its library stays out of the sources).
+        // A path in the test's own folder.
+        std::string here(const std::string& name) const { return (folder->root / name).string(); }
+
+        // The sample copied into the test's folder (its library stays out of the sources).
         std::string copySample(const std::string& name)
         {
-            const std::string root = binDir() + "/" + name + "/";
+            const std::string root = here(name) + "/";
             GX::IO::deleteDir(root);
             GX::IO::copyDir(sampleDir(), root);
             GX::IO::deleteDir(root + "Library/");
@@ -295,19 +302,23 @@ namespace
         void render(const std::string& project, const std::string& shot, Image& image)
         {
             int exitCode = -1;
-            ASSERT_TRUE(runPlayer(project, shot, exitCode)) << "the Player did not finish";
+            ASSERT_TRUE(runPlayer(project, shot, exitCode, player)) << "the Player did not finish";
             EXPECT_EQ(exitCode, 0);
             ASSERT_TRUE(loadPng(shot, image)) << shot;
             ASSERT_EQ(image.width, kWidth);
             ASSERT_EQ(image.height, kHeight);
         }
+
+        // The Player in a program folder of its own: its log and shader cache stay there.
+        std::optional<TestSupport::ProgramFolder> folder;
+        std::string player;
     };
 }
 
 TEST_F(Showcase, PlayerRendersSkyGroundAndColouredPrimitives)
 {
     Image image;
-    render(copySample("showcase-render"), binDir() + "/showcase-render.png", image);
+    render(copySample("showcase-render"), here("showcase-render.png"), image);
     if (HasFatalFailure())
         return;
 
@@ -348,12 +359,12 @@ TEST_F(Showcase, PlayerRendersSkyGroundAndColouredPrimitives)
 TEST_F(Showcase, SceneSavedAgainRendersTheSamePicture)
 {
     Image original, resaved;
-    render(copySample("showcase-original"), binDir() + "/showcase-original.png", original);
+    render(copySample("showcase-original"), here("showcase-original.png"), original);
     if (HasFatalFailure())
         return;
-    const std::string root = binDir() + "/showcase-resaved/";
+    const std::string root = here("showcase-resaved") + "/";
     ASSERT_TRUE(resaveSample(root));
-    render(root, binDir() + "/showcase-resaved.png", resaved);
+    render(root, here("showcase-resaved.png"), resaved);
     if (HasFatalFailure())
         return;
 
@@ -392,8 +403,8 @@ TEST_F(Showcase, SeventhCameraIsSkippedWithOneWarningInARealRun)
             }
         }));
         int exitCode = -1;
-        const bool finished = runPlayer(root, root + "shot.png", exitCode);
-        std::ifstream file(binDir() + "/player.log", std::ios::binary);
+        const bool finished = runPlayer(root, root + "shot.png", exitCode, player);
+        std::ifstream file(std::filesystem::path(player).parent_path() / "player.log", std::ios::binary);
         std::stringstream text;
         text << file.rdbuf();
         const std::string log = text.str();
@@ -424,27 +435,16 @@ TEST_F(Showcase, PlayerRendersWithPackedDataFoldersFromAnotherFolder)
         // A program folder of its own (the Player finds its data beside its
         // executable), a project whose assets are an archive, and a third
         // folder to start from.
-        const fs::path root = fs::path(binDir()) / (c.packBuiltinResources ? "showcase-packed-all" : "showcase-packed");
+        const fs::path root = folder->root / (c.packBuiltinResources ? "showcase-packed-all" : "showcase-packed");
         fs::remove_all(root);
-        const fs::path bin = root / "bin", elsewhere = root / "elsewhere";
-        fs::create_directories(bin);
+        const fs::path bin = TestSupport::makeProgramFolder(binDir(), root, "Player"), elsewhere = root / "elsewhere";
         fs::create_directories(elsewhere);
-        for (const char* program : {"Player", "shadercRelease"})
-        {
-            // The tool keeps its time, so that stages compiled from folders on disk stay cached.
-            fs::copy_file(fs::path(binDir()) / program, bin / program);
-            fs::last_write_time(bin / program, fs::last_write_time(fs::path(binDir()) / program));
-        }
-        // Scripts run on the Mono folder and the engine assembly beside the program.
-        fs::create_directory_symlink(fs::canonical(fs::path(binDir()) / "Mono"), bin / "Mono");
-        fs::copy_file(fs::path(binDir()) / "NorvaEngine.dll", bin / "NorvaEngine.dll");
-        std::error_code ec;
-        fs::copy(fs::path(binDir()).parent_path() / "ShaderCache", root / "ShaderCache", fs::copy_options::recursive, ec);
-        const fs::path builtin = fs::canonical(fs::path(binDir()) / "BuiltinResources");
         if (c.packBuiltinResources)
-            ASSERT_TRUE(NorvaGpuTest::packFolder(builtin.string(), (bin / "BuiltinResources.resources").string()));
-        else
-            fs::create_directory_symlink(builtin, bin / "BuiltinResources");
+        {
+            fs::remove(bin / "BuiltinResources");
+            ASSERT_TRUE(NorvaGpuTest::packFolder(fs::canonical(fs::path(binDir()) / "BuiltinResources").string(),
+                                                 (bin / "BuiltinResources.resources").string()));
+        }
         const std::string project = (root / "project").string() + "/";
         GX::IO::copyDir(sampleDir(), project);
         GX::IO::deleteDir(project + "Library/");
@@ -485,11 +485,11 @@ TEST_F(Showcase, WindowShowsWhatTheScreenshotHolds)
 {
     // Once the screenshot is written the frame it holds is presented; the Player
     // is held there while the X server's copy of its window is read.
-    const std::string shot = binDir() + "/showcase-window.png";
+    const std::string shot = here("showcase-window.png");
     Image window, screenshot;
     bool captured = false;
     int exitCode = -1;
-    const bool finished = runPlayer(copySample("showcase-window"), shot, exitCode, binDir() + "/Player", "", [&](pid_t pid) {
+    const bool finished = runPlayer(copySample("showcase-window"), shot, exitCode, player, "", [&](pid_t pid) {
         if (!pngComplete(shot))
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

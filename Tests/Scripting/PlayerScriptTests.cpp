@@ -30,6 +30,7 @@
 #include "Core/Window.h"
 #include "Serialization/Scene.h"
 #include "ScriptingTestSupport.h"
+#include "Support/ProgramFolder.h"
 #include "TestAudio.h"
 #include "UI/Canvas.h"
 #include "UI/Text.h"
@@ -251,7 +252,9 @@ TEST_F(ScriptHosts, PlayerSendsTheLifecycleEventsToTheScriptsOfItsScene)
         GX::Scene::loadedScene.clear();
     }
 
-    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder programFolder(NORVA_TEST_BIN_DIR, "Player");
+    const std::string& player = programFolder.program;
     const int frames = 4;
     const ChildResult result = run(player, {project.string() + "/", "Scripts/", "Scenes/Main.scene", "", "320", "240"},
                                    {{"NORVA_PLAYER_FRAMES", std::to_string(frames)}, {"NORVA_PLAYER_QUIT", "1"}});
@@ -323,7 +326,9 @@ TEST_F(ScriptHosts, PlayerStartsACompiledScriptWithTheValuesSavedInItsScene)
     }
     leaveProject();
 
-    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder programFolder(NORVA_TEST_BIN_DIR, "Player");
+    const std::string& player = programFolder.program;
     const ChildResult result =
         run(player, {project.string() + "/", "Project/bin/Debug/", "Scenes/Main.scene", "", "320", "240"},
             {{"NORVA_PLAYER_FRAMES", "2"}, {"NORVA_PLAYER_QUIT", "1"}});
@@ -391,7 +396,9 @@ TEST_F(ScriptHosts, PlayerRunsAMoverASpawnerAndAQuitter)
     leaveProject();
 
     // The key is held from the scene's frame 2 to frame 4; the log is mirrored to the output.
-    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder programFolder(NORVA_TEST_BIN_DIR, "Player");
+    const std::string& player = programFolder.program;
     const ChildResult result =
         run(player, {project.string() + "/", "Project/bin/Debug/", "Scenes/Main.scene", "", "320", "240", "false", "/d"},
             {{"NORVA_PLAYER_KEY", std::to_string(int(SDL_SCANCODE_D)) + ",2,4"}});
@@ -499,7 +506,9 @@ TEST_F(ScriptHosts, PlayerRunsABallGameThatKeepsItsBestScore)
     }
     leaveProject();
 
-    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder programFolder(NORVA_TEST_BIN_DIR, "Player");
+    const std::string& player = programFolder.program;
     std::vector<int> saved;
     std::string library;
     for (int runIndex = 0; runIndex < 2; ++runIndex)

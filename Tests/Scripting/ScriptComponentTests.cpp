@@ -497,7 +497,7 @@ TEST_F(ScriptComponents, AudioVideoAndFontReferencesSurviveASceneSaveAndLoad)
             fs::create_directories((fs::path(project.assetsFolder) / c.file).parent_path());
         std::ofstream(project.assetsFolder + "Sounds/Hit.wav", std::ios::binary) << "RIFF";
         std::ofstream(project.assetsFolder + "Movies/Intro.mp4", std::ios::binary) << "movie";
-        fs::copy_file(fs::path(NORVA_TEST_SOURCE_DIR) / "BuiltinResources/Fonts/default.ttf",
+        fs::copy_file(fs::path(std::getenv("NORVA_BIN_DIR")) / "BuiltinResources/Fonts/default.ttf",
                       project.assetsFolder + "Fonts/Title.ttf");
 
         GX::GameObject* holder = makeObject("holder", {"MediaFields"});

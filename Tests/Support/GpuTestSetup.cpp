@@ -81,7 +81,7 @@ namespace NorvaGpuTest
         {
             if (!it->is_regular_file())
                 continue;
-            const std::string name = fs::relative(it->path(), base).generic_string();
+            const std::string name = it->path().lexically_relative(base).generic_string();
             zip_source_t* source = zip_source_file(archive, it->path().c_str(), 0, -1);
             ok = source && zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) >= 0;
             if (!ok && source)

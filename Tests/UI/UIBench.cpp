@@ -46,9 +46,10 @@ namespace
         unsigned char* pixels = nullptr;
         int w = 0, h = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        const char* source = std::getenv("NORVA_SOURCE_DIR");
+        // The build's built-in resources: they hold the default font.
+        const char* bin = std::getenv("NORVA_BIN_DIR");
         GX::Engine::getSingleton()->builtinResourcesPath =
-            std::string(source ? source : NORVA_BENCH_SOURCE_DIR) + "/BuiltinResources/";
+            std::string(bin && *bin ? bin : NORVA_BENCH_BIN_DIR) + "/BuiltinResources/";
     }
 
     void beginWindow()

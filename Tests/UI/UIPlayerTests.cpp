@@ -18,6 +18,7 @@
 #include "Core/GameObject.h"
 #include "GpuTestSetup.h"
 #include "Serialization/Scene.h"
+#include "Support/ProgramFolder.h"
 #include "Support/ScratchProject.h"
 #include "UI/Button.h"
 #include "UI/Canvas.h"
@@ -77,7 +78,9 @@ namespace
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         const std::string binDir = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR);
-        const std::string player = binDir + "/Player";
+        // The Player in a program folder of its own: its log stays there.
+        const TestSupport::ProgramFolder programFolder(binDir, "Player");
+        const std::string player = programFolder.program;
         ASSERT_TRUE(fs::exists(player)) << player;
         FreeImage_Initialise(FALSE);
 
@@ -121,7 +124,7 @@ namespace
         ASSERT_NE(status, -1) << "the Player did not quit by itself";
         ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        const std::string log = readFile(binDir + "/player.log");
+        const std::string log = readFile((programFolder.bin / "player.log").string());
         EXPECT_NE(log.find("Scene opened: Scenes/UI.scene"), std::string::npos) << log;
         EXPECT_EQ(log.find("Error"), std::string::npos) << log;
 

@@ -89,8 +89,9 @@ namespace UITest
             GX::InputManager::reset();
             engine.isRuntime = true;
             savedBuiltin = engine.builtinResourcesPath;
-            const char* source = std::getenv("NORVA_SOURCE_DIR");
-            engine.builtinResourcesPath = std::string(source ? source : ".") + "/BuiltinResources/";
+            // The build's built-in resources: they hold the default font.
+            const char* bin = std::getenv("NORVA_BIN_DIR");
+            engine.builtinResourcesPath = std::string(bin ? bin : ".") + "/BuiltinResources/";
         }
 
         void TearDown() override

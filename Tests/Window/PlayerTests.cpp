@@ -8,12 +8,14 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include <FreeImage.h>
 
 #include "GpuTestSetup.h"
+#include "ProgramFolder.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,7 +37,7 @@ namespace
         return ::stat(path.c_str(), &info) == 0;
     }
 
-    // The built Player, run under a display.
+    // The built Player in a program folder of its own, run under a display.
     class Player : public ::testing::Test
     {
     protected:
@@ -43,11 +45,13 @@ namespace
         {
             if (!std::getenv("DISPLAY"))
                 GTEST_SKIP() << "needs a display (run under xvfb-run)";
-            binDir = NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR);
-            player = binDir + "/Player";
+            folder.emplace(NorvaGpuTest::envOr("NORVA_BIN_DIR", NORVA_TEST_BIN_DIR), "Player");
+            binDir = folder->bin.string();
+            player = folder->program;
             ASSERT_TRUE(exists(player)) << player;
         }
 
+        std::optional<TestSupport::ProgramFolder> folder;
         std::string binDir;
         std::string player;
     };
