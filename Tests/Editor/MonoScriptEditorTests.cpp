@@ -7,19 +7,15 @@
 
 #include <SDL.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <unistd.h>
 
+#include "CompiledScripts.h"
 #include "Core/Debug.h"
 #include "Inspectors/MonoScriptEditor.h"
 #include "InspectorTestSupport.h"
 #include "Scripting/APIManager.h"
 #include "Scripting/MonoScript.h"
-#include "Scripting/ScriptingHost.h"
 
-namespace fs = std::filesystem;
 using Field = GX::MonoScript::MonoFieldInfo;
 
 namespace
@@ -43,47 +39,22 @@ namespace
         "}\n"
         "public class Lacking : MonoBehaviour { public float speed; }\n";
 
-    // The scripts compiled once per process by the engine's own compiler run.
-    fs::path& assemblyFolder()
-    {
-        static fs::path folder;
-        return folder;
-    }
-
     class ScriptInspector : public TestSupport::InspectorTest
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            GX::Engine& engine = *GX::Engine::getSingleton();
-            if (!GX::APIManager::runtimeReady)
-            {
-                GX::installScriptingHost();
-                GX::APIManager::init();
-            }
-            const fs::path root = fs::temp_directory_path() / ("norva_script_inspector_" + std::to_string(getpid()));
-            fs::remove_all(root);
-            fs::create_directories(root / "Assets/Scripts");
-            std::ofstream(root / "Assets/Scripts/Mover.cs", std::ios::binary) << scripts;
-            const std::string savedRoot = engine.rootPath, savedAssets = engine.assetsPath;
-            engine.rootPath = root.string() + "/";
-            engine.assetsPath = (root / "Assets").string() + "/";
-            GX::APIManager::compileLibrary(GX::APIManager::CompileConfiguration::Debug);
-            engine.rootPath = savedRoot;
-            engine.assetsPath = savedAssets;
-            assemblyFolder() = root / "Project/bin/Debug";
-        }
+        static void SetUpTestSuite() { compiled = new TestSupport::CompiledScripts("norva_script_inspector_", scripts); }
         static void TearDownTestSuite()
         {
-            fs::remove_all(assemblyFolder().parent_path().parent_path().parent_path());
+            delete compiled;
+            compiled = nullptr;
         }
+        static inline TestSupport::CompiledScripts* compiled = nullptr;
 
         void SetUp() override
         {
             InspectorTest::SetUp();
-            GX::Engine::getSingleton()->scriptsPath = assemblyFolder().string() + "/";
-            ASSERT_TRUE(fs::exists(assemblyFolder() / "MainAssembly.dll")) << GX::APIManager::compilerOutput;
-            ASSERT_TRUE(GX::APIManager::openLibrary());
+            ASSERT_TRUE(compiled->built()) << GX::APIManager::compilerOutput;
+            ASSERT_TRUE(compiled->open());
         }
         void TearDown() override
         {
@@ -264,4 +235,29 @@ TEST_F(ScriptInspector, AFieldEditSurvivesSavingAndReopening)
     GX::MonoScript* reopened = saveAndReopen<GX::MonoScript>("Mover", "MonoScript");
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(field(reopened, "count").value.intValue, 42);
+}
+
+TEST_F(ScriptInspector, ADroppedObjectIsStoredByItsUniqueNameWhateverItCarries)
+{
+    GX::MonoScript* mover = script("Mover", "Mover");
+    GX::GameObject* target = GX::Engine::getSingleton()->createGameObject();
+    target->setName("Target");
+    showScripts({mover});
+    GX::TreeView hierarchy;
+    auto* node = new GX::TreeNode(&hierarchy);
+    node->alias = target->getUniqueName();
+    node->format = "::GameObject";
+    hierarchy.root->addChild(node);
+
+    auto* body = row<GX::PropGameObject>("body");
+    ASSERT_TRUE(body->onDrop);
+    body->onDrop(body, node);
+    EXPECT_EQ(body->gameObject, target);
+    EXPECT_EQ(undoName(), "Edit object property");
+    const GX::UndoData& step = *GX::Undo::records.back();
+    Field after;
+    after.fromBinaryString(step.stringData[1].at(static_cast<GX::Component*>(mover)));
+    EXPECT_EQ(after.name, "body");
+    ASSERT_NE(target->getManagedObject(), nullptr);
+    EXPECT_EQ(after.value.objectReference, target->getUniqueName());
 }
