@@ -508,8 +508,8 @@ namespace GX
             std::unique_ptr<Field> before(static_cast<MonoScript*>(component)->getField(field.name));
             if (!before)
                 continue;
-            maps[0][component] = before->toBinaryString();
-            maps[1][component] = after;
+            maps[0].emplace(component, before->toBinaryString());
+            maps[1].emplace(component, after);
         }
     }
 

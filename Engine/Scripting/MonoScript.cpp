@@ -298,8 +298,11 @@ namespace GX
         value.vector2Record = value.vec2Value;
         value.vector3Record = value.vec3Value;
         value.vector4Record = value.vec4Value;
+        // One stream per thread: making a string stream costs more than writing a field record into it.
+        thread_local std::stringstream stream;
+        stream.str(std::string());
+        stream.clear();
         BinarySerializer serializer;
-        std::stringstream stream;
         serializer.serialize(stream, this, "");
         return stream.str();
     }

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace GX
 {
@@ -17,6 +18,21 @@ namespace GX
         {
             if (stream.fail())
                 throw std::invalid_argument(Serializer::writeFailed);
+        }
+
+        // The hexadecimal MD5 digest of a header text: files and records hash the same few signatures and
+        // data-type names over and over, so each thread keeps the digests it made.
+        const std::string& headerDigest(const std::string& text)
+        {
+            thread_local std::unordered_map<std::string, std::string> digests;
+            auto found = digests.find(text);
+            if (found == digests.end())
+            {
+                if (digests.size() >= 256)
+                    digests.clear();
+                found = digests.emplace(text, Hash::md5(text)).first;
+            }
+            return found->second;
         }
 
         // The input while reading from memory: every read of it fails.
@@ -37,7 +53,7 @@ namespace GX
         inputEnd = -1;
         out.seekp(0);
 
-        const std::string signatureHash = Hash::md5(signature);
+        const std::string& signatureHash = headerDigest(signature);
         for (char c : signatureHash)
         {
             writeUChar(static_cast<unsigned char>(c), out);
@@ -48,7 +64,7 @@ namespace GX
         writeBool(swapBytes, out);
         checkWritten(out);
 
-        writeString(Hash::md5(typeName), out);
+        writeString(headerDigest(typeName), out);
         checkWritten(out);
 
         writeInt(formatVersion, out);
@@ -132,7 +148,7 @@ namespace GX
     void Serializer::readHeaderAndRecord(Archive* record, const std::string& typeName)
     {
         std::istream& in = *input;
-        const std::string signatureHash = Hash::md5(signature);
+        const std::string& signatureHash = headerDigest(signature);
         std::string found;
         found.reserve(signatureHash.size());
         for (size_t i = 0; i < signatureHash.size(); ++i)
@@ -151,7 +167,7 @@ namespace GX
         checkInput();
         std::string typeHash;
         readString(typeHash, in);
-        if (!typeName.empty() && typeHash != Hash::md5(typeName))
+        if (!typeName.empty() && typeHash != headerDigest(typeName))
             throw std::invalid_argument(incompatibleType);
 
         checkInput();
