@@ -5,7 +5,9 @@
 #include "Assets/Texture.h"
 #include "Core/IO.h"
 #include "Components/Transform.h"
-#include "Dialogs/DialogProgress.h"
+#include "Build/BuildSystemWin64.h"
+#include "Build/DialogProgress.h"
+#include "Build/DialogProjectBuild.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
@@ -23,7 +25,7 @@ namespace GX
     MainWindow* MainWindow::singleton = nullptr;
 
     MainWindow::MainWindow()
-        : settings(std::make_unique<EditorSettings>()), sceneProgress(std::make_unique<DialogProgress>(1))
+        : settings(std::make_unique<EditorSettings>()), sceneProgress(std::make_unique<DialogProgress>())
     {
         singleton = this;
         EditorSettings::singleton = settings.get();
@@ -38,6 +40,14 @@ namespace GX
         linkObjectCommands();
         PrefabEditorWindow::installHooks(hooks);
         Undo::onChanged = [this] { updateWindowTitle(); };
+        buildSystem = std::make_unique<BuildSystemWin64>();
+        buildResourcesProgress = std::make_unique<DialogProgress>();
+        buildResourcesProgress->enableSecondLine();
+        buildSystem->progressDialog = buildResourcesProgress.get();
+        buildDialog = std::make_unique<DialogProjectBuild>();
+        buildDialog->buildSystem = buildSystem.get();
+        buildDialog->openProjectSettings = [this] { panels.projectSettings = true; };
+        hooks.showBuildDialog = [this] { buildDialog->visible = true; };
     }
 
     MainWindow::~MainWindow()

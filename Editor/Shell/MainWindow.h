@@ -19,8 +19,10 @@ struct ImFont;
 
 namespace GX
 {
+    class BuildSystemWin64;
     class Component;
     class DialogProgress;
+    class DialogProjectBuild;
     class RenderTexture;
     class EditorSettings;
     class GameObject;
@@ -459,6 +461,10 @@ namespace GX
         std::unique_ptr<HierarchyWindow> hierarchyPanel;
         // The progress window of opening a scene (when no hook shows another).
         std::unique_ptr<DialogProgress> sceneProgress;
+        // The game build, the two-line window of its resource collection and the "Build project" window.
+        std::unique_ptr<BuildSystemWin64> buildSystem;
+        std::unique_ptr<DialogProgress> buildResourcesProgress;
+        std::unique_ptr<DialogProjectBuild> buildDialog;
         EditorPanelHooks hooks;
 
         // The inspector window: visible flag, current inspector, scroll, hover.

@@ -11,7 +11,7 @@
 
 #include "Components/Transform.h"
 #include "Core/IO.h"
-#include "Dialogs/DialogProgress.h"
+#include "Build/DialogProjectBuild.h"
 #include "Layout/PanelLayout.h"
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
@@ -310,7 +310,7 @@ namespace GX
             });
         if (hooks.dialogs)
             hooks.dialogs();
-        sceneProgress->update();
+        buildDialog->update();
         if (tabSelectionCounter > 0)
         {
             --tabSelectionCounter;

@@ -16,7 +16,7 @@
 
 #include "Components/Transform.h"
 #include "Core/Debug.h"
-#include "Dialogs/DialogProgress.h"
+#include "Build/DialogProgress.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Serialization/Scene.h"
@@ -229,8 +229,10 @@ namespace GX
             hooks.showProgress("Loading scene - " + path);
         else
         {
-            sceneProgress->show();
             sceneProgress->setTitle("Loading scene - " + path);
+            sceneProgress->setText("");
+            sceneProgress->setProgress(0.0f);
+            sceneProgress->show();
         }
         const auto started = std::chrono::steady_clock::now();
         Debug::log("Opening scene: " + path, Debug::Info, true);
@@ -239,14 +241,14 @@ namespace GX
                 hooks.setProgress(text, fraction * 100.0f);
             else
             {
-                sceneProgress->setText(0, text);
-                sceneProgress->setProgress(0, fraction * 100.0f);
+                sceneProgress->setText(text);
+                sceneProgress->setProgress(fraction);
             }
         });
         if (hooks.closeProgress)
             hooks.closeProgress();
         else
-            sceneProgress->close();
+            sceneProgress->hide();
         refreshHierarchy();
         onSceneOpened();
         saveLastScene();

@@ -134,6 +134,8 @@ namespace GX
         // "Project/bin/<configuration>/MainAssembly.dll" with mcs, delivering
         // its messages to onCompileMessage; returns once the compiler has ended.
         static void compileLibrary(CompileConfiguration configuration);
+        // Whether the last compileLibrary started the compiler and it ended with code 0.
+        static bool lastCompileSucceeded;
         // Saves every script's class name and field values, closes the
         // library, compiles, reopens it and restores the scripts.
         static void rebuildLibrary(CompileConfiguration configuration);

@@ -173,6 +173,8 @@ namespace GX
         deliver(message);
     }
 
+    bool APIManager::lastCompileSucceeded = false;
+
     void APIManager::compileLibrary(CompileConfiguration configuration)
     {
         if (onCompileStarted)
@@ -188,6 +190,7 @@ namespace GX
 
         compilerOutput.clear();
         parseState() = ParseState();
+        lastCompileSucceeded = false;
 
         platform::ProcessOptions options;
         // mcs prints non-ASCII names as "?" in the C locale.
@@ -217,6 +220,7 @@ namespace GX
                 takeOutput(pending);
             flushCompileMessage();
             const int exitCode = compiler.wait();
+            lastCompileSucceeded = exitCode == 0;
             if (exitCode != 0)
                 reportFailure("C# compilation failed (exit code " + std::to_string(exitCode) + ")");
         }

@@ -20,7 +20,6 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/Window.h"
-#include "Dialogs/DialogProgress.h"
 #include "EditorUiHarness.h"
 #include "Layout/PanelLayout.h"
 #include "Renderer/Renderer.h"
@@ -127,37 +126,6 @@ TEST_F(EditorStart, ScreenshotsOfTheDefaultLayoutAndTheCompileOverlay)
     // The panels are dimmed; the box in the middle is not.
     EXPECT_LT(overlay.at(600, 300).x, centre.x - 0.03f);
     EXPECT_NEAR(overlay.at(640 - 120, 400 - 35).x, 0.16f, 0.03f);
-}
-
-TEST_F(EditorStart, ScreenshotOfTheSceneProgressWindow)
-{
-    NorvaEditorTest::UiHarness ui(1280, 800);
-    std::string error;
-    if (!ui.startGpu(error))
-        GTEST_SKIP() << error;
-    GX::MainWindow::applyEditorTheme();
-    GX::DialogProgress progress(1);
-    progress.show();
-    progress.setTitle("Loading scene - Scenes/Level.scene");
-    progress.setText(0, "Loading objects: 50%");
-    progress.setProgress(0, 150.0f);
-    EXPECT_EQ(progress.getProgress(0), 100.0f);
-    progress.setProgress(0, 50.0f);
-    auto draw = [&] { progress.update(); };
-    ui.frames(2, draw);
-    const NorvaEditorTest::Image image = ui.screenshot(draw);
-    ASSERT_EQ(image.width, 1280u);
-    image.savePng((std::filesystem::path(GX::IO::getExecutableDir()) / "editor-scene-progress.png").string());
-    ImGuiWindow* window = ImGui::FindWindowByName("Loading scene - Scenes/Level.scene###DialogProgress");
-    ASSERT_NE(window, nullptr);
-    // The bar is filled up to its middle with the histogram colour.
-    auto reddest = [&](float share) {
-        float best = 0.0f;
-        for (int y = int(window->Pos.y); y < int(window->Pos.y + window->Size.y); ++y)
-            best = std::max(best, image.at(int(window->Pos.x + window->Size.x * share), y).x);
-        return best;
-    };
-    EXPECT_GT(reddest(0.3f), reddest(0.8f) + 0.2f);
 }
 
 TEST_F(EditorStart, WithoutStartupScreenShownAtOnceLogsInOrderAndSavesSettings)

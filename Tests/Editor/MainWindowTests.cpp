@@ -28,6 +28,7 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
+#include "RecordingProgress.h"
 #include "Windows/SceneWindow.h"
 
 using NorvaEditorTest::UiHarness;
@@ -103,6 +104,24 @@ TEST_F(MainWindowTest, TitleFollowsChangesSavesAndUndo)
     ASSERT_TRUE(w.onSceneSaveAs());
     EXPECT_TRUE(GX::IO::fileExists(assets + "Scenes/Level.scene.bak"));
     EXPECT_EQ(w.sceneName, "Level.scene.bak");
+}
+
+TEST_F(MainWindowTest, OpeningASceneShowsTheNativeProgressWindowUntilItIsLoaded)
+{
+    GX::MainWindow& w = *window;
+    w.hooks.showProgress = nullptr;
+    GX::Engine::getSingleton()->createGameObject()->setName("Box");
+    ASSERT_TRUE(w.saveScene("Scenes/Level.scene"));
+    w.onSceneNew();
+    TestSupport::RecordingProgressScope recording;
+    w.openScene("Scenes/Level.scene");
+    const TestSupport::ProgressWindowState& shown = *recording.state;
+    ASSERT_FALSE(shown.calls.empty());
+    EXPECT_EQ(shown.calls.front(), "create Loading scene - Scenes/Level.scene 440,412 400x120");
+    EXPECT_EQ(shown.windowsMade, 1);
+    EXPECT_FALSE(shown.open);
+    EXPECT_EQ(shown.calls.back(), "destroy");
+    EXPECT_EQ(GX::Engine::getSingleton()->getGameObjects().size(), 1u);
 }
 
 TEST_F(MainWindowTest, ChoicesOutsideTheAssetsFolderAreRefused)

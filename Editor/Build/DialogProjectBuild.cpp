@@ -1,0 +1,178 @@
+#include "Build/DialogProjectBuild.h"
+
+#include "Build/BuildLog.h"
+#include "Build/BuildSystemWin64.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+#include "Core/ProjectSettings.h"
+#include "Shell/MainWindow.h"
+#include "Widgets/TreeNode.h"
+#include "Widgets/TreeView.h"
+
+#include <platform/FileDialog.h>
+
+#include <imgui.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace GX
+{
+    void DialogProjectBuild::saveSettings()
+    {
+        try
+        {
+            ProjectSettings::save();
+        }
+        catch (const std::exception& e)
+        {
+            buildLog(std::string("Project settings cannot be saved: ") + e.what(), BuildLogType::Error);
+        }
+    }
+
+    void DialogProjectBuild::update()
+    {
+        if (!visible)
+            return;
+        ImGui::SetNextWindowSize(ImVec2(320.0f, 375.0f));
+        if (!ImGui::Begin("Build project", &visible, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse))
+        {
+            ImGui::End();
+            return;
+        }
+        ProjectSettings& settings = ProjectSettings::global();
+        std::vector<std::string>& scenes = settings.scenesInBuild;
+
+        ImGui::TextUnformatted("Target platform");
+        const std::vector<std::string>& platforms = BuildSystemWin64::platformNames();
+        if (targetPlatform < 0 || targetPlatform >= int(platforms.size()))
+            targetPlatform = 0;
+        ImGui::SetNextItemWidth(-1.0f);
+        if (ImGui::BeginCombo("##target_platform", platforms[std::size_t(targetPlatform)].c_str()))
+        {
+            for (std::size_t i = 0; i < platforms.size(); ++i)
+                if (ImGui::Selectable(platforms[i].c_str(), int(i) == targetPlatform))
+                    targetPlatform = int(i);
+            ImGui::EndCombo();
+        }
+
+        ImGui::Dummy(ImVec2(0.0f, 10.0f));
+        ImGui::TextUnformatted("Scenes in build");
+        ImGui::BeginChild("##scenes_in_build", ImVec2(304.0f, 200.0f), true);
+        int removed = -1;
+        for (std::size_t i = 0; i < scenes.size(); ++i)
+        {
+            ImGui::PushID(int(i));
+            if (ImGui::Selectable(scenes[i].c_str(), int(i) == selectedScene))
+                selectedScene = int(i);
+            const std::string popup = "scene_popup_" + std::to_string(i);
+            if (ImGui::BeginPopupContextItem(popup.c_str()))
+            {
+                if (ImGui::MenuItem("Remove"))
+                    removed = int(i);
+                ImGui::EndPopup();
+            }
+            ImGui::PopID();
+        }
+        if (removed >= 0)
+        {
+            if (scenes[std::size_t(removed)] == settings.startupScene)
+                settings.startupScene.clear();
+            scenes.erase(scenes.begin() + removed);
+            saveSettings();
+        }
+        ImGui::EndChild();
+        if (ImGui::BeginDragDropTarget())
+        {
+            const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TreeView::payloadType);
+            if (payload && payload->Data && payload->DataSize == int(sizeof(TreeNode*)))
+            {
+                TreeNode* node = *static_cast<TreeNode* const*>(payload->Data);
+                if (node && node->tree && node->tree->name == "Assets")
+                {
+                    const std::string path = TreeView::getNodePath(node);
+                    if (IO::getFileExtension(path) == "scene")
+                    {
+                        scenes.push_back(path);
+                        saveSettings();
+                    }
+                }
+            }
+            ImGui::EndDragDropTarget();
+        }
+
+        ImGui::TextUnformatted("Startup scene");
+        ImGui::SetNextItemWidth(-1.0f);
+        if (ImGui::BeginCombo("##start_scene", settings.startupScene.c_str()))
+        {
+            for (std::size_t i = 0; i < scenes.size(); ++i)
+            {
+                ImGui::PushID(int(i));
+                if (ImGui::Selectable(scenes[i].c_str(), scenes[i] == settings.startupScene))
+                {
+                    settings.startupScene = scenes[i];
+                    saveSettings();
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+
+        ImGui::Dummy(ImVec2(0.0f, 10.0f));
+        ImGui::SetCursorPosX(176.0f);
+        if (ImGui::Button("Project settings") && openProjectSettings)
+            openProjectSettings();
+        ImGui::SameLine();
+        if (ImGui::Button("Build"))
+            chooseFolderAndBuild();
+        ImGui::End();
+    }
+
+    std::string DialogProjectBuild::outputFolderOf(std::string chosen)
+    {
+        chosen = IO::replaceSlashes(chosen);
+        while (chosen.size() > 1 && chosen.back() == '/')
+            chosen.pop_back();
+        if (chosen.empty() || chosen.back() != '/')
+            chosen += "/";
+        return chosen;
+    }
+
+    void DialogProjectBuild::chooseFolderAndBuild()
+    {
+        platform::FileDialogRequest request;
+        request.kind = platform::FileDialogKind::Folder;
+        request.title = "Select Folder";
+        const platform::FileDialogResult result = platform::showFileDialog(request);
+        if (!result.chosen || result.path.empty())
+            return;
+        const std::string folder = outputFolderOf(result.path);
+        std::error_code ec;
+        if (!IO::dirExists(folder))
+            std::filesystem::create_directories(folder, ec);
+        if (!IO::dirExists(folder))
+        {
+            buildLog("Build not started: the folder \"" + folder + "\" cannot be created" +
+                         (ec ? ": " + ec.message() : std::string()),
+                     BuildLogType::Error);
+            return;
+        }
+        queueBuild(folder);
+    }
+
+    void DialogProjectBuild::queueBuild(const std::string& folder)
+    {
+        MainWindow::addDeferredAction([system = buildSystem, platform = targetPlatform, folder] {
+            if (!system)
+                return;
+            std::vector<std::string> resources = system->prepareResources();
+            if (system->failed)
+            {
+                buildLog("Build stopped: the scenes' resources could not be collected", BuildLogType::Error);
+                return;
+            }
+            BuildSystemWin64::build(BuildSystemWin64::Platform(platform), Engine::getSingleton()->projectName, folder,
+                                    std::move(resources));
+        });
+    }
+}

@@ -1,0 +1,333 @@
+// Resource archives: the files of a data folder packed into one zip file,
+// each entry deflated on a worker thread a few entries ahead of libzip's
+// writer and handed to it already compressed (libzip would deflate them one
+// after another at level 9).
+
+#include "Build/BuildSystemWin64.h"
+
+#include "Build/BuildLog.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace GX
+{
+    namespace
+    {
+        // Files larger than this are left to libzip's own reader and compressor.
+        constexpr std::uint64_t largestInMemory = 256ull << 20;
+
+        // One entry's data as it goes into the archive.
+        struct PackedEntry
+        {
+            bool ok = false;
+            std::string error;
+            std::vector<unsigned char> data;
+            std::uint64_t size = 0;
+            std::uint32_t crc = 0;
+        };
+
+        // Reads the whole file and deflates it at zip's default level (6).
+        // Every entry is deflated, as libzip does with added files.
+        PackedEntry packEntry(const std::string& path)
+        {
+            PackedEntry entry;
+            std::ifstream in(path, std::ios::binary);
+            if (!in)
+            {
+                entry.error = "cannot be read: " + std::string(std::strerror(errno));
+                return entry;
+            }
+            std::vector<unsigned char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (in.bad())
+            {
+                entry.error = "cannot be read";
+                return entry;
+            }
+            entry.size = raw.size();
+            entry.crc = std::uint32_t(crc32(0L, raw.data(), uInt(raw.size())));
+            z_stream stream{};
+            if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            {
+                entry.error = "cannot be compressed";
+                return entry;
+            }
+            std::vector<unsigned char> out(deflateBound(&stream, uLong(raw.size())));
+            stream.next_in = raw.data();
+            stream.avail_in = uInt(raw.size());
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            const int result = deflate(&stream, Z_FINISH);
+            out.resize(out.size() - stream.avail_out);
+            deflateEnd(&stream);
+            if (result != Z_STREAM_END)
+            {
+                entry.error = "cannot be compressed";
+                return entry;
+            }
+            entry.data = std::move(out);
+            entry.ok = true;
+            return entry;
+        }
+
+        // The entries of one archive in archive order, packed on worker threads
+        // while libzip writes: opening entry i starts the packing of the next
+        // `window` entries, so at most that many are held in memory.
+        class Packer
+        {
+        public:
+            explicit Packer(std::size_t window) : window(std::max<std::size_t>(1, window)) {}
+
+            std::size_t add(const std::string& path)
+            {
+                paths.push_back(path);
+                results.emplace_back();
+                return paths.size() - 1;
+            }
+
+            PackedEntry take(std::size_t index)
+            {
+                const std::size_t until = std::min(paths.size(), index + window);
+                while (launched < until)
+                {
+                    results[launched] = std::async(std::launch::async, packEntry, paths[launched]);
+                    ++launched;
+                }
+                // A source opened again after its data was handed over packs it anew.
+                if (index >= launched || !results[index].valid())
+                    return packEntry(paths[index]);
+                return results[index].get();
+            }
+
+            const std::string& path(std::size_t index) const { return paths[index]; }
+            // The first entry that could not be packed, for the error line.
+            void noteFailure(const std::string& text)
+            {
+                if (failure.empty())
+                    failure = text;
+            }
+            std::string failure;
+
+        private:
+            std::size_t window;
+            std::size_t launched = 0;
+            std::vector<std::string> paths;
+            std::vector<std::future<PackedEntry>> results;
+        };
+
+        struct EntrySource
+        {
+            Packer* packer = nullptr;
+            std::size_t index = 0;
+            time_t mtime = 0;
+            bool packed = false;
+            bool released = false;
+            PackedEntry entry;
+            std::uint64_t packedSize = 0;
+            std::uint64_t offset = 0;
+            zip_error_t error;
+
+            // The entry's data, packed on first use (the method must be known at the first stat).
+            bool ensurePacked()
+            {
+                if (!packed)
+                {
+                    entry = packer->take(index);
+                    packed = true;
+                    packedSize = entry.data.size();
+                }
+                if (!entry.ok)
+                {
+                    zip_error_set(&error, ZIP_ER_READ, ENOENT);
+                    packer->noteFailure("\"" + packer->path(index) + "\" " + entry.error);
+                }
+                return entry.ok;
+            }
+        };
+
+        zip_int64_t entryCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+        {
+            auto* source = static_cast<EntrySource*>(state);
+            switch (command)
+            {
+            case ZIP_SOURCE_OPEN:
+                if (source->released)
+                {
+                    // Opened again after its data was handed over: packed anew, the same bytes.
+                    source->entry = packEntry(source->packer->path(source->index));
+                    source->released = false;
+                }
+                if (!source->ensurePacked())
+                    return -1;
+                source->offset = 0;
+                return 0;
+            case ZIP_SOURCE_READ:
+            {
+                const std::uint64_t left = source->entry.data.size() - source->offset;
+                const std::uint64_t count = std::min<std::uint64_t>(left, length);
+                std::memcpy(data, source->entry.data.data() + source->offset, std::size_t(count));
+                source->offset += count;
+                return zip_int64_t(count);
+            }
+            case ZIP_SOURCE_CLOSE:
+                std::vector<unsigned char>().swap(source->entry.data);
+                source->released = true;
+                return 0;
+            case ZIP_SOURCE_STAT:
+            {
+                if (!source->ensurePacked())
+                    return -1;
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->valid = ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+                st->mtime = source->mtime;
+                st->comp_method = ZIP_CM_DEFLATE;
+                st->size = source->entry.size;
+                st->crc = source->entry.crc;
+                st->comp_size = source->packedSize;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&source->error, data, length);
+            case ZIP_SOURCE_FREE:
+                zip_error_fini(&source->error);
+                delete source;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
+            }
+        }
+
+        // The path made absolute and normal, without a trailing separator.
+        fs::path normalised(const std::string& path)
+        {
+            std::error_code ec;
+            fs::path absolute = fs::absolute(fs::path(IO::replaceSlashes(path)), ec);
+            if (ec)
+                absolute = fs::path(IO::replaceSlashes(path));
+            fs::path normal = absolute.lexically_normal();
+            if (!normal.has_filename() && normal.has_parent_path() && normal != normal.root_path())
+                normal = normal.parent_path();
+            return normal;
+        }
+
+        // The path of `file` below `folder`, component by component; false when it is not below it.
+        bool below(const fs::path& file, const fs::path& folder, std::string& relative)
+        {
+            auto f = file.begin();
+            for (auto d = folder.begin(); d != folder.end(); ++d, ++f)
+            {
+                if (d->empty())
+                    continue;
+                if (f == file.end() || *f != *d)
+                    return false;
+            }
+            fs::path rest;
+            for (; f != file.end(); ++f)
+                rest /= *f;
+            if (rest.empty())
+                return false;
+            relative = rest.generic_string();
+            return true;
+        }
+    }
+
+    bool BuildSystemWin64::relativeBelow(const std::string& file, const std::string& folder, std::string& relative)
+    {
+        return !folder.empty() && below(normalised(file), normalised(folder), relative);
+    }
+
+    bool BuildSystemWin64::entryName(const std::string& file, std::string& name)
+    {
+        const Engine& engine = *Engine::getSingleton();
+        for (const std::string* folder : {&engine.builtinResourcesPath, &engine.assetsPath, &engine.libraryPath})
+            if (relativeBelow(file, *folder, name))
+                return true;
+        return false;
+    }
+
+    bool BuildSystemWin64::packFiles(const std::vector<std::string>& files, const std::string& archivePath)
+    {
+        int code = 0;
+        zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE, &code);
+        if (!archive)
+        {
+            zip_error_t error;
+            zip_error_init_with_code(&error, code);
+            buildLog("Packing failed: \"" + archivePath + "\" cannot be created: " + zip_error_strerror(&error),
+                     BuildLogType::Error);
+            zip_error_fini(&error);
+            return false;
+        }
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        Packer packer(std::min(8u, cores));
+        std::set<std::string> names;
+        for (const std::string& file : files)
+        {
+            std::string name;
+            if (!entryName(file, name))
+            {
+                buildLog("Not packed, outside the project's data folders: " + file, BuildLogType::Warning);
+                continue;
+            }
+            if (!names.insert(name).second || zip_name_locate(archive, name.c_str(), ZIP_FL_ENC_UTF_8) >= 0)
+                continue;
+            struct stat info{};
+            const bool known = ::stat(file.c_str(), &info) == 0;
+            zip_source_t* source = nullptr;
+            if (known && std::uint64_t(info.st_size) > largestInMemory)
+                source = zip_source_file(archive, file.c_str(), 0, 0);
+            else
+            {
+                auto* state = new EntrySource;
+                state->packer = &packer;
+                state->index = packer.add(file);
+                state->mtime = known ? info.st_mtime : time(nullptr);
+                zip_error_init(&state->error);
+                source = zip_source_function(archive, entryCallback, state);
+                if (!source)
+                {
+                    zip_error_fini(&state->error);
+                    delete state;
+                }
+            }
+            if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+            {
+                if (source)
+                    zip_source_free(source);
+                buildLog("Packing failed: \"" + file + "\" cannot be added to \"" + archivePath +
+                             "\": " + zip_strerror(archive),
+                         BuildLogType::Error);
+                zip_discard(archive);
+                return false;
+            }
+        }
+        if (zip_close(archive) < 0)
+        {
+            const std::string reason = packer.failure.empty() ? std::string(zip_strerror(archive)) : packer.failure;
+            buildLog("Packing failed: \"" + archivePath + "\" cannot be written: " + reason, BuildLogType::Error);
+            zip_discard(archive);
+            return false;
+        }
+        return true;
+    }
+}
