@@ -2,6 +2,24 @@ if(NORVA_BUILD_TESTS)
   include(GoogleTest)
 endif()
 
+# Sample files shared by the team outside the repository (damaged media whose
+# licence keeps them out of it). Tests that read them get the folder as
+# NORVA_SHARED_FIXTURES (norva_use_shared_fixtures) and skip when it is absent.
+set(norva_fixtures_default "")
+foreach(candidate ../shared/fixtures ../../shared/fixtures)
+  if(NOT norva_fixtures_default AND IS_DIRECTORY "${PROJECT_SOURCE_DIR}/${candidate}")
+    get_filename_component(norva_fixtures_default "${PROJECT_SOURCE_DIR}/${candidate}" ABSOLUTE)
+  endif()
+endforeach()
+set(NORVA_SHARED_FIXTURES "${norva_fixtures_default}" CACHE PATH "Folder of the shared test fixtures (may be empty)")
+
+# norva_use_shared_fixtures(<target>): the fixture folder as the definition NORVA_SHARED_FIXTURES.
+function(norva_use_shared_fixtures target)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE NORVA_SHARED_FIXTURES="${NORVA_SHARED_FIXTURES}")
+  endif()
+endfunction()
+
 # The shared test entry point (sets the test environment).
 if(NORVA_BUILD_TESTS AND NOT TARGET norva_test_main)
   add_library(norva_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)

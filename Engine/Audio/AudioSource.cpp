@@ -249,6 +249,7 @@ namespace GX
         totalLength = decoder->totalFrames();
         sampleRate = decoder->sampleRate();
         channels = decoder->channels();
+        undecodableLogged = false;
 
         streaming = totalLength / sampleRate > 5;
         const int count = streaming ? streamBufferCount : 1;
@@ -292,15 +293,26 @@ namespace GX
         const ALenum format = record != buffers.end() ? ALenum(record->format) : ownFormat;
         const ALsizei rate = ALsizei(record != buffers.end() ? record->sampleRate : sampleRate);
 
+        // More than two channels become the stereo pairs the buffer's format names.
+        const std::int16_t* pairs = samples.data();
+        std::uint32_t uploaded = channels;
+        if (channels > 2)
+        {
+            stereo.resize(std::size_t(got) * 2);
+            mixToStereo(samples.data(), std::size_t(got), channels, stereo.data());
+            pairs = stereo.data();
+            uploaded = 2;
+        }
+
         alGetError();
-        if (format == AL_FORMAT_STEREO16 && channels == 2 && !is2D)
+        if (format == AL_FORMAT_STEREO16 && uploaded == 2 && !is2D)
         {
             mono.resize(std::size_t(got));
-            mixToMono(samples.data(), std::size_t(got), mono.data());
+            mixToMono(pairs, std::size_t(got), mono.data());
             alBufferData(buffer, AL_FORMAT_MONO16, mono.data(), ALsizei(got * 2), rate);
         }
         else
-            alBufferData(buffer, format, samples.data(), ALsizei(got * frameBytes), rate);
+            alBufferData(buffer, format, pairs, ALsizei(got * uploaded * 2), rate);
 
         const ALenum error = alGetError();
         if (error != AL_NO_ERROR)
@@ -333,20 +345,32 @@ namespace GX
         if (totalLength != 0)
             rewind();
 
+        long long first = fillEnded;
         if (streaming)
         {
             for (const Buffer& buffer : buffers)
             {
                 ALuint name = buffer.name;
-                if (fillBuffer(name, streamBufferBytes) > 0)
+                const long long filled = fillBuffer(name, streamBufferBytes);
+                if (&buffer == &buffers.front())
+                    first = filled;
+                if (filled > 0)
                     alSourceQueueBuffers(source, 1, &name);
             }
         }
         else
         {
             const Buffer& buffer = buffers.front();
-            if (fillBuffer(buffer.name, std::size_t(totalLength * channels * 2)) > 0)
+            first = fillBuffer(buffer.name, std::size_t(totalLength * channels * 2));
+            if (first > 0)
                 alSourcei(source, AL_BUFFER, ALint(buffer.name));
+        }
+        // A clip that announces sound and decodes none (a damaged file) says so once.
+        if (first == fillEnded && totalLength != 0 && !undecodableLogged)
+        {
+            undecodableLogged = true;
+            Debug::logError(Debug::loadingError(clip->getLocation() + clip->getName(), "audio clip") +
+                            "no sound could be decoded");
         }
         alSourcePlay(source);
         playing = true;
@@ -569,6 +593,48 @@ namespace GX
     int AudioSource::getTotalLength() const
     {
         return sampleRate == 0 ? 0 : int(totalLength / sampleRate);
+    }
+
+    void AudioSource::mixToStereo(const std::int16_t* in, std::size_t frames, std::uint32_t channels,
+                                  std::int16_t* out)
+    {
+        // Weights of each WAV position on the left and on the right, per channel count.
+        constexpr float h = 0.70710678f, q = 0.5f;
+        struct Weights
+        {
+            float left[8];
+            float right[8];
+        };
+        static const Weights layouts[6] = {
+            {{1, 0, h}, {0, 1, h}},                            // FL FR FC
+            {{1, 0, h, 0}, {0, 1, 0, h}},                      // FL FR BL BR
+            {{1, 0, h, h, 0}, {0, 1, h, 0, h}},                // FL FR FC BL BR
+            {{1, 0, h, 0, h, 0}, {0, 1, h, 0, 0, h}},          // FL FR FC LFE BL BR
+            {{1, 0, h, 0, q, h, 0}, {0, 1, h, 0, q, 0, h}},    // FL FR FC LFE BC SL SR
+            {{1, 0, h, 0, h, 0, h, 0}, {0, 1, h, 0, 0, h, 0, h}},  // FL FR FC LFE BL BR SL SR
+        };
+        if (channels < 3)
+            return;
+        const std::uint32_t used = std::min<std::uint32_t>(channels, 8);
+        const Weights& w = layouts[used - 3];
+        float leftSum = 0.0f, rightSum = 0.0f;
+        for (std::uint32_t c = 0; c < used; ++c)
+        {
+            leftSum += w.left[c];
+            rightSum += w.right[c];
+        }
+        for (std::size_t f = 0; f < frames; ++f)
+        {
+            const std::int16_t* frame = in + f * channels;
+            float left = 0.0f, right = 0.0f;
+            for (std::uint32_t c = 0; c < used; ++c)
+            {
+                left += w.left[c] * float(frame[c]);
+                right += w.right[c] * float(frame[c]);
+            }
+            out[2 * f] = std::int16_t(std::lrint(std::clamp(left / leftSum, -32768.0f, 32767.0f)));
+            out[2 * f + 1] = std::int16_t(std::lrint(std::clamp(right / rightSum, -32768.0f, 32767.0f)));
+        }
     }
 
     void AudioSource::mixToMono(const std::int16_t* stereo, std::size_t frames, std::int16_t* out)

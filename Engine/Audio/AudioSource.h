@@ -23,8 +23,9 @@ namespace GX
     // Plays an AudioClip through one OpenAL source. The source opens and
     // decodes the clip's file itself: a short clip (at most 5 whole seconds)
     // goes into one buffer per play, a longer one streams through four
-    // rotating buffers of 64 KiB refilled each frame. Stereo data on a 3D
-    // source is mixed down to mono so that it is placed in the world.
+    // rotating buffers of 64 KiB refilled each frame. Clips of more than two
+    // channels are mixed down to stereo, and stereo data on a 3D source to
+    // mono so that it is placed in the world.
     // Looping always restarts the clip; OpenAL looping is never used.
     class AudioSource : public Component
     {
@@ -132,6 +133,12 @@ namespace GX
 
         // Stereo pairs to mono: (L + R) / 2 in 32 bits, truncated toward zero.
         static void mixToMono(const std::int16_t* stereo, std::size_t frames, std::int16_t* mono);
+        // Frames of 3 to 8 channels in the decoders' WAV order to stereo pairs: each side
+        // takes its front channel, the centre and its back and side channels at -3 dB (a
+        // back centre at -6 dB on both), the LFE is dropped, and each side is divided by
+        // the sum of its weights so that nothing clips. Channels past the eighth are dropped.
+        static void mixToStereo(const std::int16_t* in, std::size_t frames, std::uint32_t channels,
+                                std::int16_t* stereo);
 
     private:
         bool onActiveObject() const;
@@ -167,6 +174,9 @@ namespace GX
         float ownTimeFactorValue = 1.0f;
         // Decoded samples of the last fill, kept to spare an allocation per fill.
         std::vector<std::int16_t> samples;
+        std::vector<std::int16_t> stereo;
         std::vector<std::int16_t> mono;
+        // The open clip decoded nothing when played; logged once per open.
+        bool undecodableLogged = false;
     };
 }

@@ -216,4 +216,77 @@ namespace
         EXPECT_FALSE(source->isPlaying());
         EXPECT_EQ(source->getPlaybackPosition(), 0.0f);
     }
+    TEST_F(AudioLoopbackTest, ASixChannelClipOfOneSecondPlaysOneSecondOnTwo)
+    {
+        // 5.1 (FL FR FC LFE BL BR): a tone in front right alone, a louder low one in the LFE.
+        std::vector<std::int16_t> six(std::size_t(rate) * 6);
+        for (std::size_t i = 0; i < std::size_t(rate); ++i)
+        {
+            six[i * 6 + 1] = std::int16_t(std::lrint(12000.0 * std::sin(2.0 * M_PI * 440.0 * double(i) / rate)));
+            six[i * 6 + 3] = std::int16_t(std::lrint(20000.0 * std::sin(2.0 * M_PI * 97.0 * double(i) / rate)));
+        }
+        TestAudio::writePcm16(folder.root / "six.wav", six, rate, 6);
+        ASSERT_TRUE(TestAudio::ffmpeg(folder.root / "six.wav", folder.root / "surround.wav",
+                                      {"-c:a", "pcm_s16le", "-channel_layout", "5.1"}));
+        ASSERT_TRUE(TestAudio::ffmpeg(folder.root / "six.wav", folder.root / "surround.ogg",
+                                      {"-c:a", "libvorbis", "-channel_layout", "5.1", "-q:a", "6"}));
+        for (const std::string name : {"surround.wav", "surround.ogg"})
+        {
+            SCOPED_TRACE(name);
+            auto source = direct(folder.folder, name);
+            ASSERT_TRUE(source->isOpened());
+            source->play();
+            ASSERT_TRUE(source->isPlaying());
+            const std::uint32_t buffer = source->getBuffers()[0].name;
+            EXPECT_EQ(bufferValue(buffer, AL_CHANNELS), 2);
+            // One second of stereo frames (the Vorbis coder may round up to its block).
+            EXPECT_GE(bufferValue(buffer, AL_SIZE), rate * 4);
+            EXPECT_LE(bufferValue(buffer, AL_SIZE), (rate + 2048) * 4);
+            const std::vector<std::int16_t> heard = loopback.render(rate * 3 / 2);
+            const std::vector<std::int16_t> second(heard.begin(), heard.begin() + rate * 2);
+            // The front right tone on the right at 1 / (1 + 2 x 0.707) of its level, nothing on the left.
+            const double expected = 12000.0 / std::sqrt(2.0) / (1.0 + 2.0 * 0.70710678);
+            EXPECT_NEAR(rms(second, 1), expected, expected * 0.1);
+            EXPECT_LT(rms(second, 0), 150.0);
+            // Silence after the second (no channel read as a frame of its own).
+            const std::vector<std::int16_t> after(heard.begin() + (rate + 2048) * 2, heard.end());
+            EXPECT_LT(rms(after, 0) + rms(after, 1), 4.0);
+            source->stop();
+        }
+    }
+
+    TEST(AudioMixTest, SurroundFramesMixToStereoByPosition)
+    {
+        struct Case
+        {
+            std::uint32_t channels;
+            std::vector<std::int16_t> frame;
+            std::int16_t left, right;
+        };
+        const float h = 0.70710678f;
+        const auto level = [](float value, float sum) { return std::int16_t(std::lrint(value / sum)); };
+        const float five = 1.0f + 2.0f * h;
+        const std::vector<Case> cases = {
+            // Three: FL FR FC.
+            {3, {1000, -2000, 3000}, level(1000 + h * 3000, 1 + h), level(-2000 + h * 3000, 1 + h)},
+            // Four: FL FR BL BR.
+            {4, {0, 0, 1000, 0}, level(h * 1000, 1 + h), 0},
+            // 5.1: FL FR FC LFE BL BR; the LFE is dropped.
+            {6, {0, 0, 0, 30000, 0, 0}, 0, 0},
+            {6, {1000, 0, 0, 0, 0, -3000}, level(1000, five), level(-3000 * h, five)},
+            {6, {32767, 32767, 32767, 32767, 32767, 32767}, 32767, 32767},
+            // 6.1: the back centre on both sides at half.
+            {7, {0, 0, 0, 0, 4000, 0, 0}, level(2000, 1 + 2 * h + 0.5f), level(2000, 1 + 2 * h + 0.5f)},
+            // 7.1: FL FR FC LFE BL BR SL SR.
+            {8, {0, 0, 0, 0, 0, 0, 0, 1000}, 0, level(h * 1000, 1 + 3 * h)},
+        };
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.channels);
+            std::int16_t out[2] = {1, 1};
+            GX::AudioSource::mixToStereo(c.frame.data(), 1, c.channels, out);
+            EXPECT_NEAR(out[0], c.left, 1);
+            EXPECT_NEAR(out[1], c.right, 1);
+        }
+    }
 }

@@ -150,6 +150,34 @@ namespace
         mp3->stop();
     }
 
+    // A damaged Ogg Vorbis file of the team's fixtures: libogg copied a negative length when it was
+    // read after the rewind of the first play.
+    TEST_F(AudioSourceTest, TheDamagedOggThatCrashedOnItsFirstPlayLogsItsErrorOnce)
+    {
+        const fs::path fixture = TestAudio::sharedFixture("damaged-audio/seek-then-read-crash.ogg");
+        if (fixture.empty())
+            GTEST_SKIP() << "the shared fixture damaged-audio/seek-then-read-crash.ogg is not here";
+        fs::copy_file(fixture, folder.root / "damaged.ogg");
+        FrameTime time(1.0f / 60.0f);
+        LogCapture log(folder.root / "log.txt");
+        auto source = sourceFor("damaged.ogg");
+        ASSERT_TRUE(source->isOpened());
+        source->setLoop(true);
+        for (int play = 0; play < 3; ++play)
+        {
+            source->play();
+            for (int frame = 0; frame < 5; ++frame)
+            {
+                loopback.render(rate / 60);
+                GX::SoundManager::update();
+            }
+        }
+        source->stop();
+        const std::string error =
+            "[" + folder.folder + "damaged.ogg] Error loading audio clip: no sound could be decoded";
+        EXPECT_EQ(log.count(GX::Debug::Error, error), 1);
+    }
+
     TEST_F(AudioSourceTest, AMissingClipIsReportedOnlyWhenAsked)
     {
         LogCapture log(folder.root / "log.txt");

@@ -2,6 +2,8 @@
 
 #include "Decoders.h"
 
+#include <algorithm>
+
 #include <vorbis/vorbisfile.h>
 
 namespace audiodecode
@@ -27,6 +29,26 @@ namespace audiodecode
             return input->seek(input->user, offset, whence) ? 0 : -1;
         }
 
+        // For 3 to 8 channels, the Vorbis channel that each WAV channel position takes
+        // (front left, front right, centre, LFE, back or side pairs).
+        const int* wavOrder(std::uint32_t channels)
+        {
+            static const int three[] = {0, 2, 1};
+            static const int five[] = {0, 2, 1, 3, 4};
+            static const int six[] = {0, 2, 1, 5, 3, 4};
+            static const int seven[] = {0, 2, 1, 6, 5, 3, 4};
+            static const int eight[] = {0, 2, 1, 7, 5, 6, 3, 4};
+            switch (channels)
+            {
+            case 3: return three;
+            case 5: return five;
+            case 6: return six;
+            case 7: return seven;
+            case 8: return eight;
+            default: return nullptr;
+            }
+        }
+
         // The stream is owned by the caller and closed with it.
         int closeNothing(void*) { return 0; }
 
@@ -48,10 +70,8 @@ namespace audiodecode
 
             bool open()
             {
-                const ov_callbacks callbacks = {readBytes, seekBytes, closeNothing, tellBytes};
-                if (ov_open_callbacks(&input, &file, nullptr, 0, callbacks) != 0)
+                if (!openStream())
                     return false;
-                isOpen = true;
                 const vorbis_info* info = ov_info(&file, -1);
                 if (!info || info->channels <= 0 || info->rate <= 0)
                     return false;
@@ -64,6 +84,9 @@ namespace audiodecode
 
             std::uint64_t read(std::int16_t* out, std::uint64_t frames) override
             {
+                if (!isOpen)
+                    return 0;
+                untouched = false;
                 char* bytes = reinterpret_cast<char*>(out);
                 const std::uint64_t wanted = frames * channelCount * 2;
                 std::uint64_t got = 0;
@@ -86,14 +109,69 @@ namespace audiodecode
                     failures = 0;
                     got += std::uint64_t(result);
                 }
-                return got / (channelCount * 2);
+                const std::uint64_t framesRead = got / (channelCount * 2);
+                if (const int* order = wavOrder(channelCount))
+                {
+                    std::int16_t frame[8];
+                    for (std::uint64_t f = 0; f < framesRead; ++f)
+                    {
+                        std::int16_t* at = out + f * channelCount;
+                        std::copy(at, at + channelCount, frame);
+                        for (std::uint32_t c = 0; c < channelCount; ++c)
+                            at[c] = frame[order[c]];
+                    }
+                }
+                return framesRead;
             }
 
-            bool seekToFrame(std::uint64_t frame) override { return ov_pcm_seek(&file, ogg_int64_t(frame)) == 0; }
+            // The start is reached by opening the stream again from its first byte
+            // (or by staying where a fresh stream is): a seek followed by a read makes
+            // libogg copy a negative length on some damaged files.
+            bool seekToFrame(std::uint64_t frame) override
+            {
+                if (frame == 0)
+                    return untouched || reopen();
+                if (!isOpen)
+                    return false;
+                untouched = false;
+                return ov_pcm_seek(&file, ogg_int64_t(frame)) == 0;
+            }
 
         private:
+            bool openStream()
+            {
+                const ov_callbacks callbacks = {readBytes, seekBytes, closeNothing, tellBytes};
+                if (ov_open_callbacks(&input, &file, nullptr, 0, callbacks) != 0)
+                    return false;
+                isOpen = true;
+                untouched = true;
+                return true;
+            }
+
+            // The same stream from its first byte; a stream that no longer opens
+            // (or changed its shape) reads nothing more.
+            bool reopen()
+            {
+                if (isOpen)
+                    ov_clear(&file);
+                isOpen = false;
+                file = OggVorbis_File {};
+                if (!input.seek(input.user, 0, 0) || !openStream())
+                    return false;
+                const vorbis_info* info = ov_info(&file, -1);
+                if (!info || std::uint32_t(info->channels) != channelCount || std::uint32_t(info->rate) != rate)
+                {
+                    ov_clear(&file);
+                    isOpen = false;
+                    return false;
+                }
+                return true;
+            }
+
             OggVorbis_File file {};
             bool isOpen = false;
+            // Nothing read or sought since the stream was opened.
+            bool untouched = false;
         };
     }
 

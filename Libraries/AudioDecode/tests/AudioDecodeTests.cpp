@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <unistd.h>
 
@@ -151,5 +152,48 @@ namespace
         ASSERT_NE(wav, nullptr);
         const std::vector<std::int16_t> wavSamples = TestAudio::decodeAll(*wav);
         EXPECT_EQ(wavSamples, source);
+    }
+    TEST_F(AudioDecodeTest, RewindingEveryCodingDecodesTheSameSamplesAgain)
+    {
+        for (const TestAudio::Coding& coding : TestAudio::codings())
+        {
+            SCOPED_TRACE(coding.name);
+            const fs::path file = folder / (std::string("again-") + coding.name + "." + coding.extension);
+            ASSERT_TRUE(TestAudio::ffmpeg(folder / "source.wav", file, coding.arguments));
+            TestAudio::MemoryInput memory = fromFile(file);
+            auto decoder = audiodecode::open(TestAudio::codecOf(coding.extension), memory.input());
+            ASSERT_NE(decoder, nullptr);
+            // A rewind before anything was read, then part of the stream, a rewind, all of it.
+            EXPECT_TRUE(decoder->seekToFrame(0));
+            std::vector<std::int16_t> part(std::size_t(3000 * decoder->channels()));
+            ASSERT_EQ(decoder->read(part.data(), 3000), 3000u);
+            ASSERT_TRUE(decoder->seekToFrame(0));
+            const std::vector<std::int16_t> whole = TestAudio::decodeAll(*decoder, 1000);
+            ASSERT_GE(whole.size(), part.size());
+            EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin()));
+            EXPECT_EQ(whole.size() / decoder->channels(), decoder->totalFrames());
+            // Once more after the end.
+            ASSERT_TRUE(decoder->seekToFrame(0));
+            EXPECT_EQ(TestAudio::decodeAll(*decoder, 1000), whole);
+        }
+    }
+
+    // A damaged Ogg Vorbis file of the team's fixtures that crashed libogg
+    // (a negative copy length) when read after a seek.
+    TEST_F(AudioDecodeTest, ADamagedOggThatCannotBeSoughtRewindsAndReadsWithoutCrashing)
+    {
+        const fs::path file = TestAudio::sharedFixture("damaged-audio/seek-then-read-crash.ogg");
+        if (file.empty())
+            GTEST_SKIP() << "the shared fixture damaged-audio/seek-then-read-crash.ogg is not here";
+        TestAudio::MemoryInput memory = fromFile(file);
+        auto decoder = audiodecode::open(Codec::OggVorbis, memory.input());
+        ASSERT_NE(decoder, nullptr);
+        // As a source plays it: rewind, read, rewind, read.
+        for (int play = 0; play < 3; ++play)
+        {
+            EXPECT_TRUE(decoder->seekToFrame(0));
+            const std::vector<std::int16_t> samples = TestAudio::decodeAll(*decoder, 512);
+            EXPECT_LE(samples.size() / decoder->channels(), decoder->totalFrames() + 4096);
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +67,24 @@ namespace TestAudio
         std::filesystem::create_directories(path.parent_path());
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
+    }
+
+    // A file of the team's shared fixtures (NORVA_SHARED_FIXTURES in the environment, else the
+    // folder the build found); empty when it is not there, so that the case can skip.
+    inline std::filesystem::path sharedFixture(const std::string& relative)
+    {
+        std::string folder;
+        if (const char* set = std::getenv("NORVA_SHARED_FIXTURES"))
+            folder = set;
+#ifdef NORVA_SHARED_FIXTURES
+        if (folder.empty())
+            folder = NORVA_SHARED_FIXTURES;
+#endif
+        if (folder.empty())
+            return {};
+        const std::filesystem::path file = std::filesystem::path(folder) / relative;
+        std::error_code ec;
+        return std::filesystem::is_regular_file(file, ec) ? file : std::filesystem::path();
     }
 
     inline std::string readFile(const std::filesystem::path& path)

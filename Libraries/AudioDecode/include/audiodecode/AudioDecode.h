@@ -38,7 +38,9 @@ namespace audiodecode
         virtual std::uint32_t sampleRate() const = 0;
         virtual std::uint32_t channels() const = 0;
         // Decodes up to `frames` frames into `out` (frames × channels samples); returns the frames
-        // written, 0 at the end of the stream or when nothing more can be decoded.
+        // written, 0 at the end of the stream or when nothing more can be decoded. Channels come in
+        // WAV order whatever the codec: FL FR, FL FR FC, FL FR BL BR, FL FR FC BL BR,
+        // FL FR FC LFE BL BR, FL FR FC LFE BC SL SR, FL FR FC LFE BL BR SL SR.
         virtual std::uint64_t read(std::int16_t* out, std::uint64_t frames) = 0;
         // Continues decoding at `frame`; false when the input cannot seek there.
         virtual bool seekToFrame(std::uint64_t frame) = 0;
