@@ -288,12 +288,8 @@ namespace GX
         const float h01 = sampleClamped(r0, c0 + 1);
         const float h10 = sampleClamped(r0 + 1, c0);
         const float h11 = sampleClamped(r0 + 1, c0 + 1);
-        if (r0 % 2 == 0)
-        {
-            if (fr <= fc)
-                return h00 + (h01 - h00) * fc + (h11 - h01) * fr;
-            return h00 + (h11 - h10) * fc + (h10 - h00) * fr;
-        }
+        // The drawn mesh splits every cell from (r0, c0 + 1) to (r0 + 1, c0): the
+        // height is the plane of the drawn triangle that holds the point.
         if (fc >= 1.0f - fr)
             return h01 - h11 + h10 + (h11 - h01) * fr + (h11 - h10) * fc;
         return h00 + (h01 - h00) * fc + (h10 - h00) * fr;

@@ -273,6 +273,69 @@ TEST_F(RigidBodyTests, CloneCopiesTheSettingsAndBuildsNothing)
     EXPECT_EQ(copy->getBody(), nullptr);
 }
 
+TEST_F(RigidBodyTests, SettingsMadeBeforePlayAndTheirCloneReachTheNewBodies)
+{
+    // Set while the game is not running, on an object of the scene: every setting away from its
+    // default, each to a value of its own.
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    engine.isRuntime = false;
+    GX::GameObject* first = object("First", glm::vec3(0.0f, 5.0f, 0.0f));
+    add<GX::BoxCollider>(first);
+    GX::RigidBody* body = add<GX::RigidBody>(first);
+    body->setMass(2.5f);
+    body->setUseOwnGravity(true);
+    body->setGravity(glm::vec3(0.5f, -3.0f, 1.25f));
+    body->setFriction(0.33f);
+    body->setBounciness(0.61f);
+    body->setLinearDamping(0.27f);
+    body->setAngularDamping(0.72f);
+    body->setFreezePositionX(true);
+    body->setFreezePositionZ(true);
+    body->setFreezeRotationY(true);
+    body->setIsKinematic(true);
+    std::unique_ptr<GX::Component> copy(body->onClone());
+    GX::GameObject* second = object("Second", glm::vec3(3.0f, 5.0f, 0.0f));
+    add<GX::BoxCollider>(second);
+    auto* cloned = static_cast<GX::RigidBody*>(copy.release());
+    second->addComponent(cloned);
+    EXPECT_EQ(body->getBody(), nullptr);
+    EXPECT_EQ(cloned->getBody(), nullptr);
+
+    // Play: the scene's start builds each body.
+    engine.isRuntime = true;
+    body->onSceneLoaded();
+    cloned->onSceneLoaded();
+
+    for (GX::RigidBody* built : {body, cloned})
+    {
+        SCOPED_TRACE(built->getGameObject()->getName());
+        const btRigidBody* bullet = built->getBody();
+        ASSERT_NE(bullet, nullptr);
+        EXPECT_FLOAT_EQ(bullet->getInvMass(), 1.0f / 2.5f);
+        EXPECT_EQ(bullet->getGravity(), btVector3(0.5f, -3.0f, 1.25f));
+        EXPECT_FLOAT_EQ(bullet->getFriction(), 0.33f);
+        EXPECT_FLOAT_EQ(bullet->getRestitution(), 0.61f);
+        EXPECT_FLOAT_EQ(bullet->getLinearDamping(), 0.27f);
+        EXPECT_FLOAT_EQ(bullet->getAngularDamping(), 0.72f);
+        EXPECT_EQ(bullet->getLinearFactor(), btVector3(0, 1, 0));
+        EXPECT_EQ(bullet->getAngularFactor(), btVector3(1, 0, 1));
+        EXPECT_EQ(bullet->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT,
+                  btCollisionObject::CF_KINEMATIC_OBJECT);
+    }
+    // Dynamic again, the damping acts on the moving body: its speed falls by (1 - damping) per second.
+    for (GX::RigidBody* built : {body, cloned})
+    {
+        built->setIsKinematic(false);
+        built->setUseOwnGravity(true);
+        built->setGravity(glm::vec3(0.0f));
+        built->getBody()->setLinearVelocity(btVector3(0.0f, 0.0f, 4.0f));
+    }
+    for (int i = 0; i < 120; ++i)
+        GX::PhysicsManager::world->stepSimulation(1.0f / 120.0f, 10, 1.0f / 120.0f);
+    for (GX::RigidBody* built : {body, cloned})
+        EXPECT_NEAR(built->getBody()->getLinearVelocity().z(), 4.0f * (1.0f - 0.27f), 0.05f);
+}
+
 namespace
 {
     // A vehicle component as the world and the rigid body see it.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 using GX::Terrain;
 using terraintest::TerrainTest;
@@ -106,6 +107,60 @@ TEST_F(HeightFieldTests, InterpolatedHeightFollowsTheCellTriangles)
     // Odd row: above and below the other diagonal.
     EXPECT_FLOAT_EQ(terrain->getInterpolatedHeight(at(65.75f, 64.5f)), 12 - 6 + 2 + (6 - 12) * 0.75f + (6 - 2) * 0.5f);
     EXPECT_FLOAT_EQ(terrain->getInterpolatedHeight(at(65.25f, 64.25f)), 8 + (12 - 8) * 0.25f + (2 - 8) * 0.25f);
+}
+
+TEST_F(HeightFieldTests, InterpolatedHeightIsTheHeightOfTheDrawnTriangle)
+{
+    Terrain* terrain = makeTerrain(object);
+    // Corners off any plane: each cell's diagonal decides the height between the samples.
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> spread(-6.0f, 6.0f);
+    const int n = terrain->getSize();
+    for (int i = 0; i < n * n; ++i)
+        terrain->getHeights()[i] = spread(random);
+    drawFrame(terrain);
+    const GX::TerrainVertex* vertices = terrain->getVertices();
+    const std::uint32_t* indices = terrain->getIndices();
+    ASSERT_GT(terrain->getIndexCount(), 0u);
+
+    // The height at (x, z) of the drawn triangle under it.
+    auto drawnHeight = [&](float x, float z, bool& found) {
+        for (std::uint32_t t = 0; t + 2 < terrain->getIndexCount(); t += 3)
+        {
+            const glm::vec3 a = vertices[indices[t]].position, b = vertices[indices[t + 1]].position,
+                            c = vertices[indices[t + 2]].position;
+            const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+            if (d == 0.0f)
+                continue;
+            const float u = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+            const float v = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+            const float w = 1.0f - u - v;
+            if (u >= -1e-5f && v >= -1e-5f && w >= -1e-5f)
+            {
+                found = true;
+                return u * a.y + v * b.y + w * c.y;
+            }
+        }
+        found = false;
+        return 0.0f;
+    };
+    // Points on both sides of either diagonal, in cells of even and odd rows and columns.
+    const float fractions[][2] = {{0.2f, 0.7f}, {0.7f, 0.2f}, {0.3f, 0.4f}, {0.85f, 0.6f}, {0.1f, 0.15f}};
+    int checked = 0;
+    for (const int row : {40, 41, 90, 91})
+        for (const int column : {30, 31})
+            for (const auto& f : fractions)
+            {
+                // Row r = z / 2 + 64, column c = 128 - (x / 2 + 64).
+                const float r = float(row) + f[0], c = float(column) + f[1];
+                const glm::vec3 at((64.0f - c) * 2.0f, 0.0f, (r - 64.0f) * 2.0f);
+                bool found = false;
+                const float drawn = drawnHeight(at.x, at.z, found);
+                ASSERT_TRUE(found) << r << " " << c;
+                EXPECT_NEAR(terrain->getInterpolatedHeight(at), drawn, 1e-3f) << "row " << r << " column " << c;
+                ++checked;
+            }
+    EXPECT_EQ(checked, 40);
 }
 
 TEST_F(HeightFieldTests, MeshAndQueriesUseTheirOwnCells)
