@@ -145,18 +145,45 @@ namespace
         GX::AudioSource source;
         source.setAudioClip(GX::AudioClip::load(scratch->assetsFolder, "tone.wav"));
         ASSERT_TRUE(source.isOpened());
+        // Every setting away from its default, each to a value of its own.
         source.setVolume(0.3f);
+        source.setMinDistance(3.75f);
+        source.setMaxDistance(77.5f);
+        source.setPitch(1.75f);
         source.setLoop(true);
         source.setIs2D(true);
+        source.setPlayOnStart(true);
         std::unique_ptr<GX::Component> copy(GX::ComponentKinds::clone(&source));
         auto* clone = dynamic_cast<GX::AudioSource*>(copy.get());
         ASSERT_NE(clone, nullptr);
         EXPECT_EQ(clone->getAudioClip(), source.getAudioClip());
         EXPECT_EQ(clone->getVolume(), 0.3f);
+        EXPECT_EQ(clone->getMinDistance(), 3.75f);
+        EXPECT_EQ(clone->getMaxDistance(), 77.5f);
+        EXPECT_EQ(clone->getPitch(), 1.75f);
         EXPECT_TRUE(clone->getLoop());
         EXPECT_TRUE(clone->getIs2D());
+        EXPECT_TRUE(clone->getPlayOnStart());
         EXPECT_FALSE(clone->isOpened());
         clone->onRefresh();
         EXPECT_TRUE(clone->isOpened());
+        // Where they act: the clone's own OpenAL source (distances through the integer setter).
+        const ALuint name = clone->getSourceName();
+        ASSERT_NE(name, source.getSourceName());
+        ALint reference = 0, farthest = 0, relative = 0;
+        ALfloat gain = 0.0f, pitch = 0.0f;
+        clone->play();
+        clone->updateSource();
+        alGetSourcei(name, AL_REFERENCE_DISTANCE, &reference);
+        alGetSourcei(name, AL_MAX_DISTANCE, &farthest);
+        alGetSourcei(name, AL_SOURCE_RELATIVE, &relative);
+        alGetSourcef(name, AL_GAIN, &gain);
+        alGetSourcef(name, AL_PITCH, &pitch);
+        EXPECT_EQ(reference, 3);
+        EXPECT_EQ(farthest, 77);
+        EXPECT_EQ(relative, AL_TRUE);
+        EXPECT_FLOAT_EQ(gain, 0.3f);
+        EXPECT_FLOAT_EQ(pitch, 1.75f * GX::Time::timeScale);
+        clone->stop();
     }
 }

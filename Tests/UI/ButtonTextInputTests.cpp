@@ -223,6 +223,40 @@ namespace
         EXPECT_EQ(input->getText(), "Gr");
     }
 
+    TEST_F(InteractiveTest, BackspaceInsideTheTextDeletesTheCharacterBeforeTheCaret)
+    {
+        struct Case
+        {
+            const char* text;
+            int caret;
+            const char* after;
+            int caretAfter;
+        };
+        const Case cases[] = {
+            {"abc", 2, "ac", 1},
+            {"abc", 1, "bc", 0},
+            {"abc", 0, "abc", 0},
+            // A two-byte character before the caret goes whole, the one after it stays.
+            {"a\xC3\xBC\xC3\x9F" "c", 2, "a\xC3\x9F" "c", 1},
+        };
+        auto* input = element<GX::TextInput>();
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.text);
+            input->setText(c.text);
+            focus();
+            input->setCaretIndex(c.caret);
+            type(SDL_SCANCODE_BACKSPACE);
+            EXPECT_EQ(input->getText(), c.after);
+            EXPECT_EQ(input->getCaretIndex(), c.caretAfter);
+            // Typing goes in at the caret that is left.
+            type(SDL_SCANCODE_X);
+            std::u32string expected = GX::Utf8::toUtf32(c.after);
+            expected.insert(std::size_t(c.caretAfter), 1, U'x');
+            EXPECT_EQ(GX::Utf8::toUtf32(input->getText()), expected);
+        }
+    }
+
     TEST_F(InteractiveTest, AFocusedInputKeepsItsActiveLookAndAPressElsewhereUnfocuses)
     {
         auto* input = element<GX::TextInput>();
