@@ -60,31 +60,10 @@ namespace GX
                    exact < q.tmax;
         }
 
-        // The single-precision copy the library searches: each corner moved
-        // away from the centroid by a little more than float rounding, so that
-        // no exact hit is lost before the exact test sees it.
         float inflatedCorners(const BakeShadowBvh::Triangle& t, float out[9])
         {
             const glm::dvec3 corners[3] = {t.corner, t.corner + t.e1, t.corner + t.e2};
-            const double magnitude = std::max({std::abs(t.boundsMin.x), std::abs(t.boundsMin.y),
-                                               std::abs(t.boundsMin.z), std::abs(t.boundsMax.x),
-                                               std::abs(t.boundsMax.y), std::abs(t.boundsMax.z), 1e-30});
-            const double push = magnitude * 4e-7;
-            double growth = 0.0;
-            for (int k = 0; k < 3; ++k)
-            {
-                const glm::dvec3 away = corners[k] - t.centroid;
-                const double length = glm::length(away);
-                const double share = length > 0.0 ? (push + length * 1e-6) / length : 0.0;
-                const glm::dvec3 p = corners[k] + away * share;
-                growth = std::max(growth, share);
-                out[3 * k + 0] = float(p.x);
-                out[3 * k + 1] = float(p.y);
-                out[3 * k + 2] = float(p.z);
-            }
-            // Corners grown by different shares: twice the largest bounds the
-            // barycentric difference; huge growth (slivers) never passes.
-            return float(std::min(2.0 * growth, 1.0));
+            return RayScene::inflate(corners, out);
         }
     }
 

@@ -2,15 +2,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
 
+#include "CSG/CSGGeometry.h"
+#include "Renderer/StaticBatching.h"
+
+struct FIBITMAP;
+
 namespace GX
 {
+    class BakeBounceScene;
     class BakeProgress;
     class BakeShadowBvh;
     class GameObject;
+    class Light;
+    class Material;
+    class MeshRenderer;
+    class Texture;
     struct MeshVertex;
     struct TerrainVertex;
 
@@ -22,15 +34,119 @@ namespace GX
         std::uint64_t rayQueries = 0;
     };
 
-    // The lightmap baker of the open scene.
+    // One lightmap being baked: N x N texels, index row x N + column.
+    struct LightmapJob
+    {
+        // Direct light; the fourth component is 1 where a triangle covered the texel.
+        std::vector<glm::vec4> direct;
+        // Bounce light gathered from other surfaces.
+        std::vector<glm::vec4> indirect;
+        // Exactly one of the three receivers is set.
+        MeshRenderer* renderer = nullptr;
+        BatchedGeometry::Batch* batch = nullptr;
+        CSGGeometry::SubMesh* csgSubMesh = nullptr;
+        std::int32_t subMeshIndex = 0;
+        std::int32_t size = 0;
+        // The file stem's base: the object's unique name, or the lightmap name.
+        std::string name;
+    };
+
+    // The input of one lighting run.
+    struct LightmapBakeTask
+    {
+        std::int32_t firstIndex = 0;
+        std::int32_t indexCount = 0;
+        std::int32_t size = 0;
+        glm::vec4* direct = nullptr;
+        glm::vec4* indirect = nullptr;
+        const std::uint32_t* indices = nullptr;
+        // The working copy: world positions and normals, lightmap UVs turned and flipped.
+        const MeshVertex* vertices = nullptr;
+        std::size_t vertexCount = 0;
+        MeshRenderer* renderer = nullptr;
+        BatchedGeometry::Batch* batch = nullptr;
+        CSGGeometry::SubMesh* csgSubMesh = nullptr;
+        Material* material = nullptr;
+        const std::vector<Light*>* lights = nullptr;
+        // Which map of the bake (seeds its random numbers).
+        std::int32_t mapNumber = 0;
+    };
+
+    // The lightmap baker of the open scene: its settings (edited by the
+    // Lighting window), the bake driver and the lighting, filtering and
+    // writing steps it runs.
     class LightmapBaker
     {
     public:
-        // The bake's context on this thread; null outside a bake. The bake
-        // thread reports through currentProgress, workers into currentCounters.
+        // ---- Settings (process-wide)
+        // Bounce lighting, albedo sampling and indirect filtering.
+        static bool giEnabled;
+        // Bounces per bounce ray.
+        static std::int32_t giBounces;
+        // Bounce rays per light and texel: 4 x quality + 3.
+        static std::int32_t giQuality;
+        static float giIntensity;
+        // The size of code 0 (and of unknown codes) and of CSG sub-meshes.
+        static std::int32_t defaultLightmapSize;
+        // The seed of the bounce directions (tests set others).
+        static std::uint32_t bakeSeed;
+        // Worker threads of the lighting, blur and encoding (0: one per core).
+        static int workerThreads;
+
+        // Bakes the open scene's lightmaps and publishes them as its
+        // "Lightmaps" folder. Throws BakeCancelled, std::runtime_error with
+        // the bake's messages, or a file-system error; the published folder
+        // then stays as it was.
+        static void bakeAll(BakeProgress& progress);
+
+        // Code 1..7: 64 .. 4096; anything else: defaultLightmapSize.
+        static std::int32_t lightmapSizeFor(std::uint8_t code);
+
+        // Checks one surface's lightmap UVs (stored vertices); throws the
+        // validation messages, writes its "uv_check" record.
+        static void validateLightmapUVs(const std::vector<MeshVertex>& vertices,
+                                        const std::vector<std::uint32_t>& indices, const std::string& name);
+
+        // The first job of the running bake with that receiver (null when none).
+        static LightmapJob* findJob(MeshRenderer* renderer, std::int32_t subMeshIndex);
+        static LightmapJob* findJob(BatchedGeometry::Batch* batch);
+        static LightmapJob* findJob(CSGGeometry::SubMesh* subMesh);
+
+        // The running bake's jobs in allocation order; empty between bakes.
+        static std::vector<LightmapJob*> jobs;
+
+        // ---- Lighting
+        // Lights every triangle of the task into its job (all cores).
+        static void bakeMap(const LightmapBakeTask& task);
+        // The barycentric share of a point in a triangle by unsigned areas.
+        static glm::vec2 interpolateUV(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+                                       const glm::vec3& point, const glm::vec2& ta, const glm::vec2& tb,
+                                       const glm::vec2& tc);
+        // The texel of a loaded albedo texture (rows from the bottom); white without an image.
+        static glm::vec4 sampleAlbedo(Texture* texture, int x, int y);
+        // Decodes the albedo images of these materials' "albedoMap" into the cache (bake thread).
+        static void preloadAlbedo(Material* material);
+        // Frees the decoded albedo images.
+        static void freeAlbedoCache();
+        // Decoded albedo images in first-use order (32 bits each, null when unreadable).
+        static std::vector<std::pair<Texture*, FIBITMAP*>> albedoCache;
+
+        // ---- Filtering and writing
+        // Blurs N x N texels in place (radius ceil(2.57 sigma)), quantised to 1/255, alpha 1.
+        static void gaussianBlur(std::vector<glm::vec4>& texels, int size, float sigma);
+        // Filters, encodes and writes one job as `stem`.lightmap.png into `folder`.
+        static void writeLightmap(LightmapJob& job, const std::string& folder, const std::string& stem, int number,
+                                  int count);
+        // BGR bytes, row 0 first: floor(clamp01(direct + indirect) x 255); NaN as 0.
+        static std::vector<std::uint8_t> encode(const LightmapJob& job);
+
+        // ---- The bake's context on this thread (null outside a bake). The
+        // bake thread reports through currentProgress, workers into currentCounters.
         static thread_local BakeProgress* currentProgress;
         static thread_local BakeShadowBvh* currentShadowBvh;
         static thread_local BakeWorkerCounters* currentCounters;
+        // The bounce rays' scene of the running bake.
+        static BakeBounceScene* currentBounceScene;
 
         // One ray counted on this thread's progress or counters (nothing without either).
         static void countRay();

@@ -2,7 +2,9 @@
 
 #include <embree3/rtcore.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <exception>
 #include <future>
@@ -168,6 +170,31 @@ namespace GX
         }
         s.scene = scene;
         s.built = true;
+    }
+
+    float RayScene::inflate(const glm::dvec3 corners[3], float out[9])
+    {
+        const glm::dvec3 centroid = (corners[0] + corners[1] + corners[2]) / 3.0;
+        double magnitude = 1e-30;
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+                magnitude = std::max(magnitude, std::abs(corners[k][axis]));
+        const double push = magnitude * 4e-7;
+        double growth = 0.0;
+        for (int k = 0; k < 3; ++k)
+        {
+            const glm::dvec3 away = corners[k] - centroid;
+            const double length = glm::length(away);
+            const double share = length > 0.0 ? (push + length * 1e-5) / length : 0.0;
+            const glm::dvec3 p = corners[k] + away * share;
+            growth = std::max(growth, share);
+            out[3 * k + 0] = float(p.x);
+            out[3 * k + 1] = float(p.y);
+            out[3 * k + 2] = float(p.z);
+        }
+        // Corners grown by different shares: twice the largest bounds the
+        // barycentric difference; huge growth (slivers) gives 1.
+        return float(std::min(2.0 * growth, 1.0));
     }
 
     bool RayScene::ready() const { return impl->built; }

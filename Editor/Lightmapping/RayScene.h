@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 namespace GX
 {
     // Triangle meshes in single precision behind the ray-tracing library: built
@@ -51,6 +53,12 @@ namespace GX
         // Runs the filter over the candidates nearest first as the library
         // finds them; true when one was accepted.
         bool intersect(const Ray& ray, Filter filter, void* user) const;
+
+        // The single-precision copy of a triangle to search: each corner moved
+        // away from the centroid by a little more than float rounding, so that
+        // no exact hit is lost before the filter sees it. Returns twice the
+        // largest share a corner grew by (at most 1).
+        static float inflate(const glm::dvec3 corners[3], float out[9]);
 
         // The library's own occlusion test, without a filter (benchmarks).
         bool occludedRaw(const Ray& ray) const;

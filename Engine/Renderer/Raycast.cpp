@@ -98,9 +98,10 @@ namespace GX
             return found;
         }
 
-        // Batches and CSG sub-meshes: world-space vertices used as they are.
+        // Batches and CSG sub-meshes: world-space vertices used as they are;
+        // batches are hit from the front only, CSG from both sides.
         bool testWorldGeometry(const std::vector<MeshVertex>& vertices, const std::vector<std::uint32_t>& indices,
-                               const glm::vec3& origin, const glm::vec3& direction, bool details,
+                               const glm::vec3& origin, const glm::vec3& direction, bool details, bool backFaces,
                                SceneRaycastHit& best, std::uint32_t& firstVertex)
         {
             bool found = false;
@@ -110,8 +111,8 @@ namespace GX
                     continue;
                 const MeshVertex* v[3] = {&vertices[indices[t]], &vertices[indices[t + 1]], &vertices[indices[t + 2]]};
                 const glm::vec3 normal = faceNormal(v[0]->position, v[1]->position, v[2]->position);
-                const auto [hit, distance] =
-                    intersectRayTriangle(origin, direction, v[0]->position, v[1]->position, v[2]->position, normal, false);
+                const auto [hit, distance] = intersectRayTriangle(origin, direction, v[0]->position, v[1]->position,
+                                                                  v[2]->position, normal, backFaces);
                 if (!hit || (found && !(distance < best.distance)))
                     continue;
                 found = true;
@@ -311,7 +312,7 @@ namespace GX
             {
                 std::uint32_t first = 0;
                 found = testWorldGeometry(c.batch->vertices, c.batch->indices, origin, direction, options.withDetails,
-                                          hit, first);
+                                          false, hit, first);
                 hit.batch = c.batch;
                 hit.material = c.batch->material;
             }
@@ -319,7 +320,7 @@ namespace GX
             {
                 std::uint32_t first = 0;
                 found = testWorldGeometry(c.csg->getVertices(), c.csg->getIndices(), origin, direction,
-                                          options.withDetails, hit, first);
+                                          options.withDetails, true, hit, first);
                 hit.csgSubMesh = c.csg;
                 hit.material = c.csg->getMaterial();
                 std::int64_t owner = -1;

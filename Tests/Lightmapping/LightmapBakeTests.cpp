@@ -1,0 +1,446 @@
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <tuple>
+#include <thread>
+
+#include "BakeSceneSupport.h"
+
+#include "Lightmapping/BakeBounceScene.h"
+#include "Lightmapping/BakeShadowBvh.h"
+#include "Renderer/Raycast.h"
+
+namespace fs = std::filesystem;
+using GX::LightmapBaker;
+using GX::LightType;
+
+// ---- The driver over scratch scenes
+
+TEST_F(BakeTest, AScenNeverSavedIsRefusedBeforeAnyFolder)
+{
+    GX::Scene::loadedScene.clear();
+    baked(quadMesh(), "Crate");
+    EXPECT_EQ(bake(), "Save the scene before baking lighting");
+    EXPECT_FALSE(fs::exists(root / "Assets" / "Scenes" / "Bake"));
+}
+
+TEST_F(BakeTest, LightmapUVsAreValidated)
+{
+    struct Case
+    {
+        const char* name;
+        float u;
+        bool collapse;
+        std::string message;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"a hair past 1 passes", 1.0000005f, false, ""},
+        {"past the tolerance", 1.000002f, false, "Lightmap UVs must be finite and within 0..1: Crate submesh 0"},
+        {"not a number", nan, false, "Lightmap UVs must be finite and within 0..1: Crate submesh 0"},
+        {"collapsed", 0.5f, true,
+         "No usable lightmap UVs: Crate submesh 0. Enable Generate lightmap UVs in model import settings and reimport."},
+    };
+    for (const Case& c : cases)
+    {
+        GX::Mesh* mesh = quadMesh();
+        auto& vertices = mesh->subMeshes[0]->vertices;
+        if (c.collapse)
+        {
+            // One triangle whose three lightmap coordinates coincide.
+            mesh->subMeshes[0]->indices = {0, 1, 2};
+            for (auto& v : vertices)
+                v.texcoord1 = {0.25f, 0.25f};
+        }
+        else
+            vertices[2].texcoord1.x = c.u;
+        baked(mesh, "Crate");
+        EXPECT_EQ(bake(), c.message) << c.name;
+        engine.clear();
+        fs::remove_all(lightmaps());
+    }
+}
+
+TEST_F(BakeTest, FilesAreNamedByTheObjectAndSizedByItsCode)
+{
+    LightmapBaker::defaultLightmapSize = 64;
+    LightmapBaker::giEnabled = false;
+    GX::MeshRenderer* two = baked(quadMesh(2), "Crate", glm::vec3(0.0f), 9);
+    GX::MeshRenderer* sized = baked(quadMesh(), "Small", glm::vec3(5, 0, 0), 2);
+    GX::MeshRenderer* notStatic = object(quadMesh(), nullptr, glm::vec3(10, 0, 0), false);
+    ASSERT_EQ(bake(), "");
+    const std::string a = two->getGameObject()->getUniqueName();
+    pngread::Info info;
+    EXPECT_EQ(readPng(lightmaps() / (a + "_0.lightmap.png"), &info).width, 64u);
+    EXPECT_FALSE(info.alpha);
+    EXPECT_EQ(readPng(lightmaps() / (a + "_1.lightmap.png")).width, 64u);
+    EXPECT_EQ(readPng(lightmaps() / (sized->getGameObject()->getUniqueName() + "_0.lightmap.png")).height, 128u);
+    EXPECT_FALSE(fs::exists(lightmaps() / (notStatic->getGameObject()->getUniqueName() + "_0.lightmap.png")));
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(lightmaps()))
+        ++files;
+    EXPECT_EQ(files, 3u);
+    // Nothing but the published folder beside the scene.
+    std::size_t siblings = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(lightmaps().parent_path()))
+        ++siblings;
+    EXPECT_EQ(siblings, 1u);
+}
+
+TEST_F(BakeTest, WithoutLightingStaticGeometryTheFolderIsEmptied)
+{
+    fs::create_directories(lightmaps());
+    std::ofstream(lightmaps() / "old.lightmap.png") << "old";
+    object(quadMesh(), nullptr, glm::vec3(0.0f), false);
+    ASSERT_EQ(bake(), "");
+    EXPECT_TRUE(fs::is_directory(lightmaps()));
+    EXPECT_TRUE(fs::is_empty(lightmaps()));
+}
+
+TEST_F(BakeTest, ACancelDuringLightingLeavesThePublishedFilesAlone)
+{
+    fs::create_directories(lightmaps());
+    std::ofstream(lightmaps() / "old.lightmap.png") << "previous bytes";
+    LightmapBaker::giQuality = 3;
+    GX::MeshRenderer* r = baked(quadMesh(), "Floor", glm::vec3(0.0f), 6);
+    baked(quadMesh(), "Roof", glm::vec3(0, 2, 0), 6);
+    (void)r;
+    light(LightType::Directional, glm::vec3(0, 10, 0), glm::vec3(0.3f, -1, 0.2f));
+    GX::BakeProgress p = progress();
+    std::atomic<bool> stop{false};
+    std::thread watcher([&] {
+        while (!stop)
+        {
+            if (p.getView().text.rfind("Lighting\r\n", 0) == 0)
+            {
+                p.pressCancel();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const std::string result = bake(&p);
+    stop = true;
+    watcher.join();
+    EXPECT_EQ(result, "Lighting bake cancelled");
+    EXPECT_EQ(read(lightmaps() / "old.lightmap.png"), "previous bytes");
+    for (const auto& e : fs::directory_iterator(lightmaps().parent_path()))
+        EXPECT_EQ(e.path().filename(), "Lightmaps");
+    p.finish("Cancelled; previous lightmap files preserved");
+    const std::string report = read(p.getReportPath());
+    EXPECT_NE(report.find("stage\tLighting\tMap 1/2: Floor [2048]\r\n"), std::string::npos);
+    EXPECT_NE(report.find("allocated\t2048x2048\tbuffers_bytes=134217728\r\n"), std::string::npos);
+    EXPECT_NE(report.find("scene\tScenes/Bake.scene\r\nlightmap_default\t256\r\ngi_enabled\t1\r\ngi_bounces\t1\r\n"
+                          "gi_quality\t3\r\ngi_intensity\t0.800000\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("uv_check\tFloor submesh 0\tusable=2\tcollapsed=0\r\n"), std::string::npos);
+    EXPECT_NE(report.find("light\tLight\ttype=2\tmode=2\tshadow_map_size="), std::string::npos);
+}
+
+// ---- Texel lighting on one texel
+
+namespace
+{
+    // One triangle whose lightmap coordinates cover the centre of a 1 x 1 map
+    // at the world origin, facing +y.
+    struct OneTexel
+    {
+        std::vector<GX::MeshVertex> vertices = std::vector<GX::MeshVertex>(3);
+        std::vector<std::uint32_t> indices = {0, 1, 2};
+        std::vector<glm::vec4> direct = std::vector<glm::vec4>(1, glm::vec4(0.0f));
+        std::vector<glm::vec4> indirect = std::vector<glm::vec4>(1, glm::vec4(0.0f));
+        std::vector<GX::Light*> lights;
+        OneTexel()
+        {
+            const glm::vec2 uv[3] = {{0, 0}, {2, 0}, {0, 2}};
+            for (int k = 0; k < 3; ++k)
+            {
+                vertices[std::size_t(k)].texcoord1 = uv[k];
+                vertices[std::size_t(k)].position = {uv[k].x * 2.0f - 1.0f, 0.0f, uv[k].y * 2.0f - 1.0f};
+                vertices[std::size_t(k)].normal = {0, 1, 0};
+            }
+        }
+        GX::LightmapBakeTask task()
+        {
+            GX::LightmapBakeTask t;
+            t.indexCount = std::int32_t(indices.size());
+            t.size = 1;
+            t.direct = direct.data();
+            t.indirect = indirect.data();
+            t.indices = indices.data();
+            t.vertices = vertices.data();
+            t.vertexCount = vertices.size();
+            t.lights = &lights;
+            return t;
+        }
+    };
+}
+
+TEST_F(BakeTest, LightsFollowTheirFalloffAndCone)
+{
+    LightmapBaker::giEnabled = false;
+    GX::BakeShadowBvh none;
+    none.build({});
+    LightmapBaker::currentShadowBvh = &none;
+    struct Case
+    {
+        const char* name;
+        LightType type;
+        glm::vec3 position, forward;
+        float intensity, radius;
+        float expected;
+        float innerAngle = 35.0f, outerAngle = 45.0f;
+    };
+    const std::vector<Case> cases = {
+        {"point at its radius", LightType::Point, {0, 4, 0}, {0, -1, 0}, 1.0f, 4.0f, 0.0f},
+        {"point half way", LightType::Point, {0, 2, 0}, {0, -1, 0}, 1.0f, 4.0f, 0.5f},
+        {"point of radius 0", LightType::Point, {0, 2, 0}, {0, -1, 0}, 1.0f, 0.0f, 0.0f},
+        {"spot at 1.2 x its radius", LightType::Spot, {0, 4.8f, 0}, {0, -1, 0}, 1.0f, 4.0f, 0.0f},
+        {"spot inside the inner angle", LightType::Spot, {0, 2, 0}, {0, -1, 0}, 1.0f, 4.0f, 1.0f - 2.0f / 4.8f},
+        {"spot beyond the outer angle", LightType::Spot, {0, 2, 0}, {1, 0, 0}, 1.0f, 4.0f, 0.0f},
+        {"spot of equal angles, inside", LightType::Spot, {0, 2, 0}, {0, -1, 0}, 1.0f, 4.0f, 1.0f - 2.0f / 4.8f,
+         40.0f, 40.0f},
+        {"directional of intensity 3", LightType::Directional, {0, 5, 0}, {0, -1, 0}, 3.0f, 1.0f, 1.0f},
+        {"directional from below", LightType::Directional, {0, 5, 0}, {0, 1, 0}, 3.0f, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        OneTexel t;
+        GX::Light* l = light(c.type, c.position, c.forward, c.intensity, c.radius);
+        l->setInnerRadius(c.innerAngle);
+        l->setOuterRadius(c.outerAngle);
+        t.lights = {l};
+        LightmapBaker::bakeMap(t.task());
+        EXPECT_NEAR(t.direct[0].x, c.expected, 1e-5f) << c.name;
+        EXPECT_EQ(t.direct[0].w, 1.0f) << c.name;
+        EXPECT_FALSE(std::isnan(t.direct[0].y)) << c.name;
+    }
+    LightmapBaker::currentShadowBvh = nullptr;
+}
+
+TEST_F(BakeTest, BounceRaysPerLightAndTexelFollowTheQuality)
+{
+    GX::BakeShadowBvh none;
+    none.build({});
+    GX::BakeProgress p = progress();
+    LightmapBaker::currentShadowBvh = &none;
+    LightmapBaker::currentProgress = &p;
+    GX::Light* l = light(LightType::Directional, {0, 5, 0}, {0, -1, 0});
+    l->castShadows = false;
+    std::uint64_t before = 0;
+    for (auto [quality, gi, rays] : {std::tuple{0, true, 3u}, std::tuple{3, true, 15u}, std::tuple{3, false, 0u}})
+    {
+        LightmapBaker::giQuality = quality;
+        LightmapBaker::giEnabled = gi;
+        OneTexel t;
+        t.lights = {l};
+        LightmapBaker::bakeMap(t.task());
+        EXPECT_EQ(p.getWork().rayQueries - before, rays) << quality << gi;
+        EXPECT_EQ(t.indirect[0], glm::vec4(0.0f));
+        before = p.getWork().rayQueries;
+    }
+    LightmapBaker::currentShadowBvh = nullptr;
+    LightmapBaker::currentProgress = nullptr;
+}
+
+TEST_F(BakeTest, TheEarlierOfTwoOverlappingTrianglesDecides)
+{
+    LightmapBaker::giEnabled = false;
+    GX::BakeShadowBvh none;
+    none.build({});
+    LightmapBaker::currentShadowBvh = &none;
+    GX::Light* l = light(LightType::Directional, {0, 5, 0}, {0, -1, 0});
+    for (bool litFirst : {true, false})
+    {
+        OneTexel t;
+        // A copy of the triangle facing down.
+        t.vertices.insert(t.vertices.end(), t.vertices.begin(), t.vertices.end());
+        for (std::size_t k = 3; k < 6; ++k)
+            t.vertices[k].normal = {0, -1, 0};
+        t.indices = litFirst ? std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5} : std::vector<std::uint32_t>{3, 4, 5, 0, 1, 2};
+        t.lights = {l};
+        LightmapBaker::bakeMap(t.task());
+        EXPECT_EQ(t.direct[0].x, litFirst ? 1.0f : 0.0f);
+    }
+    LightmapBaker::currentShadowBvh = nullptr;
+}
+
+// ---- Encoding and files
+
+TEST_F(BakeTest, EncodingAddsClampsAndTruncatesToBgr)
+{
+    GX::LightmapJob job;
+    job.size = 2;
+    job.direct = {glm::vec4(0.7f, 0.2f, 0.0f, 1.0f), glm::vec4(0.0f), glm::vec4(std::nanf(""), 2.0f, -1.0f, 1.0f),
+                  glm::vec4(1.0f)};
+    job.indirect = {glm::vec4(0.5f, 0.1f, 0.0f, 1.0f), glm::vec4(0.0f), glm::vec4(0.0f), glm::vec4(0.0f)};
+    const std::vector<std::uint8_t> bytes = LightmapBaker::encode(job);
+    ASSERT_EQ(bytes.size(), 12u);
+    EXPECT_EQ((std::vector<int>{bytes[0], bytes[1], bytes[2]}), (std::vector<int>{0, 76, 255}));
+    EXPECT_EQ((std::vector<int>{bytes[6], bytes[7], bytes[8]}), (std::vector<int>{0, 255, 0}));
+}
+
+TEST_F(BakeTest, FilteringRunsNOver64PassesAndMasksUncoveredTexels)
+{
+    for (int n : {64, 128})
+    {
+        LightmapBaker::giEnabled = true;
+        GX::LightmapJob job;
+        job.size = n;
+        job.direct.assign(std::size_t(n * n), glm::vec4(0.0f));
+        job.indirect.assign(std::size_t(n * n), glm::vec4(0.4f, 0.2f, 0.1f, 1.0f));
+        // The left half of each row is covered.
+        for (int row = 0; row < n; ++row)
+            for (int column = 0; column < n / 2; ++column)
+                job.direct[std::size_t(row * n + column)].w = 1.0f;
+        GX::BakeProgress p = progress();
+        LightmapBaker::currentProgress = &p;
+        const fs::path folder = root / "out";
+        fs::create_directories(folder);
+        LightmapBaker::writeLightmap(job, folder.string(), "map", 1, 1);
+        LightmapBaker::currentProgress = nullptr;
+        p.finish("Completed");
+        const std::string report = read(p.getReportPath());
+        const std::string rows = std::to_string(n * (n / 64) * 3);
+        EXPECT_NE(report.find("\tFiltering\t0/" + rows + "\trows\t"), std::string::npos) << report;
+        const Image image = readPng(folder / "map.lightmap.png");
+        ASSERT_EQ(image.width, std::uint32_t(n));
+        // A covered texel far from the edge keeps the uniform light, quantised
+        // to 1/255 (0.1 x 255 = 25.5 rounds to 26); an uncovered one is black.
+        EXPECT_EQ(image.at(0, 0), glm::ivec3(102, 51, 26));
+        EXPECT_EQ(image.at(std::uint32_t(n / 2), 0), glm::ivec3(0));
+        EXPECT_EQ(image.at(std::uint32_t(n - 1), std::uint32_t(n - 1)), glm::ivec3(0));
+    }
+}
+
+TEST_F(BakeTest, AFileShowsCoordinateUVInColumnUAndRowVFromTheBottom)
+{
+    LightmapBaker::giEnabled = false;
+    LightmapBaker::defaultLightmapSize = 64;
+    // One triangle lit from above, covering u + v <= 0.75 in lightmap space.
+    GX::Mesh* mesh = GX::Mesh::create("memory/", "tri.mesh");
+    auto* subMesh = new GX::SubMesh();
+    const glm::vec2 uv[3] = {{0.0f, 0.0f}, {0.0f, 0.75f}, {0.75f, 0.0f}};
+    for (const glm::vec2& t : uv)
+    {
+        GX::MeshVertex v;
+        v.texcoord1 = t;
+        v.position = {t.x, 0.0f, t.y};
+        v.normal = {0, 1, 0};
+        subMesh->vertices.push_back(v);
+    }
+    subMesh->indices = {0, 1, 2};
+    mesh->addSubMesh(subMesh);
+    mesh->load();
+    GX::MeshRenderer* r = baked(mesh, "Tri", glm::vec3(0.0f), 0);
+    light(LightType::Directional, {0, 5, 0}, {0, -1, 0});
+    ASSERT_EQ(bake(), "");
+    const Image image = readPng(lightmaps() / (r->getGameObject()->getUniqueName() + "_0.lightmap.png"));
+    ASSERT_EQ(image.width, 64u);
+    int wrong = 0;
+    for (std::uint32_t row = 0; row < 64; ++row)
+        for (std::uint32_t column = 0; column < 64; ++column)
+        {
+            const float u = (float(column) + 0.5f) / 64.0f, v = (float(row) + 0.5f) / 64.0f;
+            const float edge = u + v - 0.75f;
+            if (std::abs(edge) < 2.0f / 64.0f)
+                continue;
+            wrong += (image.at(column, row).x == 255) != (edge < 0.0f);
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(BakeTest, BakesAreByteIdenticalAgainAndOnOneThread)
+{
+    LightmapBaker::defaultLightmapSize = 64;
+    LightmapBaker::giQuality = 2;
+    GX::MeshRenderer* floor = baked(quadMesh(), "Floor", glm::vec3(0.0f), 2);
+    GX::MeshRenderer* wall = baked(quadMesh(), "Wall", glm::vec3(0.0f, 1.0f, -1.0f), 1);
+    wall->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    light(LightType::Point, {0.3f, 1.5f, 0.2f}, {0, -1, 0}, 1.5f, 6.0f);
+    light(LightType::Directional, {0, 5, 0}, {0.4f, -1, 0.7f}, 0.8f);
+    auto files = [&] {
+        std::vector<std::string> bytes;
+        for (GX::MeshRenderer* r : {floor, wall})
+            bytes.push_back(read(lightmaps() / (r->getGameObject()->getUniqueName() + "_0.lightmap.png")));
+        return bytes;
+    };
+    LightmapBaker::workerThreads = 0;
+    ASSERT_EQ(bake(), "");
+    const auto first = files();
+    ASSERT_EQ(bake(), "");
+    EXPECT_EQ(files(), first);
+    LightmapBaker::workerThreads = 1;
+    ASSERT_EQ(bake(), "");
+    EXPECT_EQ(files(), first);
+    // Bounce light reached the floor: some texel differs from a bake without it.
+    LightmapBaker::giEnabled = false;
+    ASSERT_EQ(bake(), "");
+    EXPECT_NE(files()[0], first[0]);
+}
+
+// ---- Bounce rays against the scene raycast
+
+TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
+{
+    GX::Mesh* cubes = cubeMesh(1);
+    for (int i = 0; i < 6; ++i)
+    {
+        GX::MeshRenderer* r = baked(cubes, "Cube" + std::to_string(i), glm::vec3(float(i % 3) * 3.0f - 3.0f, 0.5f * float(i), float(i / 3) * 3.0f));
+        r->getGameObject()->getTransform()->setRotation(glm::angleAxis(0.3f * float(i), glm::normalize(glm::vec3(1, 2, 3))));
+    }
+    // Not baked, so never met.
+    object(cubes, nullptr, glm::vec3(0, 5, 0), false);
+    // A batch of two cubes with lightmap UVs.
+    for (int i = 0; i < 2; ++i)
+    {
+        GX::MeshRenderer* r = object(cubeMesh(1), material("batch.material"), glm::vec3(6.0f, 0.0f, float(i) * 2.5f), true);
+        r->getGameObject()->setStatic(true);
+    }
+    GX::BatchedGeometry::getSingleton().rebuild(false);
+    ASSERT_FALSE(GX::BatchedGeometry::getSingleton().batches.empty());
+    GX::BatchedGeometry::getSingleton().batches[0]->lightmapStatic = true;
+
+    GX::BakeBounceScene scene;
+    const std::vector<GX::GameObject*> objects = engine.getGameObjects();
+    scene.build(objects, {});
+    GX::SceneRaycastOptions options;
+    options.staticFilter = true;
+    options.staticValue = true;
+    options.castShadowsFilter = true;
+    options.castShadowsValue = true;
+    options.withDetails = true;
+    options.includeStaticBatches = true;
+    options.includeCsg = true;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> box(-8.0f, 10.0f);
+    int compared = 0, hits = 0, mismatched = 0;
+    for (int i = 0; i < 10000; ++i)
+    {
+        const glm::vec3 origin(box(rng), box(rng), box(rng));
+        const glm::vec3 direction = glm::normalize(glm::vec3(box(rng), box(rng), box(rng)) - origin);
+        const auto expected = GX::Engine::getSingleton()->raycast(options, origin, direction, 0xFFFFFFFFu);
+        GX::BakeBounceScene::Hit hit;
+        const bool found = scene.cast(origin, direction, hit);
+        ++compared;
+        if (expected.empty() != !found)
+        {
+            ++mismatched;
+            continue;
+        }
+        if (!found)
+            continue;
+        ++hits;
+        const GX::SceneRaycastHit& e = expected.front();
+        // Two surfaces at the same distance (a shared edge) may come in either order.
+        if (expected.size() > 1 && expected[1].distance == e.distance)
+            continue;
+        const bool same = e.meshRenderer == hit.meshRenderer && e.batch == hit.batch &&
+                          e.subMeshIndex == hit.subMeshIndex && glm::length(e.point - hit.point) < 1e-4f &&
+                          e.normal == hit.normal && e.uv1 == hit.uv1 && e.material == hit.material;
+        mismatched += !same;
+    }
+    EXPECT_GT(hits, 1000);
+    EXPECT_LE(mismatched, compared / 1000) << mismatched << " of " << compared;
+}
