@@ -1,16 +1,20 @@
 // The component inspector framework and the edit pattern, through the light
 // inspector as the panel's current inspector: one step over every edited
 // component, undo and redo by the main window, rebuilds that keep the rows'
-// expanded state and the panel's scroll, and deferred rebuilds that outlive
-// their inspector.
+// expanded state and the panel's scroll, deferred rebuilds that outlive
+// their inspector, and asset and game-object slots fed by dragged rows.
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
+#include "Assets/Asset.h"
 #include "Inspectors/ComponentEdit.h"
 #include "Inspectors/LightEditor.h"
 #include "InspectorTestSupport.h"
 #include "Renderer/Light.h"
 #include "Shell/MainWindow.h"
+#include "Windows/AssetsWindow.h"
 
 namespace
 {
@@ -121,4 +125,108 @@ TEST_F(InspectorPattern, ADeferredRebuildOfADeletedInspectorRunsOnlyItsEnginePar
     GX::queueRebuild(*alive, [&](GX::PropertyEditor&) { ++rebuilds; });
     GX::MainWindow::runDeferredActions();
     EXPECT_EQ(rebuilds, 1);
+}
+
+namespace
+{
+    class NamedAsset : public GX::Asset
+    {
+    public:
+        explicit NamedAsset(std::string assetName) { name = std::move(assetName); }
+        std::string getAssetType() override { return "AudioClip"; }
+    };
+
+    // An inspector with one asset slot for "ogg" files and one game-object slot, recording what reaches them.
+    class SlotEditor : public GX::ComponentEditor
+    {
+    public:
+        void init(std::vector<GX::Component*> list) override
+        {
+            ComponentEditor::init(std::move(list));
+            clip = addAssetSlot(
+                "Clip", shown, {"ogg"}, [this](GX::Property*, std::string path) { drops.push_back(path); },
+                [this](GX::Property*) { ++clears; });
+            target = addObjectSlot("Target", nullptr, [this](GX::Property*, GX::GameObject* o) { objects.push_back(o); });
+        }
+        GX::Asset* shown = nullptr;
+        GX::PropAsset* clip = nullptr;
+        GX::PropGameObject* target = nullptr;
+        std::vector<std::string> drops;
+        std::vector<GX::GameObject*> objects;
+        int clears = 0;
+    };
+}
+
+TEST_F(InspectorPattern, SlotsTakeDropsOfTheirFormatsOnlyAndAClickFocusesTheShownAsset)
+{
+    NamedAsset step("Sounds/Step.ogg");
+    auto* editor = new SlotEditor();
+    editor->shown = &step;
+    editor->init({});
+    show(editor);
+
+    GX::TreeView files;
+    files.name = "Assets";
+    auto* folder = new GX::TreeNode(&files);
+    folder->name = folder->alias = "Sounds";
+    folder->expanded = true;
+    files.root->addChild(folder);
+    auto file = [&](const std::string& name, const std::string& format) {
+        auto* node = new GX::TreeNode(&files);
+        node->name = node->alias = name;
+        node->format = format;
+        node->draggable = true;
+        folder->addChild(node);
+        return node;
+    };
+    GX::TreeNode* ogg = file("Rain.ogg", "ogg");
+    GX::TreeNode* png = file("Wall.png", "png");
+    GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+    GX::TreeView hierarchy;
+    hierarchy.name = "Hierarchy";
+    auto* objectNode = new GX::TreeNode(&hierarchy);
+    objectNode->name = "Box";
+    objectNode->alias = object->getUniqueName();
+    objectNode->format = "::GameObject";
+    objectNode->draggable = true;
+    hierarchy.root->addChild(objectNode);
+
+    auto drawAll = [&] {
+        ui->window([&] {
+            ImGui::BeginChild("Sources", ImVec2(300.0f, 0.0f));
+            files.update();
+            hierarchy.update();
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("Inspector", ImVec2(0.0f, 0.0f));
+            current()->update();
+            ImGui::EndChild();
+        });
+    };
+    auto dragOnto = [&](GX::TreeNode* from, GX::TreeNode* to) {
+        ui->frames(2, drawAll);
+        ui->drag(NorvaEditorTest::UiHarness::rowLabel(*from->tree, from),
+                 NorvaEditorTest::UiHarness::rowLabel(*to->tree, to), 8, drawAll);
+        ui->frames(2, drawAll);
+    };
+    dragOnto(png, editor->clip);
+    EXPECT_TRUE(editor->drops.empty()) << "a png is not an ogg";
+    dragOnto(ogg, editor->clip);
+    EXPECT_EQ(editor->drops, std::vector<std::string>{"Sounds/Rain.ogg"});
+    dragOnto(ogg, editor->target);
+    EXPECT_TRUE(editor->objects.empty());
+    dragOnto(objectNode, editor->target);
+    EXPECT_EQ(editor->objects, std::vector<GX::GameObject*>{object});
+
+    std::vector<std::string> focused;
+    GX::AssetsWindow::focusOnFile = [&](const std::string& path) { focused.push_back(path); };
+    ui->click(valueColumn(editor->clip, 40.0f), drawAll);
+    ui->frames(2, drawAll);
+    GX::AssetsWindow::focusOnFile = nullptr;
+    EXPECT_EQ(focused, std::vector<std::string>{"Sounds/Step.ogg"});
+
+    const NorvaEditorTest::Rect label = NorvaEditorTest::UiHarness::rowRect(*editor->treeView, editor->clip);
+    ui->click(ImVec2(label.minX + 30.0f, label.center().y), drawAll);
+    ui->pressKey(76, drawAll);
+    EXPECT_EQ(editor->clears, 1);
 }
