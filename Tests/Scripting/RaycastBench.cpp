@@ -1,10 +1,12 @@
 // Physics.Raycast from C# on a world of 1 000 bodies beside Bullet's rayTest
 // with the same callback from C++, over the same rays. The goal is C# at
-// most 1.2 x C++.
+// most 1.2 x C++. Every ray runs down a column of spheres and must hit a body:
+// a run where one misses is reported as an error, not as a figure.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -63,6 +65,19 @@ namespace
         return f;
     }
 
+    // Whether every ray hit a body; reports the run as an error otherwise.
+    bool allHit(benchmark::State& state, int hits)
+    {
+        if (hits == rayCount)
+        {
+            state.counters["hits"] = hits;
+            return true;
+        }
+        const std::string what = "rays that hit a body: " + std::to_string(hits) + " of " + std::to_string(rayCount);
+        state.SkipWithError(what.c_str());
+        return false;
+    }
+
     void CSharpRaycast(benchmark::State& state)
     {
         Fixture& f = fixture();
@@ -73,12 +88,17 @@ namespace
         }
         int count = rayCount;
         void* arguments[] = {&count};
+        int hits = 0;
         for (auto _ : state)
         {
             MonoObject* exception = nullptr;
             MonoObject* found = mono_runtime_invoke(f.cast, nullptr, arguments, &exception);
-            benchmark::DoNotOptimize(found);
+            hits = !exception && found ? *static_cast<int*>(mono_object_unbox(found)) : -1;
+            if (hits != rayCount)
+                break;
         }
+        if (!allHit(state, hits))
+            return;
         state.SetItemsProcessed(state.iterations() * rayCount);
     }
 
@@ -90,9 +110,10 @@ namespace
             return;
         }
         btDiscreteDynamicsWorld* world = GX::PhysicsManager::world;
+        int found = 0;
         for (auto _ : state)
         {
-            int found = 0;
+            found = 0;
             for (int i = 0; i < rayCount; ++i)
             {
                 const float x = float(i % 10) * 2.0f, z = float((i / 10) % 10) * 2.0f;
@@ -102,7 +123,11 @@ namespace
                 found += callback.hasHit();
             }
             benchmark::DoNotOptimize(found);
+            if (found != rayCount)
+                break;
         }
+        if (!allHit(state, found))
+            return;
         state.SetItemsProcessed(state.iterations() * rayCount);
     }
 }
