@@ -66,6 +66,25 @@ namespace
         return s;
     }
 
+    // The polygons of a built navigation mesh's tiles (0 without one).
+    int polygonsOf(const dtNavMesh* mesh)
+    {
+        int polygons = 0;
+        for (int i = 0; mesh && i < mesh->getMaxTiles(); ++i)
+            if (const dtMeshTile* tile = mesh->getTile(i); tile && tile->header)
+                polygons += tile->header->polyCount;
+        return polygons;
+    }
+
+    // Reports the polygons a build made; a build that made none is an error, not a figure.
+    void reportPolygons(benchmark::State& state, int polygons)
+    {
+        if (polygons <= 0)
+            state.SkipWithError("the build made no navigation polygons");
+        else
+            state.counters["polygons"] = polygons;
+    }
+
     // Arg: worker threads per row (0: one more than the processors).
     void engineBuild(benchmark::State& state)
     {
@@ -74,6 +93,7 @@ namespace
         for (auto _ : state)
             GX::NavigationManager::buildNavMesh();
         state.counters["threads"] = GX::NavigationManager::getWorkerCount();
+        reportPolygons(state, polygonsOf(GX::NavigationManager::getNavMesh()));
         GX::NavigationManager::setWorkerCount(0);
     }
 
@@ -83,6 +103,7 @@ namespace
         scene();
         GX::NavigationInput input = GX::NavigationManager::gatherInput();
         const GX::NavMeshSettings s = GX::NavigationManager::getSettings();
+        int polygons = 0;
         for (auto _ : state)
         {
             rcConfig c;
@@ -180,9 +201,11 @@ namespace
             for (int z = 0; z < th; ++z)
                 for (int x = 0; x < tw; ++x)
                     cache->buildNavMeshTilesAt(x, z, mesh);
+            polygons = polygonsOf(mesh);
             dtFreeNavMesh(mesh);
             dtFreeTileCache(cache);
         }
+        reportPolygons(state, polygons);
     }
 }
 

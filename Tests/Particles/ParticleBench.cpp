@@ -1,7 +1,10 @@
 // One step and one quad build of 100 000 live particles with gravity, colour
 // and size modifiers and no physics; nanoseconds per particle are reported.
+// A run with fewer live particles (or quads) than that is an error.
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -45,6 +48,19 @@ namespace
         }
         ~Effect() { GX::Engine::getSingleton()->clear(); }
 
+        // Whether every particle is live (and, with `quads`, has its quad); an error otherwise.
+        bool allLive(benchmark::State& state, bool quads) const
+        {
+            const std::size_t live = emitter->particles.size();
+            if (live == liveParticles && (!quads || emitter->vertices.size() == 4 * live))
+                return true;
+            state.SkipWithError(("live particles " + std::to_string(live) + ", quad vertices " +
+                                 std::to_string(emitter->vertices.size()) + "; expected " +
+                                 std::to_string(liveParticles) + " and four each")
+                                    .c_str());
+            return false;
+        }
+
         GX::GameObject* object = nullptr;
         GX::ParticleSystem* system = nullptr;
         GX::ParticleEmitter* emitter = nullptr;
@@ -58,6 +74,8 @@ namespace
             effect.emitter->update(1.0f / 60.0f);
             benchmark::DoNotOptimize(effect.emitter->particles.data());
         }
+        if (!effect.allLive(state, false))
+            return;
         state.counters["particles"] = double(effect.emitter->particles.size());
         state.counters["s/particle"] = benchmark::Counter(
             double(state.iterations()) * double(liveParticles),
@@ -74,6 +92,8 @@ namespace
             effect.emitter->buildQuads(nullptr);
             benchmark::DoNotOptimize(effect.emitter->vertices.data());
         }
+        if (!effect.allLive(state, true))
+            return;
         state.counters["particles"] = double(effect.emitter->particles.size());
         state.counters["s/particle"] = benchmark::Counter(
             double(state.iterations()) * double(liveParticles),

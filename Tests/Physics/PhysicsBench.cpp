@@ -1,11 +1,14 @@
 // 1000 boxes falling onto a static box floor in 1/60 s frames: the engine's
 // physics update (pose copies, step, contact events) against raw Bullet
-// stepping a world built the same way directly.
+// stepping a world built the same way directly. Each run checks that the
+// boxes fell and none went through the floor; one that did not is an error.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <btBulletDynamicsCommon.h>
@@ -29,6 +32,41 @@ namespace
     {
         return glm::vec3(float(i % side) * 1.5f - 7.0f, 1.0f + float(i / (side * side)) * 1.5f,
                          float((i / side) % side) * 1.5f - 7.0f);
+    }
+
+    // The mean height of the boxes at the start.
+    float startMeanHeight()
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < side * side * side; ++i)
+            sum += boxPosition(i).y;
+        return sum / float(side * side * side);
+    }
+
+    // Whether the boxes (their heights given) all fell and none went through
+    // the floor; reports the run as an error otherwise.
+    bool boxesFell(benchmark::State& state, const std::vector<float>& heights)
+    {
+        float sum = 0.0f, lowest = 1e9f;
+        for (float y : heights)
+            sum += y, lowest = std::min(lowest, y);
+        const float mean = heights.empty() ? 0.0f : sum / float(heights.size());
+        if (heights.size() == std::size_t(side * side * side) && mean < startMeanHeight() - 1.0f && lowest > 0.4f)
+            return true;
+        state.SkipWithError(("boxes: " + std::to_string(heights.size()) + ", mean height " + std::to_string(mean) +
+                             ", lowest " + std::to_string(lowest))
+                                .c_str());
+        return false;
+    }
+
+    // The heights of the engine scene's dynamic bodies.
+    std::vector<float> engineHeights()
+    {
+        std::vector<float> heights;
+        for (GX::RigidBody* body : GX::PhysicsManager::rigidBodies)
+            if (!body->getIsStatic())
+                heights.push_back(body->getPosition().y);
+        return heights;
     }
 
     // The engine's scene: a static box floor and side^3 dynamic boxes.
@@ -77,7 +115,10 @@ namespace
             for (int f = 0; f < frames; ++f)
                 frame(state);
             state.PauseTiming();
+            const bool fell = boxesFell(state, engineHeights());
             clearEngineScene();
+            if (!fell)
+                return;
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * frames);
@@ -131,6 +172,16 @@ namespace
             world.stepSimulation(frameTime, GX::PhysicsManager::maxSubSteps, GX::PhysicsManager::fixedTimeStep);
         }
 
+        // The heights of the dynamic boxes.
+        std::vector<float> heights() const
+        {
+            std::vector<float> result;
+            for (const auto& body : bodies)
+                if (!body->isStaticObject())
+                    result.push_back(body->getWorldTransform().getOrigin().y());
+            return result;
+        }
+
     private:
         void addBody(btVector3 half, btVector3 position, float mass, bool isStatic)
         {
@@ -175,6 +226,8 @@ namespace
             for (int f = 0; f < frames; ++f)
                 world->step();
             state.PauseTiming();
+            if (!boxesFell(state, world->heights()))
+                return;
             world.reset();
             state.ResumeTiming();
         }
@@ -204,8 +257,11 @@ namespace
                 engineSeconds += std::chrono::duration<double>(middle - start).count();
                 rawSeconds += std::chrono::duration<double>(end - middle).count();
             }
+            const bool fell = boxesFell(state, engineHeights()) && boxesFell(state, raw->heights());
             raw.reset();
             clearEngineScene();
+            if (!fell)
+                return;
         }
         state.counters["engine_s"] = engineSeconds;
         state.counters["raw_s"] = rawSeconds;

@@ -100,10 +100,12 @@ public abstract class AbstractScript : MonoBehaviour
 {
 }
 
-// An empty Update for the benchmark.
-public class EmptyUpdate : MonoBehaviour
+// An Update for the benchmark that only counts its calls, so that the
+// benchmark can tell every script was reached.
+public class CountedUpdate : MonoBehaviour
 {
-    void Update() {}
+    public static int calls;
+    void Update() { ++calls; }
 }
 
 // Reports the mouse events of the UI element it is given.
