@@ -81,8 +81,8 @@ namespace GX
     void focusShownAsset(Property* row)
     {
         const auto* slot = dynamic_cast<PropAsset*>(row);
-        if (slot && slot->asset && AssetsWindow::focusOnFile)
-            AssetsWindow::focusOnFile(assetPath(slot->asset));
+        if (slot && slot->asset && assetsWindow)
+            assetsWindow->focusOnFile(assetPath(slot->asset));
     }
 
     std::string droppedAssetPath(TreeNode* node) { return node ? TreeView::getNodePath(node) : std::string(); }

@@ -11,6 +11,7 @@
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
+#include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
@@ -30,6 +31,7 @@ namespace GX
         singleton = this;
         EditorSettings::singleton = settings.get();
         hierarchyPanel = std::make_unique<HierarchyWindow>();
+        assetsPanel = std::make_unique<AssetsWindow>();
         sceneView = std::make_unique<SceneWindow>("Scene", -1, true);
         mainSceneView = currentSceneView = sceneView.get();
         viewportPanel = std::make_unique<ViewportWindow>();
@@ -39,6 +41,7 @@ namespace GX
         connectSceneEditing();
         linkObjectCommands();
         PrefabEditorWindow::installHooks(hooks);
+        connectAssetBrowser();
         Undo::onChanged = [this] { updateWindowTitle(); };
         buildSystem = std::make_unique<BuildSystemWin64>();
         buildResourcesProgress = std::make_unique<DialogProgress>();

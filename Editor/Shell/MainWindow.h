@@ -19,6 +19,7 @@ struct ImFont;
 
 namespace GX
 {
+    class AssetsWindow;
     class BuildSystemWin64;
     class Component;
     class DialogProgress;
@@ -459,6 +460,10 @@ namespace GX
         std::unique_ptr<EditorSettings> settings;
         // The hierarchy panel.
         std::unique_ptr<HierarchyWindow> hierarchyPanel;
+        // The asset browser.
+        std::unique_ptr<AssetsWindow> assetsPanel;
+        // Points the asset browser's hooks and the window's asset hooks at each other (where unset).
+        void connectAssetBrowser();
         // The progress window of opening a scene (when no hook shows another).
         std::unique_ptr<DialogProgress> sceneProgress;
         // The game build, the two-line window of its resource collection and the "Build project" window.

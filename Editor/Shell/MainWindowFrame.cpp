@@ -16,6 +16,7 @@
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
+#include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
@@ -256,7 +257,15 @@ namespace GX
         }
         else
             emptyPanel("Hierarchy", &panels.hierarchy);
-        emptyPanel(assetBrowserWindowName, &panels.assets);
+        if (assetsPanel)
+        {
+            assetsPanel->visible = panels.assets;
+            assetsPanel->focused = false;
+            assetsPanel->update();
+            panels.assets = assetsPanel->visible;
+        }
+        else
+            emptyPanel(assetBrowserWindowName, &panels.assets);
         drawInspector();
         emptyPanel("Lighting", &panels.lighting);
         if (panels.projectSettings)

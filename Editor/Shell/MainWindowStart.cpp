@@ -20,6 +20,7 @@
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
 #include "Windows/Gizmo.h"
+#include "Windows/AssetsWindow.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 
@@ -227,6 +228,8 @@ namespace GX
         initSceneEditing();
         if (hierarchyPanel)
             hierarchyPanel->init();
+        if (assetsPanel)
+            assetsPanel->init();
         if (hooks.initPanels)
             hooks.initPanels();
         Debug::log("Loading project assets...");

@@ -49,6 +49,8 @@ namespace TestSupport
             w.hooks.showError = [this](const std::string& text, const std::string& caption) {
                 errors.push_back(caption + "|" + text);
             };
+            // The asset browser's rescan after a save (and its deferred sort) has tests of its own.
+            w.hooks.reloadAssetFiles = [] {};
         }
 
         // Closes the window, clears the scene and undo steps and removes the project.

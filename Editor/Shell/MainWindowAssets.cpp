@@ -1,0 +1,29 @@
+#include "Shell/MainWindow.h"
+
+#include "Renderer/StaticBatching.h"
+#include "Windows/AssetsWindow.h"
+#include "Windows/HierarchyWindow.h"
+
+namespace GX
+{
+    void MainWindow::connectAssetBrowser()
+    {
+        if (!assetsPanel)
+            return;
+        if (!hooks.reloadAssetFiles)
+            hooks.reloadAssetFiles = [this] {
+                if (assetsPanel)
+                    assetsPanel->reloadFiles();
+            };
+        if (!assetBrowserFocused)
+            assetBrowserFocused = [this] { return assetsPanel && assetsPanel->focused; };
+        if (hierarchyPanel && !hierarchyPanel->hooks.reloadAssetFiles)
+            hierarchyPanel->hooks.reloadAssetFiles = [this] {
+                if (assetsPanel)
+                    assetsPanel->reloadFiles();
+            };
+        AssetsWindowHooks& links = assetsPanel->hooks;
+        if (!links.rebuildStaticBatches)
+            links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };
+    }
+}
