@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -174,35 +175,47 @@ namespace GX
             }
             png_write_end(png, info);
             png_destroy_write_struct(&png, &info);
-            return IO::writeFileAtomic(target, file.data(), file.size(), nullptr, IO::Durability::Cache);
+            // Written aside and renamed into place, so a reader never meets half a file.
+            const std::string aside = target + ".part" + std::to_string(::getpid());
+            FILE* out = std::fopen(aside.c_str(), "wb");
+            if (!out)
+                return false;
+            const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+            if (std::fclose(out) != 0 || !written || std::rename(aside.c_str(), target.c_str()) != 0)
+            {
+                std::remove(aside.c_str());
+                return false;
+            }
+            return true;
         }
 
-        // Decodes the image (type from its content), makes it 32 bpp, boxes it down to 16 x 16 and writes a PNG.
-        void writeThumbnail(const std::string& source, const std::string& target)
+    }
+
+    bool makeThumbnailFile(const std::string& source, const std::string& target)
+    {
+        FREE_IMAGE_FORMAT format = FreeImage_GetFileType(source.c_str(), 0);
+        if (format == FIF_UNKNOWN)
+            return false;
+        FIBITMAP* image = FreeImage_Load(format, source.c_str(), 0);
+        if (!image)
+            return false;
+        if (FreeImage_GetBPP(image) != 32)
         {
-            FREE_IMAGE_FORMAT format = FreeImage_GetFileType(source.c_str(), 0);
-            if (format == FIF_UNKNOWN)
-                return;
-            FIBITMAP* image = FreeImage_Load(format, source.c_str(), 0);
-            if (!image)
-                return;
-            if (FreeImage_GetBPP(image) != 32)
-            {
-                FIBITMAP* converted = FreeImage_ConvertTo32Bits(image);
-                FreeImage_Unload(image);
-                image = converted;
-                if (!image)
-                    return;
-            }
-            if (FIBITMAP* small = FreeImage_Rescale(image, 16, 16, FILTER_BOX))
-            {
-                // FreeImage itself drops the alpha channel of an opaque image; the cache keeps 32 bpp.
-                if (FreeImage_GetBPP(small) == 32)
-                    savePngRgba(small, target);
-                FreeImage_Unload(small);
-            }
+            FIBITMAP* converted = FreeImage_ConvertTo32Bits(image);
             FreeImage_Unload(image);
+            image = converted;
+            if (!image)
+                return false;
         }
+        bool saved = false;
+        if (FIBITMAP* small = FreeImage_Rescale(image, 16, 16, FILTER_BOX))
+        {
+            // FreeImage itself drops the alpha channel of an opaque image; the cache keeps 32 bpp.
+            saved = FreeImage_GetBPP(small) == 32 && savePngRgba(small, target);
+            FreeImage_Unload(small);
+        }
+        FreeImage_Unload(image);
+        return saved;
     }
 
     Texture* AssetsWindow::getThumbnail(std::string path, bool rebuild)
@@ -222,7 +235,7 @@ namespace GX
         if (rebuild && IO::fileExists(thumbnail))
             IO::deleteFile(thumbnail);
         if (!IO::fileExists(thumbnail))
-            writeThumbnail(source, thumbnail);
+            makeThumbnailFile(source, thumbnail);
         if (!IO::fileExists(thumbnail))
             return nullptr;
         if (rebuild)

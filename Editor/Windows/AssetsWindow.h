@@ -253,6 +253,10 @@ namespace GX
     // removed. The source stays whenever the move fails. Empty on success.
     std::string moveAssetItem(const std::string& from, const std::string& to);
 
+    // Decodes the image at `source` (type from its content), makes it 32 bpp, boxes it down to
+    // 16 x 16 and writes it as an RGBA PNG at `target`; false when it cannot.
+    bool makeThumbnailFile(const std::string& source, const std::string& target);
+
     // Whether `inner` lies inside the folder `outer` or is it, compared by whole path components.
     bool pathWithin(const std::string& inner, const std::string& outer);
 

@@ -67,8 +67,10 @@ namespace GX
             if (name == "." || name == "..")
                 continue;
             std::string full = path + name;
+            // The entry's type from the listing; links and file systems that do not say are asked.
             std::error_code ec;
-            bool folder = fs::is_directory(full, ec);
+            const bool folder = entry->d_type == DT_DIR || ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) &&
+                                                            fs::is_directory(full, ec));
             if (folder && recursive)
             {
                 if (folderCallback && !folderCallback(full))
