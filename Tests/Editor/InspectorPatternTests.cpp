@@ -218,12 +218,21 @@ TEST_F(InspectorPattern, SlotsTakeDropsOfTheirFormatsOnlyAndAClickFocusesTheShow
     dragOnto(objectNode, editor->target);
     EXPECT_EQ(editor->objects, std::vector<GX::GameObject*>{object});
 
-    std::vector<std::string> focused;
-    GX::AssetsWindow::focusOnFile = [&](const std::string& path) { focused.push_back(path); };
+    // The browser of the Editor shows the file: its folder opened, the file selected.
+    GX::AssetsWindow browser;
+    auto* sounds = new GX::TreeNode(browser.treeView);
+    sounds->name = "Sounds";
+    sounds->alias = GX::TreeNode::newId();
+    sounds->isFolder = true;
+    browser.treeView->root->addChild(sounds);
+    auto* stepNode = new GX::TreeNode(browser.treeView);
+    stepNode->name = "Step.ogg";
+    stepNode->alias = GX::TreeNode::newId();
+    sounds->addChild(stepNode);
     ui->click(valueColumn(editor->clip, 40.0f), drawAll);
     ui->frames(2, drawAll);
-    GX::AssetsWindow::focusOnFile = nullptr;
-    EXPECT_EQ(focused, std::vector<std::string>{"Sounds/Step.ogg"});
+    EXPECT_EQ(browser.currentFolderPath, "Sounds");
+    EXPECT_EQ(browser.treeView->selectedNodes, std::vector<GX::TreeNode*>{stepNode});
 
     const NorvaEditorTest::Rect label = NorvaEditorTest::UiHarness::rowRect(*editor->treeView, editor->clip);
     ui->click(ImVec2(label.minX + 30.0f, label.center().y), drawAll);
