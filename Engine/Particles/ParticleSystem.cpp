@@ -367,6 +367,8 @@ namespace GX
         target->lifeTimeMax = lifeTimeMax;
         target->loop = loop;
         target->material = material;
+        // A material name that could not be loaded stays with the copy for its next save.
+        target->missingMaterialName = material ? std::string() : missingMaterialName;
         target->maxParticles = maxParticles;
         target->origin = origin;
         target->renderType = renderType;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "Application/SceneAssetServiceImpl.h"
@@ -271,10 +272,16 @@ TEST_F(ParticleSceneTest, AMaterialThatCannotBeLoadedKeepsItsNameForTheNextSave)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->getEmitter(0)->material, nullptr);
 
-    GX::SGameObject saved;
-    GX::ComponentKinds::find("ParticleSystem")->save(loaded, 0, saved);
-    ASSERT_EQ(saved.particleSystems.size(), 1u);
-    EXPECT_EQ(saved.particleSystems[0].emitters[0].material, "Effects/missing.material");
+    // The system and a clone of it (a duplicated object) both save the name back.
+    std::unique_ptr<GX::Component> clone(GX::ComponentKinds::clone(loaded));
+    ASSERT_NE(clone, nullptr);
+    for (GX::Component* system : {static_cast<GX::Component*>(loaded), clone.get()})
+    {
+        GX::SGameObject saved;
+        GX::ComponentKinds::find("ParticleSystem")->save(system, 0, saved);
+        ASSERT_EQ(saved.particleSystems.size(), 1u);
+        EXPECT_EQ(saved.particleSystems[0].emitters[0].material, "Effects/missing.material");
+    }
 }
 
 TEST_F(ParticleSceneTest, ClonedObjectsCopyTheirSystemsThroughTheKind)

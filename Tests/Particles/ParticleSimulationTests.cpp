@@ -1,7 +1,9 @@
 // Emission, playback, spawning shapes and the step of an emitter.
 
 #include <cmath>
+#include <memory>
 
+#include "Assets/Material.h"
 #include "Core/Debug.h"
 #include "ParticleTestSupport.h"
 
@@ -406,6 +408,63 @@ TEST_F(ParticleTest, CloneCopiesSettingsAndModifiersButNotPhysics)
     auto* gravityCopy = dynamic_cast<GX::ParticleGravityModifier*>(c->getModifier(1));
     ASSERT_NE(gravityCopy, nullptr);
     EXPECT_EQ(gravityCopy->damping, 0.9f);
+}
+
+TEST_F(ParticleTest, ACloneCarriesEveryCopiedSettingAtItsOwnValue)
+{
+    GX::ParticleEmitter* e = emitter();
+    std::unique_ptr<GX::Material> owned(GX::Material::create("memory/", "CloneTest.material"));
+    GX::Material* material = owned.get();
+    e->duration = 7.5f;
+    e->emissionCount = 13;
+    e->emissionRate = 0.125f;
+    e->lifeTimeMin = 2.25f;
+    e->lifeTimeMax = 3.5f;
+    e->loop = false;
+    e->material = material;
+    e->maxParticles = 345;
+    e->origin = GX::ParticleOrigin::Bottom;
+    e->renderType = GX::ParticleRenderType::ThreeDimensional;
+    e->shape = GX::ParticleEmitterShape::Sphere;
+    e->setSimulationSpace(GX::ParticleSimulationSpace::World);
+    e->startDirection = glm::vec3(0.25f, 0.5f, -0.75f);
+    e->startSizeMin = 0.3f;
+    e->startSizeMax = 1.7f;
+    e->startSpeed = 6.5f;
+    e->timeScale = 0.4f;
+    e->radius = 2.75f;
+    e->size = glm::vec3(1.5f, 2.5f, 3.5f);
+    e->animated = true;
+    e->animationGridSize = glm::vec2(4.0f, 3.0f);
+    e->animationTimeMode = GX::ParticleAnimationTimeMode::Speed;
+    e->animationFps = 17;
+    std::unique_ptr<GX::Component> copy(system->onClone());
+    GX::ParticleEmitter* c = static_cast<GX::ParticleSystem*>(copy.get())->getEmitter(0);
+    EXPECT_EQ(c->duration, 7.5f);
+    EXPECT_EQ(c->emissionCount, 13u);
+    EXPECT_EQ(c->emissionRate, 0.125f);
+    EXPECT_EQ(c->lifeTimeMin, 2.25f);
+    EXPECT_EQ(c->lifeTimeMax, 3.5f);
+    EXPECT_FALSE(c->loop);
+    EXPECT_EQ(c->material, material);
+    EXPECT_EQ(c->maxParticles, 345u);
+    EXPECT_EQ(c->origin, GX::ParticleOrigin::Bottom);
+    EXPECT_EQ(c->renderType, GX::ParticleRenderType::ThreeDimensional);
+    EXPECT_EQ(c->shape, GX::ParticleEmitterShape::Sphere);
+    EXPECT_EQ(c->getSimulationSpace(), GX::ParticleSimulationSpace::World);
+    EXPECT_EQ(c->startDirection, glm::vec3(0.25f, 0.5f, -0.75f));
+    EXPECT_EQ(c->startSizeMin, 0.3f);
+    EXPECT_EQ(c->startSizeMax, 1.7f);
+    EXPECT_EQ(c->startSpeed, 6.5f);
+    EXPECT_EQ(c->timeScale, 0.4f);
+    EXPECT_EQ(c->radius, 2.75f);
+    EXPECT_EQ(c->size, glm::vec3(1.5f, 2.5f, 3.5f));
+    EXPECT_TRUE(c->animated);
+    EXPECT_EQ(c->animationGridSize, glm::vec2(4.0f, 3.0f));
+    EXPECT_EQ(c->animationTimeMode, GX::ParticleAnimationTimeMode::Speed);
+    EXPECT_EQ(c->animationFps, 17);
+    copy.reset();
+    e->material = nullptr;
 }
 
 TEST_F(ParticleTest, SystemsWithDifferentEmitterCountsAreNotCompatible)
