@@ -1,8 +1,10 @@
 // The animation component's update against the clip sampling it is made of:
 // 100 copies of a 50-node hierarchy cross-fading two 60-frame clips, and the
-// same sample calls on the same transforms alone.
+// same sample calls on the same transforms alone. The update must pose every
+// node (both clips hold them at height 1): a run that does not is an error.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -107,9 +109,23 @@ namespace
     void AnimationUpdate(benchmark::State& state)
     {
         Rig& r = rig();
+        for (const auto& nodes : r.targets)
+            for (GX::Transform* node : nodes)
+                node->setLocalPosition(glm::vec3(0.0f));
         for (auto _ : state)
             for (GX::Animation* animation : r.animations)
                 animation->onUpdate(1.0f / 60.0f);
+        int posed = 0;
+        for (const auto& nodes : r.targets)
+            for (GX::Transform* node : nodes)
+                posed += std::abs(node->getLocalPosition().y - 1.0f) < 1.0e-3f;
+        if (posed != copies * nodesPerCopy)
+        {
+            state.SkipWithError(("nodes posed by the update: " + std::to_string(posed) + " of " +
+                                 std::to_string(copies * nodesPerCopy))
+                                    .c_str());
+            return;
+        }
         state.SetItemsProcessed(state.iterations() * copies);
     }
     BENCHMARK(AnimationUpdate)->Unit(benchmark::kMicrosecond);

@@ -2,16 +2,22 @@
 // OpenAL calls and decoder reads: 64 sources (32 streamed Ogg Vorbis, 32
 // short WAVs, all looping) for 10 s of 60 Hz frames on a loopback device.
 // OpenAL's own mixing of the span is reported beside each as "mix_ms". Times
-// are the main thread's CPU time.
+// are the main thread's CPU time. At the span's end every source must still be
+// playing on OpenAL and the mix must not be silent: a run that played less is
+// an error.
 
 #include <benchmark/benchmark.h>
 
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "Audio/AudioClip.h"
@@ -67,6 +73,29 @@ namespace
 
         std::string location() const { return folder.string() + "/"; }
 
+        // Whether every OpenAL source named is playing and the last frame's mix is
+        // not silent; reports the run as an error otherwise.
+        bool allPlaying(benchmark::State& state, const std::vector<ALuint>& sources) const
+        {
+            int playing = 0;
+            for (ALuint source : sources)
+            {
+                ALint value = 0;
+                if (alIsSource(source))
+                    alGetSourcei(source, AL_SOURCE_STATE, &value);
+                playing += value == AL_PLAYING;
+            }
+            int loudest = 0;
+            for (std::int16_t sample : mix)
+                loudest = std::max(loudest, std::abs(int(sample)));
+            if (playing == 2 * sourcesPerKind && loudest > 0)
+                return true;
+            state.SkipWithError(("sources playing " + std::to_string(playing) + " of " +
+                                 std::to_string(2 * sourcesPerKind) + ", loudest sample " + std::to_string(loudest))
+                                    .c_str());
+            return false;
+        }
+
         // Each iteration: the 10 s span, the mix of each frame before its step; only the steps are timed.
         template <typename Step>
         void runSpan(benchmark::State& state, Step step)
@@ -115,6 +144,10 @@ namespace
             sources.push_back(std::move(source));
         }
         s.runSpan(state, [] { GX::SoundManager::update(); });
+        std::vector<ALuint> names;
+        for (const auto& source : sources)
+            names.push_back(source->getSourceName());
+        s.allPlaying(state, names);
         sources.clear();
         GX::AudioClip::unloadAll();
     }
@@ -230,6 +263,10 @@ namespace
             for (HandSource& h : sources)
                 h.update();
         });
+        std::vector<ALuint> names;
+        for (const HandSource& h : sources)
+            names.push_back(h.source);
+        s.allPlaying(state, names);
         for (HandSource& h : sources)
         {
             h.stop();

@@ -87,6 +87,15 @@ namespace
         }
     };
 
+    // Reports the triangles a run made; a run that made none is an error, not a figure.
+    void reportTriangles(benchmark::State& state, std::size_t triangles)
+    {
+        if (triangles == 0)
+            state.SkipWithError("the rebuild made no triangles");
+        else
+            state.counters["triangles"] = double(triangles);
+    }
+
     void rebuild(benchmark::State& state, bool withLightmapUVs)
     {
         static Environment environment;
@@ -102,7 +111,7 @@ namespace
                 for (GX::CSGGeometry::SubMesh* s : g->subMeshes)
                     triangles += std::size_t(s->triangleCount);
         }
-        state.counters["triangles"] = double(triangles);
+        reportTriangles(state, triangles);
         manager.clear();
         GX::Engine::getSingleton()->clear();
     }
@@ -120,7 +129,7 @@ namespace
         std::size_t triangles = 0;
         for (auto _ : state)
             triangles = meshbool::referenceFold(meshes, subtract);
-        state.counters["triangles"] = double(triangles);
+        reportTriangles(state, triangles);
         GX::Engine::getSingleton()->clear();
     }
 }

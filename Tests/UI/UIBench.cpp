@@ -1,7 +1,7 @@
 // A frame of game UI: renderCanvases over 1 000 elements (600 texts of 24
 // characters, 300 sliced images, 100 buttons) with the mouse over the
 // canvas; and drawText per glyph beside Dear ImGui's ImDrawList::AddText of
-// the same strings.
+// the same strings, every glyph drawn by both. Each checks the vertices it drew.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +28,15 @@
 namespace
 {
     const char* const sample = "The quick brown fox 1234";
+
+    // The glyphs of the sample that draw a quad (all but the blanks).
+    int drawnGlyphs()
+    {
+        int glyphs = 0;
+        for (const char* c = sample; *c; ++c)
+            glyphs += *c != ' ';
+        return glyphs;
+    }
 
     // The renderer layer's recording back end, a Dear ImGui context and the
     // default font from the source tree, made once.
@@ -70,6 +79,18 @@ namespace
         ImGui::EndFrame();
     }
 
+    // Reports the vertices a frame drew; fewer than `least` (the font did not
+    // load, say) is an error, not a figure.
+    void reportVertices(benchmark::State& state, int vertices, int least)
+    {
+        if (vertices < least)
+            state.SkipWithError(("vertices drawn " + std::to_string(vertices) + ", at least " +
+                                 std::to_string(least) + " expected")
+                                    .c_str());
+        else
+            state.counters["vertices"] = vertices;
+    }
+
     void BM_RenderCanvasesThousandElements(benchmark::State& state)
     {
         setUp();
@@ -110,13 +131,17 @@ namespace
         beginWindow();
         GX::Renderer::renderCanvases(engine.getGameObjects(), glm::vec2(0.0f));
         endWindow();
+        int vertices = 0;
         for (auto _ : state)
         {
             beginWindow();
             GX::Renderer::renderCanvases(engine.getGameObjects(), glm::vec2(0.0f));
-            benchmark::DoNotOptimize(ImGui::GetWindowDrawList()->VtxBuffer.Size);
+            vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+            benchmark::DoNotOptimize(vertices);
             endWindow();
         }
+        // Every glyph of the texts, the nine quads of each sliced image, a quad per button.
+        reportVertices(state, vertices, 4 * (600 * drawnGlyphs() + 300 * 9 + 100));
         state.SetItemsProcessed(state.iterations() * 1000);
         engine.clear();
         delete texture;
@@ -131,6 +156,7 @@ namespace
         GX::TextStyle style;
         style.fontSize = 14.0f;
         style.fontResolution = 32.0f;
+        int vertices = 0;
         for (auto _ : state)
         {
             beginWindow();
@@ -140,9 +166,11 @@ namespace
                 const float x = float(i % 20) * 96.0f, y = float(i / 20) * 21.0f;
                 GX::Text::drawText(list, GX::UIRect{x, y, x + 90.0f, y + 20.0f}, text, style, glm::vec4(1));
             }
-            benchmark::DoNotOptimize(list->VtxBuffer.Size);
+            vertices = list->VtxBuffer.Size;
+            benchmark::DoNotOptimize(vertices);
             endWindow();
         }
+        reportVertices(state, vertices, 4 * drawnGlyphs() * 600);
         state.SetItemsProcessed(state.iterations() * 600 * 24);
     }
     BENCHMARK(BM_DrawTextPerGlyph)->Unit(benchmark::kMicrosecond);
@@ -150,6 +178,7 @@ namespace
     void BM_ImDrawListAddTextPerGlyph(benchmark::State& state)
     {
         setUp();
+        int vertices = 0;
         for (auto _ : state)
         {
             beginWindow();
@@ -157,13 +186,16 @@ namespace
             for (int i = 0; i < 600; ++i)
             {
                 const float x = float(i % 20) * 96.0f, y = float(i / 20) * 21.0f;
-                list->PushClipRect(ImVec2(x, y), ImVec2(x + 90.0f, y + 20.0f), true);
+                // Wide enough for the whole string, so that every glyph is drawn, as drawText does.
+                list->PushClipRect(ImVec2(x, y), ImVec2(x + 400.0f, y + 20.0f), false);
                 list->AddText(ImGui::GetFont(), 14.0f, ImVec2(x, y), IM_COL32_WHITE, sample);
                 list->PopClipRect();
             }
-            benchmark::DoNotOptimize(list->VtxBuffer.Size);
+            vertices = list->VtxBuffer.Size;
+            benchmark::DoNotOptimize(vertices);
             endWindow();
         }
+        reportVertices(state, vertices, 4 * drawnGlyphs() * 600);
         state.SetItemsProcessed(state.iterations() * 600 * 24);
     }
     BENCHMARK(BM_ImDrawListAddTextPerGlyph)->Unit(benchmark::kMicrosecond);

@@ -48,15 +48,42 @@ namespace
         return error ? 0 : bytes;
     }
 
+    // Whether every save succeeded and the file holds the frame (read back,
+    // rows top first); reports the run as an error otherwise.
+    bool savedFrame(benchmark::State& state, bool saved, const std::string& path,
+                    const std::vector<std::uint8_t>& pixels)
+    {
+        FreeImage_Initialise(FALSE);
+        FIBITMAP* image = saved ? FreeImage_Load(FIF_PNG, path.c_str(), PNG_DEFAULT) : nullptr;
+        bool same = image && FreeImage_GetWidth(image) == kWidth && FreeImage_GetHeight(image) == kHeight;
+        for (std::uint32_t y = 0; same && y < kHeight; y += 7)
+            for (std::uint32_t x = 0; same && x < kWidth; x += 5)
+            {
+                RGBQUAD c{};
+                FreeImage_GetPixelColor(image, x, kHeight - 1 - y, &c);
+                const std::uint8_t* p = &pixels[(std::size_t(y) * kWidth + x) * 4];
+                same = c.rgbBlue == p[0] && c.rgbGreen == p[1] && c.rgbRed == p[2];
+            }
+        if (image)
+            FreeImage_Unload(image);
+        FreeImage_DeInitialise();
+        if (!same)
+            state.SkipWithError(saved ? "the written file does not hold the frame" : "a save failed");
+        return same;
+    }
+
     void screenshot(benchmark::State& state)
     {
         const std::vector<std::uint8_t> pixels = frame();
         const std::string path = shotPath();
+        bool saved = true;
         for (auto _ : state)
-            benchmark::DoNotOptimize(GX::NorvaGfxDiagnosticCallback::saveScreenshot(
-                path.c_str(), kWidth, kHeight, kWidth * 4, gfx::TextureFormat::BGRA8, pixels.data(),
-                std::uint32_t(pixels.size()), false));
-        state.counters["bytes"] = double(fileBytes(path));
+            saved &= GX::NorvaGfxDiagnosticCallback::saveScreenshot(path.c_str(), kWidth, kHeight, kWidth * 4,
+                                                                   gfx::TextureFormat::BGRA8, pixels.data(),
+                                                                   std::uint32_t(pixels.size()), false)
+                         .rfind("[Screenshot] Saved ", 0) == 0;
+        if (savedFrame(state, saved, path, pixels))
+            state.counters["bytes"] = double(fileBytes(path));
         std::remove(path.c_str());
     }
 
@@ -66,6 +93,7 @@ namespace
         FreeImage_Initialise(FALSE);
         const std::vector<std::uint8_t> pixels = frame();
         const std::string path = shotPath();
+        bool saved = true;
         for (auto _ : state)
         {
             FIBITMAP* bitmap = FreeImage_Allocate(int(kWidth), int(kHeight), 24);
@@ -80,12 +108,13 @@ namespace
                     out[FI_RGBA_RED] = in[2];
                 }
             }
-            benchmark::DoNotOptimize(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), flags));
+            saved &= FreeImage_Save(FIF_PNG, bitmap, path.c_str(), flags) != 0;
             FreeImage_Unload(bitmap);
         }
-        state.counters["bytes"] = double(fileBytes(path));
-        std::remove(path.c_str());
         FreeImage_DeInitialise();
+        if (savedFrame(state, saved, path, pixels))
+            state.counters["bytes"] = double(fileBytes(path));
+        std::remove(path.c_str());
     }
 
     void freeImageFastestSave(benchmark::State& state) { freeImageSave(state, PNG_Z_BEST_SPEED); }
