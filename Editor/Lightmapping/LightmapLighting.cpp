@@ -141,7 +141,8 @@ namespace GX
             glm::vec3 energy{0.0f};
         };
 
-        void applySplat(const Splat& s)
+        // The rows firstRow .. lastRow - 1 of a splat's 5 x 5 footprint.
+        void applySplat(const Splat& s, int firstRow, int lastRow)
         {
             const int m = s.target->size;
             for (int dy = -2; dy <= 2; ++dy)
@@ -149,7 +150,7 @@ namespace GX
                 {
                     const float w = GX::clamp01(2.0f - std::sqrt(float(dx * dx + dy * dy)));
                     const int row = s.row + dy, column = s.column + dx;
-                    if (row < 0 || column < 0 || row >= m || column >= m)
+                    if (row < firstRow || row >= lastRow || column < 0 || row >= m || column >= m)
                         continue;
                     glm::vec4& old = s.target->indirect[std::size_t(row) * std::size_t(m) + std::size_t(column)];
                     for (int k = 0; k < 3; ++k)
@@ -525,22 +526,48 @@ namespace GX
         };
 
         const std::uint64_t triangles = std::uint64_t(std::max(0, task.indexCount - task.firstIndex) / 3);
-        std::size_t applied = 0;
         std::uint64_t reportedDone = 0;
-        LightmapWorkers::run(
-            chunks, shadows, shadeChunk,
-            [&](std::size_t ready, std::uint64_t texels, std::uint64_t rays) {
-                // Splats of finished chunks, in order.
-                for (; applied < ready; ++applied)
-                {
-                    for (const Splat& s : splats[applied])
-                        applySplat(s);
-                    std::vector<Splat>().swap(splats[applied]);
-                }
-                const std::uint64_t done = chunks ? triangles * applied / chunks : triangles;
-                if (progress)
-                    progress->addWork(texels, rays, done - reportedDone);
-                reportedDone = done;
-            });
+        LightmapWorkers::run(chunks, shadows, shadeChunk,
+                             [&](std::size_t ready, std::uint64_t texels, std::uint64_t rays) {
+                                 const std::uint64_t done = chunks ? triangles * ready / chunks : triangles;
+                                 if (progress)
+                                     progress->addWork(texels, rays, done - reportedDone);
+                                 reportedDone = done;
+                             });
+        if (!ctx.gi)
+            return;
+
+        // 4. The splats in the single loop's order. Splats of different
+        // texels commute: each band of 16 target rows takes, in that order,
+        // the splats that reach it, and the bands run on all cores.
+        constexpr int bandRows = 16;
+        std::map<LightmapJob*, std::size_t> firstBand;
+        std::size_t bands = 0;
+        for (LightmapJob* job : jobs)
+        {
+            firstBand[job] = bands;
+            bands += std::size_t((job->size + bandRows - 1) / bandRows);
+        }
+        std::vector<std::vector<const Splat*>> reaching(bands);
+        for (const std::vector<Splat>& list : splats)
+            for (const Splat& s : list)
+            {
+                const auto first = firstBand.find(s.target);
+                if (first == firstBand.end())
+                    continue;
+                const int lo = std::max(0, s.row - 2) / bandRows, hi = std::min(s.target->size - 1, s.row + 2) / bandRows;
+                for (int band = lo; band <= hi; ++band)
+                    reaching[first->second + std::size_t(band)].push_back(&s);
+            }
+        std::vector<int> bandRow(bands);
+        for (const auto& [job, first] : firstBand)
+            for (int band = 0; band * bandRows < job->size; ++band)
+                bandRow[first + std::size_t(band)] = band * bandRows;
+        LightmapWorkers::forEach(bands, [&](std::size_t band) {
+            for (const Splat* s : reaching[band])
+                applySplat(*s, bandRow[band], bandRow[band] + bandRows);
+        });
+        if (progress)
+            progress->poll(false);
     }
 }

@@ -1,6 +1,7 @@
 #include <FreeImage.h>
 
 #include <cmath>
+#include <filesystem>
 #include <stdexcept>
 
 #include "Lightmapping/BakeProgress.h"
@@ -123,7 +124,18 @@ namespace GX
         FIBITMAP* image = FreeImage_ConvertFromRawBits(bytes.data(), N, N, 3 * N, 24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
         if (!image)
             throw std::runtime_error("Cannot create lightmap image");
-        const std::string path = folder + "/" + stem + ".lightmap.png";
+        // A name with "/" (unique names may hold them) is a sub-folder, as the
+        // renderers look it up; none may leave the folder.
+        const std::filesystem::path relative = std::filesystem::path(stem + ".lightmap.png").lexically_normal();
+        if (relative.is_absolute() || relative.begin() == relative.end() || *relative.begin() == "..")
+        {
+            FreeImage_Unload(image);
+            throw std::runtime_error("Invalid lightmap file name: " + stem);
+        }
+        const std::filesystem::path file = std::filesystem::path(folder) / relative;
+        std::error_code error;
+        std::filesystem::create_directories(file.parent_path(), error);
+        const std::string path = file.string();
         const bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
         if (!saved)
         {

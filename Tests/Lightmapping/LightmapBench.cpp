@@ -8,6 +8,9 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "Lightmapping/BakeProgress.h"
 #include "Lightmapping/BakeShadowBvh.h"
 #include "Lightmapping/LightmapBaker.h"
+#include "ShowcaseScene.h"
 
 namespace
 {
@@ -156,3 +160,43 @@ static void unforcedCheckpoint(benchmark::State& state)
     std::filesystem::remove_all(options.reportRoot);
 }
 BENCHMARK(unforcedCheckpoint);
+
+// The Showcase sample's whole bake with bounce light, on one worker and on
+// every core (its scene opened on the null back end).
+static void showcaseBake(benchmark::State& state)
+{
+    const std::string root = (std::filesystem::temp_directory_path() / "norva-bench-showcase").string() + "/";
+    ShowcaseScene showcase(root, std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/",
+                           std::string(NORVA_BENCH_BIN_DIR) + "/BuiltinResources/");
+    if (!showcase.ready())
+    {
+        state.SkipWithError("the sample did not open");
+        return;
+    }
+    GX::LightmapBaker::giEnabled = true;
+    GX::LightmapBaker::workerThreads = int(state.range(0));
+    GX::BakeProgressOptions options;
+    options.display = GX::BakeProgressDisplay::Headless;
+    options.reportRoot = root;
+    std::uint64_t texels = 0;
+    for (auto _ : state)
+    {
+        GX::BakeProgress progress = GX::BakeProgress::begin(nullptr, options);
+        GX::LightmapBaker::bakeAll(progress);
+        texels += progress.getWork().shadedTexels;
+        progress.finish("Completed");
+        // NORVA_BENCH_REPORT: the report's phase times on the error stream.
+        if (std::getenv("NORVA_BENCH_REPORT"))
+        {
+            std::ifstream in(progress.getReportPath());
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("phase_seconds", 0) == 0 || line.rfind("ray_queries", 0) == 0)
+                    std::fprintf(stderr, "%s\n", line.c_str());
+        }
+    }
+    GX::LightmapBaker::workerThreads = 0;
+    state.counters["shaded_texels_per_second"] = benchmark::Counter(double(texels), benchmark::Counter::kIsRate);
+    state.SetLabel(state.range(0) == 0 ? "all cores" : "one worker");
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(showcaseBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
