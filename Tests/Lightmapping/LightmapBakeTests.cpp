@@ -9,6 +9,9 @@
 
 #include "Lightmapping/BakeBounceScene.h"
 #include "Lightmapping/BakeShadowBvh.h"
+#include "CSG/CSGManager.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
 #include "Renderer/Raycast.h"
 
 namespace fs = std::filesystem;
@@ -69,8 +72,18 @@ TEST_F(BakeTest, FilesAreNamedByTheObjectAndSizedByItsCode)
     GX::MeshRenderer* two = baked(quadMesh(2), "Crate", glm::vec3(0.0f), 9);
     GX::MeshRenderer* sized = baked(quadMesh(), "Small", glm::vec3(5, 0, 0), 2);
     GX::MeshRenderer* notStatic = object(quadMesh(), nullptr, glm::vec3(10, 0, 0), false);
-    ASSERT_EQ(bake(), "");
     const std::string a = two->getGameObject()->getUniqueName();
+    GX::Light* sun = light(LightType::Directional, {0, 5, 0}, {0, -1, 0}, 0.3f);
+    ASSERT_EQ(bake(), "");
+    // The reload made texture caches; a second bake drops the cache of each
+    // file it replaces, so that the reload reads the new file.
+    const std::string rel = "Scenes/Bake/Lightmaps/" + a + "_1.lightmap.png";
+    const fs::path cache = fs::path(libraryFolder) / GX::IO::getFilePath(rel) / (GX::Hash::md5(rel) + ".texture");
+    const std::string first = read(cache);
+    ASSERT_FALSE(first.empty());
+    sun->intensity = 0.9f;
+    ASSERT_EQ(bake(), "");
+    EXPECT_TRUE(read(cache) != first) << "the reload read the old cache";
     pngread::Info info;
     EXPECT_EQ(readPng(lightmaps() / (a + "_0.lightmap.png"), &info).width, 64u);
     EXPECT_FALSE(info.alpha);
@@ -382,6 +395,74 @@ TEST_F(BakeTest, BakesAreByteIdenticalAgainAndOnOneThread)
 
 // ---- Bounce rays against the scene raycast
 
+namespace
+{
+    // What the scene raycast takes for a terrain: a wavy square of triangles.
+    class WavyTerrain : public GX::Component, public GX::RaycastTerrain
+    {
+    public:
+        WavyTerrain()
+        {
+            for (int z = 0; z <= 8; ++z)
+                for (int x = 0; x <= 8; ++x)
+                    positions.emplace_back(float(x) - 4.0f, 0.4f * std::sin(float(x + 2 * z)), float(z) - 4.0f);
+            for (std::uint32_t z = 0; z < 8; ++z)
+                for (std::uint32_t x = 0; x < 8; ++x)
+                {
+                    const std::uint32_t a = z * 9 + x, b = a + 1, c = a + 9, d = c + 1;
+                    indices.insert(indices.end(), {a, c, b, b, c, d});
+                }
+        }
+        std::string getComponentType() const override { return "Terrain"; }
+        GX::AxisAlignedBox getRaycastBounds() override
+        {
+            const glm::vec3 p = getGameObject()->getTransform()->getPosition();
+            return GX::AxisAlignedBox(p - glm::vec3(4, 1, 4), p + glm::vec3(4, 1, 4));
+        }
+        bool getRaycastCastShadows() override { return true; }
+        bool raycastVerticesPending() override { return false; }
+        const std::vector<glm::vec3>& getRaycastPositions() override { return positions; }
+        const std::vector<std::uint32_t>& getRaycastIndices() override { return indices; }
+
+        std::vector<glm::vec3> positions;
+        std::vector<std::uint32_t> indices;
+    };
+
+    // A CSG result of one sub-mesh (a box in world space) in the CSG manager,
+    // seen by the scene raycast as the CSG system shows it.
+    struct CsgBox
+    {
+        GX::CSGGeometry* geometry = new GX::CSGGeometry();
+        // The box of the first sub-mesh of `mesh`, from lo to hi.
+        CsgBox(GX::Mesh* mesh, glm::vec3 lo, glm::vec3 hi)
+        {
+            auto* subMesh = new GX::CSGGeometry::SubMesh();
+            subMesh->vertices = mesh->subMeshes[0]->vertices;
+            subMesh->indices = mesh->subMeshes[0]->indices;
+            subMesh->bounds = GX::AxisAlignedBox(lo, hi);
+            subMesh->name = "box";
+            subMesh->geometry = geometry;
+            geometry->subMeshes.push_back(subMesh);
+            GX::CSGManager::getSingleton().geometries.push_back(geometry);
+            GX::Raycast::csgSubMeshes = [] {
+                std::vector<GX::RaycastCsgSubMesh*> list;
+                for (GX::CSGGeometry* g : GX::CSGManager::getSingleton().geometries)
+                    for (GX::CSGGeometry::SubMesh* m : g->subMeshes)
+                        list.push_back(m);
+                return list;
+            };
+        }
+        ~CsgBox()
+        {
+            auto& list = GX::CSGManager::getSingleton().geometries;
+            list.erase(std::remove(list.begin(), list.end(), geometry), list.end());
+            geometry->deleteSubMeshes();
+            delete geometry;
+            GX::Raycast::csgSubMeshes = nullptr;
+        }
+    };
+}
+
 TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
 {
     GX::Mesh* cubes = cubeMesh(1);
@@ -401,6 +482,14 @@ TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
     GX::BatchedGeometry::getSingleton().rebuild(false);
     ASSERT_FALSE(GX::BatchedGeometry::getSingleton().batches.empty());
     GX::BatchedGeometry::getSingleton().batches[0]->lightmapStatic = true;
+    // A terrain below and a CSG box (met from inside too).
+    GX::GameObject* ground = engine.createGameObject();
+    ground->setStatic(true);
+    ground->getTransform()->setPosition(glm::vec3(1, -2, 1));
+    ground->addComponent(new WavyTerrain());
+    GX::Mesh* csgMesh = GX::Mesh::create("memory/", "csgbox.mesh");
+    addBox(csgMesh, glm::vec3(-6, -1, 4), glm::vec3(-3, 2, 8));
+    CsgBox csg(csgMesh, glm::vec3(-6, -1, 4), glm::vec3(-3, 2, 8));
 
     GX::BakeBounceScene scene;
     const std::vector<GX::GameObject*> objects = engine.getGameObjects();
@@ -415,7 +504,7 @@ TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
     options.includeCsg = true;
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> box(-8.0f, 10.0f);
-    int compared = 0, hits = 0, mismatched = 0;
+    int compared = 0, hits = 0, mismatched = 0, terrainHits = 0, csgHits = 0, batchHits = 0;
     for (int i = 0; i < 10000; ++i)
     {
         const glm::vec3 origin(box(rng), box(rng), box(rng));
@@ -432,15 +521,22 @@ TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
         if (!found)
             continue;
         ++hits;
+        terrainHits += hit.terrain;
+        csgHits += hit.csgSubMesh != nullptr;
+        batchHits += hit.batch != nullptr;
         const GX::SceneRaycastHit& e = expected.front();
         // Two surfaces at the same distance (a shared edge) may come in either order.
         if (expected.size() > 1 && expected[1].distance == e.distance)
             continue;
         const bool same = e.meshRenderer == hit.meshRenderer && e.batch == hit.batch &&
+                          static_cast<GX::RaycastCsgSubMesh*>(hit.csgSubMesh) == e.csgSubMesh &&
                           e.subMeshIndex == hit.subMeshIndex && glm::length(e.point - hit.point) < 1e-4f &&
                           e.normal == hit.normal && e.uv1 == hit.uv1 && e.material == hit.material;
         mismatched += !same;
     }
     EXPECT_GT(hits, 1000);
+    EXPECT_GT(terrainHits, 50);
+    EXPECT_GT(csgHits, 50);
+    EXPECT_GT(batchHits, 50);
     EXPECT_LE(mismatched, compared / 1000) << mismatched << " of " << compared;
 }
