@@ -13,6 +13,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -119,7 +120,11 @@ namespace GX
         }
 
         ImGui::Dummy(ImVec2(0.0f, 10.0f));
-        ImGui::SetCursorPosX(176.0f);
+        // The buttons start at 176 pixels, further left when the font would push "Build" out of the window.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float buttons = ImGui::CalcTextSize("Project settings").x + ImGui::CalcTextSize("Build").x +
+                              4.0f * style.FramePadding.x + style.ItemSpacing.x;
+        ImGui::SetCursorPosX(std::max(style.WindowPadding.x, std::min(176.0f, ImGui::GetWindowContentRegionMax().x - buttons)));
         if (ImGui::Button("Project settings") && openProjectSettings)
             openProjectSettings();
         ImGui::SameLine();

@@ -5,7 +5,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 
 namespace platform
@@ -140,6 +143,18 @@ namespace platform
         XMapRaised(w.display, w.window);
         XMoveWindow(w.display, w.window, x, y);
         XFlush(w.display);
+        // The first drawing must not go to a window that is not on the screen
+        // yet: wait (briefly) for its first exposure.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        XEvent event;
+        while (!XCheckTypedWindowEvent(w.display, w.window, Expose, &event))
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            pollfd fd{ConnectionNumber(w.display), POLLIN, 0};
+            ::poll(&fd, 1, int(left.count()));
+        }
         return true;
     }
 
