@@ -18,7 +18,9 @@
 #include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
+#include "Core/EngineTables.h"
 #include "Import/ModelImporter.h"
+#include "Import/PrimitiveMeshes.h"
 #include "Renderer/Renderer.h"
 #include "Renderer/StaticBatchRecords.h"
 #include "Renderer/StaticBatching.h"
@@ -263,6 +265,12 @@ namespace GX
                     cacheModel(A, renderer.meshSourceFile, {});
                 else if (!renderer.meshSourceFile.empty() && IO::fileExists(L + renderer.meshSourceFile))
                     cacheModel(L, renderer.meshSourceFile, {});
+                else if (renderer.meshName.rfind(primitiveMeshFolder, 0) == 0 &&
+                         Scene::isSafeAssetName(renderer.meshSourceFile) &&
+                         IO::fileExists(engine.builtinResourcesPath + renderer.meshSourceFile))
+                    // A built-in primitive: its cache is made in the library, since
+                    // the game's built-in archive leaves the model files out.
+                    loadPrimitiveMesh(engine.builtinResourcesPath, renderer.meshSourceFile);
                 addResourcePath(L + renderer.meshName, resources);
                 for (const std::string& material : renderer.materialNames)
                     addMaterialResources(Material::load(A, material), resources);

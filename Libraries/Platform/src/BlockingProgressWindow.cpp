@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 
 namespace platform
 {
@@ -25,6 +26,23 @@ namespace platform
         {
             int x = 0, y = 0, width = 0, height = 0;
         };
+
+        // The process's one connection of these windows, opened on first use and
+        // kept: Xft and Xrender keep state per connection that a closed and
+        // reopened one would meet again. A refused connection (a busy server) is
+        // tried again twice.
+        Display* sharedDisplay()
+        {
+            static Display* display = nullptr;
+            for (int attempt = 0; !display && attempt < 3; ++attempt)
+            {
+                display = XOpenDisplay(nullptr);
+                if (display || !std::getenv("DISPLAY"))
+                    break;
+                ::poll(nullptr, 0, 50);
+            }
+            return display;
+        }
 
         struct Line
         {
@@ -93,12 +111,11 @@ namespace platform
 
     bool BlockingProgressWindow::screenSize(int& width, int& height)
     {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = sharedDisplay();
         if (!display)
             return false;
         width = DisplayWidth(display, DefaultScreen(display));
         height = DisplayHeight(display, DefaultScreen(display));
-        XCloseDisplay(display);
         return true;
     }
 
@@ -107,7 +124,7 @@ namespace platform
         destroy();
         Impl& s = *impl;
         x11::Surface& w = s.surface;
-        w.display = XOpenDisplay(nullptr);
+        w.display = sharedDisplay();
         if (!w.display)
             return false;
         const int screen = DefaultScreen(w.display);
@@ -163,9 +180,18 @@ namespace platform
         Impl& s = *impl;
         if (!s.surface.display)
             return;
+        x11::Surface& w = s.surface;
         if (s.font)
-            XftFontClose(s.surface.display, s.font);
-        s.surface.close();
+            XftFontClose(w.display, s.font);
+        if (w.draw)
+            XftDrawDestroy(w.draw);
+        if (w.gc)
+            XFreeGC(w.display, w.gc);
+        if (w.back)
+            XFreePixmap(w.display, w.back);
+        if (w.window)
+            XDestroyWindow(w.display, w.window);
+        XSync(w.display, True);
         s = Impl{};
     }
 
@@ -260,6 +286,7 @@ namespace platform
             if (event.type == Expose && event.xexpose.count == 0)
                 XCopyArea(w.display, w.back, w.window, w.gc, 0, 0, unsigned(s.width), unsigned(s.height), 0, 0);
         }
-        XFlush(w.display);
+        // A round trip: what was drawn is on the screen when the call returns.
+        XSync(w.display, False);
     }
 }
