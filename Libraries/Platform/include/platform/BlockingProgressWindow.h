@@ -5,11 +5,12 @@
 
 namespace platform
 {
-    // A small top-level window of text lines and 0-100 bars, on its own X11
-    // connection, for a thread that blocks while it works: every change is
-    // drawn and flushed at once, and the events that arrived since (exposure,
-    // the window manager's close) are handled on the next call. A close asked
-    // by the window manager is ignored.
+    // A small top-level window of text lines and 0-100 bars for the main thread
+    // while it blocks on long work: every change is drawn at once (on the
+    // screen when the call returns), and the events that arrived since
+    // (exposure, the window manager's close) are handled on the next call. A
+    // close asked by the window manager is ignored. The windows share one X11
+    // connection of their own, opened on first use.
     class BlockingProgressWindow
     {
     public:
@@ -24,10 +25,10 @@ namespace platform
         // The size of the default screen, or false without a display.
         static bool screenSize(int& width, int& height);
 
-        // Opens the display and maps a window with a caption (no sizing) at the
-        // position and size; false on failure (nothing left open).
+        // Maps a window with a caption (no sizing) at the position and size and
+        // waits briefly for it to be shown; false on failure (nothing left open).
         bool create(const std::string& title, int x, int y, int width, int height);
-        // Closes the window and the connection; nothing when not created.
+        // Closes the window; nothing when not created.
         void destroy();
         bool created() const;
 
