@@ -9,10 +9,34 @@ namespace GX
     std::map<void*, bool> Undo::destroyedObjects;
     std::function<void()> Undo::onChanged;
 
+    namespace
+    {
+        // The index of the record the history is deleting, so that its destructor finds it without a search.
+        std::size_t deletingIndex = 0;
+
+        // Deletes the listed record at the index while it is still in the list. The record a few places on is
+        // fetched into the cache meanwhile: a long history is deleted in order, and its records' many containers
+        // make each deletion wait on memory.
+        void deleteListed(std::size_t index)
+        {
+            constexpr std::size_t ahead = 4;
+            if (index + ahead < Undo::records.size())
+                if (const UndoData* next = Undo::records[index + ahead])
+                    for (std::size_t line = 0; line < sizeof(UndoData); line += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(next) + line);
+            deletingIndex = index;
+            delete Undo::records[index];
+            Undo::records[index] = nullptr;
+        }
+    }
+
     UndoData::~UndoData()
     {
-        const auto it = std::find(Undo::records.begin(), Undo::records.end(), this);
-        if (it != Undo::records.end() && int(it - Undo::records.begin()) > Undo::position && discardAction)
+        std::vector<UndoData*>& records = Undo::records;
+        std::size_t index = deletingIndex;
+        if (index >= records.size() || records[index] != this)
+            index = std::size_t(std::find(records.begin(), records.end(), this) - records.begin());
+        if (index < records.size() && int(index) > Undo::position && discardAction)
             discardAction(this);
     }
 
@@ -47,10 +71,7 @@ namespace GX
         if (position + 1 < int(records.size()))
         {
             for (std::size_t i = std::size_t(position + 1); i < records.size(); ++i)
-            {
-                delete records[i];
-                records[i] = nullptr;
-            }
+                deleteListed(i);
             records.resize(std::size_t(position + 1));
         }
         // Records that refer to objects destroyed for good, taken out first so no discard action runs.
@@ -86,7 +107,7 @@ namespace GX
         if (it == records.end())
             return;
         const int index = int(it - records.begin());
-        delete record;
+        deleteListed(std::size_t(index));
         records.erase(records.begin() + index);
         if (index <= position)
             --position;
@@ -95,10 +116,7 @@ namespace GX
     void Undo::clearUndo()
     {
         for (std::size_t i = 0; i < records.size(); ++i)
-        {
-            delete records[i];
-            records[i] = nullptr;
-        }
+            deleteListed(i);
         records.clear();
         destroyedObjects.clear();
         position = -1;

@@ -181,16 +181,35 @@ TEST_F(UndoHistory, ReferencesKeysAndObjectListsButNotPointerValues)
     EXPECT_TRUE(Undo::isUndoInvalid(nullptr));
 }
 
-TEST_F(UndoHistory, ClearDiscardsTheRedoBranchAndResets)
+TEST_F(UndoHistory, ClearDiscardsTheRedoBranchInOrderAndResets)
 {
-    add("A");
-    add("B");
+    for (const char* name : {"A", "B", "C", "D", "E"})
+        add(name);
     Undo::undo();
+    Undo::undo();
+    Undo::undo();
+    ASSERT_EQ(Undo::position, 1);
+    // Each discard action runs while its record is still listed, at its own place.
+    for (std::size_t i = 0; i < Undo::records.size(); ++i)
+        Undo::records[i]->discardAction = [this, i](UndoData* r) {
+            const bool listed = i < Undo::records.size() && Undo::records[i] == r;
+            log.push_back("d" + r->name + (listed ? "" : "?"));
+        };
     log.clear();
     Undo::clearUndo();
-    EXPECT_EQ(log, std::vector<std::string>{"dB"});
+    EXPECT_EQ(log, (std::vector<std::string>{"dC", "dD", "dE"}));
     EXPECT_EQ(Undo::position, -1);
     EXPECT_TRUE(Undo::records.empty());
+
+    // A record deleted by hand is still found in the list for its discard action.
+    add("F");
+    add("G");
+    UndoData* first = Undo::records[0];
+    Undo::position = -1;
+    log.clear();
+    delete first;
+    Undo::records.erase(Undo::records.begin());
+    EXPECT_EQ(log, std::vector<std::string>{"dF"});
 }
 
 TEST_F(UndoHistory, OneChangeOfThreeObjectsUndoesEachToItsOwnOldValue)
