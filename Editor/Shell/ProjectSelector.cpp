@@ -109,8 +109,15 @@ namespace GX
             Debug::logError("Couldn't save projects list: no application data folder", true);
             return;
         }
-        // The application-data folder itself may be missing on a fresh system.
-        IO::createDir(file.substr(0, file.size() - std::string("Projects.bin").size()), true);
+        // The application-data folder itself may be missing on a fresh system. When it cannot be made (a file
+        // in its place, a read-only parent) the save below fails with its own message.
+        try
+        {
+            IO::createDir(file.substr(0, file.size() - std::string("Projects.bin").size()), true);
+        }
+        catch (const std::filesystem::filesystem_error&)
+        {
+        }
         std::string error;
         if (!BinarySerializer::saveFile(file, recentProjects, listTypeName, &error))
             Debug::logError("Couldn't save projects list: " + error, true);

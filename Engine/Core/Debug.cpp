@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <mutex>
+#include <system_error>
 
 namespace GX
 {
@@ -75,6 +76,20 @@ namespace GX
     void Debug::logWarning(std::string message) { log(std::move(message), Warning, true); }
 
     void Debug::logError(std::string message, bool toFile) { log(std::move(message), Error, toFile); }
+
+    bool Debug::runFrameStep(const char* step, const std::function<void()>& work)
+    {
+        try
+        {
+            work();
+            return true;
+        }
+        catch (const std::system_error& error)
+        {
+            logError(std::string(step) + " stopped: " + error.what());
+            return false;
+        }
+    }
 
     void Debug::startLogFile(const std::string& path)
     {

@@ -52,6 +52,11 @@ namespace GX
         // Logs the captured lines in their order, each as it was logged.
         static void replay(const Capture& capture);
 
+        // Runs one step of a frame. A file-system or stream error it throws
+        // (std::system_error) is logged as "<step> stopped: <reason>" instead of
+        // leaving the frame; false when that happened.
+        static bool runFrameStep(const char* step, const std::function<void()>& work);
+
         // Sets the log file and empties it.
         static void startLogFile(const std::string& path);
         static void clearListeners();

@@ -255,7 +255,7 @@ namespace GX
                 InputManager::updateCursor(sdlWindow);
                 Time::update();
                 if (updateCallback)
-                    updateCallback();
+                    Debug::runFrameStep("The frame's update", updateCallback);
 
                 services.updateAudio();
                 if (engine->isRuntime && services.isSceneLoaded())
@@ -266,7 +266,7 @@ namespace GX
 
                 services.renderFrame();
                 if (afterRender)
-                    afterRender();
+                    Debug::runFrameStep("The frame's last step", afterRender);
                 InputManager::updateEndFrame();
 
                 const std::uint32_t windowFlags = sdlWindow ? SDL_GetWindowFlags(sdlWindow) : 0;

@@ -16,6 +16,7 @@
 
 #include <SDL.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 #include <gfx/imgui_impl_gfx.h>
 #include <occlusion/MaskedOcclusion.h>
@@ -1216,7 +1217,7 @@ namespace GX
 
         for (const PostRenderCallback& callback : postRenderCallbacks)
             if (callback.function)
-                callback.function();
+                Debug::runFrameStep("An after-frame step", callback.function);
 
         endFrame();
         stats.lastFrame = stats.frame;
@@ -1253,7 +1254,16 @@ namespace GX
         std::function<void()> running = std::move(uiCallback);
         uiCallback = nullptr;
         const std::uint64_t version = uiCallbackVersion;
-        running();
+        ImGuiContext* context = ImGui::GetCurrentContext();
+        const int fonts = context ? context->FontStack.Size : 0;
+        if (!Debug::runFrameStep("The interface frame", running) && context == ImGui::GetCurrentContext() && context)
+        {
+            // The fonts, windows, ids and styles the interrupted drawing left open are closed, so the frame still
+            // renders (fonts first: closing a window checks them).
+            while (context->FontStack.Size > fonts)
+                ImGui::PopFont();
+            ImGui::ErrorCheckEndFrameRecover(nullptr);
+        }
         if (uiCallbackVersion == version)
             uiCallback = std::move(running);
     }

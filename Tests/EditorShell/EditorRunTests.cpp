@@ -48,6 +48,37 @@ TEST(EditorRun, ClosingTheSelectorEndsWithZeroAfterItWasShownOnItsSecondFrame)
     EXPECT_EQ(output.find("Project opened"), std::string::npos);
 }
 
+// A file where the Editor's application-data folder goes: opening a project
+// logs the failed save of the recent-projects list and the Editor goes on
+// into the main window and ends with 0.
+TEST(EditorRun, UnusableApplicationDataFolderLogsTheFailedSaveAndGoesOn)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs an X server";
+    const fs::path folder = fs::temp_directory_path() / ("norva-editor-blocked-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "config");
+    std::ofstream(folder / "config" / "NorvaEngine") << "a file, not a folder";
+    fs::create_directories(folder / "Game" / "Assets");
+    const std::string project = (folder / "Game").string() + "/";
+    platform::ProcessOptions options;
+    options.outputFile = (folder / "output.txt").string();
+    options.timeout = std::chrono::seconds(180);
+    options.workingDir = folder.string();
+    options.environment = {"APPDATA=" + (folder / "config").string(), "NORVA_EDITOR_OPEN_PROJECT=" + project,
+                           "NORVA_EDITOR_FRAMES=3", "NORVA_EDITOR_QUIT=1"};
+    const platform::ProcessResult result = platform::runProcess(NORVA_EDITOR_PROGRAM, {"/d"}, options);
+    std::ifstream in(options.outputFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string output = text.str();
+    fs::remove_all(folder);
+    EXPECT_EQ(result.exitCode, 0) << output;
+    EXPECT_NE(output.find("Couldn't save projects list: "), std::string::npos) << output;
+    EXPECT_NE(output.find("Project opened: " + project), std::string::npos) << output;
+    EXPECT_NE(output.find("Editor: closing after 5 frames"), std::string::npos) << output;
+}
+
 namespace
 {
     // Counts of the pixels of a PNG that match each test, and the share of its most common colour.

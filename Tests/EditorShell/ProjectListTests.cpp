@@ -288,6 +288,23 @@ TEST_F(ProjectList, FailedSaveKeepsTheOldFileAndIsLogged)
     }
 }
 
+// A file where the application-data folder goes: the save fails with its
+// logged message, and the selector goes on.
+TEST_F(ProjectList, UnmakeableApplicationDataFolderFailsTheSaveWithItsMessage)
+{
+    const fs::path config = base / "blocked";
+    fs::create_directories(config);
+    std::ofstream(config / "NorvaEngine") << "not a folder";
+    setenv("APPDATA", config.c_str(), 1);
+    const std::string project = makeProject("Game");
+    GX::ProjectSelector selector;
+    selector.recentProjects.projects = {entry("Game", project)};
+    EXPECT_NO_THROW(selector.saveProjectList());
+    EXPECT_TRUE(loggedContaining("Couldn't save projects list: "));
+    EXPECT_TRUE(fs::is_regular_file(config / "NorvaEngine")) << "the file in the way is left as it was";
+    EXPECT_EQ(selector.recentProjects.projects.size(), 1u) << "the list in memory is kept";
+}
+
 // A missing application-data folder is made with the list's own folder.
 TEST_F(ProjectList, SavingMakesAMissingApplicationDataFolder)
 {
