@@ -7,6 +7,8 @@
 // the next step starts, so no step pays for the one before.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -63,7 +65,8 @@ namespace
             // The heap kept as the Editor's start keeps it.
             platform::keepFreedMemory();
             const std::string bin = NORVA_BENCH_BIN_DIR;
-            root = bin + "/play-bench/";
+            // The project in a temporary folder of its own, never beside the programs.
+            root = (fs::temp_directory_path() / ("norva-play-bench-" + std::to_string(::getpid()))).string() + "/";
             fs::remove_all(root);
             fs::copy(std::string(NORVA_BENCH_SOURCE_DIR) + "/Samples/Showcase/", root, fs::copy_options::recursive);
             fs::remove_all(root + "Library");

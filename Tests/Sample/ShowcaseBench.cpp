@@ -38,6 +38,7 @@
 #include "Renderer/StaticBatching.h"
 #include "Serialization/Scene.h"
 #include "../Support/BenchTiming.h"
+#include "../Support/ProgramFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -93,7 +94,9 @@ namespace
             state.SkipWithError("needs a display (run under xvfb-run)");
             return;
         }
-        const std::string root = binDir() + "/showcase-bench/";
+        // The project in a temporary folder of its own, never beside the programs.
+        const std::string root =
+            (fs::temp_directory_path() / ("norva-showcase-bench-" + std::to_string(::getpid()))).string() + "/";
         fs::remove_all(root);
         fs::copy(sampleDir(), root, fs::copy_options::recursive);
         fs::remove_all(root + "Library");
@@ -153,6 +156,9 @@ namespace
             state.counters["engine_wall_ms"] = engineWallSeconds / n * 1e3;
             state.counters["draws"] = draws / n;
             state.counters["engine_ns_per_draw"] = draws > 0.0 ? engineSeconds / draws * 1e9 : 0.0;
+            // A frame that drew nothing (the scene did not load, say) is an error, not a figure.
+            if (draws <= 0.0)
+                state.SkipWithError("the frames drew nothing");
             state.SetLabel(cubes == 0 ? "sample scene, whole frame"
                                       : state.range(1) ? "engine CPU, Batching static" : "engine CPU, no batching");
         }
@@ -167,19 +173,13 @@ namespace
         fs::remove_all(root);
     }
 
-    // A private program folder: the Player and the shader compiler beside the
-    // built-in resources; its shader cache is <folder>/ShaderCache.
+    // A private program folder in a temporary folder, kept for the run: the
+    // Player and the shader compiler beside the built-in resources; its shader
+    // cache is <folder>/ShaderCache.
     std::string preparePrograms()
     {
-        const std::string folder = binDir() + "/showcase-bench-programs/";
-        fs::create_directories(folder + "bin");
-        for (const char* program : {"Player", "shadercRelease"})
-            fs::copy_file(binDir() + "/" + program, folder + "bin/" + program, fs::copy_options::overwrite_existing);
-        // The built-in resources and the managed runtime the Player starts beside it.
-        for (const char* shared : {"BuiltinResources", "Mono", "NorvaEngine.dll"})
-            if (fs::exists(binDir() + "/" + shared) && !fs::exists(folder + "bin/" + shared))
-                fs::create_symlink(fs::canonical(binDir() + "/" + shared), folder + "bin/" + shared);
-        return folder;
+        static const TestSupport::ProgramFolder folder(binDir(), "Player");
+        return folder.root.string() + "/";
     }
 
     // Whether the saved frame shows the scene: most of its pixels are not black
