@@ -138,6 +138,8 @@ namespace audiodecode
             }
 
         private:
+            // A failed open clears the file itself; on some damaged files Debian's
+            // libvorbisfile still keeps a few bytes there that nothing can free.
             bool openStream()
             {
                 const ov_callbacks callbacks = {readBytes, seekBytes, closeNothing, tellBytes};
