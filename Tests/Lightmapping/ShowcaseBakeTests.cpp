@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -271,6 +272,9 @@ TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
     EXPECT_GT(shadowed, 30);
     EXPECT_EQ(wrong, 0) << "of " << compared << " texels (" << shadowed << " in shadow, " << unsure << " unsure)";
 
+    // The sun's light now comes from the lightmaps alone: switched off in the saved scene.
+    sun->setEnabled(false);
+    ASSERT_TRUE(GX::Scene::save(engine->assetsPath, kScene));
     showcase.reset();
 
     // The Player with the lightmaps: the ground differs from the unbaked picture.
@@ -284,11 +288,28 @@ TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
         for (std::uint32_t x = 0; x < 640; ++x)
             difference += std::abs(double(after.luminance(x, y)) - double(before.luminance(x, y)));
     EXPECT_GT(difference / (640.0 * 100.0), 1.0);
+    // With the sun switched off the ground's light is the lightmaps' own:
+    // against the same scene without them (ambient light alone), the lit
+    // ground is brighter and the baked shadows are not.
+    // (Play mode reads the library: the lightmaps' texture caches go too.)
+    fs::rename(fs::path(root) / "Assets/Scenes/Showcase/Lightmaps", fs::path(root) / "Assets/Scenes/Showcase/Unused");
+    fs::remove_all(fs::path(root) / "Library/Scenes/Showcase/Lightmaps");
+    const std::string unlitShot = (folder->root / "unlit.png").string();
+    ASSERT_TRUE(runPlayer(folder->program, root, unlitShot));
+    // NORVA_KEEP_SHOTS names a folder that keeps the pictures for a look.
     if (const char* keep = std::getenv("NORVA_KEEP_SHOTS"))
-    {
-        fs::copy_file(unbakedShot, fs::path(keep) / "showcase-unbaked.png", fs::copy_options::overwrite_existing);
-        fs::copy_file(bakedShot, fs::path(keep) / "showcase-baked.png", fs::copy_options::overwrite_existing);
-        fs::copy_file(fs::path(root) / "Assets/Scenes/Showcase/Lightmaps" / name,
-                      fs::path(keep) / "showcase-ground.lightmap.png", fs::copy_options::overwrite_existing);
-    }
+        for (const std::string& shot : {unbakedShot, bakedShot, unlitShot})
+            fs::copy_file(shot, fs::path(keep) / fs::path(shot).filename(), fs::copy_options::overwrite_existing);
+    const Picture unlit = decode(unlitShot, false);
+    ASSERT_EQ(unlit.width, 640u);
+    int brighter = 0, same = 0;
+    for (std::uint32_t y = 200; y < 300; ++y)
+        for (std::uint32_t x = 60; x < 580; ++x)
+        {
+            const float lit = after.luminance(x, y), ambient = unlit.luminance(x, y);
+            brighter += lit > ambient * 1.15f;
+            same += std::abs(lit - ambient) < ambient * 0.03f;
+        }
+    EXPECT_GT(brighter, 20000);
+    EXPECT_GT(same, 300) << "no baked shadow on the ground";
 }
