@@ -13,6 +13,7 @@
 #include "Widgets/PropertyEditor.h"
 #include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
+#include "Windows/AnimationEditorWindow.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 #include "Windows/UIEditorWindow.h"
@@ -37,6 +38,11 @@ namespace GX
         viewportPanel = std::make_unique<ViewportWindow>();
         uiEditorPanel = std::make_unique<UIEditorWindow>();
         uiEditorWindow = uiEditorPanel.get();
+        animationEditorPanel = std::make_unique<AnimationEditorWindow>();
+        hooks.animationEditor = [this] {
+            animationEditorPanel->focused = animationEditorFocused;
+            animationEditorPanel->update();
+        };
         sceneViewSettings = std::make_unique<SceneViewSettings>();
         connectSceneEditing();
         linkObjectCommands();

@@ -27,6 +27,7 @@ namespace GX
     class RenderTexture;
     class EditorSettings;
     class GameObject;
+    class AnimationEditorWindow;
     class Gizmo;
     class HierarchyWindow;
     class PanelLayout;
@@ -506,6 +507,8 @@ namespace GX
         std::unique_ptr<SceneWindow> sceneView;
         std::unique_ptr<ViewportWindow> viewportPanel;
         std::unique_ptr<UIEditorWindow> uiEditorPanel;
+        // The "Animation Editor" panel's contents, drawn inside drawAnimationEditor's frame.
+        std::unique_ptr<AnimationEditorWindow> animationEditorPanel;
         // The views' settings record: read from `settings` before the views use it, written back by each save.
         std::unique_ptr<SceneViewSettings> sceneViewSettings;
         // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.

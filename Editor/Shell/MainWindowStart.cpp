@@ -1,4 +1,5 @@
 #include "Shell/MainWindow.h"
+#include "Windows/AnimationEditorWindow.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -221,6 +222,8 @@ namespace GX
         Debug::log("Loading editor icons...");
         loadToolbarIcons();
         loadMenuIcons();
+        if (animationEditorPanel)
+            animationEditorPanel->loadIcons();
         if (hooks.loadIcons)
             hooks.loadIcons();
         Debug::log("Initializing editor panels...");
