@@ -1,6 +1,8 @@
 #include "Shell/MainWindow.h"
 
+#include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
+#include "Windows/AnimationEditorWindow.h"
 #include "Windows/AssetsWindow.h"
 #include "Windows/HierarchyWindow.h"
 
@@ -23,6 +25,21 @@ namespace GX
                     assetsPanel->reloadFiles();
             };
         AssetsWindowHooks& links = assetsPanel->hooks;
+        if (!links.openPrefab)
+            links.openPrefab = [](const std::string& path) { PrefabEditorWindow::open(path); };
+        if (animationEditorPanel && !links.openAnimationClip)
+        {
+            links.animationEditorClip = [this] { return animationEditorPanel->clip; };
+            links.openAnimationClip = [this](AnimationClip* clip) {
+                if (!clip)
+                {
+                    animationEditorPanel->dropClip();
+                    return;
+                }
+                animationEditorPanel->openClip(clip);
+                animationEditorVisible = true;
+            };
+        }
         if (!links.rebuildStaticBatches)
             links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };
     }
