@@ -10,14 +10,14 @@
 #include "Core/IO.h"
 
 #include <zip.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <future>
 #include <memory>
 #include <set>
@@ -42,44 +42,37 @@ namespace GX
             std::uint32_t crc = 0;
         };
 
-        // Reads the whole file and deflates it at zip's default level (6).
+        // Reads the whole file and deflates it at zip's default level (6), with
+        // libdeflate (about twice zlib's speed at that level, a like size).
         // Every entry is deflated, as libzip does with added files.
         PackedEntry packEntry(const std::string& path)
         {
             PackedEntry entry;
-            std::ifstream in(path, std::ios::binary);
-            if (!in)
-            {
-                entry.error = "cannot be read: " + std::string(std::strerror(errno));
-                return entry;
-            }
-            std::vector<unsigned char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            if (in.bad())
+            std::optional<std::vector<unsigned char>> bytes = IO::readFile(path);
+            if (!bytes)
             {
                 entry.error = "cannot be read";
                 return entry;
             }
+            const std::vector<unsigned char>& raw = *bytes;
             entry.size = raw.size();
-            entry.crc = std::uint32_t(crc32(0L, raw.data(), uInt(raw.size())));
-            z_stream stream{};
-            if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            entry.crc = libdeflate_crc32(0, raw.data(), raw.size());
+            libdeflate_compressor* compressor = libdeflate_alloc_compressor(6);
+            if (!compressor)
+            {
+                entry.error = "cannot be compressed: out of memory";
+                return entry;
+            }
+            std::vector<unsigned char> out(libdeflate_deflate_compress_bound(compressor, raw.size()));
+            const std::size_t written =
+                libdeflate_deflate_compress(compressor, raw.data(), raw.size(), out.data(), out.size());
+            libdeflate_free_compressor(compressor);
+            if (written == 0)
             {
                 entry.error = "cannot be compressed";
                 return entry;
             }
-            std::vector<unsigned char> out(deflateBound(&stream, uLong(raw.size())));
-            stream.next_in = raw.data();
-            stream.avail_in = uInt(raw.size());
-            stream.next_out = out.data();
-            stream.avail_out = uInt(out.size());
-            const int result = deflate(&stream, Z_FINISH);
-            out.resize(out.size() - stream.avail_out);
-            deflateEnd(&stream);
-            if (result != Z_STREAM_END)
-            {
-                entry.error = "cannot be compressed";
-                return entry;
-            }
+            out.resize(written);
             entry.data = std::move(out);
             entry.ok = true;
             return entry;
@@ -122,6 +115,8 @@ namespace GX
                     failure = text;
             }
             std::string failure;
+            // Set once every entry is added: the archive is being written.
+            bool writing = false;
 
         private:
             std::size_t window;
@@ -135,6 +130,7 @@ namespace GX
             Packer* packer = nullptr;
             std::size_t index = 0;
             time_t mtime = 0;
+            std::uint64_t fileSize = 0;
             bool packed = false;
             bool released = false;
             PackedEntry entry;
@@ -190,10 +186,18 @@ namespace GX
                 return 0;
             case ZIP_SOURCE_STAT:
             {
-                if (!source->ensurePacked())
-                    return -1;
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
+                if (!source->packer->writing)
+                {
+                    // Asked while entries are still being added: what the file system tells.
+                    st->valid = ZIP_STAT_MTIME | ZIP_STAT_SIZE;
+                    st->mtime = source->mtime;
+                    st->size = source->fileSize;
+                    return sizeof(zip_stat_t);
+                }
+                if (!source->ensurePacked())
+                    return -1;
                 st->valid = ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD | ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
                 st->mtime = source->mtime;
                 st->comp_method = ZIP_CM_DEFLATE;
@@ -278,8 +282,10 @@ namespace GX
             zip_error_fini(&error);
             return false;
         }
+        // Up to two entries per core in flight (at most 16), so the workers stay
+        // busy while the writer waits for a large one.
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        Packer packer(std::min(8u, cores));
+        Packer packer(std::min(16u, 2 * cores));
         std::set<std::string> names;
         for (const std::string& file : files)
         {
@@ -302,6 +308,7 @@ namespace GX
                 state->packer = &packer;
                 state->index = packer.add(file);
                 state->mtime = known ? info.st_mtime : time(nullptr);
+                state->fileSize = known ? std::uint64_t(info.st_size) : 0;
                 zip_error_init(&state->error);
                 source = zip_source_function(archive, entryCallback, state);
                 if (!source)
@@ -321,6 +328,7 @@ namespace GX
                 return false;
             }
         }
+        packer.writing = true;
         if (zip_close(archive) < 0)
         {
             const std::string reason = packer.failure.empty() ? std::string(zip_strerror(archive)) : packer.failure;
