@@ -1,5 +1,6 @@
 #include <FreeImage.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
@@ -20,6 +21,21 @@ namespace GX
                 LightmapBaker::currentProgress->addWork(0, 0, rows);
         }
 
+        // acc[i] += weight x source[i]: one tap for a whole row, four lanes at a time.
+        void addScaled(float* __restrict acc, const float* __restrict source, float weight, std::size_t count)
+        {
+            std::size_t i = 0;
+            for (; i + 4 <= count; i += 4)
+            {
+                acc[i] += weight * source[i];
+                acc[i + 1] += weight * source[i + 1];
+                acc[i + 2] += weight * source[i + 2];
+                acc[i + 3] += weight * source[i + 3];
+            }
+            for (; i < count; ++i)
+                acc[i] += weight * source[i];
+        }
+
         std::uint8_t channelByte(float value)
         {
             // NaN encodes as 0 (clamp01 lets it through).
@@ -31,15 +47,8 @@ namespace GX
     void LightmapBaker::gaussianBlur(std::vector<glm::vec4>& texels, int size, float sigma)
     {
         const std::size_t N = std::size_t(std::max(0, size));
-        if (N == 0 || texels.size() < N * N)
+        if (N == 0 || texels.size() < N * N || !(sigma > 0.0f) || !std::isfinite(sigma))
             return;
-        std::vector<glm::vec4> temp(N * N);
-        LightmapWorkers::forEach(N, [&](std::size_t row) {
-            for (std::size_t x = 0; x < N; ++x)
-                temp[row * N + x] = texels[row * N + x] * 255.0f;
-        });
-        reportRows(N);
-
         const int r = int(std::ceil(2.57f * sigma));
         const float pi = 4.0f * std::atan(1.0f);
         const int side = 2 * r + 1;
@@ -52,25 +61,42 @@ namespace GX
                 weights[std::size_t((dy + r) * side + (dx + r))] = w;
                 wsum += w;
             }
+
+        // The copy: three channels a texel, times 255, each row padded with
+        // r repeats of its edge texels on both sides.
+        const std::size_t stride = (N + 2 * std::size_t(r)) * 3;
+        std::vector<float> temp(N * stride);
+        LightmapWorkers::forEach(N, [&](std::size_t row) {
+            float* out = &temp[row * stride];
+            for (std::size_t p = 0; p < N + 2 * std::size_t(r); ++p)
+            {
+                const std::size_t x = std::size_t(std::clamp(int(p) - r, 0, int(N) - 1));
+                for (std::size_t k = 0; k < 3; ++k)
+                    out[p * 3 + k] = texels[row * N + x][int(k)] * 255.0f;
+            }
+        });
+        reportRows(N);
+
         const int last = int(N) - 1;
         LightmapWorkers::forEach(N, [&](std::size_t rowIndex) {
             const int y = int(rowIndex);
-            for (int x = 0; x <= last; ++x)
+            // Every texel of the row at once, the taps in row-major order
+            // (dy, then dx) as the sum of each texel takes them.
+            std::vector<float> sum(N * 3, 0.0f);
+            for (int dy = -r; dy <= r; ++dy)
             {
-                glm::vec3 sum(0.0f);
-                for (int dy = -r; dy <= r; ++dy)
+                const float* source = &temp[std::size_t(std::clamp(y + dy, 0, last)) * stride];
+                for (int dx = -r; dx <= r; ++dx)
                 {
-                    const int sy = std::clamp(y + dy, 0, last);
-                    for (int dx = -r; dx <= r; ++dx)
-                    {
-                        const int sx = std::clamp(x + dx, 0, last);
-                        sum += weights[std::size_t((dy + r) * side + (dx + r))] *
-                               glm::vec3(temp[std::size_t(sy) * N + std::size_t(sx)]);
-                    }
+                    const float weight = weights[std::size_t((dy + r) * side + (dx + r))];
+                    addScaled(sum.data(), source + std::size_t(dx + r) * 3, weight, N * 3);
                 }
-                glm::vec4& out = texels[std::size_t(y) * N + std::size_t(x)];
+            }
+            for (std::size_t x = 0; x < N; ++x)
+            {
+                glm::vec4& out = texels[std::size_t(y) * N + x];
                 for (int k = 0; k < 3; ++k)
-                    out[k] = std::round(sum[k] / wsum) / 255.0f;
+                    out[k] = std::round(sum[x * 3 + std::size_t(k)] / wsum) / 255.0f;
                 out.w = 1.0f;
             }
         });

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -539,4 +540,46 @@ TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
     EXPECT_GT(csgHits, 50);
     EXPECT_GT(batchHits, 50);
     EXPECT_LE(mismatched, compared / 1000) << mismatched << " of " << compared;
+}
+
+TEST_F(BakeTest, TheBlurIsTheDirectConvolutionQuantisedTo1Over255)
+{
+    // The convolution written out as the bake defines it, over an uneven image.
+    const int n = 40;
+    std::vector<glm::vec4> texels(std::size_t(n * n));
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (glm::vec4& t : texels)
+        t = glm::vec4(unit(rng), unit(rng) * 0.5f, unit(rng) > 0.9f ? 1.0f : 0.0f, 0.25f);
+    std::vector<glm::vec4> expected(texels.size());
+    const float sigma = 2.0f, pi = 4.0f * std::atan(1.0f);
+    const int r = 6;
+    float wsum = 0.0f;
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx)
+            wsum += std::exp(-float(dx * dx + dy * dy) / (2.0f * sigma * sigma)) / (2.0f * pi * sigma * sigma);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+        {
+            float sum[3] = {0, 0, 0};
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                {
+                    const float w = std::exp(-float(dx * dx + dy * dy) / (2.0f * sigma * sigma)) / (2.0f * pi * sigma * sigma);
+                    const glm::vec4& t = texels[std::size_t(std::clamp(y + dy, 0, n - 1) * n + std::clamp(x + dx, 0, n - 1))];
+                    for (int k = 0; k < 3; ++k)
+                        sum[k] += w * (t[k] * 255.0f);
+                }
+            for (int k = 0; k < 3; ++k)
+                expected[std::size_t(y * n + x)][k] = std::round(sum[k] / wsum) / 255.0f;
+            expected[std::size_t(y * n + x)].w = 1.0f;
+        }
+    LightmapBaker::gaussianBlur(texels, n, sigma);
+    int differing = 0;
+    for (std::size_t i = 0; i < texels.size(); ++i)
+        differing += texels[i] != expected[i];
+    EXPECT_EQ(differing, 0);
+    // Quantised: every channel is a whole number of 255ths.
+    for (const glm::vec4& t : texels)
+        EXPECT_EQ(std::round(t.x * 255.0f), t.x * 255.0f);
 }

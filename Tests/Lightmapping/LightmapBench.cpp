@@ -200,3 +200,18 @@ static void showcaseBake(benchmark::State& state)
     std::filesystem::remove_all(root);
 }
 BENCHMARK(showcaseBake)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// One blur pass of a 256 x 256 lightmap on one worker.
+static void blurPass(benchmark::State& state)
+{
+    std::vector<glm::vec4> texels(256 * 256, glm::vec4(0.3f, 0.5f, 0.7f, 1.0f));
+    GX::LightmapBaker::workerThreads = 1;
+    for (auto _ : state)
+    {
+        GX::LightmapBaker::gaussianBlur(texels, 256, 2.0f);
+        benchmark::DoNotOptimize(texels.data());
+    }
+    GX::LightmapBaker::workerThreads = 0;
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * 256 * 256);
+}
+BENCHMARK(blurPass)->Unit(benchmark::kMillisecond);
