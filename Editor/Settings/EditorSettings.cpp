@@ -112,10 +112,10 @@ namespace GX
         }
     }
 
-    bool EditorSettings::save(const std::string& path)
+    bool EditorSettings::save(const std::string& path, IO::Durability durability)
     {
         std::string error;
-        if (!BinarySerializer::saveFile(path, *this, typeName, &error))
+        if (!BinarySerializer::saveFile(path, *this, typeName, &error, durability))
         {
             Debug::logError("Editor settings save error: " + error);
             return false;

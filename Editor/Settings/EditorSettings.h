@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Core/IO.h"
 #include "Serialization/Archive.h"
 #include "Serialization/SBasic.h"
 
@@ -130,8 +131,9 @@ namespace GX
         int getVersion() override { return currentVersion; }
 
         // Writes the file atomically (the old file stays on failure, which is
-        // logged); sets filePath on success. False on failure.
-        bool save(const std::string& path);
+        // logged); sets filePath on success. False on failure. Cache skips the
+        // syncs (the inspector's frequent writes of its row states).
+        bool save(const std::string& path, IO::Durability durability = IO::Durability::Synced);
         // Reads the file into the global instance when it exists; a damaged
         // file is logged and the fields not read keep their values. Sets filePath.
         static void load(const std::string& path);

@@ -9,6 +9,7 @@
 #include "Build/DialogProgress.h"
 #include "Build/DialogProjectBuild.h"
 #include "Prefabs/PrefabEditorWindow.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
 #include "Windows/AssetsWindow.h"
@@ -31,6 +32,7 @@ namespace GX
     {
         singleton = this;
         EditorSettings::singleton = settings.get();
+        inspectorWindow = std::make_unique<InspectorWindow>();
         hierarchyPanel = std::make_unique<HierarchyWindow>();
         assetsPanel = std::make_unique<AssetsWindow>();
         sceneView = std::make_unique<SceneWindow>("Scene", -1, true);
@@ -122,7 +124,7 @@ namespace GX
     {
         if (hooks.clearInspector)
             hooks.clearInspector();
-        inspector.reset();
+        inspectorWindow->clear();
     }
 
     void MainWindow::onRestore()

@@ -10,6 +10,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "Components/Component.h"
 #include "Core/Window.h"
 #include "Math/AxisAlignedBox.h"
 
@@ -30,6 +31,7 @@ namespace GX
     class AnimationEditorWindow;
     class Gizmo;
     class HierarchyWindow;
+    class InspectorWindow;
     class PanelLayout;
     class PropertyEditor;
     class SceneWindow;
@@ -346,7 +348,7 @@ namespace GX
         // The image clipboard (PNG bytes; false when it failed; unset: the platform's X11 clipboard).
         std::function<bool(const std::vector<unsigned char>&)> setClipboardImage;
         // The component held by the object inspector's "Copy component" clipboard (null: empty).
-        static Component* copiedComponent;
+        static ComponentRef copiedComponent;
         // What the ragdoll builder and the CSG stair builder dialogs need of a Create Object entry.
         struct BuilderDialogs
         {
@@ -473,12 +475,8 @@ namespace GX
         std::unique_ptr<DialogProjectBuild> buildDialog;
         EditorPanelHooks hooks;
 
-        // The inspector window: visible flag, current inspector, scroll, hover.
-        bool inspectorVisible = true;
-        std::unique_ptr<PropertyEditor> inspector;
-        float inspectorScroll = 0.0f;
-        float inspectorScrollRestore = -1.0f;
-        bool inspectorHovered = false;
+        // The Inspector panel: its shown inspector, scroll, hover and visible flag.
+        std::unique_ptr<InspectorWindow> inspectorWindow;
         bool animationEditorVisible = true;
         bool animationEditorFocused = false;
         // Open flags of the panels drawn by the frame.
@@ -532,7 +530,6 @@ namespace GX
         // The scene view has focus, the prefab editor not, and the draft's inspector shows.
         bool draftInspectorToHandBack() const;
         void drawDockHost();
-        void drawInspector();
         void drawAnimationEditor();
         void drawCompileOverlay();
         bool askSaveAs();

@@ -13,6 +13,7 @@
 #include <platform/FileDialog.h>
 
 #include "Components/Transform.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
@@ -85,7 +86,7 @@ namespace GX
             hooks.hierarchyFocused ? hooks.hierarchyFocused() : hierarchyWindow && hierarchyWindow->focused;
         const bool uiFocused = uiEditorFocused ? uiEditorFocused() : windowFocused("UI Editor");
         const bool assetsFocused = assetBrowserFocused ? assetBrowserFocused() : windowFocused(assetBrowserWindowName);
-        if (!(sceneFocused || hierarchyFocused || uiFocused || assetsFocused) || inspectorHovered ||
+        if (!(sceneFocused || hierarchyFocused || uiFocused || assetsFocused) || inspectorWindow->hovered ||
             animationEditorFocused)
             return;
 

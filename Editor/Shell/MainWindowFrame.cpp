@@ -12,6 +12,7 @@
 #include "Components/Transform.h"
 #include "Core/IO.h"
 #include "Build/DialogProjectBuild.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Layout/PanelLayout.h"
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
@@ -114,8 +115,9 @@ namespace GX
 
     bool MainWindow::draftInspectorToHandBack() const
     {
-        return HookCalls::says(hooks.sceneViewFocused) && !HookCalls::says(hooks.prefabEditorFocused) && inspector &&
-               inspector->name == "PrefabDraftInspector" && hooks.restoreObjectInspector;
+        const PropertyEditor* shown = inspectorWindow->editor.get();
+        return HookCalls::says(hooks.sceneViewFocused) && !HookCalls::says(hooks.prefabEditorFocused) && shown &&
+               shown->name == "PrefabDraftInspector" && hooks.restoreObjectInspector;
     }
 
     void MainWindow::drawDockHost()
@@ -149,33 +151,6 @@ namespace GX
         layout.layout(ImVec2(0.0f, hostTop), size);
         layout.drawHost();
         ImGui::End();
-    }
-
-    void MainWindow::drawInspector()
-    {
-        if (!inspectorVisible)
-        {
-            inspectorHovered = false;
-            return;
-        }
-        PanelLayout& layout = PanelLayout::main();
-        if (layout.begin("Inspector", &inspectorVisible, ImGuiWindowFlags_NoCollapse))
-        {
-            inspectorHovered = ImGui::IsMouseHoveringRect(ImGui::GetWindowPos(),
-                                                          ImVec2(ImGui::GetWindowPos().x + ImGui::GetWindowWidth(),
-                                                                 ImGui::GetWindowPos().y + ImGui::GetWindowHeight()));
-            if (inspectorScrollRestore > -1.0f)
-            {
-                ImGui::SetScrollY(inspectorScrollRestore);
-                inspectorScrollRestore = -1.0f;
-            }
-            if (inspector && ImGui::GetWindowWidth() >= 200.0f)
-                inspector->update();
-            inspectorScroll = ImGui::GetScrollY();
-        }
-        else
-            inspectorHovered = false;
-        layout.end();
     }
 
     void MainWindow::drawAnimationEditor()
@@ -266,7 +241,7 @@ namespace GX
         }
         else
             emptyPanel(assetBrowserWindowName, &panels.assets);
-        drawInspector();
+        inspectorWindow->draw();
         emptyPanel("Lighting", &panels.lighting);
         if (panels.projectSettings)
             emptyPanel("Project Settings", &panels.projectSettings);
@@ -473,6 +448,16 @@ namespace GX
             addGameObjectUndo(objects, "Add object");
         };
         SceneWindowServices::playing = [this] { return playMode; };
+        InspectorWindow* panel = inspectorWindow.get();
+        SceneWindowServices::showObjectInspector = [panel](const std::vector<GameObject*>& objects) {
+            panel->showObjects(objects);
+        };
+        SceneWindowServices::updateTransformValues = [panel] { panel->updateTransformValues(); };
+        if (hierarchyPanel)
+        {
+            hierarchyPanel->hooks.refreshInspector = [panel] { panel->refresh(); };
+            hierarchyPanel->hooks.dropInspectorEditor = [panel] { panel->clear(); };
+        }
         linkSceneEditing(hierarchyPanel.get(), uiEditorPanel.get());
 
         hooks.sceneCamera = [this]() -> Transform* {

@@ -9,6 +9,7 @@
 
 #include "Assets/Texture.h"
 #include "Core/Engine.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Scripting/APIManager.h"
@@ -602,7 +603,7 @@ namespace GX
             }
             flagItem(*this, "Toolbar/view.png", "Camera Viewport", panels.cameraViewport);
             flagItem(*this, "Toolbar/view.png", "Game", panels.game, ImVec4(0.0f, 0.67f, 0.0f, 1.0f));
-            flagItem(*this, "Menu/inspector.png", "Inspector", inspectorVisible);
+            flagItem(*this, "Menu/inspector.png", "Inspector", inspectorWindow->visible);
             flagItem(*this, "Menu/hierarchy.png", "Hierarchy", panels.hierarchy);
             drawGlyph("\xEE\x80\x80");
             if (menuItem("Asset Browser", panels.assets))

@@ -12,6 +12,7 @@
 #include "Core/Engine.h"
 #include "Core/EngineTables.h"
 #include "Core/GameObject.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Renderer/StaticBatching.h"
 #include "UI/UIElement.h"
 #include "Shell/ObjectEditing.h"
@@ -29,7 +30,7 @@
 
 namespace GX
 {
-    Component* MainWindow::copiedComponent = nullptr;
+    ComponentRef MainWindow::copiedComponent;
 
     void markObjectDestroyed(GameObject* object)
     {
@@ -446,7 +447,6 @@ namespace GX
 
     void MainWindow::refreshInspector()
     {
-        if (inspector)
-            inspector->updateEditor();
+        inspectorWindow->refresh();
     }
 }

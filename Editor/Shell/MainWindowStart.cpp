@@ -10,6 +10,7 @@
 #include <gfx/gfx.h>
 
 #include "Components/Transform.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
@@ -88,7 +89,7 @@ namespace GX
         panels.scene = s.sceneWindowVisible;
         panels.cameraViewport = s.cameraViewportWindowVisible;
         panels.console = s.consoleWindowVisible;
-        inspectorVisible = s.inspectorWindowVisible;
+        inspectorWindow->visible = s.inspectorWindowVisible;
         panels.hierarchy = s.hierarchyWindowVisible;
         panels.assets = s.assetsWindowVisible || s.assetBrowserVisible;
         panels.projectSettings = s.projectSettingsWindowVisible;
@@ -130,7 +131,7 @@ namespace GX
         EditorSettings& s = *settings;
         s.sceneWindowVisible = panels.scene;
         s.consoleWindowVisible = panels.console;
-        s.inspectorWindowVisible = inspectorVisible;
+        s.inspectorWindowVisible = inspectorWindow->visible;
         s.hierarchyWindowVisible = panels.hierarchy;
         s.assetsWindowVisible = panels.assets;
         s.assetBrowserVisible = panels.assets;
@@ -204,8 +205,7 @@ namespace GX
         };
         APIManager::onCompileFinished = [this] {
             scriptsCompiling = false;
-            if (inspector)
-                inspector->updateEditor();
+            inspectorWindow->refresh();
         };
 
         if (ImGui::GetCurrentContext())

@@ -18,6 +18,7 @@
 #include "Core/EngineTables.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
@@ -379,10 +380,7 @@ namespace GX
             return;
         }
         if (MainWindow* window = MainWindow::singleton)
-        {
-            window->clearInspector();
-            window->inspector = std::move(next);
-        }
+            window->inspectorWindow->show(std::move(next));
     }
 
     void AssetsWindow::emptyInspector()

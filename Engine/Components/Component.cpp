@@ -57,4 +57,19 @@ namespace GX
         managedObject = nullptr;
         onReleaseManaged();
     }
+
+    ComponentRef::ComponentRef(Component* component)
+    {
+        if (!component)
+            return;
+        if (!component->life)
+            component->life = std::make_shared<Component*>(component);
+        life = component->life;
+    }
+
+    Component* ComponentRef::get() const
+    {
+        const std::shared_ptr<Component*> alive = life.lock();
+        return alive ? *alive : nullptr;
+    }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Core/Services.h"
@@ -74,6 +75,25 @@ namespace GX
     private:
         void releaseTwin();
 
+        // Made by the first ComponentRef; its weak references expire with the component.
+        mutable std::shared_ptr<Component*> life;
+
         friend class GameObject;
+        friend class ComponentRef;
+    };
+
+    // A reference to a component that reads null once the component is destroyed.
+    class ComponentRef
+    {
+    public:
+        ComponentRef() = default;
+        ComponentRef(Component* component);
+
+        // The component while it lives, else null.
+        Component* get() const;
+        operator Component*() const { return get(); }
+
+    private:
+        std::weak_ptr<Component*> life;
     };
 }

@@ -70,6 +70,17 @@ namespace GX
         return wrapEulerAngles(result);
     }
 
+    glm::vec3 roundNearIntegers(glm::vec3 value)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float nearest = std::round(value[i]);
+            if (std::fabs(nearest - value[i]) < 0.0001f)
+                value[i] = nearest;
+        }
+        return value;
+    }
+
     glm::vec3 wrapEulerAngles(glm::vec3 angles)
     {
         for (int i = 0; i < 3; ++i)

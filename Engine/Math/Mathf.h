@@ -19,6 +19,9 @@ namespace GX
     // eulerToQuaternion(r.z, r.y, r.x) gives the same rotation as `q`.
     glm::vec3 quaternionToEuler(const glm::quat& q);
 
+    // Each component within 0.0001 of a whole number becomes that number; the others stay.
+    glm::vec3 roundNearIntegers(glm::vec3 value);
+
     // Brings each component into 0..360 (360 itself stays 360).
     glm::vec3 wrapEulerAngles(glm::vec3 angles);
 

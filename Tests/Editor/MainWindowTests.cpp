@@ -24,6 +24,7 @@
 #include "ScratchProject.h"
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
@@ -467,7 +468,7 @@ TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
     {
         GX::MainWindow& w = *window;
         w.panels.console = false;
-        w.inspectorVisible = false;
+        w.inspectorWindow->visible = false;
         w.animationEditorVisible = true;
         w.openExtraSceneView(1);
         w.lastCameraPosition = glm::vec3(3, 4, 5);
@@ -485,7 +486,7 @@ TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
     window->readSettingsIntoPanels();
     EXPECT_EQ(gizmoOperation, 3) << "the gizmo's operation comes back";
     EXPECT_FALSE(window->panels.console);
-    EXPECT_FALSE(window->inspectorVisible);
+    EXPECT_FALSE(window->inspectorWindow->visible);
     EXPECT_TRUE(window->animationEditorVisible);
     EXPECT_FALSE(window->extraViews[0].camera);
     ASSERT_TRUE(window->extraViews[1].camera);
@@ -525,15 +526,15 @@ TEST_F(MainWindowTest, PrefabInspectorIsHandedBackAfterTheFrame)
     w.hooks.sceneViewFocused = [&] { return sceneFocused; };
     w.hooks.prefabEditorFocused = [&] { return prefabFocused; };
     w.hooks.restoreObjectInspector = [&] { ++handBacks; };
-    w.inspector = std::make_unique<GX::PropertyEditor>();
-    w.inspector->name = "PrefabDraftInspector";
+    w.inspectorWindow->editor = std::make_unique<GX::PropertyEditor>();
+    w.inspectorWindow->editor->name = "PrefabDraftInspector";
     auto draw = [&] { w.onUI(); };
     ui.frames(2, draw);
     EXPECT_EQ(handBacks, 0);
     prefabFocused = false;
     ui.frame(draw);
     EXPECT_EQ(handBacks, 1);
-    w.inspector->name = "ObjectEditor";
+    w.inspectorWindow->editor->name = "ObjectEditor";
     ui.frames(2, draw);
     EXPECT_EQ(handBacks, 1);
 }

@@ -41,6 +41,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "ScratchProject.h"
 #include "Serialization/Scene.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Terrain/Terrain.h"
 #include "UI/Button.h"
@@ -318,7 +319,7 @@ TEST_F(ObjectCommandTest, DeleteNeedsAFocusedPanelAndNoHoveredInspector)
         select({object});
         view->focused = c.sceneFocused;
         window->hierarchyPanel->focused = c.hierarchyFocused;
-        window->inspectorHovered = c.inspectorHovered;
+        window->inspectorWindow->hovered = c.inspectorHovered;
         window->animationEditorFocused = c.animationFocused;
         const std::size_t records = GX::Undo::records.size();
         window->onDelete();
@@ -579,9 +580,9 @@ TEST_F(ObjectCommandTest, ASculptingToolEmptiesTheInspectorOnCreation)
     for (int state : {1, GX::SceneWindowServices::terrainSettingsPage})
     {
         GX::SceneWindowServices::terrainToolState = state;
-        window->inspector = std::make_unique<GX::PropertyEditor>();
+        window->inspectorWindow->editor = std::make_unique<GX::PropertyEditor>();
         window->createEmptyObject("Any", false, true);
-        EXPECT_EQ(window->inspector == nullptr, state == 1);
+        EXPECT_EQ(window->inspectorWindow->editor == nullptr, state == 1);
     }
     GX::SceneWindowServices::terrainToolState = 0;
 }

@@ -18,6 +18,7 @@
 #include "EditorUiHarness.h"
 #include "Layout/PanelLayout.h"
 #include "Renderer/Camera.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
@@ -198,29 +199,29 @@ TEST_F(PanelLayoutTest, InspectorRowsScrollAndRestore)
         PanelLayout::main().clear();
         GX::MainWindow window;
         auto* inspector = new CountingInspector;
-        window.inspector.reset(inspector);
+        window.inspectorWindow->editor.reset(inspector);
         UiHarness ui(c.width, 1080);
         auto draw = [&] { window.onUI(); };
         ui.frames(3, draw);
         EXPECT_EQ(inspector->rows > 0, c.rows);
 
-        window.inspectorScrollRestore = -1.0f;
+        window.inspectorWindow->scrollToRestore = -1.0f;
         ui.frames(2, draw);
-        const float before = window.inspectorScroll;
-        EXPECT_EQ(window.inspectorScrollRestore, -1.0f);
+        const float before = window.inspectorWindow->scrollY;
+        EXPECT_EQ(window.inspectorWindow->scrollToRestore, -1.0f);
         if (c.rows)
         {
-            window.inspectorScrollRestore = 120.0f;
+            window.inspectorWindow->scrollToRestore = 120.0f;
             ui.frames(2, draw);
-            EXPECT_NEAR(window.inspectorScroll, 120.0f, 1.0f);
-            window.inspectorScrollRestore = 0.0f;
+            EXPECT_NEAR(window.inspectorWindow->scrollY, 120.0f, 1.0f);
+            window.inspectorWindow->scrollToRestore = 0.0f;
             ui.frame(draw);
-            EXPECT_EQ(window.inspectorScrollRestore, -1.0f) << "applied once";
+            EXPECT_EQ(window.inspectorWindow->scrollToRestore, -1.0f) << "applied once";
             ui.frame(draw);
-            EXPECT_EQ(window.inspectorScroll, 0.0f);
+            EXPECT_EQ(window.inspectorWindow->scrollY, 0.0f);
         }
         else
-            EXPECT_EQ(window.inspectorScroll, before);
+            EXPECT_EQ(window.inspectorWindow->scrollY, before);
     }
 }
 

@@ -86,6 +86,19 @@ TEST(Mathf, WrapAndClamp)
     EXPECT_TRUE(std::isnan(GX::clamp01(std::numeric_limits<float>::quiet_NaN())));
 }
 
+TEST(Mathf, RoundNearIntegers)
+{
+    // Within 0.0001 of a whole number snaps, per component; farther values and NaN stay.
+    glm::vec3 r = GX::roundNearIntegers(glm::vec3(359.99995f, 12.00004f, 12.0002f));
+    EXPECT_EQ(r.x, 360.0f);
+    EXPECT_EQ(r.y, 12.0f);
+    EXPECT_EQ(r.z, 12.0002f);
+    r = GX::roundNearIntegers(glm::vec3(-89.99996f, 0.49999f, std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(r.x, -90.0f);
+    EXPECT_EQ(r.y, 0.49999f);
+    EXPECT_TRUE(std::isnan(r.z));
+}
+
 TEST(Mathf, ColoursAndUV)
 {
     glm::vec4 lin = GX::gammaToLinear(glm::vec4(0.04045f, 1.0f, -0.5f, 0.3f));

@@ -134,6 +134,11 @@ namespace
                 return y >= 2.0f && y <= 14.0f && std::fabs(cx) <= (y - 2.0f) * 0.55f;
             if (shape == "cross")
                 return (std::fabs(cx) <= 1.0f && std::fabs(cy) <= 7.0f) || (std::fabs(cy) <= 1.0f && std::fabs(cx) <= 7.0f);
+            if (shape == "axes")  // an upward and a rightward arrow from one corner
+                return (std::fabs(cx + 4.0f) <= 1.0f && y >= 4.0f && y <= 13.0f) ||
+                       (std::fabs(cy - 4.0f) <= 1.0f && x >= 3.0f && x <= 12.0f) ||
+                       (y >= 1.0f && y <= 5.0f && std::fabs(cx + 4.0f) <= (y - 1.0f) * 0.7f) ||
+                       (x >= 11.0f && x <= 15.0f && std::fabs(cy - 4.0f) <= (15.0f - x) * 0.7f);
             if (shape == "stairs")  // three steps rising to the right
                 return x >= 2.0f && x <= 14.0f && y <= 14.0f && y >= 14.0f - 4.0f * std::floor((x - 2.0f) / 4.0f + 1.0f);
             const float along = std::fmax(0.0f, std::fabs(cy) - 3.5f);
@@ -225,6 +230,7 @@ namespace
         {"Gizmo/point_light.png", "@circle", 0xFFFFFF},
         {"Gizmo/spot_light.png", "@triangle", 0xFFFFFF},
         {"Inspector/clouds.png", "weather-overcast", 0xE4EBF4},
+        {"Inspector/cs.png", "text-x-generic", 0xE4EBF4},
         {"Inspector/fixed_joint.png", "view-pin", 0xE4EBF4},
         {"Inspector/free_joint.png", "emblem-shared", 0xE4EBF4},
         {"Inspector/hinge_joint.png", "object-rotate-right", 0xE4EBF4},
@@ -238,6 +244,7 @@ namespace
         {"Inspector/spline.png", "network-wired", 0xE4EBF4},
         {"Inspector/terrain.png", "@triangle", 0xE4EBF4},
         {"Inspector/terrain_collider.png", "@triangle", 0xE4EBF4},
+        {"Inspector/transform.png", "@axes", 0xE4EBF4},
         {"Inspector/vehicle.png", "@capsule", 0xE4EBF4},
         {"Inspector/video_player.png", "video-x-generic", 0xE4EBF4},
         {"Inspector/water.png", "@ring", 0xE4EBF4},

@@ -1,0 +1,101 @@
+#include "Inspectors/ComponentKinds.h"
+
+#include <unordered_map>
+
+namespace GX
+{
+    namespace
+    {
+        using S = InspectorSlot;
+
+        // One line per kind, blank lines between them: an inspector that lands changes only its own line
+        // (its maker, and for the UI elements their value refresh).
+        const std::vector<ComponentKind> kinds = {
+            {"Transform", "TransformEditor", "Inspector/transform.png", S::Transform, newTransformEditor, updateTransformEditorValues},
+
+            {"MeshRenderer", "MeshRendererEditor", "Hierarchy/mesh_renderer.png", S::None, nullptr, nullptr},
+
+            {"DecalRenderer", "DecalRendererEditor", "Hierarchy/decal_renderer.png", S::None, nullptr, nullptr},
+
+            {"Light", "LightEditor", "Hierarchy/light.png", S::None, nullptr, nullptr},
+
+            {"Camera", "CameraEditor", "Hierarchy/camera.png", S::None, nullptr, nullptr},
+
+            {"Animation", "AnimationEditor", "Inspector/animation.png", S::None, nullptr, nullptr},
+
+            {"Rigidbody", "RigidBodyEditor", "Inspector/rigidbody.png", S::None, nullptr, nullptr},
+
+            {"BoxCollider", "BoxColliderEditor", "Inspector/box_collider.png", S::None, nullptr, nullptr},
+
+            {"CapsuleCollider", "CapsuleColliderEditor", "Inspector/capsule_collider.png", S::None, nullptr, nullptr},
+
+            {"SphereCollider", "SphereColliderEditor", "Inspector/sphere_collider.png", S::None, nullptr, nullptr},
+
+            {"MeshCollider", nullptr, "Inspector/mesh_collider.png", S::None, nullptr, nullptr},
+
+            {"TerrainCollider", nullptr, "Inspector/terrain_collider.png", S::None, nullptr, nullptr},
+
+            {"FixedJoint", nullptr, "Inspector/fixed_joint.png", S::None, nullptr, nullptr},
+
+            {"HingeJoint", nullptr, "Inspector/hinge_joint.png", S::None, nullptr, nullptr},
+
+            {"FreeJoint", nullptr, "Inspector/free_joint.png", S::None, nullptr, nullptr},
+
+            {"ConeTwistJoint", "ConeTwistJointEditor", "Inspector/hinge_joint.png", S::None, nullptr, nullptr},
+
+            {"Vehicle", "VehicleEditor", "Inspector/vehicle.png", S::None, nullptr, nullptr},
+
+            {"AudioListener", nullptr, "Inspector/audio_listener.png", S::None, nullptr, nullptr},
+
+            {"AudioSource", "AudioSourceEditor", "Inspector/audio_source.png", S::None, nullptr, nullptr},
+
+            {"NavMeshAgent", nullptr, "Inspector/navmesh_agent.png", S::None, nullptr, nullptr},
+
+            {"NavMeshObstacle", "NavMeshObstacleEditor", "Inspector/navmesh_obstacle.png", S::None, nullptr, nullptr},
+
+            {"Canvas", "CanvasEditor", "Hierarchy/canvas.png", S::None, nullptr, nullptr},
+
+            {"Image", nullptr, "Hierarchy/image.png", S::UIElement, nullptr, nullptr},
+
+            {"Text", nullptr, "Hierarchy/text.png", S::UIElement, nullptr, nullptr},
+
+            {"Button", nullptr, "Hierarchy/button.png", S::UIElement, nullptr, nullptr},
+
+            {"TextInput", "TextInputEditor", "Hierarchy/text_input.png", S::UIElement, nullptr, nullptr},
+
+            {"Mask", "MaskEditor", "Hierarchy/mask.png", S::UIElement, nullptr, nullptr},
+
+            {"VideoPlayer", "VideoPlayerEditor", "Inspector/video_player.png", S::None, nullptr, nullptr},
+
+            {"MonoScript", "MonoScriptEditor", "Inspector/cs.png", S::None, nullptr, nullptr},
+
+            {"Terrain", nullptr, "Inspector/terrain.png", S::None, nullptr, nullptr},
+
+            {"ParticleSystem", nullptr, "Inspector/particle_system.png", S::None, nullptr, nullptr},
+
+            {"Water", nullptr, "Inspector/water.png", S::None, nullptr, nullptr},
+
+            {"CloudSystem", nullptr, nullptr, S::None, nullptr, nullptr},
+
+            {"Spline", nullptr, "Inspector/spline.png", S::None, nullptr, nullptr},
+
+            {"CSGModel", nullptr, "CSG/csg_model.png", S::None, nullptr, nullptr},
+
+            {"CSGBrush", nullptr, "CSG/brush_cube.png", S::None, nullptr, nullptr},
+        };
+    }
+
+    const std::vector<ComponentKind>& componentKinds() { return kinds; }
+
+    const ComponentKind* findComponentKind(const std::string& typeName)
+    {
+        static const std::unordered_map<std::string, const ComponentKind*> byName = [] {
+            std::unordered_map<std::string, const ComponentKind*> map;
+            for (const ComponentKind& kind : kinds)
+                map.emplace(kind.typeName, &kind);
+            return map;
+        }();
+        const auto it = byName.find(typeName);
+        return it == byName.end() ? nullptr : it->second;
+    }
+}
