@@ -6,6 +6,7 @@
 #include "Assets/Asset.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/TreeView.h"
@@ -125,10 +126,13 @@ namespace GX
 
     void rebuildRows(PropertyEditor& editor, const std::function<void()>& init)
     {
-        MainWindow* window = MainWindow::singleton;
-        const float scroll = window ? window->inspectorScroll : 0.0f;
+        InspectorWindow* panel = InspectorWindow::singleton;
+        const float scroll = panel ? panel->scrollY : 0.0f;
         ExpandedState state;
         collectExpanded(editor.treeView->root, std::string(), state);
+        // The panel's states are written to the settings file at every rebuild.
+        if (panel)
+            panel->saveState();
 
         const std::vector<TreeNode*> rows = editor.treeView->root->children;
         for (TreeNode* row : rows)
@@ -141,8 +145,8 @@ namespace GX
             init();
 
         applyExpanded(editor, state);
-        if (window)
-            window->inspectorScrollRestore = scroll;
+        if (panel)
+            panel->scrollToRestore = scroll;
     }
 
     void queueRebuild(PropertyEditor& editor, std::function<void(PropertyEditor&)> init,

@@ -7,7 +7,7 @@
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
 #include "Inspectors/ComponentEditor.h"
-#include "Inspectors/ComponentKinds.h"
+#include "Inspectors/InspectorKinds.h"
 #include "Inspectors/InspectorWindow.h"
 #include "Scripting/MonoScript.h"
 #include "Shell/MainWindow.h"
@@ -280,7 +280,7 @@ namespace GX
         {
             Component* component = list[p];
             const std::string type = component->getComponentType();
-            const ComponentKind* kind = findComponentKind(type);
+            const InspectorKind* kind = findInspectorKind(type);
             if (!kind || !kind->make)
                 continue;
             std::vector<Component*> same = getSameComponents(component);
@@ -325,7 +325,7 @@ namespace GX
         {
             if (!inspector || inspector->components.empty())
                 continue;
-            const ComponentKind* kind = findComponentKind(inspector->components.front()->getComponentType());
+            const InspectorKind* kind = findInspectorKind(inspector->components.front()->getComponentType());
             if (kind && kind->updateValues)
                 kind->updateValues(inspector);
         }

@@ -6,7 +6,7 @@
 #include "CSG/CSGManager.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
-#include "Inspectors/ComponentKinds.h"
+#include "Inspectors/InspectorKinds.h"
 #include "Inspectors/InspectorWindow.h"
 #include "Math/Mathf.h"
 #include "Renderer/StaticBatching.h"

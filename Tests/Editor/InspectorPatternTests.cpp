@@ -80,13 +80,13 @@ TEST_F(InspectorPattern, ARebuildKeepsExpandedRowsAndRestoresThePanelScroll)
     const bool flipped = !color->expanded;
     color->expanded = flipped;
     typeInto(row("Intensity"), "7");
-    window->inspectorScroll = 37.0f;
+    window->inspectorWindow->scrollY = 37.0f;
 
     undo();
     EXPECT_FLOAT_EQ(light->intensity, 2.0f);
     EXPECT_NE(row("Color"), nullptr);
     EXPECT_EQ(row("Color")->expanded, flipped);
-    EXPECT_FLOAT_EQ(window->inspectorScrollRestore, 37.0f);
+    EXPECT_FLOAT_EQ(window->inspectorWindow->scrollToRestore, 37.0f);
 }
 
 TEST_F(InspectorPattern, UndoAfterAnotherObjectWasSelectedWritesBackAndRefreshesTheCurrentInspector)
@@ -121,7 +121,7 @@ TEST_F(InspectorPattern, ADeferredRebuildOfADeletedInspectorRunsOnlyItsEnginePar
     EXPECT_EQ(rebuilds, 0);
 
     auto* alive = new GX::LightEditor();
-    window->inspector.reset(alive);
+    window->inspectorWindow->editor.reset(alive);
     GX::queueRebuild(*alive, [&](GX::PropertyEditor&) { ++rebuilds; });
     GX::MainWindow::runDeferredActions();
     EXPECT_EQ(rebuilds, 1);

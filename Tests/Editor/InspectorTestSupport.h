@@ -18,6 +18,7 @@
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
@@ -37,7 +38,7 @@ namespace TestSupport
 
         void TearDown() override
         {
-            window->inspector.reset();
+            window->inspectorWindow->editor.reset();
             ui.reset();
             closeWindow();
         }
@@ -46,7 +47,7 @@ namespace TestSupport
         template <class E>
         E* show(E* editor)
         {
-            window->inspector.reset(editor);
+            window->inspectorWindow->editor.reset(editor);
             frame();
             return editor;
         }
@@ -58,7 +59,7 @@ namespace TestSupport
             editor->init(std::vector<GX::Component*>(list.begin(), list.end()));
             return show(editor);
         }
-        GX::PropertyEditor* current() const { return window->inspector.get(); }
+        GX::PropertyEditor* current() const { return window->inspectorWindow->editor.get(); }
 
         NorvaEditorTest::Draw draw()
         {
@@ -154,7 +155,7 @@ namespace TestSupport
         template <class C>
         C* saveAndReopen(const std::string& name, const std::string& type)
         {
-            window->inspector.reset();
+            window->inspectorWindow->editor.reset();
             if (!window->saveScene("Scenes/Inspected.scene"))
                 return nullptr;
             window->openScene("Scenes/Inspected.scene");

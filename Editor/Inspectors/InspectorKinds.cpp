@@ -1,4 +1,4 @@
-#include "Inspectors/ComponentKinds.h"
+#include "Inspectors/InspectorKinds.h"
 
 #include <unordered_map>
 
@@ -10,16 +10,16 @@ namespace GX
 
         // One line per kind, blank lines between them: an inspector that lands changes only its own line
         // (its maker, and for the UI elements their value refresh).
-        const std::vector<ComponentKind> kinds = {
+        const std::vector<InspectorKind> kinds = {
             {"Transform", "TransformEditor", "Inspector/transform.png", S::Transform, newTransformEditor, updateTransformEditorValues},
 
             {"MeshRenderer", "MeshRendererEditor", "Hierarchy/mesh_renderer.png", S::None, nullptr, nullptr},
 
             {"DecalRenderer", "DecalRendererEditor", "Hierarchy/decal_renderer.png", S::None, nullptr, nullptr},
 
-            {"Light", "LightEditor", "Hierarchy/light.png", S::None, nullptr, nullptr},
+            {"Light", "LightEditor", "Hierarchy/light.png", S::None, newLightEditor, nullptr},
 
-            {"Camera", "CameraEditor", "Hierarchy/camera.png", S::None, nullptr, nullptr},
+            {"Camera", "CameraEditor", "Hierarchy/camera.png", S::None, newCameraEditor, nullptr},
 
             {"Animation", "AnimationEditor", "Inspector/animation.png", S::None, nullptr, nullptr},
 
@@ -85,13 +85,13 @@ namespace GX
         };
     }
 
-    const std::vector<ComponentKind>& componentKinds() { return kinds; }
+    const std::vector<InspectorKind>& inspectorKinds() { return kinds; }
 
-    const ComponentKind* findComponentKind(const std::string& typeName)
+    const InspectorKind* findInspectorKind(const std::string& typeName)
     {
-        static const std::unordered_map<std::string, const ComponentKind*> byName = [] {
-            std::unordered_map<std::string, const ComponentKind*> map;
-            for (const ComponentKind& kind : kinds)
+        static const std::unordered_map<std::string, const InspectorKind*> byName = [] {
+            std::unordered_map<std::string, const InspectorKind*> map;
+            for (const InspectorKind& kind : kinds)
                 map.emplace(kind.typeName, &kind);
             return map;
         }();

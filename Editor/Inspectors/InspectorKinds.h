@@ -16,7 +16,7 @@ namespace GX
     };
 
     // One component kind that the object inspector lists: the inspector that edits it and its row's look.
-    struct ComponentKind
+    struct InspectorKind
     {
         // The component's type name (Component::getComponentType), also the row's label.
         const char* typeName;
@@ -33,12 +33,12 @@ namespace GX
     };
 
     // The listed kinds, in the table's order.
-    const std::vector<ComponentKind>& componentKinds();
+    const std::vector<InspectorKind>& inspectorKinds();
     // The kind of that type name, or null when the object inspector does not list it.
-    const ComponentKind* findComponentKind(const std::string& typeName);
+    const InspectorKind* findInspectorKind(const std::string& typeName);
 
     // The makers of the kinds' inspectors, each defined beside its inspector. A kind's line in the table
-    // (ComponentKinds.cpp) names its maker once the inspector exists.
+    // (InspectorKinds.cpp) names its maker once the inspector exists.
     ComponentEditor* newTransformEditor();
     ComponentEditor* newMeshRendererEditor();
     ComponentEditor* newDecalRendererEditor();
