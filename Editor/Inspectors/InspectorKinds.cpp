@@ -53,7 +53,7 @@ namespace GX
 
             {"NavMeshObstacle", "NavMeshObstacleEditor", "Inspector/navmesh_obstacle.png", S::None, nullptr, nullptr},
 
-            {"Canvas", "CanvasEditor", "Hierarchy/canvas.png", S::None, nullptr, nullptr},
+            {"Canvas", "CanvasEditor", "Hierarchy/canvas.png", S::None, newCanvasEditor, nullptr},
 
             {"Image", nullptr, "Hierarchy/image.png", S::UIElement, nullptr, nullptr},
 
@@ -67,7 +67,7 @@ namespace GX
 
             {"VideoPlayer", "VideoPlayerEditor", "Inspector/video_player.png", S::None, nullptr, nullptr},
 
-            {"MonoScript", "MonoScriptEditor", "Inspector/cs.png", S::None, nullptr, nullptr},
+            {"MonoScript", "MonoScriptEditor", "Inspector/cs.png", S::None, newMonoScriptEditor, nullptr},
 
             {"Terrain", nullptr, "Inspector/terrain.png", S::None, nullptr, nullptr},
 

@@ -74,6 +74,13 @@ TEST_F(ComponentList, ComponentsPairByKindAndCountAndScriptsByClass)
     EXPECT_EQ(editor->getSameComponents(moverA), (std::vector<GX::Component*>{moverA, moverB}));
     editor = showObjects({a, c});
     EXPECT_TRUE(editor->getSameComponents(moverA).empty()) << "scripts of two classes do not pair";
+    std::vector<std::string> shown = labels();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "MissingScript"), 0) << "and get no row";
+
+    // A script whose class was not found (no managed object here) shows as "MissingScript".
+    showObjects({a, b});
+    shown = labels();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "MissingScript"), 1);
 }
 
 TEST_F(ComponentList, RowsFollowTheTableOnlySharedKindsGetOne)
