@@ -583,3 +583,110 @@ TEST_F(BakeTest, TheBlurIsTheDirectConvolutionQuantisedTo1Over255)
     for (const glm::vec4& t : texels)
         EXPECT_EQ(std::round(t.x * 255.0f), t.x * 255.0f);
 }
+
+namespace
+{
+    // A flat terrain square at height 0 of its object, facing down.
+    class CeilingTerrain : public GX::Component, public GX::RaycastTerrain
+    {
+    public:
+        std::string getComponentType() const override { return "Terrain"; }
+        GX::AxisAlignedBox getRaycastBounds() override
+        {
+            const glm::vec3 p = getGameObject()->getTransform()->getPosition();
+            return GX::AxisAlignedBox(p - glm::vec3(5, 0.1f, 5), p + glm::vec3(5, 0.1f, 5));
+        }
+        bool getRaycastCastShadows() override { return true; }
+        bool raycastVerticesPending() override { return false; }
+        const std::vector<glm::vec3>& getRaycastPositions() override { return positions; }
+        const std::vector<std::uint32_t>& getRaycastIndices() override { return indices; }
+        std::vector<glm::vec3> positions = {{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}};
+        // Seen from below: counter-clockwise, the face normal points down.
+        std::vector<std::uint32_t> indices = {0, 1, 2, 0, 2, 3};
+    };
+}
+
+TEST_F(BakeTest, ABounceOntoATerrainStaysWhereItWas)
+{
+    LightmapBaker::giEnabled = true;
+    LightmapBaker::giBounces = 2;
+    LightmapBaker::giQuality = 1;
+    GX::BakeShadowBvh none;
+    none.build({});
+    LightmapBaker::currentShadowBvh = &none;
+    GX::MeshRenderer* floor = baked(quadMesh(), "Floor");
+    GX::Light* sun = light(LightType::Directional, {0, 5, 0}, {0, -1, 0});
+    sun->castShadows = false;
+    auto jobOf = [](GX::MeshRenderer* r) {
+        auto* job = new GX::LightmapJob();
+        job->renderer = r;
+        job->size = 16;
+        job->direct.assign(256, glm::vec4(0.0f));
+        job->indirect.assign(256, glm::vec4(0.0f));
+        job->name = "job";
+        LightmapBaker::jobs.push_back(job);
+        return job;
+    };
+    auto lightFloor = [&](GX::LightmapJob* job) {
+        GX::BakeBounceScene scene;
+        scene.build(engine.getGameObjects(), {});
+        LightmapBaker::currentBounceScene = &scene;
+        std::vector<GX::MeshVertex> copy = floor->getMesh()->subMeshes[0]->vertices;
+        std::vector<GX::Light*> lights = {sun};
+        GX::LightmapBakeTask task;
+        task.indexCount = 6;
+        task.size = job->size;
+        task.direct = job->direct.data();
+        task.indirect = job->indirect.data();
+        task.indices = floor->getMesh()->subMeshes[0]->indices.data();
+        task.vertices = copy.data();
+        task.vertexCount = copy.size();
+        task.renderer = floor;
+        task.lights = &lights;
+        LightmapBaker::bakeMap(task);
+        LightmapBaker::currentBounceScene = nullptr;
+    };
+    auto lit = [](const GX::LightmapJob* job) {
+        return std::count_if(job->indirect.begin(), job->indirect.end(), [](const glm::vec4& t) { return t.w == 1.0f; });
+    };
+
+    // Under a mesh ceiling the first bounce lights the ceiling and the
+    // second, from the ceiling down, the floor.
+    GX::LightmapJob* floorJob = jobOf(floor);
+    GX::MeshRenderer* ceiling = baked(quadMesh(), "Ceiling", glm::vec3(0, 0.5f, 0));
+    ceiling->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(180.0f), glm::vec3(1, 0, 0)));
+    GX::LightmapJob* ceilingJob = jobOf(ceiling);
+    lightFloor(floorJob);
+    EXPECT_GT(lit(ceilingJob), 0);
+    EXPECT_GT(lit(floorJob), 0);
+
+    // Under a terrain ceiling nothing moves: every bounce starts again from
+    // the floor, upwards, and meets the terrain again; no light lands anywhere.
+    ceiling->getGameObject()->setEnabled(false);
+    for (GX::LightmapJob* job : LightmapBaker::jobs)
+    {
+        std::fill(job->direct.begin(), job->direct.end(), glm::vec4(0.0f));
+        std::fill(job->indirect.begin(), job->indirect.end(), glm::vec4(0.0f));
+    }
+    GX::GameObject* terrain = engine.createGameObject();
+    terrain->setStatic(true);
+    terrain->getTransform()->setPosition(glm::vec3(0, 0.5f, 0));
+    terrain->addComponent(new CeilingTerrain());
+    {
+        GX::BakeBounceScene scene;
+        scene.build(engine.getGameObjects(), {});
+        GX::BakeBounceScene::Hit hit;
+        ASSERT_TRUE(scene.cast(glm::vec3(0.1f, -0.001f, 0.2f), glm::vec3(0, 1, 0), hit));
+        EXPECT_TRUE(hit.terrain);
+        EXPECT_NEAR(hit.point.y, 0.5f, 1e-6f);
+    }
+    lightFloor(floorJob);
+    EXPECT_EQ(lit(floorJob), 0);
+    EXPECT_EQ(lit(ceilingJob), 0);
+    EXPECT_EQ(floorJob->direct[0].x, 1.0f);
+
+    for (GX::LightmapJob* job : LightmapBaker::jobs)
+        delete job;
+    LightmapBaker::jobs.clear();
+    LightmapBaker::currentShadowBvh = nullptr;
+}
