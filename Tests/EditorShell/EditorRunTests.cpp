@@ -67,7 +67,9 @@ TEST(EditorRun, UnusableApplicationDataFolderLogsTheFailedSaveAndGoesOn)
     options.workingDir = folder.string();
     options.environment = {"APPDATA=" + (folder / "config").string(), "NORVA_EDITOR_OPEN_PROJECT=" + project,
                            "NORVA_EDITOR_FRAMES=3", "NORVA_EDITOR_QUIT=1"};
-    const platform::ProcessResult result = platform::runProcess(NORVA_EDITOR_PROGRAM, {"/d"}, options);
+    // The Editor in a program folder of its own: its log and layout stay there.
+    const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
+    const platform::ProcessResult result = platform::runProcess(editor.program, {"/d"}, options);
     std::ifstream in(options.outputFile);
     std::stringstream text;
     text << in.rdbuf();

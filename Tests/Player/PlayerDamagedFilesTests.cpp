@@ -23,6 +23,7 @@
 #include <platform/Process.h>
 
 #include "GpuTestSetup.h"
+#include "ProgramFolder.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SAudioNavigation.h"
 #include "Serialization/SComponents.h"
@@ -137,8 +138,10 @@ TEST(PlayerDamagedFiles, EachDamagedFileLogsItsErrorAndThePlayerRunsOnAndExitsZe
     options.outputFile = (root / "output.txt").string();
     options.timeout = std::chrono::minutes(3);
     options.environment = {"NORVA_PLAYER_FRAMES=20", "NORVA_PLAYER_QUIT=1", "ALSOFT_DRIVERS=null"};
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder player(binDir(), "Player");
     const platform::ProcessResult result = platform::runProcess(
-        binDir() + "/Player", {root.string() + "/", "", "Scenes/Damaged.scene", "", "320", "200", "", "/d"}, options);
+        player.program, {root.string() + "/", "", "Scenes/Damaged.scene", "", "320", "200", "", "/d"}, options);
     const std::string out = readFile(options.outputFile);
     ASSERT_TRUE(result.started) << result.error;
     EXPECT_FALSE(result.timedOut) << out;
