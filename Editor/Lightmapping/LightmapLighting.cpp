@@ -527,19 +527,10 @@ namespace GX
 
         const std::uint64_t triangles = std::uint64_t(std::max(0, task.indexCount - task.firstIndex) / 3);
         std::uint64_t reportedDone = 0;
-        LightmapWorkers::run(chunks, shadows, shadeChunk,
-                             [&](std::size_t ready, std::uint64_t texels, std::uint64_t rays) {
-                                 const std::uint64_t done = chunks ? triangles * ready / chunks : triangles;
-                                 if (progress)
-                                     progress->addWork(texels, rays, done - reportedDone);
-                                 reportedDone = done;
-                             });
-        if (!ctx.gi)
-            return;
-
-        // 4. The splats in the single loop's order. Splats of different
-        // texels commute: each band of 16 target rows takes, in that order,
-        // the splats that reach it, and the bands run on all cores.
+        // 4. The splats in the single loop's order, a run of finished chunks
+        // at a time (so that few are kept). Splats of different texels
+        // commute: each band of 16 target rows takes, in order, the splats
+        // that reach it, and the bands run on all cores.
         constexpr int bandRows = 16;
         std::map<LightmapJob*, std::size_t> firstBand;
         std::size_t bands = 0;
@@ -548,25 +539,50 @@ namespace GX
             firstBand[job] = bands;
             bands += std::size_t((job->size + bandRows - 1) / bandRows);
         }
-        std::vector<std::vector<const Splat*>> reaching(bands);
-        for (const std::vector<Splat>& list : splats)
-            for (const Splat& s : list)
-            {
-                const auto first = firstBand.find(s.target);
-                if (first == firstBand.end())
-                    continue;
-                const int lo = std::max(0, s.row - 2) / bandRows, hi = std::min(s.target->size - 1, s.row + 2) / bandRows;
-                for (int band = lo; band <= hi; ++band)
-                    reaching[first->second + std::size_t(band)].push_back(&s);
-            }
         std::vector<int> bandRow(bands);
         for (const auto& [job, first] : firstBand)
             for (int band = 0; band * bandRows < job->size; ++band)
                 bandRow[first + std::size_t(band)] = band * bandRows;
-        LightmapWorkers::forEach(bands, [&](std::size_t band) {
-            for (const Splat* s : reaching[band])
-                applySplat(*s, bandRow[band], bandRow[band] + bandRows);
-        });
+        std::size_t applied = 0;
+        auto applyUpTo = [&](std::size_t end) {
+            if (!ctx.gi || end <= applied)
+                return;
+            std::vector<std::vector<const Splat*>> reaching(bands);
+            for (std::size_t chunk = applied; chunk < end; ++chunk)
+                for (const Splat& s : splats[chunk])
+                {
+                    const auto first = firstBand.find(s.target);
+                    if (first == firstBand.end())
+                        continue;
+                    const int lo = std::max(0, s.row - 2) / bandRows;
+                    const int hi = std::min(s.target->size - 1, s.row + 2) / bandRows;
+                    for (int band = lo; band <= hi; ++band)
+                        reaching[first->second + std::size_t(band)].push_back(&s);
+                }
+            std::vector<std::size_t> reached;
+            for (std::size_t band = 0; band < bands; ++band)
+                if (!reaching[band].empty())
+                    reached.push_back(band);
+            LightmapWorkers::forEach(reached.size(), [&](std::size_t i) {
+                const std::size_t band = reached[i];
+                for (const Splat* s : reaching[band])
+                    applySplat(*s, bandRow[band], bandRow[band] + bandRows);
+            });
+            for (std::size_t chunk = applied; chunk < end; ++chunk)
+                std::vector<Splat>().swap(splats[chunk]);
+            applied = end;
+        };
+        constexpr std::size_t chunksPerApply = 32;
+        LightmapWorkers::run(chunks, shadows, shadeChunk,
+                             [&](std::size_t ready, std::uint64_t texels, std::uint64_t rays) {
+                                 if (ready >= applied + chunksPerApply)
+                                     applyUpTo(ready);
+                                 const std::uint64_t done = chunks ? triangles * ready / chunks : triangles;
+                                 if (progress)
+                                     progress->addWork(texels, rays, done - reportedDone);
+                                 reportedDone = done;
+                             });
+        applyUpTo(chunks);
         if (progress)
             progress->poll(false);
     }
