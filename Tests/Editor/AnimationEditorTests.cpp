@@ -21,7 +21,9 @@
 #include "Math/Mathf.h"
 #include "Shell/Toast.h"
 #include "Widgets/Undo.h"
+#include "Widgets/TreeView.h"
 #include "Windows/AnimationEditorWindow.h"
+#include "Windows/AssetsWindow.h"
 
 namespace
 {
@@ -494,4 +496,19 @@ TEST_F(AnimationEditorTest, SaveWritesTheClipAndAFailedSaveShowsNoToast)
     EXPECT_TRUE(loggedContaining("Walk.animation")) << "the error is logged";
     EXPECT_EQ(reopened->nodes.size(), 3u) << "the clip in memory unchanged";
     fs::permissions(fs::path(assets) / "Clips", fs::perms::owner_all);
+}
+
+// The asset browser's double click on a clip shows it in the panel, made visible.
+TEST_F(AnimationEditorTest, TheAssetBrowserOpensAClipInThePanel)
+{
+    GX::AnimationClip* clip = makeClip("Clips/Walk.animation", 2);
+    panel->dropClip();
+    window->animationEditorVisible = false;
+    window->assetsPanel->reloadFiles();
+    GX::TreeNode* node = GX::TreeView::findNodeByPath("Clips/Walk.animation", window->assetsPanel->treeView->root);
+    ASSERT_NE(node, nullptr);
+    window->assetsPanel->onNodeDoubleClick(node);
+    EXPECT_EQ(panel->clip, clip);
+    EXPECT_EQ(panel->title, "Walk.animation");
+    EXPECT_TRUE(window->animationEditorVisible);
 }
