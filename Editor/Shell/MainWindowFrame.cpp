@@ -237,6 +237,7 @@ namespace GX
             assetsPanel->visible = panels.assets;
             assetsPanel->focused = false;
             assetsPanel->update();
+            assetsPanel->importDroppedFiles();
             panels.assets = assetsPanel->visible;
         }
         else

@@ -62,6 +62,8 @@ namespace GX
             bool separatorBefore = false;
         };
         std::vector<TemplateEntry> templateEntries;
+        // Imports this frame's dropped files (AssetsWindow::droppedFiles, claimed ones into their folders).
+        std::function<void()> importDroppedFiles;
         std::function<void(const std::string& extension, TreeNode* parent)> createFromTemplate;
     };
 
@@ -99,6 +101,8 @@ namespace GX
         void init();
         // Draws the panel for this frame (nothing while not visible).
         void update();
+        // Hands this frame's dropped files to the import (hooks.importDroppedFiles), then empties the queue.
+        void importDroppedFiles();
         // Shows the asset (path relative to the assets folder) selected in its folder, the inspector unchanged;
         // nothing when no node has that path.
         void focusOnFile(std::string path);
@@ -116,6 +120,8 @@ namespace GX
         void collectNodePaths(TreeNode* node, std::vector<std::string>& list);
         // Every ".shader" of the built-in resources and of the assets folder with a name.
         void reloadShaderList();
+        // Deletes the node and its subtree from the tree; the item list is rebuilt at the next frame.
+        void removeNode(TreeNode* node);
         // A placeholder folder in in-place rename below the target (the selection or the root when null).
         void createFolder(TreeNode* target);
 

@@ -177,6 +177,15 @@ namespace GX
         }
     }
 
+    void AssetsWindow::importDroppedFiles()
+    {
+        if (droppedFiles.empty())
+            return;
+        if (hooks.importDroppedFiles)
+            hooks.importDroppedFiles();
+        droppedFiles.clear();
+    }
+
     void AssetsWindow::updateNameDialog()
     {
         if (nameDialogNodeAlias.empty())

@@ -296,7 +296,7 @@ namespace GX
                 unloadDeletedAsset(path, rebuildBatches);
                 // A path below one deleted already has no node left.
                 if (TreeNode* node = TreeView::findNodeByPath(path, treeView->root))
-                    treeView->deleteNode(node);
+                    removeNode(node);
             }
             if (rebuildBatches && hooks.rebuildStaticBatches)
                 MainWindow::addDeferredAction([this, alive = treeView->handle()] {
@@ -335,6 +335,13 @@ namespace GX
         }
     }
 
+    void AssetsWindow::removeNode(TreeNode* node)
+    {
+        browserItems.clear();
+        refreshBrowser = true;
+        treeView->deleteNode(node);
+    }
+
     void AssetsWindow::createFolder(TreeNode* target)
     {
         if (treeView->selectedNodes.size() > 1)
@@ -359,7 +366,7 @@ namespace GX
                 created = ::mkdir(disk.c_str(), 0777) == 0;
             MainWindow::addDeferredAction([this, handle = node->handle(), created] {
                 if (TreeNode* doomed = TreeNode::resolve(handle))
-                    treeView->deleteNode(doomed);
+                    removeNode(doomed);
                 if (created)
                     reloadFiles();
             });

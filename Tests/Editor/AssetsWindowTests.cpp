@@ -193,6 +193,16 @@ namespace
             return ImVec2(window->DC.CursorStartPos.x + 12.0f, window->DC.CursorPosPrevLine.y + h * 0.5f);
         }
 
+        // The button after `firstLabel` on the last line of a modal dialog.
+        static ImVec2 secondButtonOfLastLine(const char* dialog, const char* firstLabel)
+        {
+            const ImVec2 first = firstButtonOfLastLine(dialog);
+            const ImGuiStyle& style = ImGui::GetStyle();
+            return ImVec2(first.x - 12.0f + ImGui::CalcTextSize(firstLabel).x + style.FramePadding.x * 2.0f +
+                              style.ItemSpacing.x + 12.0f,
+                          first.y);
+        }
+
         std::vector<std::string> childNames(GX::TreeNode* parent)
         {
             std::vector<std::string> names;
@@ -585,6 +595,45 @@ TEST_F(AssetsWindowTest, NewFolderIsNamedByTheDialog)
     ASSERT_NE(node("Made"), nullptr);
     EXPECT_TRUE(node("Made")->isFolder);
     EXPECT_EQ(node("Made")->alias.substr(0, 2) == "##", false) << "the placeholder gave way to the real node";
+
+    // "Cancel": the placeholder goes, nothing is made, the listing goes on.
+    panel->treeView->selectNodes({}, false);
+    panel->createFolder(nullptr);
+    ui.frames(2, drawing());
+    ASSERT_FALSE(panel->nameDialogNodeAlias.empty());
+    panel->nameDialogText = "Never";
+    ui.click(secondButtonOfLastLine("Asset name", "Create / apply"), drawing());
+    ui.frames(3, drawing());
+    EXPECT_TRUE(panel->nameDialogNodeAlias.empty());
+    EXPECT_FALSE(fs::exists(root / "Assets" / "Never"));
+    EXPECT_EQ(childNames(panel->treeView->root), (std::vector<std::string>{"Made", "file.txt"}));
+    EXPECT_EQ(panel->browserItems, (std::vector<GX::TreeNode*>{node("Made"), node("file.txt")}));
+}
+
+TEST_F(AssetsWindowTest, ARenamedWindowTakesTheLegacyWindowsSavedPlacement)
+{
+    const char* ini = "[Window][Assets]\nPos=120,90\nSize=420,260\nCollapsed=0\n\n";
+    ImGui::LoadIniSettingsFromMemory(ini);
+    ui.frame([&] {
+        GX::adoptLegacyWindowSettings(GX::MainWindow::assetBrowserWindowName, "Assets");
+        ImGui::Begin(GX::MainWindow::assetBrowserWindowName);
+        ImGui::End();
+    });
+    ImGuiWindow* window = ImGui::FindWindowByName(GX::MainWindow::assetBrowserWindowName);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Pos.x, 120.0f);
+    EXPECT_EQ(window->Pos.y, 90.0f);
+    EXPECT_EQ(window->Size.x, 420.0f);
+    EXPECT_EQ(window->Size.y, 260.0f);
+
+    // Once the window exists it keeps its own place.
+    ui.frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(10.0f, 10.0f));
+        GX::adoptLegacyWindowSettings(GX::MainWindow::assetBrowserWindowName, "Assets");
+        ImGui::Begin(GX::MainWindow::assetBrowserWindowName);
+        ImGui::End();
+    });
+    EXPECT_EQ(window->Pos.x, 10.0f);
 }
 
 TEST_F(AssetsWindowTest, DroppedFilesAreClaimedByTheFolderUnderThemUnlessAModalIsOpen)
