@@ -19,6 +19,7 @@
 #include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
@@ -382,12 +383,9 @@ namespace GX
     void AssetsWindow::switchInspector(std::unique_ptr<PropertyEditor> next)
     {
         if (hooks.showInspector)
-        {
             hooks.showInspector(std::move(next));
-            return;
-        }
-        if (MainWindow* window = MainWindow::singleton)
-            window->inspectorWindow->show(std::move(next));
+        else if (InspectorWindow::singleton)
+            InspectorWindow::singleton->show(std::move(next));
     }
 
     void AssetsWindow::emptyInspector()
