@@ -37,6 +37,7 @@
 #include "Lightmapping/LightmapBaker.h"
 #include "Math/Mathf.h"
 #include "ProgramFolder.h"
+#include <platform/Process.h>
 #include "ShowcaseScene.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
@@ -128,6 +129,19 @@ namespace
         return false;
     }
 
+    // The Editor opened on a project for 30 frames: its scene view's picture.
+    bool runEditor(const std::string& editor, const std::string& project, const fs::path& appData,
+                   const std::string& sceneShot)
+    {
+        platform::ProcessOptions options;
+        options.outputFile = (appData / "editor-output.txt").string();
+        options.timeout = std::chrono::seconds(240);
+        options.environment = {"APPDATA=" + appData.string(), "NORVA_EDITOR_OPEN_PROJECT=" + project,
+                               "NORVA_EDITOR_SCENE_SCREENSHOT=" + sceneShot, "NORVA_EDITOR_FRAMES=30",
+                               "NORVA_EDITOR_QUIT=1"};
+        return platform::runProcess(editor, {}, options).exitCode == 0 && fs::exists(sceneShot);
+    }
+
     struct Picture
     {
         std::uint32_t width = 0, height = 0;
@@ -162,9 +176,11 @@ protected:
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
         folder.emplace(binDir(), "Player");
+        editor.emplace(binDir(), "NorvaEditor");
     }
 
     std::optional<TestSupport::ProgramFolder> folder;
+    std::optional<TestSupport::ProgramFolder> editor;
 };
 
 TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
@@ -280,6 +296,8 @@ TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
     // The Player with the lightmaps: the ground differs from the unbaked picture.
     const std::string bakedShot = (folder->root / "baked.png").string();
     ASSERT_TRUE(runPlayer(folder->program, root, bakedShot));
+    const std::string editorBakedShot = (folder->root / "editor-baked.png").string();
+    ASSERT_TRUE(runEditor(editor->program, root, folder->root, editorBakedShot));
     const Picture before = decode(unbakedShot, false), after = decode(bakedShot, false);
     ASSERT_EQ(before.width, 640u);
     ASSERT_EQ(after.width, 640u);
@@ -296,9 +314,11 @@ TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
     fs::remove_all(fs::path(root) / "Library/Scenes/Showcase/Lightmaps");
     const std::string unlitShot = (folder->root / "unlit.png").string();
     ASSERT_TRUE(runPlayer(folder->program, root, unlitShot));
+    const std::string editorUnlitShot = (folder->root / "editor-unlit.png").string();
+    ASSERT_TRUE(runEditor(editor->program, root, folder->root, editorUnlitShot));
     // NORVA_KEEP_SHOTS names a folder that keeps the pictures for a look.
     if (const char* keep = std::getenv("NORVA_KEEP_SHOTS"))
-        for (const std::string& shot : {unbakedShot, bakedShot, unlitShot})
+        for (const std::string& shot : {unbakedShot, bakedShot, unlitShot, editorBakedShot, editorUnlitShot})
             fs::copy_file(shot, fs::path(keep) / fs::path(shot).filename(), fs::copy_options::overwrite_existing);
     const Picture unlit = decode(unlitShot, false);
     ASSERT_EQ(unlit.width, 640u);
@@ -312,4 +332,22 @@ TEST_F(ShowcaseBake, GroundShadowsMatchExactRaysAndThePlayerShowsThem)
         }
     EXPECT_GT(brighter, 20000);
     EXPECT_GT(same, 300) << "no baked shadow on the ground";
+
+    // The Editor's scene view shows the same: lit where the lightmaps are
+    // lit, unchanged in their shadows.
+    const Picture editorLit = decode(editorBakedShot, false), editorUnlit = decode(editorUnlitShot, false);
+    ASSERT_GT(editorLit.width, 0u);
+    ASSERT_EQ(editorLit.width, editorUnlit.width);
+    ASSERT_EQ(editorLit.height, editorUnlit.height);
+    std::size_t editorBrighter = 0, editorSame = 0;
+    for (std::uint32_t y = editorLit.height / 2; y < editorLit.height; ++y)
+        for (std::uint32_t x = 0; x < editorLit.width; ++x)
+        {
+            const float lit = editorLit.luminance(x, y), ambient = editorUnlit.luminance(x, y);
+            editorBrighter += lit > ambient * 1.15f;
+            editorSame += std::abs(lit - ambient) < ambient * 0.03f;
+        }
+    const std::size_t half = std::size_t(editorLit.width) * editorLit.height / 2;
+    EXPECT_GT(editorBrighter, half / 4);
+    EXPECT_GT(editorSame, 100u) << "no baked shadow in the scene view";
 }
