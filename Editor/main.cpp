@@ -18,6 +18,7 @@
 #include "Shell/ProjectSelector.h"
 #include "Shell/StartupScreen.h"
 #include "Renderer/RenderTexture.h"
+#include "Widgets/UiReport.h"
 #include "Windows/SceneWindow.h"
 
 // The Editor's entry: the project selector, then (once a project is chosen)
@@ -30,7 +31,9 @@
 // NORVA_EDITOR_SCREENSHOT=<file.png> saves the main window's back buffer after
 // NORVA_EDITOR_FRAMES (default 60) frames past the first scene (and
 // NORVA_EDITOR_SCENE_SCREENSHOT=<file.png> the scene view's picture), and
-// NORVA_EDITOR_QUIT=1 closes the main window two frames after that.
+// NORVA_EDITOR_QUIT=1 closes the main window two frames after that;
+// NORVA_EDITOR_UI_REPORT=<file> describes the main window's interface after
+// each frame (GX::UiReport), for tests that drive the Editor through X.
 int main(int argc, char** argv)
 {
     // Scene loads free and allocate the same large render targets again.
@@ -41,6 +44,7 @@ int main(int argc, char** argv)
         GX::EditorStart::hideConsole();
 
     GX::Application::installServices();
+    GX::UiReport::startFromEnvironment();
     // File and folder dialogs are the Editor's own, drawn over its window.
     GX::FileDialog::presentFrame = [](ImDrawData* drawData) {
         if (drawData && drawData->Valid)
@@ -63,7 +67,10 @@ int main(int argc, char** argv)
     GX::Debug::log("Project opened: " + GX::Engine::getSingleton()->rootPath, GX::Debug::Info, true);
     auto* startup = new GX::StartupScreen();
     auto* window = new GX::MainWindow();
-    window->hooks.showStartupScreen = [startup](const std::string& status) { startup->show(status); };
+    window->hooks.showStartupScreen = [startup](const std::string& status) {
+        startup->show(status);
+        startup->maximiseWhenShown = true;
+    };
     window->hooks.startupScreenHasWindow = [startup] { return startup->windowCreated; };
     window->hooks.maximiseWhenShown = [startup] { return startup->maximiseWhenShown; };
     window->hooks.closeStartupScreen = [startup] { startup->close(); };

@@ -178,9 +178,10 @@ namespace GX
 
     bool MainWindow::start()
     {
-        const bool splashWindow = hooks.startupScreenHasWindow && hooks.startupScreenHasWindow();
         if (hooks.showStartupScreen)
             hooks.showStartupScreen("Opening project...");
+        // Asked once the screen is shown: a screen with a window hides the main window until it closes the screen.
+        const bool splashWindow = hooks.startupScreenHasWindow && hooks.startupScreenHasWindow();
         Engine* engine = Engine::getSingleton();
         engine->isRuntime = false;
 

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "Components/Transform.h"
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Core/GameObject.h"
 #include "Shell/HookCalls.h"
+#include "Widgets/UiReport.h"
 #include "Windows/HierarchyWindow.h"
 
 namespace GX
@@ -22,6 +25,30 @@ namespace GX
 
         bool pressed(SDL_Scancode key) { return InputManager::getKeyDown(key); }
 
+        // The frame's entry of the interface report: the selection, the first selected object's position and the
+        // title, then the windows Dear ImGui drew.
+        void reportFrame(const MainWindow& window)
+        {
+            std::string names;
+            const std::vector<Transform*> selected = window.hooks.selection ? window.hooks.selection()
+                                                                             : std::vector<Transform*>();
+            for (Transform* t : selected)
+                if (t && t->getGameObject())
+                    names += (names.empty() ? "" : ", ") + t->getGameObject()->getName();
+            UiReport::setValue("selection", names);
+            if (!selected.empty() && selected.front())
+            {
+                const glm::vec3 p = selected.front()->getPosition();
+                char text[96];
+                std::snprintf(text, sizeof text, "%.4f %.4f %.4f", double(p.x), double(p.y), double(p.z));
+                UiReport::setValue("position", text);
+            }
+            UiReport::setValue("title", window.title);
+            int x = 0, y = 0;
+            if (window.sdlWindow)
+                SDL_GetWindowPosition(window.sdlWindow, &x, &y);
+            UiReport::endFrame(x, y);
+        }
     }
 
     void MainWindow::update()
@@ -91,6 +118,8 @@ namespace GX
         }
 
         advanceCameraFlight(Time::deltaTime);
+        if (UiReport::enabled())
+            reportFrame(*this);
     }
 
     void MainWindow::frameSelection()

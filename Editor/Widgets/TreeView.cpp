@@ -16,6 +16,7 @@
 #include "Shell/MainWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/PropertyEditor.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -341,6 +342,9 @@ namespace GX
             row.node = node;
             std::copy(rect, rect + 4, row.rect);
             visibleRows.push_back(row);
+            if (UiReport::enabled())
+                UiReport::markRect(std::string(window->RootWindow->Name) + "/" + node->name, rect[0], rect[1],
+                                   rect[2] - rect[0], rect[3] - rect[1]);
         }
         if (columns)
             rect[2] = window->Pos.x + window->Size.x - 8.0f - window->Scroll.x;

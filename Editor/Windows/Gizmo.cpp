@@ -9,6 +9,7 @@
 #include <glm/gtx/matrix_decompose.hpp>
 #include <gizmo/Gizmo.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "CSG/CSGBrush.h"
 #include "Components/Transform.h"
@@ -20,6 +21,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -511,6 +513,71 @@ namespace GX
         // The transform's setter keeps zero components at 0.0001, derives the
         // local scale from the parent's, calls the change callback and updates the children.
         transform->setScale(scale, true);
+    }
+
+    void Gizmo::report() const
+    {
+        if (!UiReport::enabled() || !ImGui::GetCurrentContext())
+            return;
+        const std::string prefix = std::string(ImGui::GetCurrentWindow()->RootWindow->Name) + "/";
+        const glm::vec4 rect(viewRect.x, viewRect.z, viewRect.y, viewRect.w);
+        const glm::mat4 viewProjection = projectionMatrix * viewMatrix;
+        auto mark = [&](float x, float y, const std::string& name) { UiReport::markRect(prefix + name, x, y, 1.0f, 1.0f); };
+        for (GameObject* object : Engine::getSingleton()->getGameObjects())
+        {
+            if (!object || !object->isInScene())
+                continue;
+            const glm::vec4 clip = viewProjection * glm::vec4(object->getTransform()->getPosition(), 1.0f);
+            if (clip.w <= 0.0f)
+                continue;
+            const float x = rect.x + (clip.x / clip.w * 0.5f + 0.5f) * rect.z;
+            const float y = rect.y + (0.5f - clip.y / clip.w * 0.5f) * rect.w;
+            if (x >= rect.x && y >= rect.y && x < rect.x + rect.z && y < rect.y + rect.w)
+                mark(x, y, "object/" + object->getName());
+        }
+        if (selection.empty() || manipulating || operation < 1 || operation > 3)
+            return;
+        static const char* const names[] = {"None",    "AxisX",  "AxisY",  "AxisZ",  "PlaneYZ",
+                                            "PlaneZX", "PlaneXY", "RingX", "RingY",  "RingZ",
+                                            "RingScreen", "ScaleX", "ScaleY", "ScaleZ", "ScaleUniform"};
+        constexpr int handleCount = int(sizeof(names) / sizeof(names[0]));
+        gizmo::View view;
+        view.view = viewMatrix;
+        view.projection = projectionMatrix;
+        view.rect = rect;
+        view.orthographic = camera && camera->getProjectionType() == ProjectionType::Orthographic;
+        const gizmo::Operation op = operation == 2 ? gizmo::ROTATE : operation == 3 ? gizmo::SCALE : gizmo::TRANSLATE;
+        const gizmo::Mode mode = space == 0 ? gizmo::LOCAL : gizmo::WORLD;
+        // Each handle's hits on a coarse grid about the gizmo's centre; the hit nearest their mean is reported.
+        const glm::vec4 clip = viewProjection * glm::vec4(glm::vec3(matrix[3]), 1.0f);
+        if (clip.w <= 0.0f)
+            return;
+        const glm::vec2 centre(rect.x + (clip.x / clip.w * 0.5f + 0.5f) * rect.z,
+                               rect.y + (0.5f - clip.y / clip.w * 0.5f) * rect.w);
+        std::vector<std::vector<glm::vec2>> hits(handleCount);
+        constexpr float reach = 200.0f, step = 4.0f;
+        for (float dy = -reach; dy <= reach; dy += step)
+            for (float dx = -reach; dx <= reach; dx += step)
+            {
+                const glm::vec2 point = centre + glm::vec2(dx, dy);
+                const int handle = int(gizmo::HitTest(view, matrix, op, mode, point));
+                if (handle > 0 && handle < handleCount)
+                    hits[std::size_t(handle)].push_back(point);
+            }
+        for (int handle = 1; handle < handleCount; ++handle)
+        {
+            const std::vector<glm::vec2>& points = hits[std::size_t(handle)];
+            if (points.empty())
+                continue;
+            glm::vec2 mean(0.0f);
+            for (const glm::vec2& p : points)
+                mean += p;
+            mean /= float(points.size());
+            const glm::vec2 best = *std::min_element(points.begin(), points.end(), [&](const glm::vec2& a, const glm::vec2& b) {
+                return glm::distance(a, mean) < glm::distance(b, mean);
+            });
+            mark(best.x, best.y, std::string("gizmo/") + names[handle]);
+        }
     }
 
     void Gizmo::drawViewCube()

@@ -124,6 +124,10 @@ namespace GX
         void draw();
         // The view cube that turns the camera; once per frame after draw.
         void drawViewCube();
+        // For the interface report: the screen point of every scene object in the view as
+        // "<window>/object/<name>" and, unless a drag is under way, a point on each handle of the selection as
+        // "<window>/gizmo/<handle>" (AxisX, PlaneXY, RingY, ScaleUniform, ...). Call inside the view's window.
+        void report() const;
         // The click pick at window pixel (x, y).
         void selectAtPoint(float x, float y, bool additive);
         // Selects, adds or (additive) toggles one transform; `unselectable` is refused.

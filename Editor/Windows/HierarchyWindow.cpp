@@ -29,6 +29,7 @@
 #include "Terrain/Terrain.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/Undo.h"
 
 namespace GX
@@ -422,6 +423,7 @@ namespace GX
         std::string text = treeView->filter;
         if (ImGui::InputText("##HierarchyFilter", &text))
             treeView->setFilter(text);
+        UiReport::markItem("Hierarchy/Search...");
         if (hasFilter)
         {
             ImGui::SameLine(0.0f, -5.0f);

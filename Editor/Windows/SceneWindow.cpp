@@ -40,6 +40,7 @@
 #include "Terrain/Terrain.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/Undo.h"
 #include "Windows/Gizmo.h"
 
@@ -696,6 +697,8 @@ namespace GX
                 if (gizmo->enabled && !gizmo->selection.empty())
                     gizmo->draw();
                 gizmo->drawViewCube();
+                if (UiReport::enabled())
+                    gizmo->report();
 
                 if (viewBlock >= 0 && !editorPlaying() && camera->areRenderTargetsValid())
                     camera->renderFrame(viewBlock);

@@ -449,6 +449,12 @@ namespace GX::CameraPipeline
                 gfx::setViewFrameBuffer(view(pass), camera->sceneTarget->frameBuffer);
                 gfx::setViewTransform(view(pass), &f.V[0][0], pass == Sky ? &f.P0[0][0] : &f.P[0][0]);
             }
+            // The selection mask is drawn from the same camera as the scene it outlines.
+            if (f.editor)
+            {
+                gfx::setViewRect(view(Outline), 0, 0, f.sw, f.sh);
+                gfx::setViewTransform(view(Outline), &f.V[0][0], &f.P[0][0]);
+            }
         }
 
         // The final view: the camera's viewport of its render target or the renderer's back buffer.

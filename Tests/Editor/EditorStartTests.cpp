@@ -149,10 +149,19 @@ TEST_F(EditorStart, WithStartupScreenHiddenUntilEditorReady)
 {
     GX::MainWindow window;
     int closes = 0;
+    std::size_t closedAfterFrames = 0;
     std::string status;
-    window.hooks.startupScreenHasWindow = [] { return true; };
-    window.hooks.showStartupScreen = [&](const std::string& s) { status = s; };
-    window.hooks.closeStartupScreen = [&] { ++closes; };
+    // The screen has its window once it is shown, as the real one does.
+    bool shown = false;
+    window.hooks.startupScreenHasWindow = [&] { return shown; };
+    window.hooks.showStartupScreen = [&](const std::string& s) {
+        status = s;
+        shown = true;
+    };
+    window.hooks.closeStartupScreen = [&] {
+        if (closes++ == 0)
+            closedAfterFrames = hiddenAt.size();
+    };
     onFirstFrame = [&] { window.panels.console = false; };
     startAndClose(window, 3);
     EXPECT_EQ(status, "Opening project...");
@@ -161,6 +170,7 @@ TEST_F(EditorStart, WithStartupScreenHiddenUntilEditorReady)
     EXPECT_TRUE(hiddenAt[0]) << "hidden until the third frame logs Editor ready";
     EXPECT_FALSE(hiddenAt[1]);
     EXPECT_GE(closes, 1);
+    EXPECT_EQ(closedAfterFrames, 1u) << "closed in the frame that shows the window, not when the Editor ends";
 
     // The settings written at exit come back at the next start.
     GX::EditorSettings::singleton = nullptr;

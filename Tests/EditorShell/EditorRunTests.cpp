@@ -55,6 +55,7 @@ TEST(EditorRun, UnusableApplicationDataFolderLogsTheFailedSaveAndGoesOn)
 {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "needs an X server";
+    const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
     const fs::path folder = fs::temp_directory_path() / ("norva-editor-blocked-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "config");
@@ -67,8 +68,6 @@ TEST(EditorRun, UnusableApplicationDataFolderLogsTheFailedSaveAndGoesOn)
     options.workingDir = folder.string();
     options.environment = {"APPDATA=" + (folder / "config").string(), "NORVA_EDITOR_OPEN_PROJECT=" + project,
                            "NORVA_EDITOR_FRAMES=3", "NORVA_EDITOR_QUIT=1"};
-    // The Editor in a program folder of its own: its log and layout stay there.
-    const TestSupport::ProgramFolder editor(fs::path(NORVA_EDITOR_PROGRAM).parent_path().string(), "NorvaEditor");
     const platform::ProcessResult result = platform::runProcess(editor.program, {"/d"}, options);
     std::ifstream in(options.outputFile);
     std::stringstream text;
