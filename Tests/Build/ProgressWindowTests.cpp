@@ -114,6 +114,20 @@ TEST(DialogProgress, TheNativeWindowShowsItsTitleLinesAndBarsOnTheScreen)
     }
     XDestroyImage(image);
 
+    // A close asked by the window manager is ignored: the window stays and keeps drawing.
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    XSendEvent(display, window, False, NoEventMask, &close);
+    XSync(display, False);
+    dialog.setProgress(0.9f);
+    dialog.setText("Copying settings...");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(findByName(display, DefaultRootWindow(display), "Building project"), window);
+
     dialog.hide();
     XSync(display, False);
     EXPECT_EQ(findByName(display, DefaultRootWindow(display), "Building project"), 0u);
