@@ -577,7 +577,9 @@ TEST_F(ScriptHosts, PlayerRefusesATimeScaleThatIsNoNumberAndQuitsOnSigterm)
 
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
-    const std::string player = std::string(NORVA_TEST_BIN_DIR) + "/Player";
+    // The Player in a program folder of its own: its log stays there.
+    const TestSupport::ProgramFolder programFolder(NORVA_TEST_BIN_DIR, "Player");
+    const std::string& player = programFolder.program;
     const std::vector<std::string> arguments = {player, project.string() + "/", "Project/bin/Debug/",
                                                 "Scenes/Main.scene", "", "320", "240", "false", "/d"};
     const pid_t pid = ::fork();
