@@ -15,6 +15,7 @@
 #include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
 #include "Windows/AnimationEditorWindow.h"
+#include "Windows/ConsoleWindow.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 #include "Windows/UIEditorWindow.h"
@@ -59,6 +60,7 @@ namespace GX
         buildDialog->buildSystem = buildSystem.get();
         buildDialog->openProjectSettings = [this] { panels.projectSettings = true; };
         hooks.showBuildDialog = [this] { buildDialog->visible = true; };
+        connectToolWindows();
     }
 
     MainWindow::~MainWindow()

@@ -22,6 +22,7 @@ namespace GX
 {
     class AssetsWindow;
     class BuildSystemWin64;
+    class ConsoleWindow;
     class Component;
     class DialogProgress;
     class DialogProjectBuild;
@@ -474,6 +475,18 @@ namespace GX
         std::unique_ptr<DialogProgress> buildResourcesProgress;
         std::unique_ptr<DialogProjectBuild> buildDialog;
         EditorPanelHooks hooks;
+
+        // ---- Tool windows (MainWindowTools.cpp)
+        // The console panel; it fills consoleLog and hooks.consoleClear.
+        std::unique_ptr<ConsoleWindow> consoleWindow;
+        // Creates the tool windows and points the window's hooks at them.
+        void connectToolWindows();
+        // Start-up: the tool windows' hooks, settings and icons (after the editor settings are loaded).
+        void initToolWindows();
+        // One frame of the tool windows.
+        void drawToolWindows();
+        // The console's open flag as the frame last left it (the menu's change is told apart from the console's own).
+        bool consoleFlagSeen = true;
 
         // The Inspector panel: its shown inspector, scroll, hover and visible flag.
         std::unique_ptr<InspectorWindow> inspectorWindow;

@@ -275,7 +275,7 @@ namespace GX
         }
         else if (panels.cameraViewport)
             emptyPanel("Camera Viewport", &panels.cameraViewport);
-        emptyPanel("Console", &panels.console);
+        drawToolWindows();
         drawGamePanel();
         if (uiEditorPanel)
         {

@@ -198,6 +198,7 @@ namespace GX
         title = "Norva Engine [" + name + "]";
 
         EditorSettings::load(engine->settingsPath + "Editor.settings");
+        initToolWindows();
         Renderer::clearColor = glm::vec4(0.25f, 0.25f, 0.25f, 1.0f);
         APIManager::onCompileStarted = [this] {
             scriptsCompiling = true;
