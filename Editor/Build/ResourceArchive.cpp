@@ -9,17 +9,17 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 
-#include <zip.h>
 #include <libdeflate.h>
+#include <zip.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
