@@ -36,25 +36,6 @@ namespace GX
             return Charset::convert(text.c_str(), Charset::CP_UTF8_, Charset::activeCodePage());
         }
 
-        void queueBatchRebuild()
-        {
-            ObjectEditing::GeometryScan scan;
-            scan.batching = true;
-            scan.queueRebuilds();
-        }
-
-        // Whether the object or one below it is batching static.
-        bool subtreeBatchingStatic(GameObject* object)
-        {
-            bool found = false;
-            Transform::iterateChildren(object->getTransform(), [&](Transform* transform) {
-                if (GameObject* current = transform->getGameObject(); current && current->getBatchingStatic())
-                    found = true;
-                return !found;
-            });
-            return found;
-        }
-
         TreeNode* hierarchyRow(GameObject* object)
         {
             if (!hierarchyWindow || !hierarchyWindow->treeView || !object)
@@ -163,7 +144,7 @@ namespace GX
             }
             refreshCurrentInspector();
             if (batching)
-                queueBatchRebuild();
+                ObjectEditor::queueBatchRebuild();
         }
 
         // The four flags in the order the object keeps them in the record: lighting, navigation, batching, occlusion.
@@ -185,7 +166,7 @@ namespace GX
                 setStaticFlags(object, flags);
             }
             refreshCurrentInspector();
-            queueBatchRebuild();
+            ObjectEditor::queueBatchRebuild();
         }
 
         // The edited objects, and with `descendants` everything below them, each once in visiting order.
@@ -260,6 +241,13 @@ namespace GX
                 return nullptr;
             return *static_cast<TreeNode* const*>(payload->Data);
         }
+    }
+
+    void ObjectEditor::queueBatchRebuild()
+    {
+        ObjectEditing::GeometryScan scan;
+        scan.batching = true;
+        scan.queueRebuilds();
     }
 
     ObjectEditor::ObjectEditor()
@@ -497,7 +485,7 @@ namespace GX
             batching = batching || object->getBatchingStatic();
         }
         if (batching)
-            queueBatchRebuild();
+            ObjectEditor::queueBatchRebuild();
         static_cast<PropComboBox*>(row)->currentIndex = layer;
     }
 
@@ -537,6 +525,6 @@ namespace GX
         updateStaticRow();
         // Navigation and occlusion flags leave the static batches as they are.
         if (item == 0 || item == 1 || item == 3)
-            queueBatchRebuild();
+            ObjectEditor::queueBatchRebuild();
     }
 }

@@ -47,6 +47,8 @@ namespace GX
 
         // The kinds an object may hold several of (a paste adds another).
         static bool isRepeatableKind(const std::string& typeName);
+        // Queues the rebuild of the scene's static batches after the frame.
+        static void queueBatchRebuild();
 
         // The editor-wide transform clipboard; a value counts as set unless every component is the largest float.
         struct TransformClipboard
@@ -87,7 +89,8 @@ namespace GX
         void onChangeComponentEnabled(const std::vector<Component*>& list, bool enabled);
         // A context menu item of a component row (separators not counted).
         void onComponentPopup(TreeNode* row, int item);
-        void addTransformUndo(int index, bool position, bool rotation, bool scale);
+        // Records "Paste transform" with every transform's world matrix in both maps; the paste then fills map 1.
+        UndoData* addTransformUndo(int index, bool position, bool rotation, bool scale);
         void removeComponent(int position);
         void onReorder(TreeNode* row, int newIndex);
         // "Paste component": a copy of the clipboard's component on every object that may take one.

@@ -9,6 +9,7 @@
 #include "Inspectors/ComponentEditor.h"
 #include "Inspectors/InspectorKinds.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Inspectors/TransformEditor.h"
 #include "Scripting/MonoScript.h"
 #include "Shell/MainWindow.h"
 #include "Shell/ObjectEditing.h"
@@ -206,11 +207,7 @@ namespace GX
             }
             refreshCurrentInspector();
             if (batching)
-            {
-                ObjectEditing::GeometryScan scan;
-                scan.batching = true;
-                scan.queueRebuilds();
-            }
+                ObjectEditor::queueBatchRebuild();
         }
 
         void replayReorder(UndoData* record, std::size_t from, std::size_t to)
@@ -406,17 +403,10 @@ namespace GX
         if (!allowed)
             return;
 
-        auto safe = [](glm::vec3 scale) {
-            for (int i = 0; i < 3; ++i)
-                if (scale[i] == 0.0f)
-                    scale[i] = 0.0001f;
-            return scale;
-        };
-        UndoData* record = nullptr;
-        addTransformUndo(position, item == 1 || item == 2 || item == 3 || item == 6,
-                         item == 1 || item == 2 || item == 4 || item == 7,
-                         item == 1 || item == 2 || item == 5 || item == 8);
-        record = Undo::records.empty() ? nullptr : Undo::records.back();
+        const auto safe = &TransformEditor::safeScale;
+        UndoData* record = addTransformUndo(position, item == 1 || item == 2 || item == 3 || item == 6,
+                                            item == 1 || item == 2 || item == 4 || item == 7,
+                                            item == 1 || item == 2 || item == 5 || item == 8);
         for (GameObject* object : objects)
         {
             Transform* t = object->getTransform();
@@ -436,13 +426,12 @@ namespace GX
             case 8: t->setLocalScale(safe(clip.localScale)); break;
             default: break;
             }
-            if (record)
-                record->matrixData[1][t] = t->getTransformMatrix();
+            record->matrixData[1][t] = t->getTransformMatrix();
         }
         updateEditor();
     }
 
-    void ObjectEditor::addTransformUndo(int, bool, bool, bool)
+    UndoData* ObjectEditor::addTransformUndo(int, bool, bool, bool)
     {
         UndoData* record = Undo::addUndo("Paste transform");
         record->matrixData.resize(2);
@@ -457,11 +446,8 @@ namespace GX
             scan.scan(object, true);
         }
         if (scan.batching)
-        {
-            ObjectEditing::GeometryScan batch;
-            batch.batching = true;
-            batch.queueRebuilds();
-        }
+            queueBatchRebuild();
+        return record;
     }
 
     void ObjectEditor::pasteComponent()

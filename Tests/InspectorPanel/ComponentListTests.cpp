@@ -120,6 +120,11 @@ TEST_F(ComponentList, RowsFollowTheTableOnlySharedKindsGetOne)
     undo();
     EXPECT_TRUE(cameraB->getEnabled());
     EXPECT_TRUE(host("Camera")->checked);
+    redo();
+    EXPECT_FALSE(host("Camera")->checked);
+    auto* reopened = saveAndReopen<GX::Camera>("B", "Camera");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->getEnabled());
 }
 
 TEST_F(ComponentList, PastingAddsRepeatableKindsAndNeverASecondLight)

@@ -51,6 +51,9 @@ TEST_F(ObjectRows, TagItemsNameDeletedTagsAndAnUnknownTagShowsUntagged)
     EXPECT_EQ(object->getTag(), 7);
     redo();
     EXPECT_EQ(combo("Tag")->currentIndex, 3);
+    auto* reopened = saveAndReopen<GX::Transform>("Tagged", "Transform");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->getGameObject()->getTag(), 3);
 }
 
 TEST_F(ObjectRows, RenamingTwoObjectsRenamesTheirHierarchyRowsAndOneUndoRestoresEach)
@@ -161,6 +164,10 @@ TEST_F(ObjectRows, ALayerChangeOverChildrenAsksAndCancelRecordsNothing)
     pick(combo("Layer"), 1);
     EXPECT_EQ(parent->getLayer(), 1);
     EXPECT_EQ(child->getLayer(), 0);
+    undo();
+    EXPECT_EQ(parent->getLayer(), 0);
+    redo();
+    EXPECT_EQ(parent->getLayer(), 1);
 
     // Without children nothing is asked.
     questions.clear();
@@ -168,6 +175,9 @@ TEST_F(ObjectRows, ALayerChangeOverChildrenAsksAndCancelRecordsNothing)
     pick(combo("Layer"), 1);
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(grandchild->getLayer(), 1);
+    auto* reopened = saveAndReopen<GX::Transform>("Parent", "Transform");
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->getGameObject()->getLayer(), 1);
 }
 
 TEST_F(ObjectRows, DisablingAParentDimsItsSubtreeAndEnablingBrightensOnlyActiveRows)
