@@ -6,6 +6,8 @@
 #include "Core/IO.h"
 #include "Components/Transform.h"
 #include "Build/BuildSystemWin64.h"
+#include "Build/DialogAbout.h"
+#include "Build/DialogCropAnimationClip.h"
 #include "Build/DialogProgress.h"
 #include "Build/DialogProjectBuild.h"
 #include "Prefabs/PrefabEditorWindow.h"
@@ -42,6 +44,9 @@ namespace GX
         uiEditorPanel = std::make_unique<UIEditorWindow>();
         uiEditorWindow = uiEditorPanel.get();
         animationEditorPanel = std::make_unique<AnimationEditorWindow>();
+        aboutDialog = std::make_unique<DialogAbout>();
+        cropDialog = std::make_unique<DialogCropAnimationClip>();
+        hooks.showAbout = [this](Texture* logo, const std::string& version) { aboutDialog->open(logo, version); };
         hooks.animationEditor = [this] {
             animationEditorPanel->focused = animationEditorFocused;
             animationEditorPanel->update();

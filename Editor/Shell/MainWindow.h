@@ -30,6 +30,8 @@ namespace GX
     class EditorSettings;
     class GameObject;
     class AnimationEditorWindow;
+    class DialogAbout;
+    class DialogCropAnimationClip;
     class Gizmo;
     class HierarchyWindow;
     class InspectorWindow;
@@ -520,6 +522,9 @@ namespace GX
         std::unique_ptr<UIEditorWindow> uiEditorPanel;
         // The "Animation Editor" panel's contents, drawn inside drawAnimationEditor's frame.
         std::unique_ptr<AnimationEditorWindow> animationEditorPanel;
+        // "About Norva Engine" (Help menu) and "Crop animation clip" (the asset browser's "Crop animation").
+        std::unique_ptr<DialogAbout> aboutDialog;
+        std::unique_ptr<DialogCropAnimationClip> cropDialog;
         // The views' settings record: read from `settings` before the views use it, written back by each save.
         std::unique_ptr<SceneViewSettings> sceneViewSettings;
         // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 
+#include "Build/DialogCropAnimationClip.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
 #include "Windows/AnimationEditorWindow.h"
@@ -40,6 +41,20 @@ namespace GX
                 animationEditorVisible = true;
             };
         }
+        if (cropDialog && !links.cropAnimationClip)
+            links.cropAnimationClip = [this](AnimationClip* clip) {
+                if (!clip)
+                {
+                    cropDialog->visible = false;
+                    return;
+                }
+                cropDialog->open(clip, [this] {
+                    addDeferredAction([this] {
+                        if (assetsPanel)
+                            assetsPanel->reloadFiles();
+                    });
+                });
+            };
         if (!links.rebuildStaticBatches)
             links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };
     }

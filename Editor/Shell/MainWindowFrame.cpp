@@ -17,6 +17,8 @@
 #include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
+#include "Build/DialogAbout.h"
+#include "Build/DialogCropAnimationClip.h"
 #include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Camera.h"
@@ -293,6 +295,10 @@ namespace GX
                 if (draftInspectorToHandBack())
                     hooks.restoreObjectInspector();
             });
+        if (cropDialog)
+            cropDialog->update();
+        if (aboutDialog)
+            aboutDialog->update();
         if (hooks.dialogs)
             hooks.dialogs();
         buildDialog->update();

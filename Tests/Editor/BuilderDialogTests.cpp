@@ -1,0 +1,273 @@
+// The Editor's smaller dialogs through the interface harness: "About Norva
+// Engine" (reveal click, link colour and click, version line) and "Crop
+// animation clip" (ranges, rate, a second crop under one name, a name that is
+// the source's own, a source that goes away).
+
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "Assets/AnimationClip.h"
+#include "Build/DialogAbout.h"
+#include "Build/DialogCropAnimationClip.h"
+#include "Core/Hash.h"
+#include "EditorUiHarness.h"
+#include "MainWindowScratch.h"
+
+namespace
+{
+    namespace fs = std::filesystem;
+    using NorvaEditorTest::UiHarness;
+
+    std::vector<std::string> opened;
+    bool recordOpen(const std::string& address)
+    {
+        opened.push_back(address);
+        return true;
+    }
+
+    // The text a dialog drew: its window's End hands Dear ImGui's log to the clipboard (an own buffer here).
+    std::string shownText(const std::function<void()>& drawDialog)
+    {
+        ImGui::SetClipboardText("");
+        ImGui::LogToClipboard(0);
+        drawDialog();
+        ImGui::LogFinish();
+        const char* copied = ImGui::GetClipboardText();
+        return copied ? copied : "";
+    }
+
+    // Moves the pointer over the window until the item with that label is hovered; its point, or (-1, -1).
+    ImVec2 findItem(UiHarness& ui, const char* window, const char* label, const NorvaEditorTest::Draw& draw)
+    {
+        ImGuiWindow* w = ImGui::FindWindowByName(window);
+        if (!w)
+            return ImVec2(-1, -1);
+        const ImGuiID id = w->GetID(label);
+        for (float y = w->Pos.y + 4.0f; y < w->Pos.y + w->Size.y; y += 4.0f)
+            for (float x = w->Pos.x + 6.0f; x < w->Pos.x + w->Size.x; x += 10.0f)
+            {
+                ui.moveMouse(ImVec2(x, y));
+                ui.frame(draw);
+                if (GImGui->HoveredId == id)
+                    return ImVec2(x, y);
+            }
+        return ImVec2(-1, -1);
+    }
+}
+
+TEST(DialogAboutTest, AClickRevealsTheEditionLineAndTheAddressOpensThroughTheShell)
+{
+    UiHarness ui(900, 700);
+    GX::DialogAbout about;
+    GX::DialogAbout::openAddress = &recordOpen;
+    opened.clear();
+    std::string text;
+    const auto draw = [&] { text = shownText([&] { about.update(); }); };
+    about.open(nullptr, "1.2.3.4");
+    ui.frame(draw);
+    ui.frame(draw);
+    ImGuiWindow* window = ImGui::FindWindowByName("About Norva Engine");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->Size.y, 245.0f);
+    EXPECT_NEAR(window->Pos.x + window->Size.x * 0.5f, 450.0f, 1.0f) << "centred on the main window";
+    EXPECT_NE(text.find("1.2.3.4"), std::string::npos);
+    EXPECT_EQ(text.find(GX::ProductTexts::edition), std::string::npos);
+
+    // Over the address the colour changes in the next frame; a click opens it.
+    ImVec2 link(-1, -1);
+    for (float y = window->Pos.y + 4.0f; y < window->Pos.y + window->Size.y && link.x < 0; y += 3.0f)
+    {
+        ui.moveMouse(ImVec2(window->Pos.x + 40.0f, y));
+        ui.frame(draw);
+        ui.frame(draw);
+        if (about.linkColor[0] == 0.7f)
+            link = ImVec2(window->Pos.x + 40.0f, y);
+    }
+    ASSERT_GE(link.x, 0.0f) << "the address reacts to the pointer";
+    ui.click(link, draw);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], GX::ProductTexts::address);
+    EXPECT_TRUE(about.revealed) << "a click anywhere reveals the edition line";
+    ui.frame(draw);
+    EXPECT_EQ(window->Size.y, 270.0f);
+    EXPECT_NE(text.find(GX::ProductTexts::edition), std::string::npos);
+    ui.moveMouse(ImVec2(5, 5));
+    ui.frame(draw);
+    ui.frame(draw);
+    EXPECT_EQ(about.linkColor[0], 0.4f) << "back when the pointer leaves";
+
+    // Opening again hides the line; without a version only the label shows.
+    about.open(nullptr, "");
+    ui.frame(draw);
+    EXPECT_FALSE(about.revealed);
+    EXPECT_NE(text.find("Norva Engine, version"), std::string::npos);
+    GX::DialogAbout::openAddress = nullptr;
+}
+
+namespace
+{
+    class CropTest : public ::testing::Test, public TestSupport::MainWindowScratch
+    {
+    protected:
+        std::optional<UiHarness> ui;
+        GX::DialogCropAnimationClip dialog;
+        std::string text;
+        int cropped = 0;
+
+        void SetUp() override
+        {
+            openWindow("norva_crop_dialog_");
+            ui.emplace(900, 700);
+            fs::create_directories(fs::path(assets) / "Clips");
+        }
+
+        void TearDown() override
+        {
+            ui.reset();
+            GX::AnimationClip::unloadAll();
+            closeWindow();
+        }
+
+        NorvaEditorTest::Draw draw()
+        {
+            return [this] { text = shownText([this] { dialog.update(); }); };
+        }
+
+        // A saved, loaded clip of two nodes with 150 position keys each (key i at time i, value (i, 0, 0)).
+        GX::AnimationClip* source(const std::string& name)
+        {
+            GX::AnimationClip* clip = GX::AnimationClip::create(assets, name);
+            clip->duration = 150.0f;
+            clip->framesPerSecond = 24.5f;
+            for (const char* nodeName : {"Hips", "Spine"})
+            {
+                auto* node = new GX::AnimationClipNode();
+                node->name = nodeName;
+                node->nameHash = GX::Hash::fnv1a(nodeName);
+                node->clip = clip;
+                for (int i = 0; i < 150; ++i)
+                    node->positionKeys.push_back({double(i), glm::vec3(float(i), 0, 0)});
+                clip->nodes.push_back(node);
+            }
+            clip->save(assets + name);
+            delete clip;
+            return GX::AnimationClip::load(assets, name);
+        }
+
+        void open(GX::AnimationClip* clip)
+        {
+            dialog.open(clip, [this] { ++cropped; });
+            ui->frame(draw());
+        }
+
+        void clickOk()
+        {
+            const ImVec2 ok = findItem(*ui, "Crop animation clip", "OK", draw());
+            ASSERT_GE(ok.x, 0.0f);
+            ui->click(ok, draw());
+        }
+
+        GX::AnimationClip* readBack(const std::string& name)
+        {
+            GX::AnimationClip::unloadAll();
+            return GX::AnimationClip::load(assets, name);
+        }
+    };
+}
+
+TEST_F(CropTest, TheDefaultsKeepTheFirst100KeysBesideTheSource)
+{
+    open(source("Clips/Walk.animation"));
+    EXPECT_TRUE(dialog.visible);
+    EXPECT_NE(text.find("Walk.animation"), std::string::npos);
+    EXPECT_NE(text.find("150.000000"), std::string::npos) << "duration with six decimals";
+    EXPECT_NE(text.find("24.500000"), std::string::npos) << "the rate with six decimals";
+    clickOk();
+    EXPECT_FALSE(dialog.visible);
+    EXPECT_EQ(cropped, 1);
+    GX::AnimationClip* clip = readBack("Clips/New animation.animation");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->duration, 100.0f);
+    EXPECT_EQ(clip->framesPerSecond, 24.5f) << "the source's rate is kept";
+    ASSERT_EQ(clip->nodes.size(), 2u);
+    EXPECT_EQ(clip->nodes[1]->positionKeys.size(), 100u);
+}
+
+TEST_F(CropTest, RangesAndASecondCropUnderOneName)
+{
+    GX::AnimationClip* walk = source("Clips/Walk.animation");
+    struct Case
+    {
+        int start, end;
+        std::size_t keys;
+        float duration;
+    };
+    for (const Case& c : {Case{10, 20, 10, 10.0f}, Case{30, 20, 0, -10.0f}})
+    {
+        open(walk);
+        dialog.clipName = "Part";
+        dialog.startFrame = c.start;
+        dialog.endFrame = c.end;
+        ASSERT_TRUE(dialog.crop());
+        GX::AnimationClip* part = readBack("Clips/Part.animation");
+        ASSERT_NE(part, nullptr);
+        EXPECT_EQ(part->duration, c.duration) << c.start;
+        ASSERT_EQ(part->nodes[0]->positionKeys.size(), c.keys) << c.start;
+        if (c.keys)
+        {
+            EXPECT_EQ(part->nodes[0]->positionKeys[0].time, 0.0);
+            EXPECT_EQ(part->nodes[0]->positionKeys[0].value.x, 10.0f);
+            EXPECT_EQ(part->nodes[0]->positionKeys[9].value.x, 19.0f);
+        }
+        walk = GX::AnimationClip::load(assets, "Clips/Walk.animation");
+    }
+
+    // The cropped clip is registered (opened elsewhere): a crop under its name refills that clip.
+    GX::AnimationClip* part = GX::AnimationClip::load(assets, "Clips/Part.animation");
+    ASSERT_NE(part, nullptr);
+    open(walk);
+    dialog.clipName = "Part";
+    dialog.startFrame = 5;
+    dialog.endFrame = 8;
+    ASSERT_TRUE(dialog.crop());
+    EXPECT_EQ(GX::AnimationClip::load(assets, "Clips/Part.animation"), part) << "still the one registered clip";
+    EXPECT_EQ(part->duration, 3.0f);
+    ASSERT_EQ(part->nodes[0]->positionKeys.size(), 3u);
+    EXPECT_EQ(part->nodes[0]->positionKeys[0].value.x, 5.0f);
+    EXPECT_EQ(part->nodes[0]->clip, part);
+    GX::AnimationClip* saved = readBack("Clips/Part.animation");
+    EXPECT_EQ(saved->duration, 3.0f) << "and saved";
+}
+
+TEST_F(CropTest, ANameThatIsTheSourceOrLeavesTheFolderIsRefused)
+{
+    GX::AnimationClip* walk = source("Clips/Walk.animation");
+    for (const char* name : {"Walk", "../../Outside"})
+    {
+        open(walk);
+        dialog.clipName = name;
+        log.clear();
+        EXPECT_FALSE(dialog.crop()) << name;
+        EXPECT_FALSE(log.empty()) << name << ": logged";
+    }
+    GX::AnimationClip* again = readBack("Clips/Walk.animation");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->duration, 150.0f) << "the source unchanged";
+    EXPECT_EQ(again->nodes[0]->positionKeys.size(), 150u);
+    EXPECT_FALSE(fs::exists(fs::path(assets).parent_path().parent_path() / "Outside.animation"));
+}
+
+TEST_F(CropTest, ASourceThatGoesAwayClosesTheDialog)
+{
+    open(source("Clips/Walk.animation"));
+    ASSERT_TRUE(dialog.visible);
+    GX::AnimationClip::unloadAll();
+    ui->frame(draw());
+    EXPECT_FALSE(dialog.visible);
+    EXPECT_FALSE(dialog.crop());
+}
