@@ -12,6 +12,7 @@
 #include "Build/DialogProjectBuild.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Inspectors/ObjectEditor.h"
 #include "Settings/EditorSettings.h"
 #include "Widgets/PropertyEditor.h"
 #include "Windows/AssetsWindow.h"
@@ -44,6 +45,15 @@ namespace GX
         uiEditorPanel = std::make_unique<UIEditorWindow>();
         uiEditorWindow = uiEditorPanel.get();
         animationEditorPanel = std::make_unique<AnimationEditorWindow>();
+        // Keys are local values: "Paste value" takes the copied transform's local position, rotation and scale.
+        AnimationEditorWindow::copiedTransform = [] {
+            const ObjectEditor::TransformClipboard& copied = ObjectEditor::transformClipboard;
+            AnimationEditorWindow::CopiedTransform t;
+            t.position = copied.localPosition;
+            t.rotation = copied.localRotation;
+            t.scale = copied.localScale;
+            return t;
+        };
         aboutDialog = std::make_unique<DialogAbout>();
         cropDialog = std::make_unique<DialogCropAnimationClip>();
         hooks.showAbout = [this](Texture* logo, const std::string& version) { aboutDialog->open(logo, version); };

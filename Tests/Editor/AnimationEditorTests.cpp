@@ -17,6 +17,7 @@
 #include "Core/Hash.h"
 #include "EditorUiHarness.h"
 #include "Import/ModelAnimations.h"
+#include "Inspectors/ObjectEditor.h"
 #include "MainWindowScratch.h"
 #include "Math/Mathf.h"
 #include "Shell/Toast.h"
@@ -58,7 +59,7 @@ namespace
         void TearDown() override
         {
             panel->dropClip();
-            GX::AnimationEditorWindow::copiedTransform = nullptr;
+            GX::ObjectEditor::transformClipboard = GX::ObjectEditor::TransformClipboard();
             GX::Toast::reset();
             ui.reset();
             GX::Undo::clearUndo();
@@ -435,11 +436,7 @@ TEST_F(AnimationEditorTest, DeleteTypeAndPasteKeyValues)
     const std::size_t beforePaste = steps();
     click(pasteButton);
     EXPECT_EQ(steps(), beforePaste) << "nothing copied";
-    GX::AnimationEditorWindow::copiedTransform = [] {
-        GX::AnimationEditorWindow::CopiedTransform t;
-        t.position = glm::vec3(4, 5, 6);
-        return t;
-    };
+    GX::ObjectEditor::transformClipboard.localPosition = glm::vec3(4, 5, 6);  // the object inspector's copy
     click(pasteButton);
     EXPECT_EQ(node->positionKeys[1].value, glm::vec3(4, 5, 6));
     EXPECT_EQ(panel->editBuffer[Track::PositionTrack], glm::vec3(4, 5, 6));
