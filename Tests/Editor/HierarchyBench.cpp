@@ -111,16 +111,33 @@ namespace
             for (int i = 0; i < 1000; ++i)
                 aliases.push_back(objects[std::size_t(i)]->getUniqueName());
             GX::TreeNode* target = panel.treeView->getNodeByAlias(objects.back()->getUniqueName());
-            for (auto _ : state)
-            {
+            GX::Transform* parent = objects.back()->getTransform();
+            const auto drop = [&] {
                 panel.treeView->selectNodes(aliases, false);
                 GX::TreeNode* dragged = panel.treeView->selectedNodes.front();
                 panel.onDropNode(target, dragged);
                 panel.treeView->moveNodes(target, dragged, true);
                 GX::MainWindow::runDeferredActions();
+            };
+            const auto undo = [] {
                 GX::Undo::undo();
                 GX::MainWindow::runDeferredActions();
-            }
+            };
+            // Once untimed: the drop must move all 1 000 under the target, the undo take them back.
+            drop();
+            const std::size_t moved = parent->getChildren().size();
+            undo();
+            const std::size_t left = parent->getChildren().size();
+            if (moved != 1000 || left != 0)
+                state.SkipWithError(("the drop moved " + std::to_string(moved) + " of 1000 objects, the undo left " +
+                                     std::to_string(left))
+                                        .c_str());
+            else
+                for (auto _ : state)
+                {
+                    drop();
+                    undo();
+                }
         }
         cleanUp();
     }

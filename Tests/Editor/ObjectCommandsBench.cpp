@@ -2,7 +2,8 @@
 // (each with one child; argument 1: the object with a mesh renderer, the
 // child with a light) shown in the hierarchy, 1 000 of them selected:
 // onDuplicate against GX::GameObject::clone of the same objects alone, onDelete
-// and the undo of that deletion.
+// and the undo of that deletion. Each checks the objects the command left: a
+// command that did nothing (the view not focused, say) is an error, not a figure.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -73,6 +74,18 @@ namespace
 
         void select() { view->gizmo->selectObjects(selected, nullptr, false); }
 
+        // Whether the scene holds `expected` objects (children counted) after `what`; an error otherwise.
+        static bool holds(benchmark::State& state, std::size_t expected, const char* what)
+        {
+            const std::size_t objects = GX::Engine::getSingleton()->getGameObjects().size();
+            if (objects == expected)
+                return true;
+            state.SkipWithError((std::string(what) + " left " + std::to_string(objects) + " objects, not " +
+                                 std::to_string(expected))
+                                    .c_str());
+            return false;
+        }
+
         // Takes the copies of the last duplication out again: undone, then dropped with the history.
         void dropCopies()
         {
@@ -109,6 +122,8 @@ namespace
             state.ResumeTiming();
             scene.window->onDuplicate();
             state.PauseTiming();
+            if (!Scene::holds(state, 6000, "the duplication"))
+                break;
             scene.dropCopies();
             state.ResumeTiming();
         }
@@ -125,6 +140,8 @@ namespace
             state.ResumeTiming();
             scene.window->onDelete();
             state.PauseTiming();
+            if (!Scene::holds(state, 2000, "the deletion"))
+                break;
             scene.window->onUndo();
             GX::Undo::clearUndo();
             state.ResumeTiming();
@@ -143,6 +160,8 @@ namespace
             state.ResumeTiming();
             scene.window->onUndo();
             state.PauseTiming();
+            if (!Scene::holds(state, 4000, "the undo"))
+                break;
             GX::Undo::clearUndo();
             state.ResumeTiming();
         }
