@@ -269,3 +269,21 @@ TEST_F(ObjectRows, AScriptFileDraggedOverThePanelShowsTheZoneAndItsDropAddsTheSc
     EXPECT_EQ(a->getComponents().size(), 1u);
     EXPECT_EQ(b->getComponents().size(), 1u);
 }
+
+TEST_F(ObjectRows, AddComponentOpensThePopupWithTheComponentsMenu)
+{
+    GX::GameObject* object = make("Plain");
+    showObjects({object});
+    ImGuiWindow* zone = nullptr;
+    for (ImGuiWindow* w : GImGui->Windows)
+        if (w->Active && std::string(w->Name).find("AddComponentButton") != std::string::npos)
+            zone = w;
+    ASSERT_NE(zone, nullptr);
+    ui->click(ImVec2(zone->Pos.x + zone->Size.x * 0.5f, zone->Pos.y + 15.0f), draw());
+    frame();
+    ASSERT_EQ(GImGui->OpenPopupStack.Size, 1);
+    ImGuiWindow* popup = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->Active);
+    EXPECT_GT(popup->Size.y, 100.0f) << "the components menu is drawn in it";
+}
