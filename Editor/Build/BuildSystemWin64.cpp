@@ -209,7 +209,13 @@ namespace GX
 
         // 2. Scripts in the Release configuration.
         step("Compiling scripts...", 0.25f);
-        APIManager::rebuildLibrary(APIManager::CompileConfiguration::Release);
+        // With the game's scripts open they are saved, closed and reopened around
+        // the compile; without (a project whose assembly never opened) there is
+        // nothing to reopen.
+        if (APIManager::libraryOpen)
+            APIManager::rebuildLibrary(APIManager::CompileConfiguration::Release);
+        else
+            APIManager::compileLibrary(APIManager::CompileConfiguration::Release);
         const std::string assembly = engine.rootPath + "Project/bin/Release/MainAssembly.dll";
         if (!APIManager::lastCompileSucceeded)
             return fail("Compiling scripts", "the C# compilation failed; see its messages");

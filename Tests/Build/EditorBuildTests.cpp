@@ -2,7 +2,8 @@
 // own pointer (xdotool): File > Build Project opens the build window, its
 // "Build" button the folder picker, whose OK takes the folder it shows; the
 // build runs, its native progress window on the screen, and the game it
-// writes runs from a fresh folder without arguments. Screenshots of the
+// writes runs from a fresh folder without arguments. Removing the startup
+// scene from the list clears it. Screenshots of the
 // steps are kept in NORVA_EDITOR_BUILD_SHOTS (a folder) when set.
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ namespace
         return text;
     }
 
+    void rightClickAt(int x, int y)
+    {
+        xdotool({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.3", "mousemove_relative", "1", "0",
+                 "sleep", "0.4", "mousedown", "3", "sleep", "0.25", "mouseup", "3", "sleep", "0.6"});
+    }
+
     // A press and a release a few frames apart (Dear ImGui sees both), after a
     // warp and a one-pixel move (a warp alone moves no hover).
     void clickAt(int x, int y)
@@ -80,8 +87,18 @@ namespace
         XCloseDisplay(display);
     }
 
-    // The screen position of the Editor's main window ("Norva Engine - <scene> [<renderer>]").
-    bool findEditor(Display* display, Window parent, int& x, int& y)
+    // Whether a window title is the one looked for: the Editor's main window
+    // ("Norva Engine - <scene> [<renderer>]", not the start-up screen's
+    // "Norva Engine - Loading") when `wanted` is empty, else exactly `wanted`.
+    bool titleMatches(const std::string& title, const std::string& wanted)
+    {
+        if (!wanted.empty())
+            return title == wanted;
+        return title.rfind("Norva Engine - ", 0) == 0 && title.find(" [") != std::string::npos;
+    }
+
+    // The screen position of the first viewable window whose title matches.
+    bool findWindow(Display* display, Window parent, const std::string& wanted, int& x, int& y)
     {
         Window root, parentReturn;
         Window* children = nullptr;
@@ -95,9 +112,7 @@ namespace
             XWindowAttributes attributes{};
             if (XFetchName(display, children[i], &name) && name)
             {
-                const std::string title = name;
-                // The main window's title ends in the renderer's name; the start-up screen's does not.
-                if (title.rfind("Norva Engine - ", 0) == 0 && title.find(" [") != std::string::npos &&
+                if (titleMatches(name, wanted) &&
                     XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
                 {
                     Window child;
@@ -107,21 +122,28 @@ namespace
                 XFree(name);
             }
             if (!found)
-                found = findEditor(display, children[i], x, y);
+                found = findWindow(display, children[i], wanted, x, y);
         }
         if (children)
             XFree(children);
         return found;
     }
 
-    bool editorWindowOrigin(int& x, int& y)
+    // The screen position of the window (see titleMatches); false when none is shown.
+    bool windowAt(const std::string& wanted, int& x, int& y)
     {
         Display* display = XOpenDisplay(nullptr);
         if (!display)
             return false;
-        const bool found = findEditor(display, DefaultRootWindow(display), x, y);
+        const bool found = findWindow(display, DefaultRootWindow(display), wanted, x, y);
         XCloseDisplay(display);
         return found;
+    }
+
+    bool windowShown(const std::string& wanted)
+    {
+        int x = 0, y = 0;
+        return windowAt(wanted, x, y);
     }
 
     // Waits until `ready` holds, at most `seconds`.
@@ -200,7 +222,7 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     ASSERT_TRUE(opened) << log();
     std::this_thread::sleep_for(std::chrono::seconds(2));
     int x = -1, y = -1;
-    editorWindowOrigin(x, y);
+    windowAt("", x, y);
     std::printf("Editor window at %d, %d\n", x, y);
     if (x < 0 || y < 0)
         finish();
@@ -222,11 +244,30 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
         shot("5-progress-" + std::to_string(i));
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     }
-    const bool built = waitFor([&] { return log().find("Building done!") != std::string::npos; }, 90);
+    // The console shows "Building done!"; from outside, the settings copied last and the window gone tell it.
+    const bool built = waitFor(
+        [&] {
+            return fs::exists(output / "Settings" / "Engine.settings") &&
+                   !windowShown("Building project") && windowShown("");
+        },
+        90);
     shot("6-after-build");
+    // The window stays; "Remove" in its scene row's context menu takes the
+    // startup scene off the list and clears it, saved at once.
+    rightClickAt(x + 142, y + 169);
+    shot("7-scene-menu");
+    clickAt(x + 142 + 30, y + 169 + 16);
+    const std::string settingsFile = project + "Settings/Engine.settings";
+    const bool removed = waitFor(
+        [&] { return BuildTest::readFile(settingsFile).find("Scenes/Showcase.scene") == std::string::npos; }, 10);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    shot("8-scene-removed");
     finish();
+    EXPECT_TRUE(removed) << "the list and the startup scene no longer name the scene";
     ASSERT_TRUE(built) << log();
-    EXPECT_EQ(log().find("Build failed"), std::string::npos) << log();
+    for (const char* file : {"Showcase", "shadercRelease", "Assets.resources", "BuiltinResources.resources",
+                             "MainAssembly.dll", "NorvaEngine.dll", "Mono/lib/mono", "Shaders/bgfx_shader.sh"})
+        EXPECT_TRUE(fs::exists(output / file)) << file;
 
     // The game moved to a fresh folder and run without arguments.
     const fs::path fresh = work.root / "elsewhere" / "Game";
@@ -244,5 +285,5 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     EXPECT_EQ(gameLog.find("Error"), std::string::npos) << gameLog;
     EXPECT_TRUE(fs::exists(gameShot));
     if (!shots.empty() && fs::exists(gameShot))
-        fs::copy_file(gameShot, shots + "/7-game.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(gameShot, shots + "/9-game.png", fs::copy_options::overwrite_existing);
 }
