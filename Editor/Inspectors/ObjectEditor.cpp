@@ -91,12 +91,21 @@ namespace GX
             brightenRows(row, object->getTransform());
         }
 
-        // The rebuilds that an enable change of the objects' subtrees asks for.
+        // The rebuilds that an enable change of the objects' subtrees asks for: the static batches when one
+        // of them is batching static, the CSG models of their enabled brushes.
         void queueEnableRebuilds(const std::vector<GameObject*>& changed)
         {
             ObjectEditing::GeometryScan scan;
             for (GameObject* object : changed)
-                scan.scan(object, false);
+                Transform::iterateChildren(object->getTransform(), [&scan](Transform* transform) {
+                    GameObject* current = transform->getGameObject();
+                    if (!current)
+                        return true;
+                    scan.batching = scan.batching || current->getBatchingStatic();
+                    if (Component* brush = current->getComponent("CSGBrush"); brush && brush->getEnabled())
+                        scan.csg.push_back(brush);
+                    return true;
+                });
             scan.queueRebuilds();
         }
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "CSG/CSGBrush.h"
 #include "Core/ProjectSettings.h"
 #include "PanelTestSupport.h"
 #include "Scripting/MonoScript.h"
@@ -200,7 +201,11 @@ TEST_F(ObjectRows, DisablingAParentDimsItsSubtreeAndEnablingBrightensOnlyActiveR
     for (GX::GameObject* object : {parent, on, off, below})
         EXPECT_EQ(hierarchyRow(object)->color.a, 0.5f) << object->getName();
 
+    add<GX::CSGBrush>(on);
+    GX::MainWindow::clearDeferredActions();
     objectEditor()->onChangeEnabled(row("Enabled"), true);
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), 1u) << "the CSG rebuild of the subtree's brush";
+    GX::MainWindow::clearDeferredActions();
     EXPECT_EQ(hierarchyRow(parent)->color.a, 1.0f);
     EXPECT_EQ(hierarchyRow(on)->color.a, 1.0f);
     EXPECT_EQ(hierarchyRow(off)->color.a, 0.5f) << "a disabled child stays dimmed";
