@@ -4,6 +4,8 @@
 // layer's recording back end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <gfx/gfx.h>
@@ -100,11 +102,18 @@ namespace
             if (!water->hasReflectionTarget())
                 state.SkipWithError("no reflection target");
         }
+        double draws = 0.0;
         for (auto _ : state)
         {
             GX::CameraPipeline::renderFrame(camera, 0);
             gfx::frame();
+            draws += double(gfx::getStats()->numDraw);
         }
+        draws /= double(std::max<benchmark::IterationCount>(1, state.iterations()));
+        // A frame that recorded no draw (the cubes' material drew nothing, say) is an error, not a figure.
+        if (draws <= 0.0)
+            state.SkipWithError("the frames recorded no draw");
+        state.counters["draws"] = draws;
         state.SetLabel(state.range(0) ? "reflecting water" : "no water");
         engine->clear();
         GX::Mesh::unloadAll();
@@ -138,6 +147,7 @@ namespace
         for (auto _ : state)
             GX::DecalRenderer::updateTemporaryDecals(1.0f / 60.0f, queue);
         benchmark::DoNotOptimize(queued);
+        state.counters["queued"] = double(queued) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
         state.SetLabel(state.range(0) ? "all expired" : "within lifetime");
         engine->clear();
         GX::Material::unloadAll();
