@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Assets/Texture.h"
@@ -7,6 +8,7 @@
 #include "Components/Transform.h"
 #include "Build/BuildSystemWin64.h"
 #include "Build/DialogAbout.h"
+#include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
 #include "Build/DialogProgress.h"
 #include "Build/DialogProjectBuild.h"
@@ -56,6 +58,12 @@ namespace GX
         };
         aboutDialog = std::make_unique<DialogAbout>();
         cropDialog = std::make_unique<DialogCropAnimationClip>();
+        stairBuilder = std::make_unique<DialogCSGStairBuilder>();
+        builders.rebuildStair = [this] { stairBuilder->rebuild(); };
+        hierarchyPanel->hooks.isStairBuilderObject = [this](GameObject* object) {
+            return std::find(builders.stairObjects.begin(), builders.stairObjects.end(), object) !=
+                   builders.stairObjects.end();
+        };
         hooks.showAbout = [this](Texture* logo, const std::string& version) { aboutDialog->open(logo, version); };
         hooks.animationEditor = [this] {
             animationEditorPanel->focused = animationEditorFocused;

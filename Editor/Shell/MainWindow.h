@@ -31,6 +31,7 @@ namespace GX
     class GameObject;
     class AnimationEditorWindow;
     class DialogAbout;
+    class DialogCSGStairBuilder;
     class DialogCropAnimationClip;
     class Gizmo;
     class HierarchyWindow;
@@ -525,6 +526,8 @@ namespace GX
         // "About Norva Engine" (Help menu) and "Crop animation clip" (the asset browser's "Crop animation").
         std::unique_ptr<DialogAbout> aboutDialog;
         std::unique_ptr<DialogCropAnimationClip> cropDialog;
+        // "Create Stair" (the create-object entry "Stair").
+        std::unique_ptr<DialogCSGStairBuilder> stairBuilder;
         // The views' settings record: read from `settings` before the views use it, written back by each save.
         std::unique_ptr<SceneViewSettings> sceneViewSettings;
         // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.

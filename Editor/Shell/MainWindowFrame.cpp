@@ -18,6 +18,7 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Build/DialogAbout.h"
+#include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
 #include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
@@ -302,6 +303,8 @@ namespace GX
         if (hooks.dialogs)
             hooks.dialogs();
         buildDialog->update();
+        if (stairBuilder)
+            stairBuilder->update();
         if (tabSelectionCounter > 0)
         {
             --tabSelectionCounter;

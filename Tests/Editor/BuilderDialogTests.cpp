@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_scancode.h>
 #include <imgui_internal.h>
 
 #include <filesystem>
@@ -13,7 +14,13 @@
 
 #include "Assets/AnimationClip.h"
 #include "Build/DialogAbout.h"
+#include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
+#include "CSG/CSGBrush.h"
+#include "Components/Transform.h"
+#include "Core/GameObject.h"
+#include "Widgets/Undo.h"
+#include "Windows/HierarchyWindow.h"
 #include "Core/Hash.h"
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
@@ -270,4 +277,149 @@ TEST_F(CropTest, ASourceThatGoesAwayClosesTheDialog)
     ui->frame(draw());
     EXPECT_FALSE(dialog.visible);
     EXPECT_FALSE(dialog.crop());
+}
+
+// ---- CSG stair builder
+
+namespace
+{
+    class StairTest : public ::testing::Test, public TestSupport::MainWindowScratch
+    {
+    protected:
+        std::optional<UiHarness> ui;
+        GX::DialogCSGStairBuilder* stair = nullptr;
+
+        void SetUp() override
+        {
+            openWindow("norva_stair_dialog_");
+            ui.emplace(900, 700);
+            stair = window->stairBuilder.get();
+            *stair = GX::DialogCSGStairBuilder();
+        }
+
+        void TearDown() override
+        {
+            ui.reset();
+            closeWindow();
+        }
+
+        NorvaEditorTest::Draw draw()
+        {
+            return [this] { stair->update(); };
+        }
+
+        // "Create Object" > "Stair", then the frame that runs the queued rebuild.
+        GX::GameObject* open()
+        {
+            window->createObject(GX::MainWindow::ObjectEntry::Stair, false);
+            ui->frame(draw());
+            return stair->root();
+        }
+
+        std::vector<GX::Transform*> steps(GX::GameObject* root) const { return root->getTransform()->getChildren(); }
+
+        // The step's world size (a cube of -1..1 scaled by its transform) and its lowest point above the root.
+        glm::vec3 size(GX::Transform* t) const { return 2.0f * t->getLocalScale(); }
+        float bottom(GX::Transform* t) const { return t->getLocalPosition().y - t->getLocalScale().y; }
+    };
+}
+
+TEST_F(StairTest, TheInitialStairHas12StepsRisingFromMinusAQuarterTo5Point75)
+{
+    GX::GameObject* root = open();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->getName(), "Stair");
+    const auto all = steps(root);
+    ASSERT_EQ(all.size(), 12u);
+    for (std::size_t i = 0; i < all.size(); ++i)
+    {
+        EXPECT_EQ(all[i]->getGameObject()->getName(), "Step " + std::to_string(i));
+        EXPECT_NE(all[i]->getGameObject()->getComponent<GX::CSGBrush>("CSGBrush"), nullptr);
+        const glm::vec3 s = size(all[i]);
+        EXPECT_NEAR(s.x, 4.0f, 1e-5f);
+        EXPECT_NEAR(s.y, 0.5f, 1e-5f);
+        EXPECT_NEAR(s.z, 0.6667f, 1e-4f);
+        EXPECT_TRUE(window->hierarchyPanel->hooks.isStairBuilderObject(all[i]->getGameObject()));
+    }
+    EXPECT_NEAR(bottom(all.front()), -0.25f, 1e-5f);
+    EXPECT_NEAR(all.back()->getLocalPosition().y + all.back()->getLocalScale().y, 5.75f, 1e-5f);
+
+    // "Closed": the bottom step reaches back over the whole stair, the top one is a single run deep.
+    stair->closed = true;
+    stair->rebuild();
+    const auto closed = steps(root);
+    EXPECT_NEAR(size(closed.front()).z, 8.0f, 1e-4f);
+    EXPECT_NEAR(size(closed.back()).z, 0.6667f, 1e-4f);
+}
+
+TEST_F(StairTest, TooFewStepsGiveTwoAndCancelLeavesNothing)
+{
+    GX::GameObject* root = open();
+    ASSERT_NE(root, nullptr);
+    const std::size_t records = GX::Undo::records.size();
+    // Type 1 into "Steps count".
+    ImGuiWindow* w = ImGui::FindWindowByName("Create Stair");
+    ASSERT_NE(w, nullptr);
+    const ImVec2 steps = findItem(*ui, "Create Stair", "Cancel", draw());
+    ASSERT_GE(steps.x, 0.0f);
+    stair->stepCount = 1;
+    stair->rebuild();
+    EXPECT_EQ(stair->stepCount, 1) << "the rule applies to edits in the dialog";
+    // An edit through the field.
+    ui->frame(draw());
+    ImGuiWindow* dialog = ImGui::FindWindowByName("Create Stair");
+    const ImVec2 field(dialog->Pos.x + dialog->Size.x * 0.5f + 20.0f,
+                       dialog->Pos.y + dialog->TitleBarHeight() + ImGui::GetStyle().WindowPadding.y +
+                           ImGui::GetFrameHeight() * 0.5f);
+    ui->advanceTime(1.0f, draw());
+    ui->doubleClick(field, draw());
+    ui->holdCtrl(true);
+    ui->keyDown(SDL_SCANCODE_A);
+    ui->frame(draw());
+    ui->keyUp(SDL_SCANCODE_A);
+    ui->holdCtrl(false);
+    ui->type("0", draw());
+    ui->pressKey(SDL_SCANCODE_RETURN, draw());
+    ui->frame(draw());
+    EXPECT_EQ(stair->stepCount, 2);
+    EXPECT_EQ(this->steps(root).size(), 2u);
+
+    ui->click(steps, draw());
+    ui->frame(draw());
+    EXPECT_EQ(stair->root(), nullptr);
+    for (GX::GameObject* o : GX::Engine::getSingleton()->getGameObjects())
+        EXPECT_NE(o->getName(), "Stair");
+    EXPECT_EQ(GX::Undo::records.size(), records) << "no undo record";
+    EXPECT_FALSE(window->builders.stairVisible);
+}
+
+TEST_F(StairTest, CreateIsOneUndoStepAndADeletedRootClosesTheDialog)
+{
+    GX::GameObject* root = open();
+    ASSERT_NE(root, nullptr);
+    const std::string unique = root->getUniqueName();
+    const ImVec2 create = findItem(*ui, "Create Stair", "Create", draw());
+    ASSERT_GE(create.x, 0.0f);
+    GX::Undo::clearUndo();
+    ui->click(create, draw());
+    ui->frame(draw());
+    ASSERT_EQ(GX::Undo::records.size(), 1u);
+    EXPECT_EQ(GX::Undo::records[0]->name, "Create CSG stair");
+    EXPECT_FALSE(window->builders.stairVisible);
+    EXPECT_FALSE(window->hierarchyPanel->hooks.isStairBuilderObject(root));
+    window->onUndo();
+    EXPECT_EQ(GX::Engine::getSingleton()->getGameObjectByUniqueName(unique), nullptr) << "undo removes the stair";
+    window->onRedo();
+    GX::GameObject* back = GX::Engine::getSingleton()->getGameObjectByUniqueName(unique);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->getTransform()->getChildren().size(), 12u);
+
+    // A new stair deleted by other means while the dialog is open: the dialog closes, nothing is used.
+    GX::GameObject* second = open();
+    ASSERT_NE(second, nullptr);
+    delete second;
+    GX::Engine::getSingleton()->gameObjectsDirty = true;
+    ui->frame(draw());
+    EXPECT_FALSE(window->builders.stairVisible);
+    EXPECT_EQ(stair->root(), nullptr);
 }
