@@ -19,6 +19,7 @@
 #include "Shell/ObjectEditing.h"
 #include "Widgets/Property.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/Undo.h"
 #include "Windows/HierarchyWindow.h"
 
@@ -333,7 +334,10 @@ namespace GX
     {
         ImGui::BeginChild("AddComponentButton", ImVec2(0.0f, addComponentZoneHeight), false);
         centreFor("Add component");
-        if (ImGui::Button("Add component", addComponentButtonSize))
+        const bool clicked = ImGui::Button("Add component", addComponentButtonSize);
+        if (UiReport::enabled())
+            UiReport::markItem("Inspector/Add component");
+        if (clicked)
             ImGui::OpenPopup("AddComponent_popup");
         if (ImGui::BeginPopup("AddComponent_popup", ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoTitleBar |
                                                         ImGuiWindowFlags_NoSavedSettings))
