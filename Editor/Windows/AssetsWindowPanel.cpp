@@ -14,6 +14,7 @@
 #include "Assets/Texture.h"
 #include "Layout/PanelLayout.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/TreeView.h"
 
 namespace GX
@@ -78,6 +79,8 @@ namespace GX
     void AssetsWindow::updateBrowser()
     {
         focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+        if (UiReport::enabled())
+            UiReport::setValue("assetsFolder", currentFolderPath);
         TreeNode* found = currentFolderPath.empty() ? treeView->root
                                                     : TreeView::findNodeByPath(currentFolderPath, treeView->root);
         if (!isFolderNode(found))
@@ -167,6 +170,8 @@ namespace GX
             const ImVec2 rowMin = ImGui::GetItemRectMin();
             const ImVec2 rowMax = ImGui::GetItemRectMax();
             drawnFolderRows.push_back({child, {rowMin.x, rowMin.y, rowMax.x, rowMax.y}});
+            if (UiReport::enabled())
+                UiReport::markItem("Assets/folder/" + path);
             drawIcon(ImGui::GetWindowDrawList(), iconFolder, ImVec2(rowMin.x + 17.0f, rowMin.y),
                      ImVec2(rowMin.x + 31.0f, rowMin.y + 14.0f));
             if (folderSearchText.empty())
@@ -413,6 +418,9 @@ namespace GX
                     break;
                 }
                 drawnItems.push_back({node, {x, y, x + columnWidth - style.ItemSpacing.x, y + itemHeight}});
+                if (UiReport::enabled())
+                    UiReport::markRect("Assets/item/" + TreeView::getNodePath(node), x, y,
+                                       columnWidth - style.ItemSpacing.x, itemHeight);
                 if (ImGui::IsItemHovered())
                     ImGui::SetTooltip("%s", TreeView::getNodePath(node).c_str());
                 browserItemActions(node);
