@@ -97,9 +97,9 @@ TEST(DialogProgress, TheNativeWindowShowsItsTitleLinesAndBarsOnTheScreen)
     EXPECT_GT(darkIn(74), 20);
     EXPECT_EQ(pixelAt(image, 395, 5), 0xFFFFFFul);
 
-    // Saved for a person to look at.
-    const std::string shot = std::string(::testing::TempDir()) + "progress-window.ppm";
-    if (FILE* file = std::fopen(shot.c_str(), "wb"))
+    // Saved for a person to look at when NORVA_PROGRESS_SHOT names a file (a PPM).
+    const char* shot = std::getenv("NORVA_PROGRESS_SHOT");
+    if (FILE* file = shot ? std::fopen(shot, "wb") : nullptr)
     {
         std::fprintf(file, "P6\n400 185\n255\n");
         for (int py = 0; py < 185; ++py)
