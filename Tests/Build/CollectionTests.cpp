@@ -19,8 +19,10 @@
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "CSG/CSGRecords.h"
 #include "Core/ProjectSettings.h"
 #include "RecordingProgress.h"
+#include "Renderer/StaticBatchRecords.h"
 #include "ScratchProject.h"
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SGameObject.h"
@@ -294,6 +296,41 @@ TEST_F(Collection, LightmapsOfEachMaterialSlotOfALightingStaticObjectAreProbed)
     EXPECT_FALSE(contains(list, cacheOf("Scenes/Main/Lightmaps/uid-Moving_0.lightmap.png")))
         << "an object that is not lighting static has no lightmaps";
     EXPECT_EQ(list.size(), 4u);
+}
+
+TEST_F(Collection, StaticBatchAndCSGGeometryFilesComeWithTheLightmapsTheyName)
+{
+    // The batches of "Scenes/Main.scene" and the CSG model of one object, in the library.
+    GX::SBatchedGeometry batches;
+    GX::SBatch lit, unlit;
+    lit.lightmapStatic = true;
+    lit.lightmapName = "batch_0";
+    unlit.lightmapName = "batch_1";
+    batches.batches = {lit, unlit};
+    const std::string batchFile = "Scenes/Main/Static Geometry/" + GX::Hash::md5("Main") + ".mesh";
+    fs::create_directories(fs::path(L + batchFile).parent_path());
+    batches.save(L, batchFile);
+    GX::SCSGGeometry csg;
+    GX::SCSGSubMesh subMesh;
+    subMesh.name = "csg_0";
+    csg.subMeshes = {subMesh};
+    const std::string csgFile = "Scenes/Main/CSG Geometry/" + GX::Hash::md5("Main_uid-Walls_csg") + ".mesh";
+    fs::create_directories(fs::path(L + csgFile).parent_path());
+    csg.save(L, csgFile);
+    for (const char* name : {"batch_0", "batch_1", "csg_0"})
+        writePng(A + "Scenes/Main/Lightmaps/" + name + ".lightmap.png");
+
+    GX::SScene scene;
+    GX::SGameObject walls = object("Walls");
+    walls.csgModels.push_back(GX::SCSGModel());
+    GX::SGameObject plain = object("Plain");
+    plain.csgModels.push_back(GX::SCSGModel());  // no geometry file: nothing
+    scene.gameObjects = {walls, plain};
+    writeScene("Scenes/Main.scene", scene);
+    const std::vector<std::string> list = collect({"Scenes/Main.scene"});
+    EXPECT_EQ(list, (std::vector<std::string>{L + batchFile, cacheOf("Scenes/Main/Lightmaps/batch_0.lightmap.png"),
+                                              L + csgFile, cacheOf("Scenes/Main/Lightmaps/csg_0.lightmap.png")}))
+        << "the batch without the lightmap flag adds no lightmap";
 }
 
 TEST_F(Collection, OneRelativePathInAssetsAndLibraryIsTwoListEntriesAndOneArchiveEntry)
