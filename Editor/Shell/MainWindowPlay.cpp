@@ -22,6 +22,7 @@
 #include "Settings/EditorSettings.h"
 #include "Shell/HookCalls.h"
 #include "UI/Utf8.h"
+#include "Windows/SceneWindow.h"
 #include "Windows/ViewportWindow.h"
 
 namespace GX
@@ -265,10 +266,10 @@ namespace GX
             RenderTexture* texture = gameView.texture.get();
             if (isPlaying && texture && texture->isValid())
             {
-                const gfx::Caps* caps = gfx::getCaps();
-                const bool bottomUp = caps && caps->originBottomLeft;
-                ImGui::Image(ImGui_ImplGfx_TextureId(texture->colorHandle), available,
-                             ImVec2(0.0f, bottomUp ? 1.0f : 0.0f), ImVec2(1.0f, bottomUp ? 0.0f : 1.0f));
+                glm::vec2 uv0, uv1;
+                SceneWindow::pictureUvs(false, uv0, uv1);
+                ImGui::Image(ImGui_ImplGfx_TextureId(texture->colorHandle), available, ImVec2(uv0.x, uv0.y),
+                             ImVec2(uv1.x, uv1.y));
                 const bool sized = texture->width == int(gameView.contentSize.x) &&
                                    texture->height == int(gameView.contentSize.y);
                 if (!sized && !gameView.resizePending)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Shell/MainWindow.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -47,10 +48,13 @@ namespace GX
     // Told of every menu entry, submenu title and toolbar button right after it is drawn, by its label
     // (toolbar buttons by tooltip or identifier) and check mark, so tests find its rectangle and state.
     extern std::function<void(const char* label, bool checked)> menuItemObserver;
+    // The interface report has them as "Menu/<label>".
     inline void noteMenuItem(const char* label, bool checked = false)
     {
         if (menuItemObserver)
             menuItemObserver(label, checked);
+        if (UiReport::enabled())
+            UiReport::markItem(std::string("Menu/") + label);
     }
     // Told of every entry that runMenuEntry runs, before its handler (for tests).
     extern std::function<void(const MenuTableEntry&, bool asChild)> menuEntryObserver;

@@ -132,14 +132,6 @@ namespace GX
             return ImGui_ImplGfx_TextureId(texture->handle);
         }
 
-        void imageUvs(ImVec2& uv0, ImVec2& uv1)
-        {
-            const gfx::Caps* caps = gfx::getCaps();
-            const bool flip = caps && caps->originBottomLeft;
-            uv0 = flip ? ImVec2(0.0f, 1.0f) : ImVec2(0.0f, 0.0f);
-            uv1 = flip ? ImVec2(1.0f, 0.0f) : ImVec2(1.0f, 1.0f);
-        }
-
         glm::vec3 forwardOf(Transform* t)
         {
             return glm::normalize(t->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f));
@@ -279,6 +271,17 @@ namespace GX
         delete cameraObject;  // detached from the scene, owned here
         deleteBorrowedTarget(cameraTarget);
         delete renderTexture;
+    }
+
+    void SceneWindow::pictureUvs(bool editorCamera, glm::vec2& uv0, glm::vec2& uv1)
+    {
+        // The editor composite samples the scene through the top-left origin correction; a game camera's
+        // composite (FXAA) does not, so its picture in a texture lies the other way up on a top-left backend.
+        const gfx::Caps* caps = gfx::getCaps();
+        const bool bottomLeft = caps && caps->originBottomLeft;
+        const bool flip = editorCamera ? bottomLeft : caps && !bottomLeft;
+        uv0 = glm::vec2(0.0f, flip ? 1.0f : 0.0f);
+        uv1 = glm::vec2(1.0f, flip ? 0.0f : 1.0f);
     }
 
     glm::ivec2 SceneWindow::fitSize(glm::vec2 size)
@@ -634,11 +637,11 @@ namespace GX
                 if (size.x > 0.0f && size.y - headerHeight > 0.0f && renderTexture->colorTexture &&
                     gfx::isValid(renderTexture->colorHandle))
                 {
-                    ImVec2 uv0, uv1;
-                    imageUvs(uv0, uv1);
+                    glm::vec2 uv0, uv1;
+                    pictureUvs(true, uv0, uv1);
                     ImGui::SetCursorPos(ImVec2(0.0f, headerHeight));
                     ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), ImVec2(size.x, size.y - headerHeight),
-                                 uv0, uv1, ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+                                 ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
                     imageHovered = ImGui::IsItemHovered();
                 }
                 else

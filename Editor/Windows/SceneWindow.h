@@ -161,6 +161,9 @@ namespace GX
 
         // The render-target size for a window size: at most 1280 x 720 at its aspect, at least 8 x 8.
         static glm::ivec2 fitSize(glm::vec2 size);
+        // Texture coordinates that show a camera's picture (drawn into a texture) upright: flipped for an editor
+        // camera on a bottom-left-origin backend, for a game camera on a top-left one.
+        static void pictureUvs(bool editorCamera, glm::vec2& uv0, glm::vec2& uv1);
 
         // Subscribes the handlers, loads the icons, makes the target, the camera and the gizmo hooks, applies the settings.
         void init();

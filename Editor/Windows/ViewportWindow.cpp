@@ -18,6 +18,7 @@
 #include "Renderer/Camera.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/Undo.h"
 #include "Windows/SceneWindow.h"
 
@@ -152,10 +153,10 @@ namespace GX
             const ImVec2 imageSize(availableSize.x, availableSize.y);
             if (targetCamera && renderTexture->colorTexture && gfx::isValid(renderTexture->colorHandle))
             {
-                const gfx::Caps* caps = gfx::getCaps();
-                const bool flip = caps && caps->originBottomLeft;
-                ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), imageSize,
-                             flip ? ImVec2(0, 1) : ImVec2(0, 0), flip ? ImVec2(1, 0) : ImVec2(1, 1));
+                glm::vec2 uv0, uv1;
+                SceneWindow::pictureUvs(camera->isEditorCamera(), uv0, uv1);
+                ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), imageSize, ImVec2(uv0.x, uv0.y),
+                             ImVec2(uv1.x, uv1.y));
             }
             else
             {
@@ -197,7 +198,10 @@ namespace GX
             targetCamera = candidates.empty() ? nullptr : candidates.front();
         ImGui::SetNextItemWidth(180.0f);
         const std::string preview = targetCamera ? targetCamera->getGameObject()->getName() : "No Camera";
-        if (ImGui::BeginCombo("##viewport_camera", preview.c_str()))
+        const bool listOpen = ImGui::BeginCombo("##viewport_camera", preview.c_str());
+        if (!listOpen)
+            UiReport::markItem("Camera Viewport/Camera");
+        if (listOpen)
         {
             for (std::size_t i = 0; i < candidates.size(); ++i)
             {

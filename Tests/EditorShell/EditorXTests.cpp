@@ -203,3 +203,36 @@ TEST_F(EditorThroughX, HierarchySceneViewSearchAndRowMenuTakeThePointer)
     editor.key("Escape");
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }
+
+// Window > Camera Viewport shows the sample's main camera upright (its blue
+// sky above, the fogged ground below), and its camera list opens.
+TEST_F(EditorThroughX, CameraViewportShowsTheMainCameraUprightAndItsCameraListOpens)
+{
+    UiSnapshot ui = editor.waitFrames(2);
+    ASSERT_TRUE(ui.item("Menu/Window").valid()) << describe(ui);
+    editor.click(ui.item("Menu/Window").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Menu/Camera Viewport").valid(); }))
+        << describe(editor.ui());
+    editor.click(editor.ui().item("Menu/Camera Viewport").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window("Camera Viewport").valid(); }))
+        << describe(editor.ui());
+    // The picture settles after the panel's first resize.
+    editor.moveTo(ImVec2(5.0f, 5.0f));
+    ui = editor.waitFrames(8);
+    const ScreenRect panel = ui.window("Camera Viewport");
+    const NorvaEditorTest::Image shot = editor.screenshotNamed("x-camera-viewport");
+    // Below the panel's title and toolbar (about 45 pixels) lies the picture.
+    const int top = panel.y + 50, height = panel.height - 55;
+    const Colour upper = meanColour(shot, ScreenRect{panel.x + 10, top, panel.width - 20, height / 6});
+    const Colour lower = meanColour(shot, ScreenRect{panel.x + 10, top + height - height / 6, panel.width - 20, height / 6});
+    EXPECT_GT(upper.b - upper.r, lower.b - lower.r + 0.1f)
+        << "the blue sky on top: upper " << upper.r << "," << upper.g << "," << upper.b << " lower " << lower.r << ","
+        << lower.g << "," << lower.b;
+
+    const ScreenRect list = ui.item("Camera Viewport/Camera");
+    ASSERT_TRUE(list.valid()) << describe(ui);
+    editor.click(list.centre());
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
+        << describe(editor.ui());
+    editor.screenshotNamed("x-camera-list");
+}
