@@ -457,6 +457,8 @@ namespace GX
         TreeNode* folder = isFolderNode(node) ? node : node->parent;
         openFolder(folder == treeView->root || !folder ? std::string() : TreeView::getNodePath(folder));
         visible = true;
+        // A docked browser behind another tab comes to the front.
+        PanelLayout::main().selectTab(MainWindow::assetBrowserWindowName);
         searchAllAssets = false;
         scrollToAlias = node->alias;
     }
