@@ -21,6 +21,8 @@
 #include "Core/EngineTables.h"
 #include "Windows/AnimationEditorWindow.h"
 #include "Windows/ConsoleWindow.h"
+#include "Windows/LightingWindow.h"
+#include "Windows/NavigationWindow.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 #include "Windows/UIEditorWindow.h"

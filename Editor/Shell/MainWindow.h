@@ -23,6 +23,8 @@ namespace GX
     class AssetsWindow;
     class BuildSystemWin64;
     class ConsoleWindow;
+    class LightingWindow;
+    class NavigationWindow;
     class Component;
     class DialogProgress;
     class DialogProjectBuild;
@@ -482,12 +484,19 @@ namespace GX
         // ---- Tool windows (MainWindowTools.cpp)
         // The console panel; it fills consoleLog and hooks.consoleClear.
         std::unique_ptr<ConsoleWindow> consoleWindow;
+        // The "Lighting" and "Navigation" panels.
+        std::unique_ptr<LightingWindow> lightingWindow;
+        std::unique_ptr<NavigationWindow> navigationWindow;
         // Creates the tool windows and points the window's hooks at them.
         void connectToolWindows();
         // Start-up: the tool windows' hooks, settings and icons (after the editor settings are loaded).
         void initToolWindows();
         // One frame of the tool windows.
         void drawToolWindows();
+        // The tool windows' settings back into the editor settings (at exit).
+        void writeToolWindowsIntoSettings(EditorSettings& s);
+        // The lighting window's edit buffers are filled at the first frame (and at each scene open).
+        bool lightingBuffersLoaded = false;
         // The console's open flag as the frame last left it (the menu's change is told apart from the console's own).
         bool consoleFlagSeen = true;
 

@@ -20,6 +20,7 @@
 #include "Build/DialogAbout.h"
 #include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
+#include "Windows/LightingWindow.h"
 #include "Windows/AssetsWindow.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Camera.h"
@@ -246,10 +247,8 @@ namespace GX
         else
             emptyPanel(assetBrowserWindowName, &panels.assets);
         inspectorWindow->draw();
-        emptyPanel("Lighting", &panels.lighting);
         if (panels.projectSettings)
             emptyPanel("Project Settings", &panels.projectSettings);
-        emptyPanel("Navigation", &panels.navigation);
         if (sceneView && sceneView->camera)
         {
             sceneView->isOpen = panels.scene;
@@ -374,6 +373,8 @@ namespace GX
                 slot.view->checkAfterSceneLoad = true;
         if (uiEditorPanel)
             uiEditorPanel->selection.clear();
+        if (lightingWindow)
+            lightingWindow->loadEditBuffers();
     }
 
     namespace

@@ -156,6 +156,7 @@ namespace GX
             s.snapScaleStep = gizmo.scaleSnap;
             s.gizmoCenterMode = gizmo.centerMode;
         }
+        writeToolWindowsIntoSettings(s);
         if (hooks.storeIntoSettings)
             hooks.storeIntoSettings(s);
     }
