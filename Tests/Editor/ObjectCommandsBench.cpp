@@ -4,8 +4,11 @@
 // onDuplicate against GX::GameObject::clone of the same objects alone, onDelete
 // and the undo of that deletion. Each checks the objects the command left: a
 // command that did nothing (the view not focused, say) is an error, not a figure.
+// The duplication and the bare clone also run side by side, with the undo of
+// the duplication.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/Undo.h"
+#include "../Support/BenchTiming.h"
 #include "Windows/Gizmo.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
@@ -129,6 +133,49 @@ namespace
         }
     }
     BENCHMARK(BM_DuplicateSelection)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+    // The bare clone, onDuplicate and the undo of that duplication in turn, each
+    // timed by the thread's CPU: their medians and duplicate over clone (the
+    // median of the paired ratios), steady on a loaded machine.
+    void BM_DuplicateAgainstClone(benchmark::State& state)
+    {
+        Scene scene(state.range(0) != 0);
+        std::vector<GX::GameObject*> copies;
+        std::vector<double> clones, duplicates, undos, ratios;
+        for (auto _ : state)
+        {
+            double start = NorvaBench::threadCpuSeconds();
+            for (GX::Transform* transform : scene.selected)
+                copies.push_back(transform->getGameObject()->clone());
+            const double clone = NorvaBench::threadCpuSeconds() - start;
+            for (GX::GameObject* copy : copies)
+                delete copy;
+            copies.clear();
+            scene.select();
+            start = NorvaBench::threadCpuSeconds();
+            scene.window->onDuplicate();
+            const double duplicate = NorvaBench::threadCpuSeconds() - start;
+            if (!Scene::holds(state, 6000, "the duplication"))
+                break;
+            start = NorvaBench::threadCpuSeconds();
+            scene.window->onUndo();
+            const double undo = NorvaBench::threadCpuSeconds() - start;
+            if (!Scene::holds(state, 4000, "the undo of the duplication"))
+                break;
+            GX::Undo::addUndo("Reset");
+            GX::Undo::clearUndo();
+            clones.push_back(clone * 1e3);
+            duplicates.push_back(duplicate * 1e3);
+            undos.push_back(undo * 1e3);
+            ratios.push_back(duplicate / std::max(clone, 1e-9));
+            state.SetIterationTime(clone + duplicate + undo);
+        }
+        state.counters["clone_ms"] = NorvaBench::median(clones);
+        state.counters["duplicate_ms"] = NorvaBench::median(duplicates);
+        state.counters["undo_ms"] = NorvaBench::median(undos);
+        state.counters["duplicate/clone"] = NorvaBench::median(ratios);
+    }
+    BENCHMARK(BM_DuplicateAgainstClone)->Arg(0)->Arg(1)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
 
     void BM_DeleteSelection(benchmark::State& state)
     {
