@@ -153,11 +153,17 @@ namespace GX
 
     Component* GameObject::getComponent(const std::string& typeName) const
     {
+        // One type name per component; the scripts are asked only when the object has any.
+        bool scripts = false;
         for (Component* component : components)
         {
-            if (component->getComponentType() == typeName)
+            const std::string type = component->getComponentType();
+            if (type == typeName)
                 return component;
+            scripts = scripts || type == "MonoScript";
         }
+        if (!scripts)
+            return nullptr;
         ScriptingService& scripting = Services::scripting();
         for (Component* component : components)
         {
