@@ -9,6 +9,7 @@
 #include "Build/BuildSystemWin64.h"
 #include "Build/DialogAbout.h"
 #include "Build/DialogCSGStairBuilder.h"
+#include "Build/DialogRagdollBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
 #include "Build/DialogProgress.h"
 #include "Build/DialogProjectBuild.h"
@@ -61,6 +62,8 @@ namespace GX
         aboutDialog = std::make_unique<DialogAbout>();
         cropDialog = std::make_unique<DialogCropAnimationClip>();
         stairBuilder = std::make_unique<DialogCSGStairBuilder>();
+        ragdollBuilder = std::make_unique<DialogRagdollBuilder>();
+        builders.resetRagdoll = [this] { ragdollBuilder->open(); };
         builders.rebuildStair = [this] { stairBuilder->rebuild(); };
         hierarchyPanel->hooks.isStairBuilderObject = [this](GameObject* object) {
             return std::find(builders.stairObjects.begin(), builders.stairObjects.end(), object) !=

@@ -34,6 +34,7 @@ namespace GX
     class AnimationEditorWindow;
     class DialogAbout;
     class DialogCSGStairBuilder;
+    class DialogRagdollBuilder;
     class DialogCropAnimationClip;
     class Gizmo;
     class HierarchyWindow;
@@ -537,6 +538,8 @@ namespace GX
         std::unique_ptr<DialogCropAnimationClip> cropDialog;
         // "Create Stair" (the create-object entry "Stair").
         std::unique_ptr<DialogCSGStairBuilder> stairBuilder;
+        // "Create Ragdoll" (the create-object entry "Ragdoll").
+        std::unique_ptr<DialogRagdollBuilder> ragdollBuilder;
         // The views' settings record: read from `settings` before the views use it, written back by each save.
         std::unique_ptr<SceneViewSettings> sceneViewSettings;
         // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.

@@ -19,6 +19,7 @@
 #include "Widgets/PropertyEditor.h"
 #include "Build/DialogAbout.h"
 #include "Build/DialogCSGStairBuilder.h"
+#include "Build/DialogRagdollBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
 #include "Windows/LightingWindow.h"
 #include "Windows/AssetsWindow.h"
@@ -299,6 +300,11 @@ namespace GX
             cropDialog->update();
         if (aboutDialog)
             aboutDialog->update();
+        if (ragdollBuilder)
+        {
+            ragdollBuilder->update();
+            builders.ragdollVisible = ragdollBuilder->visible;
+        }
         if (hooks.dialogs)
             hooks.dialogs();
         buildDialog->update();

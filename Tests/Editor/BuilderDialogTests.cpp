@@ -10,12 +10,18 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "Assets/AnimationClip.h"
 #include "Build/DialogAbout.h"
 #include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
+#include "Build/DialogRagdollBuilder.h"
+#include "Physics/CapsuleCollider.h"
+#include "Physics/Joint.h"
+#include "Physics/RigidBody.h"
+#include "Physics/SphereCollider.h"
 #include "CSG/CSGBrush.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
@@ -422,4 +428,177 @@ TEST_F(StairTest, CreateIsOneUndoStepAndADeletedRootClosesTheDialog)
     ui->frame(draw());
     EXPECT_FALSE(window->builders.stairVisible);
     EXPECT_EQ(stair->root(), nullptr);
+}
+
+// ---- Ragdoll builder
+
+namespace
+{
+    class RagdollTest : public ::testing::Test, public TestSupport::MainWindowScratch
+    {
+    protected:
+        GX::DialogRagdollBuilder* ragdoll = nullptr;
+        std::map<std::string, GX::GameObject*> parts;
+
+        void SetUp() override
+        {
+            openWindow("norva_ragdoll_dialog_");
+            ragdoll = window->ragdollBuilder.get();
+            ragdoll->open();
+            // A character in T-stand, 1.8 units tall, facing +z: name, parent, world position.
+            const struct
+            {
+                const char* name;
+                const char* parent;
+                glm::vec3 at;
+            } skeleton[] = {
+                {"Hips", "", {0, 1.0f, 0}},          {"Spine", "Hips", {0, 1.3f, 0}},
+                {"Neck", "Spine", {0, 1.55f, 0}},     {"Head", "Neck", {0, 1.65f, 0}},
+                {"LeftUpLeg", "Hips", {0.1f, 0.95f, 0}}, {"LeftLeg", "LeftUpLeg", {0.1f, 0.5f, 0}},
+                {"LeftFoot", "LeftLeg", {0.1f, 0.05f, 0}}, {"RightUpLeg", "Hips", {-0.1f, 0.95f, 0}},
+                {"RightLeg", "RightUpLeg", {-0.1f, 0.5f, 0}}, {"RightFoot", "RightLeg", {-0.1f, 0.05f, 0}},
+                {"LeftArm", "Spine", {0.2f, 1.45f, 0}},  {"LeftForeArm", "LeftArm", {0.5f, 1.45f, 0}},
+                {"LeftHand", "LeftForeArm", {0.78f, 1.45f, 0}}, {"RightArm", "Spine", {-0.2f, 1.45f, 0}},
+                {"RightForeArm", "RightArm", {-0.5f, 1.45f, 0}}, {"RightHand", "RightForeArm", {-0.78f, 1.45f, 0}},
+            };
+            GX::Engine& engine = *GX::Engine::getSingleton();
+            for (const auto& part : skeleton)
+            {
+                GX::GameObject* o = engine.createGameObject();
+                o->setName(part.name);
+                if (*part.parent)
+                    o->getTransform()->setParent(parts[part.parent]->getTransform());
+                o->getTransform()->setPosition(part.at);
+                parts[part.name] = o;
+            }
+        }
+
+        void TearDown() override { closeWindow(); }
+
+        void fillSlots()
+        {
+            using D = GX::DialogRagdollBuilder;
+            const std::pair<D::Slot, const char*> slots[] = {
+                {D::PelvisSlot, "Hips"},        {D::LeftHipSlot, "LeftUpLeg"},   {D::LeftKneeSlot, "LeftLeg"},
+                {D::RightHipSlot, "RightUpLeg"}, {D::RightKneeSlot, "RightLeg"}, {D::LeftArmSlot, "LeftArm"},
+                {D::LeftElbowSlot, "LeftForeArm"}, {D::RightArmSlot, "RightArm"}, {D::RightElbowSlot, "RightForeArm"},
+                {D::MiddleSpineSlot, "Spine"},  {D::HeadSlot, "Head"},
+            };
+            for (const auto& [slot, name] : slots)
+                ragdoll->setSlot(slot, parts[name]);
+        }
+
+        float mass(const char* name) const
+        {
+            auto* body = dynamic_cast<GX::RigidBody*>(parts.at(name)->getComponent("Rigidbody"));
+            return body ? body->getMass() : -1.0f;
+        }
+
+        int count(const char* name, const char* type) const
+        {
+            int n = 0;
+            for (GX::Component* c : parts.at(name)->getComponents())
+                n += c->getComponentType() == type;
+            return n;
+        }
+    };
+}
+
+TEST_F(RagdollTest, SlotMessages)
+{
+    fillSlots();
+    EXPECT_EQ(ragdoll->validateSlots(), "");
+    ragdoll->setSlot(GX::DialogRagdollBuilder::LeftHipSlot, nullptr);
+    EXPECT_EQ(ragdoll->validateSlots(), "Left Hips has not been assigned yet.\n");
+    ragdoll->setSlot(GX::DialogRagdollBuilder::LeftHipSlot, parts["Hips"]);
+    EXPECT_EQ(ragdoll->validateSlots(), "Left Hips and Pelvis\nmay not be assigned to the same bone.");
+
+    // A slot whose object is deleted reads as empty.
+    fillSlots();
+    GX::GameObject* head = parts["Head"];
+    delete head;
+    parts.erase("Head");
+    GX::Engine::getSingleton()->gameObjectsDirty = true;
+    EXPECT_EQ(ragdoll->slot(GX::DialogRagdollBuilder::HeadSlot), nullptr);
+    EXPECT_EQ(ragdoll->validateSlots(), "Head has not been assigned yet.\n");
+}
+
+TEST_F(RagdollTest, CreateSharesTheMassAndJoinsTheBonesOnce)
+{
+    fillSlots();
+    ragdoll->detectBodyAxes();
+    EXPECT_EQ(ragdoll->up, glm::vec3(0, 1, 0));
+    for (int run = 0; run < 2; ++run)
+        ragdoll->build();
+
+    EXPECT_FLOAT_EQ(mass("Hips"), 10.9375f);
+    EXPECT_FLOAT_EQ(mass("Spine"), 10.9375f);
+    EXPECT_FLOAT_EQ(mass("LeftUpLeg"), 6.5625f);
+    EXPECT_FLOAT_EQ(mass("RightLeg"), 6.5625f);
+    EXPECT_FLOAT_EQ(mass("LeftArm"), 4.375f);
+    EXPECT_FLOAT_EQ(mass("RightForeArm"), 4.375f);
+    EXPECT_FLOAT_EQ(mass("Head"), 4.375f);
+    float sum = 0.0f;
+    for (const char* name : {"Hips", "Spine", "Head", "LeftUpLeg", "LeftLeg", "RightUpLeg", "RightLeg", "LeftArm",
+                             "LeftForeArm", "RightArm", "RightForeArm"})
+        sum += mass(name);
+    EXPECT_NEAR(sum, 70.0f, 1e-4f);
+
+    // One set of components after two runs.
+    EXPECT_EQ(count("Hips", "Rigidbody"), 1);
+    EXPECT_EQ(count("Hips", "BoxCollider"), 1);
+    EXPECT_EQ(count("Spine", "BoxCollider"), 1);
+    EXPECT_EQ(count("LeftUpLeg", "CapsuleCollider"), 1);
+    EXPECT_EQ(count("LeftForeArm", "CapsuleCollider"), 1);
+    EXPECT_EQ(count("Head", "SphereCollider"), 1);
+    EXPECT_EQ(count("LeftLeg", "FreeJoint"), 1);
+    EXPECT_EQ(count("LeftUpLeg", "ConeTwistJoint"), 1);
+    EXPECT_EQ(count("Hips", "ConeTwistJoint"), 0) << "the pelvis has no parent bone";
+
+    // A knee's free joint opens only about z from -110 degrees to 0.
+    auto* knee = dynamic_cast<GX::FreeJoint*>(parts["LeftLeg"]->getComponent("FreeJoint"));
+    ASSERT_NE(knee, nullptr);
+    EXPECT_FLOAT_EQ(knee->getLimitMin().x, -1e-8f);
+    EXPECT_FLOAT_EQ(knee->getLimitMin().y, -1e-8f);
+    EXPECT_NEAR(knee->getLimitMin().z, -110.0f * 3.14159265f / 180.0f, 1e-5f);
+    EXPECT_EQ(knee->getLimitMax(), glm::vec3(1e-8f));
+    EXPECT_FALSE(knee->getLinkedBodiesCollision());
+    EXPECT_EQ(knee->getConnectedObjectName(), parts["LeftUpLeg"]->getUniqueName());
+
+    // The elbow's capsule reaches its hand (0.28 below it along x), its radius 0.105 of that.
+    auto* elbow = dynamic_cast<GX::CapsuleCollider*>(parts["LeftForeArm"]->getComponent("CapsuleCollider"));
+    ASSERT_NE(elbow, nullptr);
+    EXPECT_NEAR(elbow->getRadius(), 0.28f * 0.105f, 1e-4f);
+    EXPECT_NEAR(elbow->getHeight(), 0.28f - 2.0f * 0.28f * 0.105f, 1e-4f);
+    // The head's sphere: a quarter of the arms' distance, centred towards the pelvis.
+    auto* sphere = dynamic_cast<GX::SphereCollider*>(parts["Head"]->getComponent("SphereCollider"));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_NEAR(sphere->getRadius(), 0.1f, 1e-5f);
+}
+
+TEST_F(RagdollTest, TheWindowShowsTheSlotsAndOffersCreateOnlyWhenComplete)
+{
+    UiHarness ui(900, 700);
+    std::string text;
+    const auto draw = [&] { text = shownText([&] { ragdoll->update(); }); };
+    ui.frame(draw);
+    ui.frame(draw);
+    ImGuiWindow* w = ImGui::FindWindowByName("Create Ragdoll");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Size.x, 300.0f);
+    EXPECT_EQ(w->Size.y, 370.0f);
+    for (const char* label : GX::DialogRagdollBuilder::slotLabels)
+        EXPECT_NE(text.find(label), std::string::npos) << label;
+    EXPECT_NE(text.find("None"), std::string::npos);
+    EXPECT_NE(text.find("Pelvis has not been assigned yet."), std::string::npos);
+    EXPECT_EQ(text.find("Create"), text.find("Create Ragdoll")) << "no \"Create\" button with an empty slot";
+    fillSlots();
+    ui.frame(draw);
+    EXPECT_NE(text.find("Make sure the blue axis faces"), std::string::npos);
+    EXPECT_NE(text.find("LeftForeArm"), std::string::npos) << "a filled slot shows its object's name";
+    const ImVec2 create = findItem(ui, "Create Ragdoll", "Create", draw);
+    ASSERT_GE(create.x, 0.0f);
+    ui.click(create, draw);
+    EXPECT_FALSE(ragdoll->visible);
+    EXPECT_FLOAT_EQ(mass("Hips"), 10.9375f);
 }
