@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Assets/Asset.h"
 #include "Inspectors/InspectorKinds.h"
 #include "PanelTestSupport.h"
 #include "Physics/BoxCollider.h"
@@ -108,6 +109,8 @@ TEST_F(ComponentList, RowsFollowTheTableOnlySharedKindsGetOne)
     EXPECT_EQ(host("Camera")->popupItems, GX::ObjectEditor::componentMenuItems());
     EXPECT_EQ(std::any_cast<int>(host("Camera")->userData), 2);
     EXPECT_EQ(current()->treeView->root->children.size(), 8u);
+    window->inspectorWindow->clear();
+    GX::Asset::unloadAll();  // the icons, loaded once for the run in the Editor
 
     showObjects({a, b});
     EXPECT_EQ(labels(), (std::vector<std::string>{"Enabled", "Name", "Tag", "Layer", "Static", "Transform", "Camera"}));
