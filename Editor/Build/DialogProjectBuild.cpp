@@ -8,6 +8,7 @@
 #include "Shell/MainWindow.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 
 #include <platform/FileDialog.h>
 
@@ -66,6 +67,8 @@ namespace GX
             ImGui::PushID(int(i));
             if (ImGui::Selectable(scenes[i].c_str(), int(i) == selectedScene))
                 selectedScene = int(i);
+            if (UiReport::enabled())
+                UiReport::markItem("Build project/scene/" + std::to_string(i));
             const std::string popup = "scene_popup_" + std::to_string(i);
             if (ImGui::BeginPopupContextItem(popup.c_str()))
             {
@@ -83,6 +86,7 @@ namespace GX
             saveSettings();
         }
         ImGui::EndChild();
+        UiReport::markItem("Build project/Scenes in build");
         if (ImGui::BeginDragDropTarget())
         {
             const ImGuiPayload* payload = ImGui::AcceptDragDropPayload(TreeView::payloadType);
@@ -127,8 +131,11 @@ namespace GX
         ImGui::SetCursorPosX(std::max(style.WindowPadding.x, std::min(176.0f, ImGui::GetWindowContentRegionMax().x - buttons)));
         if (ImGui::Button("Project settings") && openProjectSettings)
             openProjectSettings();
+        UiReport::markItem("Build project/Project settings");
         ImGui::SameLine();
-        if (ImGui::Button("Build"))
+        const bool build = ImGui::Button("Build");
+        UiReport::markItem("Build project/Build");
+        if (build)
             chooseFolderAndBuild();
         ImGui::End();
     }
