@@ -1,9 +1,12 @@
 // The component inspectors over 1 000 selected objects each holding a light,
-// a camera and a script: one frame drawing their inspectors, an "Intensity"
+// a camera and a script: one frame of the object inspector hosting them, an "Intensity"
 // edit over the lights and its undo, and a script field edit over the
 // scripts beside the same getField + setField calls made directly.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -12,17 +15,21 @@
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
 #include "Inspectors/CameraEditor.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Inspectors/LightEditor.h"
 #include "Inspectors/MonoScriptEditor.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
 #include "Scripting/MonoScript.h"
+#include "Settings/EditorSettings.h"
+#include "Shell/MainWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/TreeView.h"
 #include "Widgets/Undo.h"
 
 namespace
 {
+    namespace fs = std::filesystem;
     using Field = GX::MonoScript::MonoFieldInfo;
     constexpr int objectCount = 1000;
 
@@ -83,22 +90,47 @@ namespace
         GX::MonoScriptEditor scriptEditor;
     };
 
+    // The Inspector panel's object inspector over the 1 000 objects: its rows with the light, camera and script
+    // inspectors hosted, drawn as the panel draws it.
     void inspectorFrame(benchmark::State& state)
     {
-        NorvaEditorTest::UiHarness ui(1280, 1024);
-        Selection selection;
-        if (selection.script.empty())
-            return state.SkipWithError("scripts not built");
-        auto draw = [&] {
-            ui.window([&] {
-                selection.lightEditor.update();
-                selection.cameraEditor.update();
-                selection.scriptEditor.update();
-            });
-        };
-        ui.frames(3, draw);
-        for (auto _ : state)
-            ui.frame(draw);
+        // The settings file the panel writes at every switch, in a folder removed afterwards.
+        struct Folder
+        {
+            Folder() { fs::create_directories(path); }
+            ~Folder()
+            {
+                std::error_code error;
+                fs::remove_all(path, error);
+            }
+            fs::path path = fs::temp_directory_path() / ("norva_inspector_frame_" + std::to_string(getpid()));
+        } folder;
+        GX::MainWindow window;
+        window.settings->filePath = (folder.path / "Editor.settings").string();
+        NorvaEditorTest::UiHarness ui(1000, 800);
+        {
+            Selection selection;
+            if (selection.script.empty())
+                return state.SkipWithError("scripts not built");
+            std::vector<GX::GameObject*> objects;
+            for (GX::Component* light : selection.lights)
+                objects.push_back(light->getGameObject());
+            window.inspectorWindow->showObjects(objects);
+            GX::PropertyEditor* shown = window.inspectorWindow->editor.get();
+            int hosted = 0;
+            for (GX::TreeNode* row : shown ? shown->treeView->root->children : std::vector<GX::TreeNode*>())
+                hosted += row->typeName == "PropEditorHost" &&
+                          static_cast<GX::PropEditorHost*>(row)->hostedEditor != nullptr;
+            if (hosted < 4)
+                return state.SkipWithError("the object inspector hosts no light, camera and script inspectors");
+            state.counters["hosted"] = hosted;
+            auto draw = [&] { ui.window([&] { shown->update(); }); };
+            ui.frames(3, draw);
+            for (auto _ : state)
+                ui.frame(draw);
+            window.inspectorWindow->editor.reset();
+            GX::MainWindow::clearDeferredActions();
+        }
     }
 
     void intensityEdit(benchmark::State& state)

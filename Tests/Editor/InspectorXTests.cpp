@@ -1,0 +1,141 @@
+// The light and camera inspectors in the real Editor on a copy of the
+// Showcase sample, under an X server of its own, driven through the server's
+// pointer and keys as a person drives it: the rows the lamp and the camera
+// show, an intensity typed into the lamp's inspector, Ctrl+S, and the Editor
+// started again on the saved project. Checked on the interface report and
+// the saved scene file; the screenshots stay in <temp>/norva-editor-x-shots/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/SComponents.h"
+#include "Serialization/SGameObject.h"
+#include "XSession.h"
+
+namespace fs = std::filesystem;
+using testsupport::EditorSession;
+using testsupport::UiSnapshot;
+
+namespace
+{
+    // A session whose Editor window is 1920 x 1080, so the inspector shows the light's rows whole.
+    class InspectorSession : public EditorSession
+    {
+    public:
+        InspectorSession() : EditorSession(2600, 1500) {}
+
+        bool openOn(const fs::path& project)
+        {
+            if (!open(NORVA_EDITOR_PROGRAM, project))
+                return false;
+            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
+                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
+        }
+        // Selects the hierarchy row and waits until the inspector shows the row `shown`.
+        bool select(const std::string& object, const std::string& shown)
+        {
+            const testsupport::ScreenRect row = ui().item("Hierarchy/" + object);
+            if (!row.valid())
+                return false;
+            click(row.centre());
+            return waitFor([&](const UiSnapshot& s) { return s.item("Inspector/" + shown).valid(); });
+        }
+        // Ctrl and a click in the row's value column (right of the reported label cell): the number field
+        // opens for typing.
+        void openField(const std::string& row)
+        {
+            const testsupport::ScreenRect r = ui().item("Inspector/" + row);
+            const ImVec2 at(float(r.x + r.width) + 60.0f, r.centre().y);
+            moveTo(at);
+            xdotool({"keydown", "ctrl"});
+            afterInput();
+            click(at);
+            xdotool({"keyup", "ctrl"});
+            afterInput();
+        }
+    };
+
+    bool skipWithoutX(const EditorSession& editor)
+    {
+        return editor.error().find("not installed") != std::string::npos;
+    }
+
+    // The lamp's light as the scene file holds it.
+    bool lampLight(const fs::path& project, GX::SLight& light)
+    {
+        GX::SScene record;
+        std::ifstream in(project / "Assets/Scenes/Showcase.scene", std::ios::binary);
+        GX::BinarySerializer().deserialize(in, &record, "Scene");
+        for (const GX::SGameObject& object : record.gameObjects)
+            if (object.name == "Lamp" && !object.lights.empty())
+            {
+                light = object.lights.front();
+                return true;
+            }
+        return false;
+    }
+}
+
+TEST(InspectorsThroughX, LampAndCameraShowTheirRowsAndATypedIntensitySurvivesSaveAndRestart)
+{
+    fs::path saved;
+    {
+        InspectorSession editor;
+        if (!editor.openOn(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
+        {
+            if (skipWithoutX(editor))
+                GTEST_SKIP() << editor.error();
+            FAIL() << editor.error();
+        }
+
+        ASSERT_TRUE(editor.select("Lamp", "Intensity")) << editor.output();
+        UiSnapshot ui = editor.waitFrames(3);
+        for (const char* row : {"Light", "Type", "Render mode", "Color", "Intensity", "Lightstyle (a-z)", "Radius",
+                                "Cast shadows"})
+            EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
+        for (const char* row : {"Shadow bias", "Outer angle", "Inner angle", "Range"})
+            EXPECT_FALSE(ui.item(std::string("Inspector/") + row).valid()) << row << ": the lamp casts no shadows";
+        EXPECT_LT(ui.item("Inspector/Intensity").y, ui.item("Inspector/Radius").y);
+        editor.screenshotNamed("inspector-lamp");
+
+        ASSERT_TRUE(editor.select("Main Camera", "FOV")) << editor.output();
+        ui = editor.waitFrames(3);
+        for (const char* row : {"Camera", "Clear flags", "Culling mask", "Clear color", "Depth", "Projection", "FOV",
+                                "Clipping planes", "Viewport position", "Viewport size", "Occlusion culling"})
+            EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
+        EXPECT_FALSE(ui.item("Inspector/Size").valid()) << "a perspective camera";
+        editor.screenshotNamed("inspector-main-camera");
+
+        ASSERT_TRUE(editor.select("Lamp", "Intensity"));
+        editor.openField("Intensity");
+        editor.key("ctrl+a");
+        editor.type("5");
+        editor.key("Return");
+        editor.waitFrames(3);
+        editor.key("ctrl+s");
+        GX::SLight light;
+        EXPECT_TRUE(editor.waitFor([&](const UiSnapshot&) {
+            return lampLight(editor.projectFolder(), light) && light.intensity == 5.0f;
+        })) << "intensity in the saved scene: " << light.intensity;
+        EXPECT_FALSE(light.castShadows);
+        editor.screenshotNamed("inspector-lamp-saved");
+        saved = editor.folder().parent_path() / "norva-inspector-x-saved";
+        fs::remove_all(saved);
+        fs::copy(editor.projectFolder(), saved, fs::copy_options::recursive);
+        editor.stopProgram();
+    }
+
+    InspectorSession again;
+    ASSERT_TRUE(again.openOn(saved)) << again.error();
+    ASSERT_TRUE(again.select("Lamp", "Intensity")) << again.output();
+    again.waitFrames(3);
+    again.screenshotNamed("inspector-lamp-after-restart");
+    GX::SLight light;
+    ASSERT_TRUE(lampLight(again.projectFolder(), light));
+    EXPECT_FLOAT_EQ(light.intensity, 5.0f);
+    again.stopProgram();
+    fs::remove_all(saved);
+}
