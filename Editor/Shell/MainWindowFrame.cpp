@@ -470,6 +470,14 @@ namespace GX
             panel->showObjects(objects);
         };
         SceneWindowServices::updateTransformValues = [panel] { panel->updateTransformValues(); };
+        if (!hooks.restoreObjectInspector)
+            hooks.restoreObjectInspector = [this, panel] {
+                std::vector<GameObject*> objects;
+                for (Transform* transform : selectedTransforms())
+                    if (transform && transform->getGameObject())
+                        objects.push_back(transform->getGameObject());
+                panel->showObjects(objects);
+            };
         if (hierarchyPanel)
         {
             hierarchyPanel->hooks.refreshInspector = [panel] { panel->refresh(); };

@@ -181,3 +181,20 @@ TEST_F(InspectorPanel, ARebuildQueuedBeforeASwitchDoesNotRunAfterIt)
     EXPECT_EQ(row<GX::PropString>("Name")->value, "B");
     EXPECT_EQ(window->inspectorWindow->scrollToRestore, 12.0f);
 }
+
+TEST_F(InspectorPanel, HandingBackFromAPrefabDraftShowsTheSceneSelection)
+{
+    GX::GameObject* a = make("A");
+    GX::GameObject* b = make("B");
+    window->hooks.selection = [a, b] {
+        return std::vector<GX::Transform*>{b->getTransform(), a->getTransform()};
+    };
+    auto draft = std::make_unique<GX::PropertyEditor>();
+    draft->setName("PrefabDraftInspector");
+    window->inspectorWindow->show(std::move(draft));
+    ASSERT_TRUE(window->hooks.restoreObjectInspector);
+    window->hooks.restoreObjectInspector();
+    ASSERT_NE(objectEditor(), nullptr);
+    EXPECT_EQ(objectEditor()->objects, (std::vector<GX::GameObject*>{b, a}));
+    EXPECT_EQ(row<GX::PropString>("Name")->value, "B");
+}
