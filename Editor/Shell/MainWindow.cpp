@@ -22,6 +22,7 @@
 #include "Core/EngineTables.h"
 #include "Windows/AnimationEditorWindow.h"
 #include "Windows/ConsoleWindow.h"
+#include "Windows/GameWindow.h"
 #include "Windows/LightingWindow.h"
 #include "Windows/NavigationWindow.h"
 #include "Windows/HierarchyWindow.h"

@@ -23,6 +23,7 @@ namespace GX
     class AssetsWindow;
     class BuildSystemWin64;
     class ConsoleWindow;
+    class GameWindow;
     class LightingWindow;
     class NavigationWindow;
     class Component;
@@ -425,19 +426,10 @@ namespace GX
         std::string findPlayer(std::string& tried) const;
         // The folder searched for the Player (the executable folder unless set).
         static std::string playerFolder;
-        // Draws the "Game" panel: the play cameras' image; closing it during play stops play.
+        // Draws the "Game" panel (GameWindow::update) with its open flag kept in panels.game.
         void drawGamePanel();
-        // The "Game" panel's state: its render texture, content size, pending size and resize.
-        struct GameView
-        {
-            GameView();
-            ~GameView();
-            std::unique_ptr<RenderTexture> texture;
-            glm::vec2 contentSize = glm::vec2(640.0f, 360.0f);
-            glm::vec2 pendingSize = glm::vec2(0.0f);
-            bool resizePending = false;
-            bool focused = false;
-        } gameView;
+        // The "Game" panel: its render texture, sizes and pending resize.
+        std::unique_ptr<GameWindow> gameWindow;
 
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.
@@ -558,7 +550,6 @@ namespace GX
         void runStandalonePlayer();
         void enterEditorPlay();
         void leaveEditorPlay();
-        void resizeGameView();
         ImVec2 displaySize() const;
         // The scene view has focus, the prefab editor not, and the draft's inspector shows.
         bool draftInspectorToHandBack() const;

@@ -23,6 +23,7 @@
 #include "Shell/HookCalls.h"
 #include "UI/Utf8.h"
 #include "Windows/SceneWindow.h"
+#include "Windows/GameWindow.h"
 #include "Windows/ViewportWindow.h"
 
 namespace GX
@@ -30,9 +31,6 @@ namespace GX
     bool MainWindow::isPlaying = false;
     bool& MainWindow::playMode = MainWindow::isPlaying;
     std::string MainWindow::playerFolder;
-
-    MainWindow::GameView::GameView() = default;
-    MainWindow::GameView::~GameView() = default;
 
     namespace
     {
@@ -196,13 +194,14 @@ namespace GX
         APIManager::destroyManagedObjects();
         APIManager::closeLibrary();
         APIManager::openLibrary();
-        if (!gameView.texture)
+        GameWindow& game = *gameWindow;
+        if (!game.renderTexture)
         {
-            const glm::ivec2 size = glm::max(glm::ivec2(gameView.contentSize), glm::ivec2(RenderTexture::minimumSize));
-            gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
+            const glm::ivec2 size = glm::max(glm::ivec2(game.areaSize), glm::ivec2(RenderTexture::minimumSize));
+            game.renderTexture = std::make_unique<RenderTexture>(size.x, size.y);
         }
         // The scene's cameras make their targets once, at the Game panel's size.
-        Camera::playTarget = gameView.texture.get();
+        Camera::playTarget = game.renderTexture.get();
         reloadScene();
         Camera::playTarget = nullptr;
 
@@ -211,15 +210,10 @@ namespace GX
         {
             auto* camera = dynamic_cast<Camera*>(candidate);
             if (camera && !camera->isEditorCamera() && camera != viewport)
-                RenderTexture::setTarget(camera, gameView.texture.get());
+                RenderTexture::setTarget(camera, game.renderTexture.get());
         }
         panels.game = true;
-        gameView.pendingSize = gameView.contentSize;
-        if (!gameView.resizePending)
-        {
-            gameView.resizePending = true;
-            addDeferredAction([this] { resizeGameView(); });
-        }
+        game.onResize();
     }
 
     void MainWindow::leaveEditorPlay()
@@ -239,58 +233,11 @@ namespace GX
         panels.game = false;
     }
 
-    void MainWindow::resizeGameView()
-    {
-        gameView.resizePending = false;
-        const glm::ivec2 size = glm::max(glm::ivec2(gameView.pendingSize), glm::ivec2(RenderTexture::minimumSize));
-        if (!gameView.texture)
-            gameView.texture = std::make_unique<RenderTexture>(size.x, size.y);
-        else if (gameView.texture->width != size.x || gameView.texture->height != size.y)
-            gameView.texture->reset(size.x, size.y);
-    }
-
     void MainWindow::drawGamePanel()
     {
-        if (!panels.game)
-        {
-            gameView.focused = false;
-            return;
-        }
-        bool open = true;
-        PanelLayout& layout = PanelLayout::main();
-        if (layout.begin("Game", &open, ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoScrollbar))
-        {
-            gameView.focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
-            const ImVec2 available = ImGui::GetContentRegionAvail();
-            gameView.contentSize = glm::max(glm::vec2(available.x, available.y), glm::vec2(8.0f));
-            RenderTexture* texture = gameView.texture.get();
-            if (isPlaying && texture && texture->isValid())
-            {
-                glm::vec2 uv0, uv1;
-                SceneWindow::pictureUvs(false, uv0, uv1);
-                ImGui::Image(ImGui_ImplGfx_TextureId(texture->colorHandle), available, ImVec2(uv0.x, uv0.y),
-                             ImVec2(uv1.x, uv1.y));
-                const bool sized = texture->width == int(gameView.contentSize.x) &&
-                                   texture->height == int(gameView.contentSize.y);
-                if (!sized && !gameView.resizePending)
-                {
-                    gameView.pendingSize = gameView.contentSize;
-                    gameView.resizePending = true;
-                    addDeferredAction([this] { resizeGameView(); });
-                }
-            }
-            if (isPlaying && gameView.focused && InputManager::getKey(SDL_SCANCODE_LSHIFT) &&
-                InputManager::getKeyDown(SDL_SCANCODE_F5))
-                onPlay();
-        }
-        else
-            gameView.focused = false;
-        layout.end();
-        if (!open)
-        {
-            panels.game = false;
-            if (isPlaying)
-                onPlay();
-        }
+        GameWindow& game = *gameWindow;
+        game.visible = panels.game;
+        game.update();
+        panels.game = game.visible;
     }
 }

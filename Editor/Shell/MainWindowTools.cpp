@@ -4,6 +4,7 @@
 #include "Settings/EditorSettings.h"
 #include "Windows/AssetsWindow.h"
 #include "Windows/ConsoleWindow.h"
+#include "Windows/GameWindow.h"
 #include "Windows/LightingWindow.h"
 #include "Windows/NavigationWindow.h"
 #include "Windows/SceneWindow.h"
@@ -32,6 +33,8 @@ namespace GX
             if (assetsPanel)
                 assetsPanel->focusOnFile(path);
         };
+        gameWindow = std::make_unique<GameWindow>();
+        gameWindow->togglePlay = [this] { onPlay(); };
         navigationWindow = std::make_unique<NavigationWindow>();
         navigationWindow->reloadAssets = reloadAssets;
         navigationWindow->navMeshShown = [this] { return sceneView && sceneView->showNavMesh; };

@@ -102,7 +102,8 @@ namespace GX
             }
             if (!control && !shift)
             {
-                if (pressed(SDL_SCANCODE_F5))
+                // During in-editor play F5 is the Game panel's (it frees the cursor); Shift+F5 leaves play.
+                if (pressed(SDL_SCANCODE_F5) && !isPlaying)
                 {
                     if (hooks.play)
                         hooks.play();

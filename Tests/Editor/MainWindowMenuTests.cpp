@@ -34,6 +34,7 @@
 #include "Serialization/Scene.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
+#include "Windows/GameWindow.h"
 #include "Shell/MenuTables.h"
 #include "Widgets/Undo.h"
 #include "Windows/Gizmo.h"
@@ -818,8 +819,8 @@ TEST_F(MenuTest, InEditorPlayRebuildsTheSceneAndLeavingRestoresIt)
     GX::GameObject* cameraObject = GX::Engine::getSingleton()->getGameObjects()[1];
     auto* camera = cameraObject->getComponent<GX::Camera>("Camera");
     ASSERT_NE(camera, nullptr);
-    ASSERT_TRUE(window->gameView.texture);
-    EXPECT_EQ(GX::RenderTexture::targetOf(camera), window->gameView.texture.get());
+    ASSERT_TRUE(window->gameWindow->renderTexture);
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), window->gameWindow->renderTexture.get());
 
     // What a script changes while playing.
     GX::Time::timeScale = 0.5f;
@@ -844,10 +845,10 @@ TEST_F(MenuTest, InEditorPlayRebuildsTheSceneAndLeavingRestoresIt)
 TEST_F(MenuTest, InEditorPlayCamerasStartAtTheGamePanelSize)
 {
     saveSampleScene();
-    window->gameView.contentSize = glm::vec2(320.0f, 200.0f);
+    window->gameWindow->areaSize = glm::vec2(320.0f, 200.0f);
     window->runPlayMode();
     ASSERT_TRUE(GX::MainWindow::isPlaying);
-    GX::RenderTexture* texture = window->gameView.texture.get();
+    GX::RenderTexture* texture = window->gameWindow->renderTexture.get();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(320, 200));
     auto* camera = GX::Engine::getSingleton()->getGameObjects()[1]->getComponent<GX::Camera>("Camera");
@@ -866,15 +867,15 @@ TEST_F(MenuTest, InEditorPlayCamerasStartAtTheGamePanelSize)
     ASSERT_FALSE(GX::MainWindow::isPlaying);
     window->runPlayMode();
     ASSERT_TRUE(GX::MainWindow::isPlaying);
-    EXPECT_EQ(window->gameView.texture.get(), texture) << "same size: the texture is kept";
+    EXPECT_EQ(window->gameWindow->renderTexture.get(), texture) << "same size: the texture is kept";
     EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(320, 200));
 
-    window->gameView.contentSize = glm::vec2(400.0f, 240.0f);
+    window->gameWindow->areaSize = glm::vec2(400.0f, 240.0f);
     window->runPlayMode();
     window->runPlayMode();
     GX::MainWindow::runDeferredActions();
     ASSERT_TRUE(GX::MainWindow::isPlaying);
-    EXPECT_EQ(window->gameView.texture.get(), texture);
+    EXPECT_EQ(window->gameWindow->renderTexture.get(), texture);
     EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(400, 240)) << "a new size: resized";
     camera = GX::Engine::getSingleton()->getGameObjects()[1]->getComponent<GX::Camera>("Camera");
     ASSERT_NE(camera, nullptr);
