@@ -7,6 +7,8 @@
 
 #include "CSG/CSGBrush.h"
 #include "Core/ProjectSettings.h"
+#include "Core/Services.h"
+#include "Physics/RigidBody.h"
 #include "PanelTestSupport.h"
 #include "Scripting/MonoScript.h"
 
@@ -291,4 +293,28 @@ TEST_F(ObjectRows, AddComponentOpensThePopupWithTheComponentsMenu)
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->Active);
     EXPECT_GT(popup->Size.y, 100.0f) << "the components menu is drawn in it";
+}
+
+TEST_F(ObjectRows, ALayerChangeOfDescendantsUpdatesTheirRigidBodiesLayerPairs)
+{
+    struct Recording : GX::PhysicsService
+    {
+        void updateLayerCollisions(GX::Component* body) override { bodies.push_back(body); }
+        std::vector<GX::Component*> bodies;
+    } physics;
+    GX::ProjectSettings::global().layers = {"Water"};
+    GX::GameObject* parent = make("Parent");
+    GX::GameObject* child = make("Child", parent);
+    auto* parentBody = add<GX::RigidBody>(parent);
+    auto* childBody = add<GX::RigidBody>(child);
+    showObjects({parent});
+    GX::Services::setPhysics(&physics);
+    answer = GX::DialogAnswer::Yes;
+    pick(combo("Layer"), 1);
+    EXPECT_EQ(physics.bodies, (std::vector<GX::Component*>{parentBody, childBody}));
+    physics.bodies.clear();
+    undo();
+    EXPECT_EQ(physics.bodies.size(), 2u) << "undo gives both bodies their old layer's pairs";
+    EXPECT_EQ(child->getLayer(), 0);
+    GX::Services::setPhysics(nullptr);
 }
