@@ -12,6 +12,7 @@
 
 #include "Assets/MaterialUniform.h"
 #include "Inspectors/ComponentEditor.h"
+#include "Widgets/Property.h"
 #include "Widgets/Undo.h"
 
 namespace GX::Edit
@@ -132,6 +133,17 @@ namespace GX::Edit
             apply(t, value);
         }
         return u;
+    }
+
+    // Appends a row of kind R (a value row whose constructor takes owner, label and value) showing `value`,
+    // whose change calls the inspector's handler.
+    template <class R, class E, class V, class Shown>
+    R* addRow(E* editor, const std::string& label, const Shown& value, void (E::*handler)(Property*, V))
+    {
+        auto* row = new R(editor, label, value);
+        row->setOnChange([editor, handler](Property* r, V v) { (editor->*handler)(r, v); });
+        editor->addProperty(row);
+        return row;
     }
 
     // Replaces map 1 by each target's value as applied (read back), for the handlers that record the applied value.

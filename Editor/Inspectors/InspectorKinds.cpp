@@ -23,17 +23,17 @@ namespace GX
 
             {"Animation", "AnimationEditor", "Inspector/animation.png", S::None, nullptr, nullptr},
 
-            {"Rigidbody", "RigidBodyEditor", "Inspector/rigidbody.png", S::None, nullptr, nullptr},
+            {"Rigidbody", "RigidBodyEditor", "Inspector/rigidbody.png", S::None, newRigidBodyEditor, nullptr},
 
             {"BoxCollider", "BoxColliderEditor", "Inspector/box_collider.png", S::None, nullptr, nullptr},
 
             {"CapsuleCollider", "CapsuleColliderEditor", "Inspector/capsule_collider.png", S::None, nullptr, nullptr},
 
-            {"SphereCollider", "SphereColliderEditor", "Inspector/sphere_collider.png", S::None, nullptr, nullptr},
+            {"SphereCollider", "SphereColliderEditor", "Inspector/sphere_collider.png", S::None, newSphereColliderEditor, nullptr},
 
             {"MeshCollider", nullptr, "Inspector/mesh_collider.png", S::None, nullptr, nullptr},
 
-            {"TerrainCollider", nullptr, "Inspector/terrain_collider.png", S::None, nullptr, nullptr},
+            {"TerrainCollider", nullptr, "Inspector/terrain_collider.png", S::None, newTerrainColliderEditor, nullptr},
 
             {"FixedJoint", nullptr, "Inspector/fixed_joint.png", S::None, nullptr, nullptr},
 
@@ -49,9 +49,9 @@ namespace GX
 
             {"AudioSource", "AudioSourceEditor", "Inspector/audio_source.png", S::None, nullptr, nullptr},
 
-            {"NavMeshAgent", nullptr, "Inspector/navmesh_agent.png", S::None, nullptr, nullptr},
+            {"NavMeshAgent", nullptr, "Inspector/navmesh_agent.png", S::None, newNavMeshAgentEditor, nullptr},
 
-            {"NavMeshObstacle", "NavMeshObstacleEditor", "Inspector/navmesh_obstacle.png", S::None, nullptr, nullptr},
+            {"NavMeshObstacle", "NavMeshObstacleEditor", "Inspector/navmesh_obstacle.png", S::None, newNavMeshObstacleEditor, nullptr},
 
             {"Canvas", "CanvasEditor", "Hierarchy/canvas.png", S::None, newCanvasEditor, nullptr},
 
