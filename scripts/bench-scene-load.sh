@@ -3,7 +3,9 @@
 # load and instance of its equivalent binary scene (when godot3-server is
 # installed), interleaved for a number of rounds; medians of each. The growth
 # from 10 000 to 100 000 objects comes from LoadGrowth (both sizes loaded side
-# by side in one process, thread CPU time).
+# by side in one process, thread CPU time). Each round also loads on the
+# OpenGL back end (NORVA_BENCH_GL=1; under xvfb-run when there is no display),
+# where the meshes make their GPU buffers, reported beside the no-op figure.
 # Usage: scripts/bench-scene-load.sh [build folder] [rounds]
 set -euo pipefail
 build=${1:-build}
@@ -36,6 +38,12 @@ for ((i = 1; i <= rounds; ++i)); do
   echo "$out" | grep '^LoadGrowth' | counter load10k_ms >>"$work/growth10k"
   echo "$out" | grep '^LoadGrowth' | counter load100k_ms >>"$work/growth100k"
   echo "$out" | grep '^LoadGrowth' | counter '100k/10k' >>"$work/growth"
+  if [ -n "${DISPLAY:-}" ]; then
+    NORVA_BENCH_GL=1 "$bench" --benchmark_filter='LoadAndClear/10000/' 2>/dev/null | grep '^LoadAndClear' | counter load_ms >>"$work/load10kgl" || true
+  elif command -v xvfb-run >/dev/null; then
+    NORVA_BENCH_GL=1 xvfb-run -a -s "-screen 0 640x480x24" "$bench" --benchmark_filter='LoadAndClear/10000/' 2>/dev/null |
+      grep '^LoadAndClear' | counter load_ms >>"$work/load10kgl" || true
+  fi
   if [ -n "$godot" ]; then
     (cd "$work" && ANCHOR_SCENE=res://big.scn "$godot" --path . -s load_scene.gd 2>/dev/null) |
       grep -o 'load+instance [^ ]* [0-9.]*' | awk '{print $3}' >>"$work/godot"
@@ -43,13 +51,15 @@ for ((i = 1; i <= rounds; ++i)); do
 done
 
 load10k=$(median <"$work/load10k")
+load10kgl=$( [ -s "$work/load10kgl" ] && median <"$work/load10kgl" || echo -)
 growth10k=$(median <"$work/growth10k"); growth100k=$(median <"$work/growth100k")
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $rounds rounds, medians"
 echo "record read 10k:     $(median <"$work/read") ms, memcpy $(median <"$work/memcpy") ms, read/memcpy $(median <"$work/ratio")"
 echo "load+instance 10k:   $load10k ms ($(awk -v a="$load10k" 'BEGIN {printf "%.2f", a / 10}') ms per 1000)"
 echo "side by side (CPU):  10k $growth10k ms ($(awk -v a="$growth10k" 'BEGIN {printf "%.2f", a / 10}') ms per 1000), 100k $growth100k ms ($(awk -v a="$growth100k" 'BEGIN {printf "%.2f", a / 100}') ms per 1000), 100k/10k $(median <"$work/growth")"
+echo "load+instance 10k:   $load10kgl ms on OpenGL"
 echo "clear 10k:           $(median <"$work/clear10k") ms"
 if [ -n "$godot" ]; then
   g=$(median <"$work/godot")
-  echo "Godot 3.2 10k:       $g ms; engine/Godot $(awk -v a="$load10k" -v b="$g" 'BEGIN {printf "%.2f", a / b}')"
+  echo "Godot 3.2 10k:       $g ms; engine/Godot $(awk -v a="$load10k" -v b="$g" 'BEGIN {printf "%.2f", a / b}') (no-op), $(awk -v a="$load10kgl" -v b="$g" 'BEGIN {if (a == "-") print "-"; else printf "%.2f", a / b}') (OpenGL)"
 fi

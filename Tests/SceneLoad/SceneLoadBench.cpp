@@ -3,7 +3,8 @@
 // engine: the record read alone, load and instance, clear, and a copy of the
 // file's bytes. "read/memcpy" is the bandwidth of the record read over that
 // of the copy; "ms/1k" is the load time per thousand objects; LoadGrowth
-// compares the loads of 100 000 and 10 000 objects side by side.
+// compares the loads of 100 000 and 10 000 objects side by side. With
+// NORVA_BENCH_GL=1 the renderer layer runs on OpenGL instead of recording.
 #include "Application/EngineServices.h"
 #include "Assets/Material.h"
 #include "Import/PrimitiveMeshes.h"
@@ -25,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <cstring>
 #include <filesystem>
@@ -40,14 +43,23 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    // A scratch project on the recording renderer, the real asset seams.
+    // Whether NORVA_BENCH_GL=1 asks for the OpenGL back end (needs a display),
+    // where loaded meshes make their GPU buffers.
+    bool openGL()
+    {
+        const char* value = std::getenv("NORVA_BENCH_GL");
+        return value && std::strcmp(value, "1") == 0;
+    }
+
+    // A scratch project on the recording renderer (or OpenGL, see openGL), the real asset seams.
     struct Project
     {
         Project()
         {
             gfx::Init init;
-            init.type = gfx::RendererType::Noop;
-            gfx::init(init);
+            init.type = openGL() ? gfx::RendererType::OpenGL : gfx::RendererType::Noop;
+            if (!gfx::init(init))
+                std::fprintf(stderr, "the renderer layer did not start\n");
             GX::Debug::clearListeners();
             root = (fs::temp_directory_path() / ("norva-scene-bench-" + std::to_string(::getpid()))).string() + "/";
             fs::remove_all(root);
@@ -207,6 +219,7 @@ namespace
         state.counters["clear_ms"] = clearTime / n * 1e3;
         state.counters["ms/1k"] = loadTime / n * 1e3 / (count / 1000.0);
         state.counters["faults/load"] = faults / n;
+        state.SetLabel(gfx::getRendererType() == gfx::RendererType::OpenGL ? "OpenGL" : "no-op renderer");
     }
 
     // The thread's CPU time of loading `path` (the clear before it untimed),
