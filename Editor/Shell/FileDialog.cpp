@@ -209,6 +209,16 @@ namespace GX
         ImGui::SetCurrentContext(context);
         ImGuiIO& io = ImGui::GetIO();
         bool open = true;
+        // A press and its release that arrive between two frames (most clicks at a few frames a second): the
+        // button stays down for this frame and goes up in the next, so Dear ImGui sees the click.
+        static bool releaseNextFrame[3] = {false, false, false};
+        bool pressedThisFrame[3] = {false, false, false};
+        for (int b = 0; b < 3; ++b)
+            if (releaseNextFrame[b])
+            {
+                io.MouseDown[b] = false;
+                releaseNextFrame[b] = false;
+            }
         SDL_Event event;
         while (SDL_PollEvent(&event))
         {
@@ -219,8 +229,20 @@ namespace GX
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 if (event.button.button >= 1 && event.button.button <= 3)
-                    io.MouseDown[event.button.button == 1 ? 0 : event.button.button == 3 ? 1 : 2] =
-                        event.type == SDL_MOUSEBUTTONDOWN;
+                {
+                    const int b = event.button.button == 1 ? 0 : event.button.button == 3 ? 1 : 2;
+                    io.MousePos = ImVec2(float(event.button.x), float(event.button.y));
+                    if (event.type == SDL_MOUSEBUTTONDOWN)
+                    {
+                        io.MouseDown[b] = true;
+                        pressedThisFrame[b] = true;
+                        releaseNextFrame[b] = false;
+                    }
+                    else if (pressedThisFrame[b])
+                        releaseNextFrame[b] = true;
+                    else
+                        io.MouseDown[b] = false;
+                }
                 break;
             case SDL_MOUSEWHEEL: io.MouseWheel += float(event.wheel.y); break;
             case SDL_TEXTINPUT: io.AddInputCharactersUTF8(event.text.text); break;

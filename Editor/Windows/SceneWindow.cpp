@@ -762,7 +762,10 @@ namespace GX
             icon(cameraIcon, 6.0f);
             ImGui::SetCursorPosY(3.0f);
             ImGui::SetNextItemWidth(140.0f);
-            if (ImGui::BeginCombo("##camera_settings", "Camera settings", ImGuiComboFlags_HeightLarge))
+            const bool cameraSettings = ImGui::BeginCombo("##camera_settings", "Camera settings", ImGuiComboFlags_HeightLarge);
+            if (!cameraSettings)
+                UiReport::markItem(name + "/Camera settings");
+            if (cameraSettings)
             {
                 drawCameraSettings();
                 ImGui::EndCombo();
@@ -773,7 +776,10 @@ namespace GX
             icon(viewIcon, 6.0f);
             ImGui::SetCursorPosY(3.0f);
             ImGui::SetNextItemWidth(140.0f);
-            if (ImGui::BeginCombo("##view_settings", "View settings", ImGuiComboFlags_HeightLarge))
+            const bool viewSettings = ImGui::BeginCombo("##view_settings", "View settings", ImGuiComboFlags_HeightLarge);
+            if (!viewSettings)
+                UiReport::markItem(name + "/View settings");
+            if (viewSettings)
             {
                 drawViewSettings();
                 ImGui::EndCombo();

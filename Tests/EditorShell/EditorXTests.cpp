@@ -200,7 +200,18 @@ TEST_F(EditorThroughX, HierarchySceneViewSearchAndRowMenuTakeThePointer)
     EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Popup"); }))
         << describe(editor.ui());
     editor.screenshotNamed("x-row-menu");
-    editor.key("Escape");
+    // A click beside the menu closes it.
+    const ScreenRect hierarchy = editor.ui().window("Hierarchy");
+    editor.click(ImVec2(hierarchy.centre().x, float(hierarchy.y + hierarchy.height - 20)));
+
+    // The scene toolbar's "Camera settings" opens its panel.
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Popup"); }));
+    const ScreenRect cameraSettings = editor.ui().item("Scene/Camera settings");
+    ASSERT_TRUE(cameraSettings.valid()) << describe(editor.ui());
+    editor.click(cameraSettings.centre());
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
+        << describe(editor.ui());
+    editor.screenshotNamed("x-camera-settings");
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }
 

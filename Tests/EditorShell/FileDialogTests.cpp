@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <SDL.h>
 #include <imgui_internal.h>
 
 #include "EditorUiHarness.h"
@@ -119,4 +120,47 @@ TEST_F(Dialog, CancelFinishesWithoutChoiceAndModalWithoutPresenterCancels)
     EXPECT_FALSE(dialog.result().chosen);
     GX::FileDialog::presentFrame = nullptr;
     EXPECT_FALSE(GX::FileDialog::runModal(request(platform::FileDialogKind::Folder)).chosen);
+}
+
+// A press and its release that reach the dialog's loop between two of its
+// frames still click: the button goes up a frame later.
+TEST_F(Dialog, APressAndReleaseBetweenTwoFramesStillClick)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    int clicks = 0;
+    auto draw = [&] {
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(200, 100));
+        ImGui::Begin("Click", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoSavedSettings);
+        ImGui::SetCursorPos(ImVec2(10, 10));
+        clicks += ImGui::Button("OK", ImVec2(80, 30));
+        ImGui::End();
+    };
+    auto push = [](Uint32 type, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEMOTION)
+        {
+            event.motion.x = x;
+            event.motion.y = y;
+        }
+        else
+        {
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+        }
+        SDL_PushEvent(&event);
+    };
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    push(SDL_MOUSEMOTION, 40, 25);
+    GX::FileDialog::modalFrame(ui.context(), draw);
+    GX::FileDialog::modalFrame(ui.context(), draw);
+    push(SDL_MOUSEBUTTONDOWN, 40, 25);
+    push(SDL_MOUSEBUTTONUP, 40, 25);
+    for (int frame = 0; frame < 3; ++frame)
+        GX::FileDialog::modalFrame(ui.context(), draw);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(ImGui::GetIO().MouseDown[0]) << "released after the click";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
