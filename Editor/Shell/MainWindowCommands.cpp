@@ -138,6 +138,9 @@ namespace GX
             copyTransforms.push_back(copy->getTransform());
             scan.scan(object, false);
         }
+        // Nothing selected (or nothing that copies): no step and no change to the scene.
+        if (copies.empty())
+            return;
         if (hierarchyWindow && hierarchyWindow->treeView)
             hierarchyWindow->insertNodes(copyTransforms);
         Gizmo* gizmo = selectionGizmo();

@@ -718,6 +718,16 @@ TEST_F(ObjectCommandTest, BrushEntriesOfAddComponentAddCubesWithOrWithoutAStep)
 
 TEST_F(ObjectCommandTest, DuplicatedSiblingsAreSelectedCopiesUnderTheSameParent)
 {
+    // Nothing selected: no step, the scene unmodified.
+    make("Alone");
+    refreshTree();
+    select({});
+    const std::size_t objects = GX::Engine::getSingleton()->getGameObjects().size();
+    window->onDuplicate();
+    EXPECT_TRUE(GX::Undo::records.empty());
+    EXPECT_FALSE(window->isSceneModified());
+    EXPECT_EQ(GX::Engine::getSingleton()->getGameObjects().size(), objects);
+
     GX::GameObject* parent = make("Parent");
     GX::GameObject* a = make("A", parent);
     GX::GameObject* b = make("B", parent);
