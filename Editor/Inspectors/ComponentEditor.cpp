@@ -51,7 +51,7 @@ namespace GX
 
     PropGameObject* ComponentEditor::addObjectSlot(const std::string& label, GameObject* shown,
                                                    std::function<void(Property*, GameObject*)> onDrop,
-                                                   std::function<void(Property*)> onClear)
+                                                   std::function<void(Property*)> onClear, Property* group)
     {
         auto* row = new PropGameObject(this, label, shown);
         row->setSupportedFormats({"::GameObject"});
@@ -61,7 +61,10 @@ namespace GX
         });
         if (onClear)
             row->setOnDelete(std::move(onClear));
-        addProperty(row);
+        if (group)
+            group->addChild(row);
+        else
+            addProperty(row);
         return row;
     }
 

@@ -99,10 +99,11 @@ namespace GX
                                 std::function<void(Property*, std::string)> onDrop,
                                 std::function<void(Property*)> onClear);
         // A row showing `shown` that accepts hierarchy nodes ("::GameObject"): a drop calls
-        // onDrop(row, the dropped object or null); Delete calls onClear(row) when given.
+        // onDrop(row, the dropped object or null); Delete calls onClear(row) when given. The row is a
+        // child of `group` when given, else a top-level row.
         PropGameObject* addObjectSlot(const std::string& label, GameObject* shown,
                                       std::function<void(Property*, GameObject*)> onDrop,
-                                      std::function<void(Property*)> onClear = {});
+                                      std::function<void(Property*)> onClear = {}, Property* group = nullptr);
     };
 
     // ---- Shared by every inspector

@@ -43,7 +43,7 @@ namespace GX
 
             {"ConeTwistJoint", "ConeTwistJointEditor", "Inspector/hinge_joint.png", S::None, nullptr, nullptr},
 
-            {"Vehicle", "VehicleEditor", "Inspector/vehicle.png", S::None, nullptr, nullptr},
+            {"Vehicle", "VehicleEditor", "Inspector/vehicle.png", S::None, newVehicleEditor, nullptr},
 
             {"AudioListener", nullptr, "Inspector/audio_listener.png", S::None, nullptr, nullptr},
 

@@ -121,7 +121,10 @@ namespace TestSupport
         {
             ASSERT_NE(combo, nullptr);
             combo->currentIndex = index;
-            combo->onChange(combo, index);
+            if (combo->onChangeText)
+                combo->onChangeText(combo, combo->items[std::size_t(index)]);
+            if (combo->onChange)
+                combo->onChange(combo, index);
             frame();
         }
 
