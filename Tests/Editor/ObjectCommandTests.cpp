@@ -270,6 +270,57 @@ TEST_F(ObjectCommandTest, AChildCreatedUnderAnUndoneParentIsDestroyedWithoutTouc
     EXPECT_EQ(window->hierarchyPanel->treeView->root->children.size(), 1u);
 }
 
+// A B C D E under one parent and at the top: deleting D and B (selected in
+// that order) and undoing puts each back at its place, in the scene and in
+// the hierarchy's rows; redo and undo again keep it.
+TEST_F(ObjectCommandTest, UndoOfADeleteOfSeveralSiblingsRestoresTheirOrder)
+{
+    for (const bool underParent : {true, false})
+    {
+        SCOPED_TRACE(underParent ? "under a parent" : "at the top");
+        GX::GameObject* parent = underParent ? make("Parent") : nullptr;
+        std::vector<GX::GameObject*> objects;
+        for (const char* name : {"A", "B", "C", "D", "E"})
+            objects.push_back(make(name, parent));
+        refreshTree();
+        auto order = [&] {
+            std::string text;
+            const std::vector<GX::Transform*> list =
+                underParent ? parent->getTransform()->getChildren() : roots();
+            for (GX::Transform* t : list)
+                if (t->getGameObject()->getName().size() == 1)
+                    text += t->getGameObject()->getName();
+            return text;
+        };
+        auto rowOrder = [&] {
+            std::string text;
+            GX::TreeNode* holder = underParent ? node(parent) : window->hierarchyPanel->treeView->root;
+            for (GX::TreeNode* row : holder->children)
+                if (row->visible && row->name.size() == 1)
+                    text += row->name;
+            return text;
+        };
+        ASSERT_EQ(order(), "ABCDE");
+        select({objects[3], objects[1]});
+        view->focused = true;
+        window->onDelete();
+        EXPECT_EQ(order(), "ACE");
+        EXPECT_EQ(rowOrder(), "ACE");
+        window->onUndo();
+        EXPECT_EQ(order(), "ABCDE");
+        EXPECT_EQ(rowOrder(), "ABCDE");
+        const int first = objects[0]->getTransform()->getSiblingIndex();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(objects[std::size_t(i)]->getTransform()->getSiblingIndex(), first + i);
+        window->onRedo();
+        EXPECT_EQ(order(), "ACE");
+        window->onUndo();
+        EXPECT_EQ(order(), "ABCDE");
+        EXPECT_EQ(rowOrder(), "ABCDE");
+        GX::Undo::clearUndo();
+    }
+}
+
 TEST_F(ObjectCommandTest, DeletingAParentWithItsChildRecordsOnlyTheParent)
 {
     GX::GameObject* left = make("Left");

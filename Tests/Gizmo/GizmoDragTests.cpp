@@ -137,6 +137,48 @@ TEST_F(GizmoDrag, LeftCtrlInvertsSnapping)
     }
 }
 
+// Each plane handle, dragged with snapping on, moves the object along its two
+// axes only, each by whole snap steps from where it started.
+TEST_F(GizmoDrag, EachPlaneHandleMovesItsTwoAxesInSnapSteps)
+{
+    struct Case
+    {
+        gizmo::Handle handle;
+        int fixedAxis;
+    };
+    const Case cases[] = {{gizmo::Handle::PlaneYZ, 0}, {gizmo::Handle::PlaneZX, 1}, {gizmo::Handle::PlaneXY, 2}};
+    gizmo->snapEnabled = true;
+    gizmo->translateSnap = 0.5f;
+    // Off the camera's axis, so that no plane lies edge-on.
+    const glm::vec3 start(3.1f, -3.7f, 6.3f);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.handle));
+        Transform* object = cube(start);
+        gizmo->selectObjects({object}, nullptr, false);
+        frames.frame(sceneView());
+        const glm::vec2 at = handlePixel(c.handle, gizmo::TRANSLATE);
+        ASSERT_GE(at.x, 0.0f) << "the plane handle is drawn";
+        frames.drag(at, at + glm::vec2(63.0f, -41.0f), 8, sceneView());
+        frames.frame();
+        const glm::vec3 moved = object->getPosition() - start;
+        EXPECT_EQ(object->getPosition()[c.fixedAxis], start[c.fixedAxis]) << "the plane's normal axis stays";
+        float total = 0.0f;
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (axis == c.fixedAxis)
+                continue;
+            const float steps = moved[axis] / 0.5f;
+            EXPECT_NEAR(steps, std::round(steps), 1e-3f) << "axis " << axis << " moved " << moved[axis];
+            total += std::abs(moved[axis]);
+        }
+        EXPECT_GE(total, 0.5f) << "the drag moved the object";
+        EXPECT_EQ(starts, ends);
+        gizmo->clearSelection();
+        delete object->getGameObject();
+    }
+}
+
 TEST_F(GizmoDrag, AHandlePressThatDoesNotMoveFourPixelsPicksInstead)
 {
     Transform* a = cube({0, 0, 12}, 0.5f);
