@@ -450,6 +450,8 @@ namespace GX
         bool scriptsCompiling = false;
         bool skipNextRestore = true;
         int undoPositionAtLastSave = -1;
+        // The serial of the record at that position (Undo::currentSerial).
+        std::uint64_t undoSerialAtLastSave = 0;
         glm::vec3 cameraFlightTarget = glm::vec3(0.0f);
         bool cameraFlightActive = false;
         // The in-editor play flag (commands that change the scene are refused while set); isPlaying.

@@ -134,7 +134,7 @@ namespace GX
 
     bool MainWindow::isSceneModified() const
     {
-        return Undo::position != undoPositionAtLastSave;
+        return Undo::position != undoPositionAtLastSave || Undo::currentSerial() != undoSerialAtLastSave;
     }
 
     void MainWindow::showError(const std::string& text, const std::string& caption)
@@ -179,6 +179,7 @@ namespace GX
             return;
         Undo::clearUndo();
         undoPositionAtLastSave = Undo::position;
+        undoSerialAtLastSave = Undo::currentSerial();
         sceneName.clear();
         scenePath.clear();
         updateWindowTitle();
@@ -219,6 +220,7 @@ namespace GX
         call(hooks.releasePrefabPreview);
         Undo::clearUndo();
         undoPositionAtLastSave = Undo::position;
+        undoSerialAtLastSave = Undo::currentSerial();
         clearInspector();
         clearSceneSelections();
         clearHierarchy();
@@ -268,6 +270,7 @@ namespace GX
             return false;
         }
         undoPositionAtLastSave = Undo::position;
+        undoSerialAtLastSave = Undo::currentSerial();
         sceneName = IO::getFileName(path);
         scenePath = path;
         updateWindowTitle();

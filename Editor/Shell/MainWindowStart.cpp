@@ -171,6 +171,7 @@ namespace GX
             Debug::log("Preparing empty scene...");
             Undo::clearUndo();
             undoPositionAtLastSave = Undo::position;
+            undoSerialAtLastSave = Undo::currentSerial();
             onSceneNew();
             refreshHierarchy();
         }

@@ -92,8 +92,10 @@ namespace GX
         }
         destroyedObjects.clear();
 
+        static std::uint64_t lastSerial = 0;
         UndoData* record = new UndoData();
         record->name = std::move(name);
+        record->serial = ++lastSerial;
         records.push_back(record);
         position = int(records.size()) - 1;
         if (onChanged)
@@ -120,6 +122,13 @@ namespace GX
         records.clear();
         destroyedObjects.clear();
         position = -1;
+    }
+
+    std::uint64_t Undo::currentSerial()
+    {
+        if (position < 0 || position >= int(records.size()) || !records[std::size_t(position)])
+            return 0;
+        return records[std::size_t(position)]->serial;
     }
 
     bool Undo::isUndoInvalid(UndoData* record)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -36,6 +37,8 @@ namespace GX
         std::map<void*, std::vector<glm::vec2>> vec2ListData;
         std::map<void*, std::vector<float>> floatListData;
         std::map<void*, std::vector<bool>> boolListData;
+        // The record's number in the history, never given twice in a process (0: none).
+        std::uint64_t serial = 0;
 
         // Runs the discard action when the record lies in the redo branch of the history.
         ~UndoData();
@@ -65,6 +68,9 @@ namespace GX
         static void clearUndo();
         // Whether the record is null or references an object marked destroyed.
         static bool isUndoInvalid(UndoData* record);
+        // The serial of the record at the position; 0 at position -1. With the position it tells whether the history
+        // is where it was (a new record made after undoing may take the old one's place).
+        static std::uint64_t currentSerial();
         // Steps back over invalid records and runs the undo action of the first valid one; false when none ran.
         static bool undo();
         // Steps forward to the next valid record and runs its redo action; false when none ran.

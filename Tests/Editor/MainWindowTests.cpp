@@ -632,3 +632,35 @@ TEST_F(MainWindowTest, SceneViewSettingsGoThroughTheEditorSettings)
     EXPECT_EQ(s.selectionOutlineColor.getValue(), glm::vec4(1.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_FALSE(s.showGrid);
 }
+
+// The title's "*" follows whether the scene differs from its file through
+// twenty undos and redos, and through a new change made after undoing below
+// the saved step (the list then holds as many steps as at the save).
+TEST_F(MainWindowTest, TitleStaysModifiedWhileTheSceneDiffersFromItsFile)
+{
+    GX::MainWindow& w = *window;
+    w.onSceneNew();
+    for (int i = 0; i < 25; ++i)
+        change("Step " + std::to_string(i));
+    GX::Engine::getSingleton()->createGameObject()->setName("Box");
+    choice = assets + "Scenes/Long";
+    ASSERT_TRUE(w.onSceneSaveAs());
+    EXPECT_FALSE(w.isSceneModified());
+    for (int i = 0; i < 20; ++i)
+    {
+        w.onUndo();
+        EXPECT_NE(w.title.find(" *"), std::string::npos) << "undo " << i;
+    }
+    for (int i = 0; i < 20; ++i)
+    {
+        EXPECT_NE(w.title.find(" *"), std::string::npos) << "redo " << i;
+        w.onRedo();
+    }
+    EXPECT_EQ(w.title.find(" *"), std::string::npos) << "back at the saved step";
+
+    // Undo below the saved step, then a new change: as many steps as at the save, yet not the saved scene.
+    w.onUndo();
+    change("Another");
+    EXPECT_TRUE(w.isSceneModified());
+    EXPECT_NE(w.title.find(" *"), std::string::npos);
+}
