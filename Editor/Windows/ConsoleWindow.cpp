@@ -12,10 +12,12 @@
 #include "Core/Charset.h"
 #include "Core/Debug.h"
 #include "Layout/PanelLayout.h"
+#include "Windows/PanelTabMark.h"
 #include "Scripting/APIManager.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
 #include "UI/ImGuiWidgets.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -52,7 +54,10 @@ namespace GX
         }
 
         // A toolbar button with its icon; without one, the same button with its label alone in the tint.
-        bool toolbarButton(Texture* icon, const std::string& label, const char* id, const ImVec4& tint)
+        // Marked for the interface report as "Console/" + id.
+        bool toolbarButton(Texture* icon, const std::string& label, const char* id, const ImVec4& tint);
+
+        bool drawToolbarButton(Texture* icon, const std::string& label, const char* id, const ImVec4& tint)
         {
             if (icon)
                 return ImGui::ImageButtonWithText(textureId(icon), label.c_str(), ImVec2(16.0f, 16.0f),
@@ -63,6 +68,14 @@ namespace GX
                                                             ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f), ImVec2(-1.0f, -1.0f),
                                                             ImVec4(0.0f, 0.0f, 0.0f, 0.0f), ImVec4(0.0f, 0.0f, 0.0f, 0.0f), id);
             ImGui::PopStyleColor();
+            return pressed;
+        }
+
+        bool toolbarButton(Texture* icon, const std::string& label, const char* id, const ImVec4& tint)
+        {
+            const bool pressed = drawToolbarButton(icon, label, id, tint);
+            if (UiReport::enabled())
+                UiReport::markItem(std::string("Console/") + id);
             return pressed;
         }
 
@@ -223,6 +236,7 @@ namespace GX
             drawContent();
         }
         layout.end();
+        markPanelTab("Console");
         ImGui::PopStyleVar();
     }
 

@@ -13,12 +13,14 @@
 #include "Core/GameObject.h"
 #include "Core/InputManager.h"
 #include "Layout/PanelLayout.h"
+#include "Windows/PanelTabMark.h"
 #include "Renderer/Camera.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
 #include "Scripting/APIManager.h"
 #include "Shell/MainWindow.h"
 #include "UI/Canvas.h"
+#include "Windows/SceneWindow.h"
 
 namespace GX
 {
@@ -99,10 +101,11 @@ namespace GX
             {
                 if (renderTexture && gfx::isValid(renderTexture->colorHandle))
                 {
-                    const gfx::Caps* caps = gfx::getCaps();
-                    const float f = caps && caps->originBottomLeft ? 1.0f : 0.0f;
-                    ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), area, ImVec2(0.0f, f),
-                                 ImVec2(1.0f, 1.0f - f));
+                    // The game cameras' picture lies as the camera viewport's does.
+                    glm::vec2 uv0, uv1;
+                    SceneWindow::pictureUvs(false, uv0, uv1);
+                    ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), area, ImVec2(uv0.x, uv0.y),
+                                 ImVec2(uv1.x, uv1.y));
                 }
                 const ImVec2 after = ImGui::GetCursorPos();
                 for (Canvas* canvas : Renderer::canvases)
@@ -132,6 +135,7 @@ namespace GX
             }
         }
         layout.end();
+        markPanelTab("Game");
 
         const ImGuiIO& io = ImGui::GetIO();
         if (inPlay && !io.WantCaptureKeyboard && !io.WantTextInput && InputManager::getKeyDown(SDL_SCANCODE_F5))

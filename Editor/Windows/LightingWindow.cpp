@@ -16,6 +16,7 @@
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Layout/PanelLayout.h"
+#include "Windows/PanelTabMark.h"
 #include "Lightmapping/BakeProgress.h"
 #include "Lightmapping/LightmapBaker.h"
 #include "Renderer/Environment.h"
@@ -295,6 +296,7 @@ namespace GX
         if (layout.begin("Lighting", &open, ImGuiWindowFlags_NoCollapse))
             drawRows();
         layout.end();
+        markPanelTab("Lighting");
     }
 
     void LightingWindow::drawSkyMaterialRow()

@@ -13,6 +13,7 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Layout/PanelLayout.h"
+#include "Windows/PanelTabMark.h"
 #include "Navigation/NavigationManager.h"
 #include "Renderer/BuiltinUniform.h"
 #include "Renderer/Renderer.h"
@@ -151,6 +152,7 @@ namespace GX
             }
         }
         layout.end();
+        markPanelTab("Navigation");
     }
 
     void NavigationWindow::clearNavMesh()

@@ -1,0 +1,150 @@
+// The tool windows in the real Editor on a copy of the Showcase sample under
+// an X server of its own, driven through the X server's pointer and keys:
+// the console colouring the compiler's lines, the lighting and navigation
+// panels editing and building, and the game panel during play. The
+// screenshots stay in <temp>/norva-editor-x-shots/.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "XSession.h"
+
+namespace fs = std::filesystem;
+using testsupport::EditorSession;
+using testsupport::ScreenRect;
+using testsupport::UiSnapshot;
+
+namespace
+{
+    // Pixels of the rectangle that are a saturated red (the console's error lines).
+    int redPixels(const NorvaEditorTest::Image& image, const ScreenRect& rect)
+    {
+        int count = 0;
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
+            {
+                const ImVec4 c = image.at(x, y);
+                count += c.x > 0.8f && c.y < 0.2f && c.z < 0.2f;
+            }
+        return count;
+    }
+
+    // How much bluer than red the rectangle is on average (the sample's sky is blue, its floor warm).
+    float blueness(const NorvaEditorTest::Image& image, const ScreenRect& rect)
+    {
+        double sum = 0;
+        int count = 0;
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
+            {
+                const ImVec4 c = image.at(x, y);
+                sum += c.z - c.x;
+                ++count;
+            }
+        return count ? float(sum / count) : 0.0f;
+    }
+
+    // Distinct colours in the rectangle (a rendered picture has many, a flat panel few).
+    int distinctColours(const NorvaEditorTest::Image& image, const ScreenRect& rect)
+    {
+        std::vector<std::uint32_t> seen;
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); y += 2)
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); x += 2)
+            {
+                const std::uint8_t* p = &image.rgba[(std::size_t(y) * image.width + std::size_t(x)) * 4];
+                seen.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+            }
+        std::sort(seen.begin(), seen.end());
+        return int(std::unique(seen.begin(), seen.end()) - seen.begin());
+    }
+
+    class ToolWindowsThroughX : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!editor.open(NORVA_EDITOR_PROGRAM, std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
+            {
+                if (editor.error().find("not installed") != std::string::npos)
+                    GTEST_SKIP() << editor.error();
+                FAIL() << editor.error();
+            }
+        }
+
+        // Clicks the marked item once it is reported.
+        void clickItem(const std::string& name)
+        {
+            ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return s.item(name).valid(); })) << name;
+            editor.click(editor.ui().item(name).centre());
+        }
+
+        EditorSession editor;
+    };
+}
+
+TEST_F(ToolWindowsThroughX, ConsoleLightingNavigationAndGamePanelsThroughThePointer)
+{
+    // A script with an undeclared name, compiled from the console's toolbar.
+    const fs::path script = editor.projectFolder() / "Assets" / "Broken.cs";
+    std::ofstream(script) << "using NorvaEngine;\npublic class Broken : MonoBehaviour\n{\n"
+                             "    void Start() { int x = undeclaredName; }\n}\n";
+    editor.waitFrames(3);
+    clickItem("Console/##compile_scripts");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Console/##console_errors").valid(); },
+                               std::chrono::seconds(60)));
+    ASSERT_TRUE(editor.waitForOutput("C# compilation failed", std::chrono::seconds(90))) << editor.output();
+    UiSnapshot ui = editor.waitFrames(4);
+    const ScreenRect console = ui.window("Console");
+    ASSERT_TRUE(console.valid());
+    NorvaEditorTest::Image shot = editor.screenshotNamed("toolwin-console");
+    EXPECT_GT(redPixels(shot, console), 40) << "the compiler's error line is red";
+
+    // The lighting panel: fog on through its check box is one step (the title shows the change).
+    clickItem("Tab/Lighting");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Lighting/Enable fog").valid(); }));
+    ui = editor.waitFrames(2);
+    const ScreenRect fog = ui.item("Lighting/Enable fog");
+    editor.click(ImVec2(float(fog.x + 10), fog.centre().y));
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Lighting/Fog color").valid() ||
+                                                              !s.item("Lighting/Fog start distance").valid(); }));
+    ui = editor.waitFrames(3);
+    editor.screenshotNamed("toolwin-lighting");
+    EXPECT_NE(ui.value("title").find(" *"), std::string::npos) << ui.value("title");
+
+    // The navigation panel builds the scene's mesh; the file is listed.
+    clickItem("Tab/Navigation");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Navigation/Build NavMesh").valid(); }));
+    editor.waitFrames(2);
+    editor.screenshotNamed("toolwin-navigation");
+    clickItem("Navigation/Build NavMesh");
+    // The sample has no "Navigation static" object: the build runs and says so.
+    EXPECT_TRUE(editor.waitForOutput("[NavMesh] input data is empty", std::chrono::seconds(60))) << editor.output();
+
+    // Play: the game panel shows the camera's picture; F5 keeps play, Shift+F5 ends it.
+    editor.moveTo(ImVec2(float(ui.window("Scene").x + 40), float(ui.window("Scene").y + 80)));
+    fs::remove(script);
+    editor.key("F5");
+    editor.waitFrames(10);
+    clickItem("Tab/Game");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window("Game").valid(); }, std::chrono::seconds(60)))
+        << editor.output();
+    ui = editor.waitFrames(8);
+    shot = editor.screenshotNamed("toolwin-game");
+    const ScreenRect game = ui.window("Game");
+    EXPECT_GT(distinctColours(shot, ScreenRect{game.x + 4, game.y + 26, game.width - 8, game.height - 30}), 40)
+        << "the camera's picture fills the panel";
+    const int band = game.height / 6;
+    EXPECT_GT(blueness(shot, ScreenRect{game.x + 4, game.y + 26, game.width - 8, band}),
+              blueness(shot, ScreenRect{game.x + 4, game.y + game.height - band - 4, game.width - 8, band}) + 0.1f)
+        << "upright: the sky at the top";
+    editor.key("F5");
+    ui = editor.waitFrames(4);
+    EXPECT_TRUE(ui.window("Game").valid()) << "F5 alone keeps play";
+    editor.key("shift+F5");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.window("Game").valid(); },
+                               std::chrono::seconds(60)))
+        << "leaving play closes the panel";
+}
