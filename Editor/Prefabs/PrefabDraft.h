@@ -100,6 +100,8 @@ namespace GX
 
         // The hierarchy pane: "Add child", "Delete" and the tree of rows (call inside a window).
         void drawTree();
+        // The draft inspector's body: header, save and discard, the selected object's rows, "Add component".
+        void drawInspector();
 
     private:
         struct TreeIndex;

@@ -14,7 +14,11 @@
 #include "Core/IO.h"
 #include "Prefabs/PrefabDraft.h"
 #include "Serialization/BinarySerializer.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/PropertyEditor.h"
+
+#include <imgui.h>
 
 namespace GX
 {
@@ -187,7 +191,98 @@ namespace GX
         if (!current)
             return;
         current->open = false;
+        InspectorWindow* inspector = InspectorWindow::singleton;
+        if (inspector && inspector->editor && inspector->editor->name == inspectorName)
+        {
+            inspector->saveState();
+            inspector->editor.reset();
+            inspector->loadState();
+        }
         current.reset();
+    }
+
+    bool PrefabEditorWindow::isFocused()
+    {
+        if (!current)
+            return false;
+        if (current->windowFocused)
+            return true;
+        const InspectorWindow* inspector = InspectorWindow::singleton;
+        return inspector && inspector->hovered && inspector->editor && inspector->editor->name == inspectorName;
+    }
+
+    void PrefabEditorWindow::update()
+    {
+        // A copy keeps the draft alive for the whole frame, whatever its buttons do.
+        std::shared_ptr<Draft> draft = current;
+        if (!draft)
+            return;
+        ImGui::SetNextWindowSize(ImVec2(850.0f, 550.0f), ImGuiCond_FirstUseEver);
+        if (draft->focusRequest)
+        {
+            ImGui::SetNextWindowFocus();
+            draft->focusRequest = false;
+        }
+        const std::string title = "Prefab: " + draft->path + (draft->isDirty() ? " *" : "") + "###PrefabEditor";
+        bool keepOpen = true;
+        const bool shown = ImGui::Begin(title.c_str(), &keepOpen, ImGuiWindowFlags_NoCollapse);
+        const bool wasFocused = draft->windowFocused;
+        draft->windowFocused = shown && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
+        const InspectorWindow* inspector = InspectorWindow::singleton;
+        const bool inspectorShowsDraft =
+            inspector && inspector->editor && inspector->editor->name == inspectorName;
+        if (draft->windowFocused && !wasFocused && !inspectorShowsDraft)
+            draft->attachRequest = true;
+        if (shown)
+        {
+            if (ImGui::Button("Save prefab"))
+                saveDraft(*draft);
+            ImGui::SameLine(0, -1);
+            if (ImGui::Button("Discard changes"))
+                draft->discard();
+            ImGui::SameLine(0, -1);
+            if (ImGui::Button("Undo"))
+                draft->stepHistory(-1);
+            ImGui::SameLine(0, -1);
+            if (ImGui::Button("Redo"))
+                draft->stepHistory(1);
+            ImGui::SameLine(0, -1);
+            if (ImGui::Button("Frame prefab"))
+                draft->previewDirty = draft->frameRequest = true;
+            static const char* const modes[] = {"Move", "Rotate", "Scale"};
+            for (uint32_t mode = 0; mode < 3; ++mode)
+            {
+                ImGui::SameLine(0, -1);
+                if (ImGui::RadioButton(modes[mode], draft->gizmoMode == mode))
+                    draft->gizmoMode = mode;
+            }
+            if (!draft->status.empty())
+                ImGui::TextWrapped("%s", draft->status.c_str());
+            ImGui::TextDisabled("Right drag: orbit | Middle drag: pan | Wheel: zoom");
+
+            ImGui::BeginChild("PrefabHierarchy", ImVec2(220.0f, 0.0f), true);
+            draft->drawTree();
+            ImGui::EndChild();
+            ImGui::SameLine(0, -1);
+            ImGui::BeginChild("PrefabPreview", ImVec2(0.0f, 0.0f), true);
+            if (MainWindow::playMode)
+                ImGui::TextDisabled("Prefab preview is paused during Play.");
+            else
+                ImGui::TextDisabled("Mesh/decal preview; scripts, physics and particle simulation are stopped.");
+            ImGui::EndChild();
+
+            if (draft->attachRequest)
+            {
+                draft->attachRequest = false;
+                MainWindow::addDeferredAction([weak = std::weak_ptr<Draft>(draft)] { attachInspector(weak); });
+            }
+        }
+        ImGui::End();
+
+        if (draft->changed && !ImGui::IsAnyItemActive())
+            draft->takeSnapshot();
+        if (!keepOpen && confirmCloseDraft(*draft))
+            closeDraft();
     }
 
     void PrefabEditorWindow::installHooks(EditorPanelHooks& hooks)
@@ -206,5 +301,15 @@ namespace GX
             return !draft || confirmCloseDraft(*draft);
         };
         hooks.closeDraft = [] { closeDraft(); };
+        hooks.prefabEditor = [] { update(); };
+        hooks.prefabEditorFocused = [] { return isFocused(); };
+        hooks.releasePrefabPreview = [] {
+            if (std::shared_ptr<Draft> draft = current)
+            {
+                draft->preview.reset();
+                draft->decalTextures.clear();
+                draft->previewDirty = true;
+            }
+        };
     }
 }

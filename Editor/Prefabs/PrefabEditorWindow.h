@@ -25,8 +25,17 @@ namespace GX
         static bool saveDraft(Draft& draft);
         // True when the caller may close or replace the draft: nothing unsaved, "No", or "Yes" and a good save.
         static bool confirmCloseDraft(Draft& draft);
-        // Releases the current draft without asking.
+        // Releases the current draft without asking; the draft inspector leaves the inspector window.
         static void closeDraft();
+        // The prefab window of the current draft: toolbar, hierarchy pane, preview pane; once per frame.
+        static void update();
+        // A draft is current and its window had the focus last frame, or the pointer is over the inspector
+        // while it shows the draft inspector.
+        static bool isFocused();
+        // Puts the draft's inspector in the inspector window (a deferred action of the window).
+        static void attachInspector(const std::weak_ptr<Draft>& draft);
+        // The name the draft inspector goes by in the inspector window.
+        static constexpr const char* inspectorName = "PrefabDraftInspector";
         // Points the main window's prefab entries (open draft, save, history, close question, closing) here.
         static void installHooks(EditorPanelHooks& hooks);
 

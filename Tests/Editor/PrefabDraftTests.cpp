@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <regex>
 
@@ -24,7 +25,9 @@
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
 #include "Prefabs/PrefabDraft.h"
+#include "Inspectors/InspectorWindow.h"
 #include "Prefabs/PrefabEditorWindow.h"
+#include "Widgets/PropertyEditor.h"
 
 namespace
 {
@@ -702,4 +705,150 @@ TEST_F(PrefabPaneTest, DeepSameNamedAndDisabledObjects)
     for (std::size_t at = text.find("Link (disabled)"); at != std::string::npos; at = text.find("Link (disabled)", at + 1))
         ++disabled;
     EXPECT_EQ(disabled, 1u) << text;
+}
+
+// ---- The prefab window and the draft inspector
+
+namespace
+{
+    class PrefabWindowTest : public PrefabFileTest
+    {
+    protected:
+        std::optional<NorvaEditorTest::UiHarness> ui;
+        std::string text;
+
+        void SetUp() override
+        {
+            PrefabFileTest::SetUp();
+            ui.emplace(1200, 900);
+            GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+        }
+
+        void TearDown() override
+        {
+            GX::PrefabEditorWindow::closeDraft();
+            ui.reset();
+            PrefabFileTest::TearDown();
+        }
+
+        GX::InspectorWindow& inspector() { return *GX::InspectorWindow::singleton; }
+
+        // One frame of the prefab window and the inspector's editor, with the inspector's text.
+        NorvaEditorTest::Draw draw()
+        {
+            return [this] {
+                GX::PrefabEditorWindow::update();
+                ImGui::SetNextWindowPos(ImVec2(860, 0));
+                ImGui::SetNextWindowSize(ImVec2(340, 900));
+                ImGui::Begin("InspectorStandIn");
+                ImGui::LogToBuffer(0);
+                if (inspector().editor)
+                    inspector().editor->update();
+                text = GImGui->LogBuffer.c_str();
+                ImGui::LogFinish();
+                ImGui::End();
+            };
+        }
+        void frame() { ui->frame(draw()); }
+    };
+}
+
+TEST_F(PrefabWindowTest, TheWindowAttachesTheDraftInspectorWithTheSelectedObjectsRows)
+{
+    auto draft = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(draft, nullptr);
+    frame();
+    frame();
+    EXPECT_NE(ImGui::FindWindowByName("Prefab: Prefabs/Crate.prefab###PrefabEditor"), nullptr);
+    ASSERT_NE(inspector().editor, nullptr) << "attached after the frame";
+    EXPECT_EQ(inspector().editor->name, "PrefabDraftInspector");
+    EXPECT_NE(text.find("Prefab: Prefabs/Crate.prefab"), std::string::npos) << text;
+    EXPECT_NE(text.find("Crate"), std::string::npos);
+    EXPECT_NE(text.find("Untagged"), std::string::npos);
+    EXPECT_NE(text.find("Changes affect this prefab after Save."), std::string::npos);
+    // The root shows world values.
+    EXPECT_NE(text.find("1.000"), std::string::npos);
+
+    // A tag past the list shows "Unknown (7)"; a child's transform rows are local values.
+    draft->scene.gameObjects[1].tag = 7;
+    draft->selectedIndex = 1;
+    frame();
+    EXPECT_NE(text.find("Unknown (7)"), std::string::npos) << text;
+    EXPECT_NE(text.find("{ 0.000 } { 1.000 } { 0.000 } Position"), std::string::npos) << "the lid sits one above the crate: " << text;
+
+    // Closing the draft takes its inspector away; a held inspector would read "Prefab editor closed.".
+    GX::PrefabEditorWindow::closeDraft();
+    EXPECT_EQ(inspector().editor, nullptr);
+}
+
+TEST_F(PrefabWindowTest, AddComponentNumbersTheRecordAndOffersOnceKindsOnce)
+{
+    auto draft = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(draft, nullptr);
+    GX::SGameObject& crate = draft->scene.gameObjects[0];
+    crate.boxColliders.resize(2);
+    crate.boxColliders[0].index = 1;
+    crate.boxColliders[1].index = 5;
+    frame();
+    frame();
+    // Open the popup and choose "Light" through the list as a person would.
+    ImGuiWindow* stand = ImGui::FindWindowByName("InspectorStandIn");
+    ASSERT_NE(stand, nullptr);
+    const ImGuiID button = stand->GetID("Add component");
+    // The button moves down as sections are added: found again each time.
+    const auto findButton = [&] {
+        for (float y = 0; y < 900; y += 6)
+        {
+            ui->moveMouse(ImVec2(880, y));
+            frame();
+            if (GImGui->HoveredId == button)
+                return ImVec2(880, y);
+        }
+        return ImVec2(-1, -1);
+    };
+    // The popup's second entry: "Light" while the object has none, then "Camera" (a light is offered once).
+    const auto chooseSecond = [&] {
+        ui->advanceTime(1.0f, draw());
+        const ImVec2 at = findButton();
+        ASSERT_GE(at.x, 0.0f);
+        ui->click(at, draw());
+        frame();
+        frame();
+        ImGuiWindow* popup = GImGui->OpenPopupStack.empty() ? nullptr : GImGui->OpenPopupStack.back().Window;
+        ASSERT_NE(popup, nullptr);
+        const float pitch = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
+        ui->click(ImVec2(popup->Pos.x + 20.0f, popup->Pos.y + ImGui::GetStyle().WindowPadding.y + pitch * 1.5f),
+                  draw());
+    };
+    chooseSecond();
+    ASSERT_EQ(crate.lights.size(), 1u);
+    EXPECT_EQ(crate.lights[0].index, 6) << "one more than the largest number";
+    EXPECT_TRUE(crate.lights[0].enabled);
+    frame();
+    EXPECT_FALSE(draft->changed) << "the window took the snapshot once nothing was active";
+    EXPECT_EQ(draft->history.size(), 2u);
+    chooseSecond();
+    EXPECT_EQ(draft->scene.gameObjects[0].lights.size(), 1u) << "no second light";
+    EXPECT_EQ(draft->scene.gameObjects[0].cameras.size(), 1u);
+    EXPECT_EQ(draft->scene.gameObjects[0].cameras[0].index, 7);
+    frame();
+    draft->stepHistory(-1);
+    EXPECT_TRUE(draft->scene.gameObjects[0].cameras.empty()) << "each addition one undoable edit";
+    EXPECT_EQ(draft->scene.gameObjects[0].lights.size(), 1u);
+}
+
+TEST_F(PrefabWindowTest, TheMainWindowsUndoGoesToTheFocusedDraft)
+{
+    auto draft = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(draft, nullptr);
+    draft->scene.gameObjects[2].name = "Renamed";
+    draft->changed = true;
+    draft->windowFocused = true;
+    EXPECT_TRUE(window->hooks.prefabEditorFocused());
+    window->onUndo();
+    EXPECT_EQ(draft->scene.gameObjects[2].name, "Side");
+    window->onRedo();
+    EXPECT_EQ(draft->scene.gameObjects[2].name, "Renamed");
+    draft->windowFocused = false;
+    EXPECT_FALSE(window->hooks.prefabEditorFocused());
 }
