@@ -197,7 +197,8 @@ namespace GX
     {
         if (!navMeshShown || !navMeshShown())
             return;
-        const std::vector<glm::vec3>& triangles = NavigationManager::getDebugTriangles();
+        const std::vector<glm::vec3>& triangles =
+            triangleSource ? triangleSource() : NavigationManager::getDebugTriangles();
         const int count = int(triangles.size());
         if (count != overlayVertexCount)
         {

@@ -4,6 +4,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
 
 namespace GX
 {
@@ -43,6 +46,8 @@ namespace GX
 
         // The main scene view's "Toggle NavMesh" (default: off).
         std::function<bool()> navMeshShown;
+        // The mesh's triangles, three vertices each (default: NavigationManager::getDebugTriangles).
+        std::function<const std::vector<glm::vec3>&()> triangleSource;
         // Rebuilds the asset tree (default: nothing).
         std::function<void()> reloadAssets;
 
