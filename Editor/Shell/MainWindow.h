@@ -259,6 +259,9 @@ namespace GX
         void addGameObjectUndo(std::vector<GameObject*> objects, std::string description);
         // Detaches the objects and records "Delete object(s)".
         void deleteGameObjectUndo(std::vector<GameObject*> objects);
+        // Frees the objects that only the history's object steps keep (a done deletion's, an undone creation's), before
+        // the history is cleared with its scene: Engine::clear frees only what the scene lists.
+        void releaseDetachedObjects();
         // Records "Add " + type + " component"; nothing for an empty list.
         void addComponentUndo(std::vector<Component*> components);
 

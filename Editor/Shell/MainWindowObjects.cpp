@@ -328,6 +328,19 @@ namespace GX
         record->discardAction = destroyDetached;
     }
 
+    void MainWindow::releaseDetachedObjects()
+    {
+        for (UndoData* record : Undo::records)
+        {
+            if (!record)
+                continue;
+            using Discard = void (*)(UndoData*);
+            const Discard* discard = record->discardAction.target<Discard>();
+            if (discard && *discard == &destroyDetached)
+                destroyDetached(record);
+        }
+    }
+
     namespace
     {
         std::vector<Component*> recordComponents(UndoData* record)

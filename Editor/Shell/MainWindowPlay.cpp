@@ -22,6 +22,7 @@
 #include "Settings/EditorSettings.h"
 #include "Shell/HookCalls.h"
 #include "UI/Utf8.h"
+#include "Widgets/Undo.h"
 #include "Windows/SceneWindow.h"
 #include "Windows/GameWindow.h"
 #include "Windows/ViewportWindow.h"
@@ -189,6 +190,10 @@ namespace GX
             HookCalls::call(hooks.consoleClear);
         isPlaying = true;
         Engine* engine = Engine::getSingleton();
+        // The scene is rebuilt from its file and the history goes with it: what only the history keeps is freed
+        // first, while the scene it refers to still stands.
+        releaseDetachedObjects();
+        Undo::clearUndo();
         engine->clear();
         engine->isRuntime = true;
         APIManager::destroyManagedObjects();
@@ -220,6 +225,10 @@ namespace GX
     {
         isPlaying = false;
         Engine* engine = Engine::getSingleton();
+        // The scene is rebuilt from its file and the history goes with it: what only the history keeps is freed
+        // first, while the scene it refers to still stands.
+        releaseDetachedObjects();
+        Undo::clearUndo();
         engine->clear();
         engine->isRuntime = false;
         Time::timeScale = 1.0f;

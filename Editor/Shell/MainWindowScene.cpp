@@ -177,6 +177,7 @@ namespace GX
         call(hooks.releasePrefabPreview);
         if (playMode || !checkUnsavedChanges())
             return;
+        releaseDetachedObjects();
         Undo::clearUndo();
         undoPositionAtLastSave = Undo::position;
         undoSerialAtLastSave = Undo::currentSerial();
@@ -218,6 +219,7 @@ namespace GX
     void MainWindow::openScene(const std::string& path)
     {
         call(hooks.releasePrefabPreview);
+        releaseDetachedObjects();
         Undo::clearUndo();
         undoPositionAtLastSave = Undo::position;
         undoSerialAtLastSave = Undo::currentSerial();

@@ -321,6 +321,40 @@ TEST_F(ObjectCommandTest, UndoOfADeleteOfSeveralSiblingsRestoresTheirOrder)
     }
 }
 
+namespace
+{
+    // Counts its destructions.
+    class Probe : public GX::Component
+    {
+    public:
+        explicit Probe(int& gone) : gone(gone) {}
+        ~Probe() override { ++gone; }
+        int& gone;
+    };
+}
+
+// An object that a done deletion took out of the scene is owned by the
+// history alone: a new scene frees it (and its child) with the history.
+TEST_F(ObjectCommandTest, ADeletedObjectIsFreedWhenTheHistoryGoesWithItsScene)
+{
+    int gone = 0;
+    GX::GameObject* object = make("Doomed");
+    object->addComponent(new Probe(gone));
+    GX::GameObject* child = make("Child", object);
+    child->addComponent(new Probe(gone));
+    make("Kept");
+    refreshTree();
+    select({object});
+    view->focused = true;
+    window->onDelete();
+    ASSERT_EQ(undoName(), "Delete object(s)");
+    EXPECT_EQ(gone, 0) << "kept for its undo";
+    window->hooks.ask = [](const std::string&, const std::string&) { return GX::DialogAnswer::No; };
+    window->onSceneNew();
+    EXPECT_EQ(gone, 2);
+    EXPECT_TRUE(GX::Undo::records.empty());
+}
+
 TEST_F(ObjectCommandTest, DeletingAParentWithItsChildRecordsOnlyTheParent)
 {
     GX::GameObject* left = make("Left");
