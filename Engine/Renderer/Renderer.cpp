@@ -57,6 +57,12 @@ namespace GX
     std::vector<PostRenderCallback> Renderer::postRenderCallbacks;
     std::int32_t Renderer::width = 0;
     std::int32_t Renderer::height = 0;
+    void keepDoubleClicksAtLowFrameRates(ImGuiIO& io)
+    {
+        constexpr float doubleClickTime = 0.30f;
+        io.MouseDoubleClickTime = std::max(doubleClickTime, 2.5f * io.DeltaTime);
+    }
+
     bool Renderer::initialized = false;
     std::vector<RenderCamera*> Renderer::cameras;
     std::vector<Light*> Renderer::lights;
@@ -1187,6 +1193,7 @@ namespace GX
 
         ImGui_ImplGfx_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        keepDoubleClicksAtLowFrameRates(ImGui::GetIO());
         ImGui::NewFrame();
 
         callUICallback();

@@ -16,6 +16,7 @@
 #include "Renderer/RendererEnums.h"
 
 struct SDL_Window;
+struct ImGuiIO;
 
 namespace occlusion
 {
@@ -24,6 +25,10 @@ namespace occlusion
 
 namespace GX
 {
+    // Widens Dear ImGui's double-click time to two and a half frames when frames are slow: the interface sees
+    // each press a frame apart, so at a few frames a second two quick clicks would never be a double click.
+    void keepDoubleClicksAtLowFrameRates(ImGuiIO& io);
+
     class Camera;
     class GameObject;
     class Light;

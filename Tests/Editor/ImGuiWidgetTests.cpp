@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EditorUiHarness.h"
+#include "Renderer/Renderer.h"
 #include "UI/ImGuiWidgets.h"
 
 using NorvaEditorTest::Rect;
@@ -135,4 +136,36 @@ TEST(EngineImGuiWidgets, TwoLineListReportsTheClickedEntryAndItsRemoveButton)
     ui.click(ImVec2(removeLeft + 30.0f, origin.y + 48.0f + 23.0f), watch);
     EXPECT_EQ(removed, std::vector<int>{1});
     EXPECT_EQ(ImGui::twoLineListSelection, 1) << "Remove does not change the selection";
+}
+
+// At a few frames a second two quick clicks land a frame or two apart: still a double click.
+TEST(ImGuiDoubleClick, SlowFramesStillGiveDoubleClicks)
+{
+    NorvaEditorTest::UiHarness ui;
+    ui.setFrameDelta(0.2f);
+    bool doubled = false;
+    const auto draw = [&] {
+        ui.window([&] {
+            ImGui::Button("Target", ImVec2(100, 40));
+            doubled = doubled || (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(0));
+        });
+    };
+    const auto frame = [&] {
+        GX::keepDoubleClicksAtLowFrameRates(ImGui::GetIO());
+        draw();
+    };
+    ui.moveMouse(ImVec2(20, 20));
+    ui.frame(frame);
+    ui.pressButton(0);
+    ui.frame(frame);
+    ui.releaseButton(0);
+    ui.frame(frame);
+    ui.pressButton(0);
+    ui.frame(frame);
+    EXPECT_TRUE(doubled) << "presses 0.4 s apart at 5 frames a second";
+    EXPECT_FLOAT_EQ(ImGui::GetIO().MouseDoubleClickTime, 0.5f);
+
+    ui.setFrameDelta(1.0f / 60.0f);
+    ui.frame(frame);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().MouseDoubleClickTime, 0.3f) << "fast frames keep the usual time";
 }
