@@ -481,3 +481,27 @@ TEST_F(BakeCommandTest, TheButtonQueuesTheBakeOutsideTheFrame)
     ui.frame(d);
     EXPECT_EQ(bakes, 1);
 }
+
+TEST_F(LightingWindowTest, BakeSettingsComeFromTheEditorSettingsAndGoBack)
+{
+    GX::EditorSettings s;
+    s.bakedGI = false;
+    s.bakedGIBounces = 4;
+    s.bakedGIIntensity = 2.25f;
+    s.bakedGIQuality = 3;
+    s.defaultLightmapSize = 1024;
+    GX::LightingWindow::readBakeSettings(s);
+    EXPECT_FALSE(GX::LightmapBaker::giEnabled);
+    EXPECT_EQ(GX::LightmapBaker::giBounces, 4);
+    EXPECT_EQ(GX::LightmapBaker::giIntensity, 2.25f);
+    EXPECT_EQ(GX::LightmapBaker::giQuality, 3);
+    EXPECT_EQ(GX::LightmapBaker::defaultLightmapSize, 1024);
+    lighting->onChangeGIBounces(4, 2);
+    lighting->onChangeLightmapSize(1024, 64);
+    // At exit the main window writes them back before it saves.
+    window->writePanelsIntoSettings();
+    EXPECT_EQ(window->settings->bakedGIBounces, 2);
+    EXPECT_EQ(window->settings->defaultLightmapSize, 64);
+    EXPECT_FALSE(window->settings->bakedGI);
+    EXPECT_EQ(window->settings->bakedGIIntensity, 2.25f);
+}

@@ -148,3 +148,30 @@ TEST_F(ToolWindowsThroughX, ConsoleLightingNavigationAndGamePanelsThroughThePoin
                                std::chrono::seconds(60)))
         << "leaving play closes the panel";
 }
+
+// "Bake lighting" runs the baker on the open scene after the frame, with its own progress window, and the
+// outcome reaches the log; the Editor draws on afterwards.
+TEST_F(ToolWindowsThroughX, BakeLightingRunsTheBakerAndTheEditorGoesOn)
+{
+    editor.waitFrames(3);
+    clickItem("Tab/Lighting");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Lighting/Bake lighting").valid(); }));
+    // The panel is taller than its place: the wheel (X buttons 5) scrolls to the button.
+    UiSnapshot shown = editor.waitFrames(3);
+    const ScreenRect panel = shown.window("Lighting");
+    for (int i = 0; i < 12 && shown.item("Lighting/Bake lighting").y + 20 > panel.y + panel.height; ++i)
+    {
+        editor.click(ImVec2(float(panel.x + panel.width / 2), float(panel.y + panel.height / 2)), 5);
+        shown = editor.waitFrames(2);
+    }
+    clickItem("Lighting/Bake lighting");
+    const bool started = editor.waitForOutput("Lighting bake report", std::chrono::seconds(60));
+    editor.screenshotNamed("toolwin-bake");
+    ASSERT_TRUE(started) << editor.output();
+    const bool ended = editor.waitForOutput("Lighting bake completed.", std::chrono::seconds(240)) ||
+                       editor.output().find("Lighting bake failed: ") != std::string::npos;
+    EXPECT_TRUE(ended) << editor.output();
+    const UiSnapshot ui = editor.waitFrames(3);
+    editor.screenshotNamed("toolwin-after-bake");
+    EXPECT_TRUE(ui.item("Lighting/Bake lighting").valid());
+}
