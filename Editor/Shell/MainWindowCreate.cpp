@@ -124,7 +124,10 @@ namespace GX
 
         if (auto* added = dynamic_cast<MeshRenderer*>(object->getComponent("MeshRenderer")))
         {
-            added->setSharedMaterial(0, Renderer::defaultMaterial);
+            // The Editor's default material: the standard deferred shader (the renderer's plain default draws
+            // the missing-material colour).
+            added->setSharedMaterial(0, Renderer::defaultDeferredMaterial ? Renderer::defaultDeferredMaterial
+                                                                          : Renderer::defaultMaterial);
             added->dropMaterial(0);
         }
 

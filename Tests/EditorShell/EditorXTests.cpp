@@ -246,4 +246,22 @@ TEST_F(EditorThroughX, CameraViewportShowsTheMainCameraUprightAndItsCameraListOp
     EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
         << describe(editor.ui());
     editor.screenshotNamed("x-camera-list");
+    editor.click(list.centre());
+
+    // Create Object > Primitives > Cube: a new cube in the standard material, not the missing-material magenta.
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Combo"); }));
+    editor.click(editor.ui().item("Menu/Create Object").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Menu/Primitives").valid(); }));
+    editor.moveTo(editor.ui().item("Menu/Primitives").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Menu/Cube").valid(); }));
+    const ScreenRect cubeEntry = editor.ui().item("Menu/Cube");
+    // Along the submenu's row first, so the pointer does not cross the entries below.
+    editor.moveTo(ImVec2(float(cubeEntry.x + 4), cubeEntry.centre().y));
+    editor.click(cubeEntry.centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Cube"; }))
+        << describe(editor.ui());
+    ui = editor.waitFrames(4);
+    const NorvaEditorTest::Image created = editor.screenshotNamed("x-new-cube");
+    EXPECT_LT(countColour(created, ui.window("Scene"), Colour{1.0f, 0.0f, 1.0f}, 0.2f), 40)
+        << "no magenta in the scene view";
 }
