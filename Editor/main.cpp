@@ -15,6 +15,7 @@
 #include "Shell/EditorStart.h"
 #include "Shell/FileDialog.h"
 #include "Shell/MainWindow.h"
+#include "Build/SolutionWorker.h"
 #include "Shell/ProjectSelector.h"
 #include "Shell/StartupScreen.h"
 #include "Renderer/RenderTexture.h"
@@ -54,6 +55,12 @@ int main(int argc, char** argv)
     platform::setFileDialogHandler(&GX::FileDialog::runModal);
     // Neither window is destroyed before the process ends: each run's shutdown
     // has already released the engine.
+    // The C# solution and project files for an external IDE; the Editor compiles the scripts when the project loads.
+    GX::ProjectSelector::createSolution = [](const std::string& path, const std::string& name) {
+        const std::string folder = path.empty() || path.back() == '/' ? path : path + "/";
+        GX::SolutionWorker().CreateSolution(folder, name,
+                                            GX::SolutionWorker::scriptEntries(GX::Engine::getSingleton()->assetsPath));
+    };
     auto* selector = new GX::ProjectSelector();
     if (const char* frames = std::getenv("NORVA_EDITOR_QUIT_FRAMES"))
         selector->quitAfterFrames = std::atoi(frames);

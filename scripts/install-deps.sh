@@ -24,7 +24,7 @@ PACKAGES=(
   # scripting
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool
   # audio test clips and real sound data
   ffmpeg alsa-utils sound-theme-freedesktop
 )

@@ -1,6 +1,11 @@
 #include "Shell/MainWindow.h"
 
+#include <algorithm>
+
 #include "Build/DialogCropAnimationClip.h"
+#include "Build/SolutionWorker.h"
+#include "Core/Engine.h"
+#include "Core/IO.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
 #include "Windows/AnimationEditorWindow.h"
@@ -54,6 +59,25 @@ namespace GX
                             assetsPanel->reloadFiles();
                     });
                 });
+            };
+        if (!links.regenerateSolution)
+            links.regenerateSolution = [](const std::vector<std::string>& paths) {
+                std::vector<std::string> sources;
+                for (const std::string& path : paths)
+                {
+                    std::string extension = IO::getFileExtension(path);
+                    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+                    if (extension != "cs")
+                        continue;
+                    std::string entry = "Assets\\" + path;
+                    std::replace(entry.begin(), entry.end(), '/', '\\');
+                    sources.push_back(entry);
+                }
+                // Only in the folder of a project whose assets the browser shows.
+                const Engine& engine = *Engine::getSingleton();
+                if (engine.rootPath.empty() || engine.projectName.empty() || engine.assetsPath != engine.rootPath + "Assets/")
+                    return;
+                SolutionWorker().CreateSolution(engine.rootPath, engine.projectName, sources);
             };
         if (!links.rebuildStaticBatches)
             links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };

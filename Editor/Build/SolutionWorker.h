@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace GX
+{
+    // The project's C# solution and project files for an external IDE, named after the project in its folder:
+    // the ".sln" written once (its project GUID kept on later calls), the ".csproj" rewritten each time with the
+    // script sources and the assemblies found below the assets folder. Lines end in CR LF.
+    class SolutionWorker
+    {
+    public:
+        // The templates (placeholders %ProjectName%, %GUID%, %NorvaEngineDll%, %ExternalDlls%, %SourceFiles%).
+        SolutionWorker(std::string solution = solutionTemplate(), std::string project = projectTemplate());
+
+        // Writes projectFolder (with a trailing "/") + projectName + ".sln" when missing and ".csproj" always; the
+        // sources are the compile entries as given ("Assets\\..."). True when the scripts should be compiled again
+        // in the Debug configuration: the project file was new or referenced the engine, or the Debug assembly
+        // is missing.
+        bool CreateSolution(const std::string& projectFolder, const std::string& projectName,
+                            const std::vector<std::string>& sourceFiles);
+
+        // The compile entries of every ".cs" file below the assets folder: "Assets\\" + its path with backslashes.
+        static std::vector<std::string> scriptEntries(const std::string& assetsFolder);
+        // The value as it goes into the project file: XML-escaped, MSBuild's $ @ % ; ' * ? as %XX.
+        static std::string projectFileText(const std::string& value);
+
+        static std::string solutionTemplate();
+        static std::string projectTemplate();
+
+        std::string solution;
+        std::string project;
+    };
+}
