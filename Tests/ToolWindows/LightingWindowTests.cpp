@@ -30,6 +30,8 @@
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
 #include "ToolWindowMarks.h"
+#include "Widgets/TreeNode.h"
+#include "Widgets/TreeView.h"
 #include "Widgets/Undo.h"
 #include "Windows/LightingWindow.h"
 
@@ -504,4 +506,63 @@ TEST_F(LightingWindowTest, BakeSettingsComeFromTheEditorSettingsAndGoBack)
     EXPECT_EQ(window->settings->defaultLightmapSize, 64);
     EXPECT_FALSE(window->settings->bakedGI);
     EXPECT_EQ(window->settings->bakedGIIntensity, 2.25f);
+}
+
+// A ".material" row dragged from the "Assets" tree onto the sky material button sets the sky (one step);
+// a ".png" row, or a row of another tree, is refused.
+TEST_F(LightingWindowTest, SkyMaterialDropsFromTheAssetsTreeOnly)
+{
+    GX::Environment::skyMaterial = nullptr;
+    GX::Material* made = GX::Material::create(assets, "Sky.material");
+    made->load();
+    made->save();
+    delete made;
+    ASSERT_TRUE(fs::exists(fs::path(assets) / "Sky.material"));
+
+    GX::TreeView tree;
+    tree.name = "Assets";
+    auto row = [&](const std::string& name) {
+        auto* node = new GX::TreeNode(&tree);
+        node->name = name;
+        node->alias = name;
+        node->draggable = true;
+        tree.root->addChild(node);
+        return node;
+    };
+    GX::TreeNode* material = row("Sky.material");
+    GX::TreeNode* image = row("Sky.png");
+    toolwintest::Marks marks;
+    UiHarness ui(900, 1000);
+    auto d = [&] {
+        draw();
+        ImGui::SetNextWindowPos(ImVec2(650, 0));
+        ImGui::SetNextWindowSize(ImVec2(220, 300));
+        ImGui::Begin("AssetsTree");
+        tree.update();
+        ImGui::End();
+    };
+    const testsupport::ScreenRect button = marks.frame(ui, d).item("Lighting/Sky material button");
+    ASSERT_TRUE(button.valid());
+    const std::size_t steps = GX::Undo::records.size();
+    ui.drag(UiHarness::rowLabel(tree, image), button.centre(), 8, d);
+    ui.frames(2, d);
+    EXPECT_EQ(GX::Undo::records.size(), steps) << "a .png is refused";
+    EXPECT_EQ(GX::Environment::skyMaterial, nullptr);
+
+    ui.drag(UiHarness::rowLabel(tree, material), button.centre(), 8, d);
+    ui.frames(2, d);
+    ASSERT_EQ(GX::Undo::records.size(), steps + 1);
+    EXPECT_EQ(lastStep(), "Change sky material");
+    ASSERT_NE(GX::Environment::skyMaterial, nullptr);
+    EXPECT_EQ(GX::Environment::skyMaterial->getName(), "Sky.material");
+
+    // "Clear" beside it.
+    const testsupport::ScreenRect clear = marks.frame(ui, d).item("Lighting/Sky material");
+    ui.click(clear.centre(), d);
+    EXPECT_EQ(lastStep(), "Change skybox material");
+    EXPECT_EQ(GX::Environment::skyMaterial, nullptr);
+    GX::Undo::undo();
+    ASSERT_NE(GX::Environment::skyMaterial, nullptr);
+    EXPECT_EQ(GX::Environment::skyMaterial->getName(), "Sky.material");
+    GX::Environment::skyMaterial = nullptr;
 }
