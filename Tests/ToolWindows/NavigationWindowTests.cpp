@@ -188,3 +188,24 @@ TEST_F(NavigationWindowTest, BuildListsTheFileAndClearFreesMeshQueryAndFile)
     // The agent's next frame reads no freed mesh (ASan builds check it).
     GX::NavigationManager::update(true);
 }
+
+TEST_F(NavigationWindowTest, WithToggleNavMeshOffTheOverlayTouchesNoBuffer)
+{
+    std::vector<glm::vec3> triangles(30, glm::vec3(1.0f));
+    int reads = 0;
+    navigation->triangleSource = [&]() -> const std::vector<glm::vec3>& {
+        ++reads;
+        return triangles;
+    };
+    bool shown = false;
+    navigation->navMeshShown = [&] { return shown; };
+    navigation->renderNavMesh(3);
+    EXPECT_EQ(reads, 0);
+    EXPECT_EQ(navigation->overlayVertexCount, 0);
+    EXPECT_EQ(navigation->overlayVertexBuffer, 0xFFFF);
+    EXPECT_EQ(navigation->overlayUploads, 0);
+    shown = true;
+    navigation->renderNavMesh(3);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(navigation->overlayVertexCount, 30);
+}
