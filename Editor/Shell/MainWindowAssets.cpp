@@ -9,6 +9,7 @@
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
 #include "Windows/AnimationEditorWindow.h"
+#include "Windows/AssetsImport.h"
 #include "Windows/AssetsWindow.h"
 #include "Windows/HierarchyWindow.h"
 
@@ -78,6 +79,11 @@ namespace GX
                 if (engine.rootPath.empty() || engine.projectName.empty() || engine.assetsPath != engine.rootPath + "Assets/")
                     return;
                 SolutionWorker().CreateSolution(engine.rootPath, engine.projectName, sources);
+            };
+        if (!links.importDroppedFiles)
+            links.importDroppedFiles = [this] {
+                if (importDroppedFiles(AssetsWindow::droppedFiles, Engine::getSingleton()->assetsPath) && assetsPanel)
+                    assetsPanel->reloadFiles();
             };
         if (!links.rebuildStaticBatches)
             links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };
