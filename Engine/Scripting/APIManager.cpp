@@ -327,7 +327,9 @@ namespace GX
             logLine(label + " assembly source path: " + path);
             logLine(label + " assembly Mono path: " + utf8);
             logLine(label + " assembly file exists: " + yesNo(IO::fileExists(path)));
-            MonoImageOpenStatus status = MONO_IMAGE_IMAGE_INVALID;
+            // Mono sets the status only when it reads the file: an image it already holds (the engine's, at
+            // every reopen) comes back with the status untouched.
+            MonoImageOpenStatus status = MONO_IMAGE_OK;
             MonoImage* probe = mono_image_open(utf8.c_str(), &status);
             logLine(label + " assembly image status: " + std::to_string(int(status)) + " (" +
                     mono_image_strerror(status) + ")");

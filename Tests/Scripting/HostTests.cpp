@@ -83,6 +83,15 @@ TEST(MonoHost, OpenLibraryLoadsBothAssembliesAndListsTheScriptClasses)
     GX::APIManager::closeLibrary();
     EXPECT_FALSE(GX::APIManager::libraryOpen);
     EXPECT_EQ(GX::APIManager::domain, nullptr);
+
+    // A reopen (Play and Stop do one each) probes the engine's image again: still a success, not an invalid image.
+    LogCapture capture;
+    ASSERT_TRUE(openFixtureLibrary());
+    const std::vector<std::string> again = capture.lines();
+    EXPECT_TRUE(hasLine(again, "Base assembly image status: 0 (success)")) << "reopened";
+    for (const std::string& line : again)
+        EXPECT_EQ(line.find("image status: 3"), std::string::npos) << line;
+    GX::APIManager::closeLibrary();
 }
 
 TEST(MonoHost, MissingGameAssemblyOpensWithoutScriptsOrTwins)
