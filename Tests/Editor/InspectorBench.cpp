@@ -1,7 +1,9 @@
 // The component inspectors over 1 000 selected objects each holding a light,
 // a camera and a script: one frame of the object inspector hosting them, an "Intensity"
 // edit over the lights and its undo, and a script field edit over the
-// scripts beside the same getField + setField calls made directly.
+// scripts beside the same getField + setField calls made directly; and over
+// 1 000 vehicles of four wheels, the frame with every wheel expanded and a
+// wheel edit.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -18,6 +20,8 @@
 #include "Inspectors/InspectorWindow.h"
 #include "Inspectors/LightEditor.h"
 #include "Inspectors/MonoScriptEditor.h"
+#include "Inspectors/VehicleEditor.h"
+#include "Physics/Vehicle.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
 #include "Scripting/MonoScript.h"
@@ -90,9 +94,11 @@ namespace
         GX::MonoScriptEditor scriptEditor;
     };
 
-    // The Inspector panel's object inspector over the 1 000 objects: its rows with the light, camera and script
-    // inspectors hosted, drawn as the panel draws it.
-    void inspectorFrame(benchmark::State& state)
+    // Times one frame of the Inspector panel's object inspector over the objects made by `select` (inside the
+    // main window, which must exist first), drawn as the panel draws it; skipped unless it hosts `minHosted`
+    // inspectors. `select` returns the objects, or an empty list when it cannot make them.
+    template <class Select>
+    void objectInspectorFrame(benchmark::State& state, int minHosted, Select select)
     {
         // The settings file the panel writes at every switch, in a folder removed afterwards.
         struct Folder
@@ -108,21 +114,17 @@ namespace
         GX::MainWindow window;
         window.settings->filePath = (folder.path / "Editor.settings").string();
         NorvaEditorTest::UiHarness ui(1000, 800);
-        {
-            Selection selection;
-            if (selection.script.empty())
-                return state.SkipWithError("scripts not built");
-            std::vector<GX::GameObject*> objects;
-            for (GX::Component* light : selection.lights)
-                objects.push_back(light->getGameObject());
+        select([&](const std::vector<GX::GameObject*>& objects) {
+            if (objects.empty())
+                return state.SkipWithError("objects not made");
             window.inspectorWindow->showObjects(objects);
             GX::PropertyEditor* shown = window.inspectorWindow->editor.get();
             int hosted = 0;
             for (GX::TreeNode* row : shown ? shown->treeView->root->children : std::vector<GX::TreeNode*>())
                 hosted += row->typeName == "PropEditorHost" &&
                           static_cast<GX::PropEditorHost*>(row)->hostedEditor != nullptr;
-            if (hosted < 4)
-                return state.SkipWithError("the object inspector hosts no light, camera and script inspectors");
+            if (hosted < minHosted)
+                return state.SkipWithError("the object inspector hosts fewer inspectors than expected");
             state.counters["hosted"] = hosted;
             auto draw = [&] { ui.window([&] { shown->update(); }); };
             ui.frames(3, draw);
@@ -130,6 +132,77 @@ namespace
                 ui.frame(draw);
             window.inspectorWindow->editor.reset();
             GX::MainWindow::clearDeferredActions();
+        });
+    }
+
+    // The Inspector panel's object inspector over the 1 000 objects: its rows with the light, camera and script
+    // inspectors hosted.
+    void inspectorFrame(benchmark::State& state)
+    {
+        objectInspectorFrame(state, 4, [](const auto& show) {
+            Selection selection;
+            std::vector<GX::GameObject*> objects;
+            if (!selection.script.empty())
+                for (GX::Component* light : selection.lights)
+                    objects.push_back(light->getGameObject());
+            show(objects);
+        });
+    }
+
+    // 1 000 objects each with a vehicle of four wheels.
+    struct Vehicles
+    {
+        Vehicles()
+        {
+            GX::Engine::getSingleton()->isRuntime = false;
+            for (int i = 0; i < objectCount; ++i)
+            {
+                GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+                auto* vehicle = new GX::Vehicle();
+                vehicle->getWheels().resize(4);
+                object->addComponent(vehicle);
+                vehicles.push_back(vehicle);
+                objects.push_back(object);
+            }
+            editor.init(vehicles);
+        }
+        ~Vehicles()
+        {
+            GX::Undo::clearUndo();
+            GX::Engine::getSingleton()->clear();
+        }
+        std::vector<GX::Component*> vehicles;
+        std::vector<GX::GameObject*> objects;
+        GX::VehicleEditor editor;
+    };
+
+    // The object inspector over 1 000 vehicles of four wheels, every wheel group expanded.
+    void vehicleInspectorFrame(benchmark::State& state)
+    {
+        objectInspectorFrame(state, 2, [](const auto& show) {
+            Vehicles selection;
+            show(selection.objects);
+        });
+    }
+
+    // A "Radius" edit under Wheel 2 over the 1 000 vehicles.
+    void wheelRadiusEdit(benchmark::State& state)
+    {
+        Vehicles selection;
+        auto* row = static_cast<GX::PropFloat*>(
+            GX::TreeView::findNodeByPath("Wheels/Wheel 2/Radius", selection.editor.treeView->root));
+        if (!row)
+            return state.SkipWithError("no wheel row");
+        float value = 0.5f;
+        for (auto _ : state)
+        {
+            row->onChange(row, value += 0.01f);
+            if (GX::Undo::records.size() > 256)
+            {
+                state.PauseTiming();
+                GX::Undo::clearUndo();
+                state.ResumeTiming();
+            }
         }
     }
 
@@ -205,7 +278,9 @@ namespace
 }
 
 BENCHMARK(inspectorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(vehicleInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(intensityEdit)->Unit(benchmark::kMicrosecond);
+BENCHMARK(wheelRadiusEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(intensityUndo)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scriptFieldEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(scriptFieldDirect)->Unit(benchmark::kMicrosecond);
