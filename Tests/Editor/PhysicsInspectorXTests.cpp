@@ -1,0 +1,142 @@
+// The rigid body, sphere collider and vehicle inspectors in the real Editor,
+// under an X server of its own, on a copy of the Showcase sample whose cube
+// also carries a rigid body, a sphere collider and a two-wheel vehicle; the
+// wheel groups are opened by clicks through the server's pointer as a person
+// opens them. Checked on the interface report; the screenshots stay in
+// <temp>/norva-editor-x-shots/.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/SComponents.h"
+#include "Serialization/SGameObject.h"
+#include "Serialization/SPhysics.h"
+#include "XSession.h"
+
+namespace fs = std::filesystem;
+using testsupport::EditorSession;
+using testsupport::UiSnapshot;
+
+namespace
+{
+    // The Showcase sample copied to `to`, its "Cube" given a rigid body, a sphere collider and a vehicle of two
+    // wheels after its own components.
+    bool physicsShowcase(const fs::path& to)
+    {
+        fs::remove_all(to);
+        fs::copy(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase", to, fs::copy_options::recursive);
+        const fs::path scene = to / "Assets/Scenes/Showcase.scene";
+        GX::SScene record;
+        {
+            std::ifstream in(scene, std::ios::binary);
+            GX::BinarySerializer().deserialize(in, &record, "Scene");
+        }
+        bool found = false;
+        for (GX::SGameObject& object : record.gameObjects)
+            if (object.name == "Cube")
+            {
+                GX::SRigidBody body;
+                body.mass = 2.5f;
+                body.index = 100;
+                object.rigidBodies.push_back(body);
+                GX::SSphereCollider sphere;
+                sphere.radius = 0.75f;
+                sphere.index = 101;
+                object.sphereColliders.push_back(sphere);
+                GX::SVehicle vehicle;
+                vehicle.index = 102;
+                vehicle.wheels.resize(2);
+                vehicle.wheels[1].radius = 0.35f;
+                object.vehicles.push_back(vehicle);
+                found = true;
+            }
+        std::ofstream out(scene, std::ios::binary | std::ios::trunc);
+        out << GX::BinarySerializer::toBytes(record, "Scene");
+        return found && out.good();
+    }
+
+    class InspectorSession : public EditorSession
+    {
+    public:
+        InspectorSession() : EditorSession(2600, 1500) {}
+        bool widen() { return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}); }
+    };
+}
+
+TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsTheirRowsAndOpensItsWheels)
+{
+    const fs::path source = fs::temp_directory_path() / ("norva-physics-x-" + std::to_string(getpid()));
+    ASSERT_TRUE(physicsShowcase(source));
+    InspectorSession editor;
+    if (!editor.open(NORVA_EDITOR_PROGRAM, source))
+    {
+        fs::remove_all(source);
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    fs::remove_all(source);
+    ASSERT_TRUE(editor.widen());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; }));
+    UiSnapshot ui = editor.waitFrames(3);
+    ASSERT_TRUE(ui.item("Hierarchy/Cube").valid());
+    editor.click(ui.item("Hierarchy/Cube").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Rigidbody").valid(); }))
+        << editor.output();
+    ui = editor.waitFrames(3);
+    for (const char* row : {"Rigidbody", "Static", "Kinematic", "Use own gravity", "Friction", "Bounciness",
+                            "Linear damping", "Angular damping", "Mass", "Freeze Position", "Freeze Rotation",
+                            "SphereCollider", "Is Trigger", "Offset Position"})
+        EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
+    EXPECT_FALSE(ui.item("Inspector/Gravity").valid()) << "the body uses the world's gravity";
+    EXPECT_LT(ui.item("Inspector/Mass").y, ui.item("Inspector/Freeze Position").y);
+    editor.screenshotNamed("inspector-physics-cube");
+
+    // The vehicle's rows lie below the panel's bottom: the mouse wheel over the panel brings them into view.
+    const ImVec2 overPanel = ui.item("Inspector/Mass").centre();
+    for (int notch = 0; notch < 12 && !ui.item("Inspector/Wheel 1").valid(); ++notch)
+    {
+        editor.click(overPanel, 5);
+        ui = editor.waitFrames(2);
+    }
+    ui = editor.waitFrames(3);
+    for (const char* row : {"Vehicle", "Invert forward", "Axis", "Wheels", "Wheel 1"})
+        EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
+    ASSERT_TRUE(ui.item("Inspector/Wheel 1").valid());
+    EXPECT_TRUE(ui.item("Inspector/Is Front Wheel").valid()) << "a new wheel group is open";
+
+    // A click on the arrow of "Wheel 1" closes it, so "Wheel 2" follows right below; another opens it again.
+    const testsupport::ScreenRect first = ui.item("Inspector/Wheel 1");
+    const ImVec2 arrow(float(first.x) + 0.75f * float(first.height), first.centre().y);
+    editor.click(arrow);
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) {
+        const testsupport::ScreenRect second = s.item("Inspector/Wheel 2");
+        return second.valid() && second.y - first.y < 3 * first.height;
+    })) << "Wheel 1 closed";
+    editor.screenshotNamed("inspector-vehicle-wheel-closed");
+    editor.click(arrow);
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) {
+        const testsupport::ScreenRect row = s.item("Inspector/Is Front Wheel");
+        return row.valid() && row.y > first.y;
+    })) << "Wheel 1 open again";
+    ui = editor.waitFrames(3);
+    // Wheel 1's rows down to Wheel 2 into view.
+    for (int notch = 0; notch < 12 && !ui.item("Inspector/Wheel 2").valid(); ++notch)
+    {
+        editor.click(overPanel, 5);
+        ui = editor.waitFrames(2);
+    }
+    ui = editor.waitFrames(3);
+    ASSERT_TRUE(ui.item("Inspector/Wheel 2").valid());
+    for (const char* row : {"Connected object", "Is Front Wheel", "Connection Point", "Width", "Suspension Stiffness",
+                            "Suspension Damping", "Suspension Compression", "Suspension Rest Length"})
+        EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
+    // (Each wheel's rows carry the same labels: the report names the last drawn, so no order across them.)
+    editor.screenshotNamed("inspector-vehicle-wheels");
+    editor.stopProgram();
+}
