@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
 #include "Inspectors/VehicleEditor.h"
 #include "InspectorTestSupport.h"
 #include "Physics/Vehicle.h"
+#include "Widgets/TreeView.h"
 
 namespace
 {
@@ -343,10 +346,30 @@ TEST_F(VehicleInspector, ADroppedHierarchyObjectIsShownAndStoredAndAutoPlacesThe
     auto* slot = row<GX::PropGameObject>("Wheels/Wheel 1/Connected object");
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->gameObject, nullptr) << "no object of that name";
-    ASSERT_TRUE(slot->isSupportedFormat("::GameObject", nullptr));
-    GX::TreeNode dropped(nullptr);
-    dropped.alias = tyre->getUniqueName();
-    slot->onDrop(slot, &dropped);
+
+    // The tyre's hierarchy row dragged onto the slot, both drawn side by side.
+    GX::TreeView hierarchy;
+    hierarchy.name = "Hierarchy";
+    auto* tyreRow = new GX::TreeNode(&hierarchy);
+    tyreRow->name = "Tyre";
+    tyreRow->alias = tyre->getUniqueName();
+    tyreRow->format = "::GameObject";
+    tyreRow->draggable = true;
+    hierarchy.root->addChild(tyreRow);
+    auto drawBoth = [&] {
+        ui->window([&] {
+            ImGui::BeginChild("Hierarchy", ImVec2(200.0f, 0.0f));
+            hierarchy.update();
+            ImGui::EndChild();
+            ImGui::SameLine();
+            ImGui::BeginChild("Inspector", ImVec2(0.0f, 0.0f));
+            current()->update();
+            ImGui::EndChild();
+        });
+    };
+    ui->frames(2, drawBoth);
+    ui->drag(NorvaEditorTest::UiHarness::rowLabel(hierarchy, tyreRow),
+             NorvaEditorTest::UiHarness::rowLabel(*slot->tree, slot), 8, drawBoth);
     EXPECT_EQ(slot->gameObject, tyre) << "shown at once";
     EXPECT_EQ(undoName(), "Change vehicle wheel object");
     EXPECT_EQ(car->getWheels()[0].connectedObjectName, tyre->getUniqueName());
