@@ -1,7 +1,8 @@
 // The rigid body, collider and navigation inspectors: their rows, one step
 // over every selected component through the components' setters, a live
-// body taking each value at once, undo and redo through the main window and
-// edits that survive saving and reopening the scene.
+// body taking each value at once, an obstacle's new box in the tile cache,
+// undo and redo through the main window and edits that survive saving and
+// reopening the scene.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,9 @@
 #include "InspectorTestSupport.h"
 #include "Navigation/NavMeshAgent.h"
 #include "Navigation/NavMeshObstacle.h"
+#include "Navigation/NavigationManager.h"
+#include "PhysicsTestSupport.h"
+#include "Renderer/MeshRenderer.h"
 #include "Physics/PhysicsManager.h"
 #include "Physics/RigidBody.h"
 #include "Physics/SphereCollider.h"
@@ -46,8 +50,10 @@ namespace
         }
         void afterSceneCleared() override
         {
-            if (running)
-                GX::PhysicsManager::shutdown();
+            if (!running)
+                return;
+            GX::NavigationManager::clear();
+            GX::PhysicsManager::shutdown();
         }
 
         // From here on components build their bodies as in a running game.
@@ -434,4 +440,39 @@ TEST_F(PhysicsInspector, OneObstacleSizeFieldWritesTheFirstObstaclesOtherCompone
     GX::NavMeshObstacle* reopened = saveAndReopen<GX::NavMeshObstacle>("B", "NavMeshObstacle");
     ASSERT_NE(reopened, nullptr);
     EXPECT_EQ(reopened->getSize(), glm::vec3(5.0f, 3.0f, 4.0f));
+}
+
+TEST_F(PhysicsInspector, AnObstacleEditIsTakenIntoTheTileCacheByTheObstaclesNextUpdate)
+{
+    runGame();
+    GX::NavigationManager::setScenePath("");
+    GX::NavigationManager::setSettings(GX::NavMeshSettings());
+    GX::NavigationManager::setWorkerCount(0);
+    GX::GameObject* ground = GX::Engine::getSingleton()->createGameObject();
+    ground->setName("Ground");
+    auto* renderer = new GX::MeshRenderer();
+    ground->addComponent(renderer);
+    const std::pair<glm::vec3, glm::vec3> floor(glm::vec3(-10.0f, -0.5f, -10.0f), glm::vec3(10.0f, 0.0f, 10.0f));
+    renderer->setMesh(physicstest::boxesMesh("Ground", {floor}), false);
+    ground->setNavigationStatic(true);
+    GX::NavigationManager::buildNavMesh();
+    ASSERT_NE(GX::NavigationManager::getTileCache(), nullptr);
+
+    GX::NavMeshObstacle* obstacle = withComponent<GX::NavMeshObstacle>("Wall");
+    for (int i = 0; i < 4; ++i)
+        GX::NavigationManager::update(false);
+    const std::uint32_t added = obstacle->getObstacleRef();
+    ASSERT_NE(added, 0u);
+    inspect<GX::NavMeshObstacleEditor>(std::vector<GX::NavMeshObstacle*>{obstacle});
+    GX::NavigationManager::update(false);
+    EXPECT_EQ(obstacle->getObstacleRef(), added) << "unchanged: not added again";
+
+    typeInto(row("Size"), "3", 20.0f);
+    EXPECT_EQ(obstacle->getObstacleRef(), added) << "the inspector only stores the size";
+    GX::NavigationManager::update(false);
+    EXPECT_NE(obstacle->getObstacleRef(), added) << "re-added with its new box";
+    EXPECT_NE(obstacle->getObstacleRef(), 0u);
+    glm::vec3 minimum, maximum;
+    obstacle->getBounds(minimum, maximum);
+    EXPECT_FLOAT_EQ(maximum.x, 3.0f);
 }
