@@ -73,6 +73,13 @@ namespace
             return component;
         }
         GX::GameObject* objectOf(GX::Component* c) { return c->getGameObject(); }
+        static GX::GameObject* objectNamed(const std::string& name)
+        {
+            for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+                if (object->getName() == name)
+                    return object;
+            return nullptr;
+        }
 
         // Flips one check box of a three-flag row as the widget does and reports the row's flags.
         void clickFlag(const std::string& label, int axis)
@@ -356,10 +363,21 @@ TEST_F(PhysicsInspector, ColliderEditsSurviveSavingAndReopening)
     clickBool("Is Trigger");
     undo();
     redo();
+    auto* offset = row<GX::PropVector3>("Offset Position");
+    offset->onChange(offset, glm::vec3(0.25f, 0.0f, -1.0f));
+    GX::TerrainCollider* terrain = withComponent<GX::TerrainCollider>("Field");
+    inspect<GX::TerrainColliderEditor>(std::vector<GX::TerrainCollider*>{terrain});
+    clickBool("Is Trigger");
+    undo();
+    redo();
     GX::SphereCollider* reopened = saveAndReopen<GX::SphereCollider>("Ball", "SphereCollider");
     ASSERT_NE(reopened, nullptr);
     EXPECT_FLOAT_EQ(reopened->getRadius(), 0.75f);
     EXPECT_TRUE(reopened->getIsTrigger());
+    EXPECT_EQ(reopened->getOffsetPosition(), glm::vec3(0.25f, 0.0f, -1.0f));
+    auto* field = dynamic_cast<GX::TerrainCollider*>(objectNamed("Field")->getComponent("TerrainCollider"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_TRUE(field->getIsTrigger());
 }
 
 TEST_F(PhysicsInspector, AgentRowsInTheirOrderAndOneSpeedStepOverThreeAgents)

@@ -405,6 +405,10 @@ TEST_F(VehicleInspector, WheelAndAxisEditsSurviveSavingAndReopening)
     clickPlus();
     expandOnly(2);
     typeInto(row("Wheels/Wheel 2/Radius"), "0.65");
+    auto* axle = row<GX::PropVector3>("Wheels/Wheel 2/Axle");
+    axle->onChange(axle, glm::vec3(1.0f, 0.0f, 0.0f));
+    ui->click(valueColumn(row("Invert forward"), 10.0f), draw());
+    frame();
     undo();
     redo();
     GX::Vehicle* reopened = saveAndReopen<GX::Vehicle>("Car", "Vehicle");
@@ -413,4 +417,6 @@ TEST_F(VehicleInspector, WheelAndAxisEditsSurviveSavingAndReopening)
     ASSERT_EQ(reopened->getWheels().size(), 2u);
     EXPECT_FLOAT_EQ(reopened->getWheels()[1].radius, 0.65f);
     EXPECT_FLOAT_EQ(reopened->getWheels()[1].width, wheelNumbered(1).width);
+    EXPECT_EQ(reopened->getWheels()[1].axle, glm::vec3(1.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(reopened->getInvertForward());
 }
