@@ -175,3 +175,46 @@ TEST_F(ToolWindowsThroughX, BakeLightingRunsTheBakerAndTheEditorGoesOn)
     editor.screenshotNamed("toolwin-after-bake");
     EXPECT_TRUE(ui.item("Lighting/Bake lighting").valid());
 }
+
+// "Ground" made "Navigation static" through the Inspector's Static row, then "Build NavMesh" writes the
+// scene's ".navmesh" with the progress window, and the panel draws on.
+TEST_F(ToolWindowsThroughX, BuildNavMeshOverANavigationStaticGround)
+{
+    editor.waitFrames(3);
+    clickItem("Hierarchy/Ground");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Ground"; }));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Static").valid(); }))
+        << editor.output();
+    UiSnapshot ui = editor.waitFrames(2);
+    const ScreenRect row = ui.item("Inspector/Static");
+    const ScreenRect inspector = ui.window("Inspector");
+    // The combo fills the row's right half.
+    editor.click(ImVec2(float(inspector.x + inspector.width) - 40.0f, row.centre().y));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
+        << "the Static list opens";
+    ui = editor.waitFrames(2);
+    ScreenRect list;
+    for (const auto& [name, rect] : ui.windows)
+        if (name.rfind("##Combo", 0) == 0)
+            list = rect;
+    // "All", "Lighting static", "Navigation static", ...: the third entry.
+    const float line = (float(list.height) - 16.0f) / 5.0f;
+    editor.click(ImVec2(list.centre().x, float(list.y) + 8.0f + line * 2.5f));
+    ui = editor.waitFrames(3);
+    editor.screenshotNamed("toolwin-static");
+
+    clickItem("Tab/Navigation");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Navigation/Build NavMesh").valid(); }));
+    editor.waitFrames(2);
+    clickItem("Navigation/Build NavMesh");
+    const fs::path navmesh = editor.projectFolder() / "Assets/Scenes/Showcase/Showcase.navmesh";
+    bool built = false;
+    for (int i = 0; i < 200 && !built; ++i)
+    {
+        editor.waitFrames(1);
+        built = fs::exists(navmesh);
+    }
+    EXPECT_TRUE(built) << editor.output();
+    editor.waitFrames(3);
+    editor.screenshotNamed("toolwin-navmesh-built");
+}
