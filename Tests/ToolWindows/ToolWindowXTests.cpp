@@ -47,6 +47,19 @@ namespace
         return count ? float(sum / count) : 0.0f;
     }
 
+    // Pixels clearly bluer and greener than red, as the navigation overlay's tint leaves the floor.
+    int tinted(const NorvaEditorTest::Image& image, const ScreenRect& rect)
+    {
+        int count = 0;
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
+            {
+                const ImVec4 c = image.at(x, y);
+                count += c.z - c.x > 0.3f && c.y - c.x > 0.15f;
+            }
+        return count;
+    }
+
     // Distinct colours in the rectangle (a rendered picture has many, a flat panel few).
     int distinctColours(const NorvaEditorTest::Image& image, const ScreenRect& rect)
     {
@@ -215,6 +228,15 @@ TEST_F(ToolWindowsThroughX, BuildNavMeshOverANavigationStaticGround)
         built = fs::exists(navmesh);
     }
     EXPECT_TRUE(built) << editor.output();
-    editor.waitFrames(3);
-    editor.screenshotNamed("toolwin-navmesh-built");
+    ui = editor.waitFrames(3);
+    const NorvaEditorTest::Image before = editor.screenshotNamed("toolwin-navmesh-built");
+
+    // The scene view's "Toggle NavMesh" (the second of its toolbar's toggles, after the grid's) tints the mesh.
+    const ScreenRect scene = ui.window("Scene");
+    editor.click(ImVec2(float(scene.x) + 406.0f, float(scene.y) + 13.0f));
+    editor.moveTo(ImVec2(float(scene.x) + 20.0f, float(scene.y) + 300.0f));
+    editor.waitFrames(4);
+    const NorvaEditorTest::Image after = editor.screenshotNamed("toolwin-navmesh-shown");
+    const ScreenRect floor{scene.x, scene.y + scene.height / 2, scene.width, scene.height / 2};
+    EXPECT_GT(tinted(after, floor), tinted(before, floor) + 2000) << "the mesh tinted (0, 0.66, 1, 0.5) over the floor";
 }
