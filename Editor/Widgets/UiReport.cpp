@@ -67,8 +67,10 @@ namespace GX
     {
         if (!enabled() || !ImGui::GetCurrentContext())
             return;
+        // A menu or combo that opened leaves its popup's empty title rectangle as the last item: nothing to point at.
         const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
-        markRect(name, min.x, min.y, max.x - min.x, max.y - min.y);
+        if (max.x > min.x && max.y > min.y)
+            markRect(name, min.x, min.y, max.x - min.x, max.y - min.y);
     }
 
     void UiReport::markRect(const std::string& name, float x, float y, float width, float height)

@@ -24,7 +24,7 @@ namespace GX
         static void setFile(const std::string& path);
         static bool enabled();
 
-        // Marks the last item drawn under the name (when the report is on).
+        // Marks the last item drawn under the name (when the report is on and the item has an area).
         static void markItem(const std::string& name);
         // Marks a rectangle in window pixels under the name.
         static void markRect(const std::string& name, float x, float y, float width, float height);
