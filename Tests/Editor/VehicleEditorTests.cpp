@@ -149,6 +149,7 @@ TEST_F(VehicleInspector, AnUnknownAxisShowsXYZUntilAnOrderIsChosenAndUndoGivesEa
     undo();
     EXPECT_EQ(row<GX::PropComboBox>("Axis")->currentIndex, 5) << "YZX";
 
+    frame();  // rows rebuilt by the last undo are drawn once before their place is known
     ui->click(valueColumn(row("Invert forward"), 10.0f), draw());
     frame();
     EXPECT_EQ(undoName(), "Change vehicle invert forward");
@@ -407,6 +408,7 @@ TEST_F(VehicleInspector, WheelAndAxisEditsSurviveSavingAndReopening)
     typeInto(row("Wheels/Wheel 2/Radius"), "0.65");
     auto* axle = row<GX::PropVector3>("Wheels/Wheel 2/Axle");
     axle->onChange(axle, glm::vec3(1.0f, 0.0f, 0.0f));
+    frame();  // rows rebuilt by the last undo are drawn once before their place is known
     ui->click(valueColumn(row("Invert forward"), 10.0f), draw());
     frame();
     undo();
