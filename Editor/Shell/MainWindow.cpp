@@ -12,6 +12,7 @@
 #include "Build/DialogRagdollBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
 #include "Build/DialogProgress.h"
+#include "Windows/FileSystemWatcher.h"
 #include "Build/DialogProjectBuild.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Inspectors/InspectorWindow.h"
@@ -160,8 +161,12 @@ namespace GX
 
     void MainWindow::onRestore()
     {
-        if (!skipNextRestore && hooks.reloadAssetFiles)
-            hooks.reloadAssetFiles();
+        if (!skipNextRestore)
+        {
+            if (hooks.reloadAssetFiles)
+                hooks.reloadAssetFiles();
+            reloadChangedFiles();
+        }
         skipNextRestore = false;
     }
 }

@@ -5,11 +5,17 @@
 #include "Build/DialogCropAnimationClip.h"
 #include "Build/SolutionWorker.h"
 #include "Core/Engine.h"
+#include "Assets/Asset.h"
+#include "Assets/Mesh.h"
+#include "Core/EngineTables.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
+#include "Scripting/APIManager.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
 #include "Windows/AnimationEditorWindow.h"
 #include "Windows/AssetsImport.h"
+#include "Windows/FileSystemWatcher.h"
 #include "Windows/AssetsWindow.h"
 #include "Windows/HierarchyWindow.h"
 
@@ -85,7 +91,58 @@ namespace GX
                 if (importDroppedFiles(AssetsWindow::droppedFiles, Engine::getSingleton()->assetsPath) && assetsPanel)
                     assetsPanel->reloadFiles();
             };
+        if (!links.reloadChangedFile)
+            links.reloadChangedFile = [this](const std::string& path) { reloadChangedFile(path); };
+        if (!links.clearScriptsChanged)
+            links.clearScriptsChanged = [] { FileSystemWatcher::scriptsChanged = false; };
         if (!links.rebuildStaticBatches)
             links.rebuildStaticBatches = [] { BatchedGeometry::getSingleton().rebuild(false); };
+    }
+
+    void MainWindow::reloadChangedFiles()
+    {
+        if (!Engine::getSingleton()->isRuntime && !playMode && !scriptsCompiling &&
+            FileSystemWatcher::scriptsChanged.exchange(false))
+            APIManager::rebuildLibrary(APIManager::CompileConfiguration::Debug);
+        bool models = false;
+        for (const std::string& path : FileSystemWatcher::takeChangedFiles())
+        {
+            reloadChangedFile(path);
+            std::string extension = IO::getFileExtension(path);
+            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+            models = models || std::find(modelFileExtensions.begin(), modelFileExtensions.end(), extension) !=
+                                   modelFileExtensions.end();
+        }
+        if (models)
+            addDeferredAction([] { BatchedGeometry::getSingleton().rebuild(false); });
+    }
+
+    void MainWindow::reloadChangedFile(const std::string& path)
+    {
+        const std::string assets = Engine::getSingleton()->assetsPath;
+        std::string extension = IO::getFileExtension(path);
+        std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+        if (std::find(modelFileExtensions.begin(), modelFileExtensions.end(), extension) != modelFileExtensions.end())
+        {
+            std::vector<Asset*> meshes;
+            for (const auto& [key, asset] : Asset::getLoadedAssets())
+                if (asset && asset->getAssetType() == "Mesh" && static_cast<Mesh*>(asset)->getSourceFile() == path)
+                    meshes.push_back(asset);
+            for (Asset* mesh : meshes)
+            {
+                const std::string cache = mesh->getLocation() + mesh->getName();
+                if (IO::fileExists(cache))
+                    IO::deleteFile(cache);
+                mesh->unload();
+            }
+            cacheModel(assets, path, nullptr);
+            return;
+        }
+        Asset* asset = Asset::getLoadedAsset(assets, path);
+        if (!asset)
+            return;
+        asset->reload();
+        if (asset->getAssetType() == "Texture" && assetsPanel)
+            assetsPanel->getThumbnail(path, true);
     }
 }

@@ -1,5 +1,6 @@
 #include "Shell/MainWindow.h"
 #include "Windows/AnimationEditorWindow.h"
+#include "Windows/FileSystemWatcher.h"
 
 #include <SDL.h>
 #include <imgui.h>
@@ -236,7 +237,14 @@ namespace GX
         if (hierarchyPanel)
             hierarchyPanel->init();
         if (assetsPanel)
+        {
             assetsPanel->init();
+            if (IO::dirExists(Engine::getSingleton()->assetsPath))
+            {
+                fileWatcher = std::make_unique<FileSystemWatcher>();
+                fileWatcher->start();
+            }
+        }
         if (hooks.initPanels)
             hooks.initPanels();
         Debug::log("Loading project assets...");
