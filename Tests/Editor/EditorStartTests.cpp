@@ -26,6 +26,7 @@
 #include "ScratchProject.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
+#include "Windows/ConsoleWindow.h"
 #include "Widgets/Undo.h"
 #include "WindowDoubles.h"
 
@@ -74,7 +75,11 @@ namespace
                 if (n == 1 && onFirstFrame)
                     onFirstFrame();
                 if (n >= frames)
+                {
+                    if (onLastFrame)
+                        onLastFrame();
                     window.running = false;
+                }
             };
             ASSERT_TRUE(window.start());
         }
@@ -85,6 +90,7 @@ namespace
         std::vector<std::string> heard;
         std::vector<bool> hiddenAt;
         std::function<void()> onFirstFrame;
+        std::function<void()> onLastFrame;
     };
 
     std::vector<std::string> startupLines(const std::vector<std::string>& heard)
@@ -137,7 +143,11 @@ TEST_F(EditorStart, WithoutStartupScreenShownAtOnceLogsInOrderAndSavesSettings)
                                                "Initializing editor panels...", "Loading project assets...",
                                                "Preparing empty scene...",      "Preparing first editor frame...",
                                                "Editor ready"};
-    EXPECT_EQ(startupLines(heard), expected);
+    // The start-up lines reach the console, the engine log's listener once the main window starts.
+    std::vector<std::string> shown;
+    for (const GX::ConsoleWindow::LogEntry& entry : window.consoleWindow->snapshot())
+        shown.push_back(entry.message);
+    EXPECT_EQ(startupLines(shown), expected);
     EXPECT_EQ(window.title, "Norva Engine - New Scene.scene [OpenGL 4.5]");
     EXPECT_FALSE(GX::Engine::getSingleton()->isRuntime);
     EXPECT_TRUE(GX::IO::fileExists((root / "Settings" / "Editor.settings").string()));
@@ -162,7 +172,11 @@ TEST_F(EditorStart, WithStartupScreenHiddenUntilEditorReady)
         if (closes++ == 0)
             closedAfterFrames = hiddenAt.size();
     };
-    onFirstFrame = [&] { window.panels.console = false; };
+    // Closed after the last start-up line (any console line opens the console again).
+    onLastFrame = [&] {
+        window.panels.console = false;
+        window.consoleWindow->setVisible(false);
+    };
     startAndClose(window, 3);
     EXPECT_EQ(status, "Opening project...");
     EXPECT_EQ(window.startFlags, 40u);
