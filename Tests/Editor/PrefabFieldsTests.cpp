@@ -31,14 +31,6 @@ namespace
     using NorvaEditorTest::Rect;
     using NorvaEditorTest::UiHarness;
 
-    std::size_t occurrences(const std::string& text, const std::string& part)
-    {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-            ++n;
-        return n;
-    }
-
     // Draws rows in the harness window every frame, noting the frames in which they reported a change, the
     // text Dear ImGui rendered and each row's rectangle by label (in drawing order).
     class RowsTest : public ::testing::Test
