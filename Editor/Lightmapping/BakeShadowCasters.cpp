@@ -15,9 +15,6 @@
 
 namespace GX
 {
-    thread_local BakeProgress* LightmapBaker::currentProgress = nullptr;
-    thread_local BakeShadowBvh* LightmapBaker::currentShadowBvh = nullptr;
-    thread_local BakeWorkerCounters* LightmapBaker::currentCounters = nullptr;
 
     namespace
     {

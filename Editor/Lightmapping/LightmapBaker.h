@@ -142,9 +142,9 @@ namespace GX
 
         // ---- The bake's context on this thread (null outside a bake). The
         // bake thread reports through currentProgress, workers into currentCounters.
-        static thread_local BakeProgress* currentProgress;
-        static thread_local BakeShadowBvh* currentShadowBvh;
-        static thread_local BakeWorkerCounters* currentCounters;
+        static inline thread_local BakeProgress* currentProgress = nullptr;
+        static inline thread_local BakeShadowBvh* currentShadowBvh = nullptr;
+        static inline thread_local BakeWorkerCounters* currentCounters = nullptr;
         // The bounce rays' scene of the running bake.
         static BakeBounceScene* currentBounceScene;
 

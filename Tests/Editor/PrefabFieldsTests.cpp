@@ -534,6 +534,12 @@ namespace
         std::filesystem::path root =
             std::filesystem::temp_directory_path() / ("norva_prefab_picker_" + std::to_string(getpid()));
         TestSupport::ScratchProject project{root, (root / "Builtin").string() + "/"};
+
+        void TearDown() override
+        {
+            RowsTest::TearDown();
+            GX::Asset::unloadAll();
+        }
     };
 }
 

@@ -489,6 +489,7 @@ TEST_F(BakeTest, TheBounceSceneAgreesWithTheSceneRaycast)
     ground->getTransform()->setPosition(glm::vec3(1, -2, 1));
     ground->addComponent(new WavyTerrain());
     GX::Mesh* csgMesh = GX::Mesh::create("memory/", "csgbox.mesh");
+    const std::unique_ptr<GX::Mesh> csgMeshOwner(csgMesh);  // unregistered: freed after the CSG box below
     addBox(csgMesh, glm::vec3(-6, -1, 4), glm::vec3(-3, 2, 8));
     CsgBox csg(csgMesh, glm::vec3(-6, -1, 4), glm::vec3(-3, 2, 8));
 

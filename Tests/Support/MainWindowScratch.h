@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Assets/Asset.h"
 #include "CapturedLog.h"
 #include "Core/Engine.h"
 #include "ScratchProject.h"
@@ -60,6 +61,8 @@ namespace TestSupport
             GX::Undo::clearUndo();
             GX::Engine::getSingleton()->clear();
             afterSceneCleared();
+            // The assets the case loaded or made go with its scene.
+            GX::Asset::unloadAll();
             GX::Engine::getSingleton()->isRuntime = true;
             if (savedRoot)
                 GX::Engine::getSingleton()->rootPath = *savedRoot;
