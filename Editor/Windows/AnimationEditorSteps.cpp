@@ -261,32 +261,26 @@ namespace GX
         d->redoAction = [select](UndoData* d) { select(d, 1); };
     }
 
+    // Records a change of one of the clip's float values between two whole numbers.
+    static void changeClipValue(UndoData* d, int oldValue, int newValue, float AnimationClip::*value)
+    {
+        setInts(d, {oldValue, newValue});
+        auto apply = [value](UndoData* d, int entry) {
+            if (AnimationClip* clip = clipOf(d))
+                clip->*value = float(intAt(d, entry));
+        };
+        d->undoAction = [apply](UndoData* d) { apply(d, 0); };
+        d->redoAction = [apply](UndoData* d) { apply(d, 1); };
+    }
+
     void AnimationEditorSteps::changeDuration(AnimationClip* clip, int oldLength, int newLength)
     {
-        UndoData* d = begin("Change animation clip duration", clip);
-        setInts(d, {oldLength, newLength});
-        d->undoAction = [](UndoData* d) {
-            if (AnimationClip* clip = clipOf(d))
-                clip->duration = float(intAt(d, 0));
-        };
-        d->redoAction = [](UndoData* d) {
-            if (AnimationClip* clip = clipOf(d))
-                clip->duration = float(intAt(d, 1));
-        };
+        changeClipValue(begin("Change animation clip duration", clip), oldLength, newLength, &AnimationClip::duration);
     }
 
     void AnimationEditorSteps::changeFramesPerSecond(AnimationClip* clip, int oldRate, int newRate)
     {
-        UndoData* d = begin("Change animation clip FPS", clip);
-        setInts(d, {oldRate, newRate});
-        d->undoAction = [](UndoData* d) {
-            if (AnimationClip* clip = clipOf(d))
-                clip->framesPerSecond = float(intAt(d, 0));
-        };
-        d->redoAction = [](UndoData* d) {
-            if (AnimationClip* clip = clipOf(d))
-                clip->framesPerSecond = float(intAt(d, 1));
-        };
+        changeClipValue(begin("Change animation clip FPS", clip), oldRate, newRate, &AnimationClip::framesPerSecond);
     }
 
     void AnimationEditorSteps::addKey(AnimationClip* clip, Track track, int nodeIndex, int frame)

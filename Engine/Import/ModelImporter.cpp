@@ -595,6 +595,23 @@ namespace GX
         }
     }
 
+    // A model read with its import settings in scope; the scope (and with it
+    // the importer) ends after the scene's last use.
+    struct OpenedModel
+    {
+        OpenedModel(const std::string& location, const std::string& name)
+            : settings(loadModelImportSettings(name)), scope(name, settings),
+              model(readModel(location, name, settings, &textures))
+        {
+            scope.importer = model.importer;
+        }
+
+        const SModel3DMeta settings;
+        ImportSettingsScope scope;
+        TexturePrefetch textures;
+        ImportedModel model;
+    };
+
     ImportedModel importModel(std::string location, std::string name)
     {
         return readModel(location, name, loadModelImportSettings(name));
@@ -604,11 +621,8 @@ namespace GX
     {
         if (!checkModel(location, name))
             return nullptr;
-        const SModel3DMeta settings = loadModelImportSettings(name);
-        ImportSettingsScope scope(name, settings);
-        TexturePrefetch textures;
-        ImportedModel model = readModel(location, name, settings, &textures);
-        scope.importer = model.importer;
+        OpenedModel opened(location, name);
+        const ImportedModel& model = opened.model;
         if (!model.scene)
             return nullptr;
 
@@ -666,7 +680,7 @@ namespace GX
                     children.emplace_back(node->mChildren[i], object);
                 work.insert(work.begin(), children.begin(), children.end());
             }
-            scope.finishCacheWrites();
+            opened.scope.finishCacheWrites();
         }
         catch (...)
         {
@@ -687,11 +701,8 @@ namespace GX
     {
         if (!checkModel(location, name))
             return;
-        const SModel3DMeta settings = loadModelImportSettings(name);
-        ImportSettingsScope scope(name, settings);
-        TexturePrefetch textures;
-        ImportedModel model = readModel(location, name, settings, &textures);
-        scope.importer = model.importer;
+        OpenedModel opened(location, name);
+        const ImportedModel& model = opened.model;
         if (!model.scene)
             return;
         const int total = static_cast<int>(model.scene->mNumMeshes);
@@ -708,7 +719,7 @@ namespace GX
             processMesh(model.scene, node, location, name, index);
             done += static_cast<int>(node->mNumMeshes);
         });
-        scope.finishCacheWrites();
+        opened.scope.finishCacheWrites();
     }
 
     std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name)
@@ -716,11 +727,8 @@ namespace GX
         std::vector<ModelMeshEntry> entries;
         if (!checkModel(location, name))
             return entries;
-        const SModel3DMeta settings = loadModelImportSettings(name);
-        ImportSettingsScope scope(name, settings);
-        TexturePrefetch textures;
-        ImportedModel model = readModel(location, name, settings, &textures);
-        scope.importer = model.importer;
+        OpenedModel opened(location, name);
+        const ImportedModel& model = opened.model;
         if (!model.scene)
             return entries;
         walkModelNodes(model.scene, [&](aiNode* node, int index) {
@@ -734,7 +742,7 @@ namespace GX
                 entry.materials.push_back(materialOrNew({location}, location, subMesh->materialName));
             entries.push_back(std::move(entry));
         });
-        scope.finishCacheWrites();
+        opened.scope.finishCacheWrites();
         return entries;
     }
 
