@@ -42,14 +42,18 @@ namespace GX::Edit
     template <> struct ValueList<glm::mat4> : SameList<glm::mat4, &UndoData::matrixData> {};
     template <> struct ValueList<void*> : SameList<void*, &UndoData::pointerData> {};
 
+    // A colour row's value from an engine colour vector (r, g, b, a), and back.
+    inline Color toColor(const glm::vec4& v) { return Color(v.x, v.y, v.z, v.w); }
+    inline glm::vec4 toVec4(const Color& c) { return glm::vec4(c.r, c.g, c.b, c.a); }
+
     // Colours go into vec4Data as (r, g, b, a).
     template <>
     struct ValueList<Color>
     {
         using Stored = glm::vec4;
         static auto& of(UndoData& u) { return u.vec4Data; }
-        static Stored store(const Color& c) { return glm::vec4(c.r, c.g, c.b, c.a); }
-        static Color load(const Stored& s) { return Color(s.x, s.y, s.z, s.w); }
+        static Stored store(const Color& c) { return toVec4(c); }
+        static Color load(const Stored& s) { return toColor(s); }
     };
 
     // Enumerations go into intData as their stored int.

@@ -63,7 +63,7 @@ namespace GX
 
             {"TextInput", "TextInputEditor", "Hierarchy/text_input.png", S::UIElement, nullptr, nullptr},
 
-            {"Mask", "MaskEditor", "Hierarchy/mask.png", S::UIElement, nullptr, nullptr},
+            {"Mask", "MaskEditor", "Hierarchy/mask.png", S::UIElement, newMaskEditor, updateUIElementEditorValues},
 
             {"VideoPlayer", "VideoPlayerEditor", "Inspector/video_player.png", S::None, nullptr, nullptr},
 

@@ -78,4 +78,6 @@ namespace GX
 
     // The transform inspector's row refresh (TransformEditor.cpp).
     void updateTransformEditorValues(ComponentEditor* editor);
+    // The UI element inspectors' Size and Anchor refresh (UIElementEditor.cpp), for every UI kind's line.
+    void updateUIElementEditorValues(ComponentEditor* editor);
 }
