@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Assets/Asset.h"
+#include "Core/Charset.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Inspectors/InspectorWindow.h"
@@ -92,6 +93,16 @@ namespace GX
     std::string droppedAssetPath(TreeNode* node) { return node ? TreeView::getNodePath(node) : std::string(); }
 
     GameObject* droppedObject(TreeNode* node) { return node ? objectByReference(node->alias) : nullptr; }
+
+    std::string toInterfaceText(const std::string& text)
+    {
+        return Charset::convert(text.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
+    }
+
+    std::string fromInterfaceText(const std::string& text)
+    {
+        return Charset::convert(text.c_str(), Charset::CP_UTF8_, Charset::activeCodePage());
+    }
 
     void refreshCurrentInspector()
     {

@@ -121,6 +121,10 @@ namespace GX
     // The game object of a dropped hierarchy node (by its unique name), or null.
     GameObject* droppedObject(TreeNode* node);
 
+    // A name or path in the system code page as the interface draws it (UTF-8), and back.
+    std::string toInterfaceText(const std::string& text);
+    std::string fromInterfaceText(const std::string& text);
+
     // Calls updateEditor on the Inspector panel's current inspector, when there is one.
     void refreshCurrentInspector();
     // One rebuild of an inspector's rows: remembers the panel's scroll, saves the panel's tree state,

@@ -65,7 +65,7 @@ namespace GX
 
             {"Mask", "MaskEditor", "Hierarchy/mask.png", S::UIElement, newMaskEditor, updateUIElementEditorValues},
 
-            {"VideoPlayer", "VideoPlayerEditor", "Inspector/video_player.png", S::None, nullptr, nullptr},
+            {"VideoPlayer", "VideoPlayerEditor", "Inspector/video_player.png", S::None, newVideoPlayerEditor, nullptr},
 
             {"MonoScript", "MonoScriptEditor", "Inspector/cs.png", S::None, newMonoScriptEditor, nullptr},
 
@@ -75,7 +75,7 @@ namespace GX
 
             {"Water", nullptr, "Inspector/water.png", S::None, nullptr, nullptr},
 
-            {"CloudSystem", nullptr, nullptr, S::None, nullptr, nullptr},
+            {"CloudSystem", nullptr, nullptr, S::None, newCloudSystemEditor, nullptr},
 
             {"Spline", nullptr, "Inspector/spline.png", S::None, nullptr, nullptr},
 

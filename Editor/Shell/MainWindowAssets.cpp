@@ -10,6 +10,7 @@
 #include "Core/EngineTables.h"
 #include "Core/IO.h"
 #include "Import/ModelImporter.h"
+#include "Inspectors/VideoClipEditor.h"
 #include "Scripting/APIManager.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Renderer/StaticBatching.h"
@@ -38,6 +39,12 @@ namespace GX
                     assetsPanel->reloadFiles();
             };
         AssetsWindowHooks& links = assetsPanel->hooks;
+        if (!links.videoClipInspector)
+            links.videoClipInspector = [](VideoClip* clip) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<VideoClipEditor>();
+                editor->init(clip);
+                return editor;
+            };
         if (!links.openPrefab)
             links.openPrefab = [](const std::string& path) { PrefabEditorWindow::open(path); };
         if (animationEditorPanel && !links.openAnimationClip)
