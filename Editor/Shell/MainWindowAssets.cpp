@@ -10,6 +10,7 @@
 #include "Core/EngineTables.h"
 #include "Core/IO.h"
 #include "Import/ModelImporter.h"
+#include "Inspectors/MaterialEditor.h"
 #include "Inspectors/VideoClipEditor.h"
 #include "Scripting/APIManager.h"
 #include "Prefabs/PrefabEditorWindow.h"
@@ -43,6 +44,12 @@ namespace GX
             links.videoClipInspector = [](VideoClip* clip) -> std::unique_ptr<PropertyEditor> {
                 auto editor = std::make_unique<VideoClipEditor>();
                 editor->init(clip);
+                return editor;
+            };
+        if (!links.materialInspector)
+            links.materialInspector = [](Material* material) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<MaterialEditor>();
+                editor->init(material, true);
                 return editor;
             };
         if (!links.openPrefab)

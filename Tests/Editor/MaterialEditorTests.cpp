@@ -1,0 +1,437 @@
+// The material inspector over a scratch project: the rows of the parameters
+// the compiled variant uses (a stand-in compiler decides which), their limits,
+// value, sampler and shader steps with their files, undo and redo through the
+// main window, and the cases where nothing may be written.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Assets/Material.h"
+#include "Assets/Shader.h"
+#include "Assets/Texture.h"
+#include "Inspectors/MaterialEditor.h"
+#include "InspectorTestSupport.h"
+#include "Windows/AssetsWindow.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+    const char* const testShader = R"(name "Test/Lit"
+render_mode forward
+
+params
+{
+    int Count countVal 3 : 0.7 10.9
+    float Gloss glossVal 0.5
+    hidden float Secret secretVal 1
+    color Tint tintColor 1 0 0 1
+    sampler2D Albedo albedoMap
+    samplerCube Sky skyMap
+    vec2 Tiling uvTiling 1 1
+    vec3 Axis axisVal 0 1 0
+    vec4 Extra extraVal 0 0 0 0
+    float Unused unusedVal 0
+    define bool Glow HAS_GLOW 0
+    float "Glow strength" glowVal 1 : 0 8
+    int "Max decals" decalMaxCount 10 : 1 200
+    float "Decal lifetime" decalLifetime 60
+}
+
+pass
+{
+    varying
+    {
+        vec3 a_position : POSITION;
+    }
+    vertex
+    {
+        void main() {}
+    }
+    fragment
+    {
+        void main() {}
+    }
+}
+)";
+
+    const char* const cesiumLogo = "/usr/share/assimp/models/glTF2/BoxTextured-glTF/CesiumLogoFlat.png";
+
+    std::string bytesOf(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+
+    class MaterialInspector : public TestSupport::InspectorTest
+    {
+    protected:
+        void SetUp() override
+        {
+            InspectorTest::SetUp();
+            savedCompile = GX::Material::compileShader;
+            // The stand-in compiler: every declared parameter but "unusedVal", the decal values and, without
+            // the define, the glow strength is used by the program; matVal stands for a matrix uniform.
+            GX::Material::compileShader = [this](GX::Shader* shader, const std::string& defines) {
+                compiled.push_back(defines);
+                for (GX::Shader::Pass* pass : shader->passes)
+                {
+                    bool have = false;
+                    for (const auto& program : pass->programs)
+                        have = have || program.defines == defines;
+                    if (have)
+                        continue;
+                    GX::Shader::PassProgram program;
+                    program.defines = defines;
+                    for (const GX::Shader::Parameter& p : shader->parameters)
+                    {
+                        if (p.uniformName == "unusedVal" || p.uniformName.rfind("decal", 0) == 0)
+                            continue;
+                        if (p.uniformName == "glowVal" && defines.find("HAS_GLOW=1") == std::string::npos)
+                            continue;
+                        GX::ShaderParameter record;
+                        record.type = p.type;
+                        record.label = p.label;
+                        record.uniformName = p.uniformName;
+                        record.minimum = p.minimum;
+                        record.maximum = p.maximum;
+                        record.hidden = p.hidden;
+                        record.isDefine = p.isDefine;
+                        program.uniforms.push_back(record);
+                    }
+                    GX::ShaderParameter matrix;
+                    matrix.type = "mat4";
+                    matrix.label = "Matrix";
+                    matrix.uniformName = "matVal";
+                    program.uniforms.push_back(matrix);
+                    pass->programs.push_back(std::move(program));
+                }
+            };
+            fs::create_directories(fs::path(assets) / "Shaders");
+            std::ofstream(fs::path(assets) / "Shaders/Test.shader") << testShader;
+            window->assetsPanel->reloadShaderList();
+            shader = GX::Shader::load(assets, "Shaders/Test.shader");
+            ASSERT_NE(shader, nullptr);
+        }
+
+        void TearDown() override
+        {
+            InspectorTest::TearDown();
+            GX::Material::compileShader = savedCompile;
+        }
+
+        // A material with the test shader, saved at Mats/<name> in the assets folder.
+        GX::Material* makeMaterial(const std::string& name = "Mats/Test.material", const std::string& location = "")
+        {
+            GX::Material* material = GX::Material::create(location.empty() ? assets : location, name);
+            material->setShader(shader);
+            material->setUniformMat4("matVal", glm::mat4(2.0f));
+            material->load();
+            material->save();
+            return material;
+        }
+        fs::path fileOf(GX::Material* material) const { return fs::path(material->getLocation() + material->getName()); }
+
+        GX::MaterialEditor* showMaterial(GX::Material* material, bool save = true, bool withPreview = false)
+        {
+            auto* editor = new GX::MaterialEditor();
+            editor->saveOnChange = save;
+            editor->init(material, withPreview);
+            return show(editor);
+        }
+
+        // The asset browser's node of a file copied into the assets folder.
+        GX::TreeNode* assetNode(const std::string& path)
+        {
+            window->assetsPanel->reloadFiles();
+            return GX::TreeView::findNodeByPath(path, window->assetsPanel->treeView->root);
+        }
+
+        std::function<void(GX::Shader*, const std::string&)> savedCompile;
+        std::vector<std::string> compiled;
+        GX::Shader* shader = nullptr;
+    };
+}
+
+TEST_F(MaterialInspector, RowsAreTheUsedVisibleParametersWithTheirLimits)
+{
+    GX::Material* material = makeMaterial();
+    showMaterial(material);
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Shader", "Count", "Gloss", "Tint", "Albedo", "Sky", "Tiling", "Axis",
+                                                  "Extra", "Glow"}))
+        << "hidden, unused, matrix and decal uniforms have no row";
+    auto* combo = row<GX::PropComboBox>("Shader");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_TRUE(combo->nested);
+    ASSERT_GE(combo->currentIndex, 0);
+    EXPECT_EQ(combo->items[std::size_t(combo->currentIndex)], "Test/Lit");
+
+    auto* count = row<GX::PropInt>("Count");
+    EXPECT_EQ(count->minValue, 0);
+    EXPECT_EQ(count->maxValue, 10);
+    EXPECT_EQ(count->value, 3);
+    auto* gloss = row<GX::PropFloat>("Gloss");
+    EXPECT_EQ(gloss->minValue, gloss->maxValue) << "no limits: unbounded";
+    EXPECT_FLOAT_EQ(gloss->value, 0.5f);
+    EXPECT_EQ(row<GX::PropColorPicker>("Tint")->value, GX::Color(1, 0, 0, 1));
+    EXPECT_EQ(row<GX::PropVector3>("Axis")->value, glm::vec3(0, 1, 0));
+}
+
+TEST_F(MaterialInspector, TheTemporaryDecalUniformBringsTheDecalRows)
+{
+    const struct
+    {
+        bool temporary;
+        bool rows;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases)
+    {
+        GX::Material* material = makeMaterial(c.temporary ? "Mats/Decal.material" : "Mats/Plain.material");
+        if (c.temporary)
+            material->setUniformBool("TEMPORARY_DECAL", true, true);
+        showMaterial(material);
+        EXPECT_EQ(row("Max decals") != nullptr, c.rows) << c.temporary;
+        EXPECT_EQ(row("Decal lifetime") != nullptr, c.rows) << c.temporary;
+        if (c.rows)
+        {
+            EXPECT_EQ(row<GX::PropInt>("Max decals")->minValue, 1);
+            EXPECT_EQ(row<GX::PropInt>("Max decals")->maxValue, 200);
+        }
+    }
+}
+
+TEST_F(MaterialInspector, AValueEditIsOneStepThatRewritesTheFileAndUndoRestoresItsBytes)
+{
+    GX::Material* material = makeMaterial();
+    const std::string before = bytesOf(fileOf(material));
+    showMaterial(material);
+    typeInto(row("Gloss"), "0.75");
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.75f);
+    EXPECT_EQ(undoName(), "Change material property glossVal");
+    const GX::UndoData& step = *GX::Undo::records.back();
+    ASSERT_EQ(step.stringData.size(), 3u);
+    EXPECT_EQ(step.stringData[0].at(nullptr), assets);
+    EXPECT_EQ(step.stringData[1].at(nullptr), "Mats/Test.material");
+    EXPECT_EQ(step.stringData[2].at(nullptr), "glossVal");
+    EXPECT_FLOAT_EQ(step.floatData[0].at(nullptr), 0.5f);
+    const std::string edited = bytesOf(fileOf(material));
+    EXPECT_NE(edited, before);
+
+    undo();
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.5f);
+    EXPECT_EQ(bytesOf(fileOf(material)), before);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Gloss")->value, 0.5f) << "the rows rebuilt from the material";
+    redo();
+    EXPECT_EQ(bytesOf(fileOf(material)), edited);
+
+    // The file reads back equal: a fresh load of it holds the value.
+    window->inspectorWindow->editor.reset();
+    GX::Asset::unloadAll();
+    GX::Material* reread = GX::Material::load(assets, "Mats/Test.material");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_FLOAT_EQ(reread->getUniformFloat("glossVal"), 0.75f);
+}
+
+TEST_F(MaterialInspector, EachValueTypeRecordsItsOldAndNewValue)
+{
+    GX::Material* material = makeMaterial();
+    showMaterial(material);
+    row<GX::PropInt>("Count")->onChange(row("Count"), 7);
+    EXPECT_EQ(material->getUniformInt("countVal"), 7);
+    EXPECT_EQ(GX::Undo::records.back()->intData[0].at(nullptr), 3);
+
+    row<GX::PropColorPicker>("Tint")->onChange(row("Tint"), GX::Color(0, 0, 1, 1));
+    EXPECT_EQ(material->getUniformColor("tintColor"), GX::Color(0, 0, 1, 1));
+    EXPECT_EQ(GX::Undo::records.back()->vec4Data[0].at(nullptr), glm::vec4(1, 0, 0, 1));
+
+    row<GX::PropVector2>("Tiling")->onChange(row("Tiling"), glm::vec2(2, 3));
+    row<GX::PropVector4>("Extra")->onChange(row("Extra"), glm::vec4(1, 2, 3, 4));
+    EXPECT_EQ(material->getUniformVec4("extraVal"), glm::vec4(1, 2, 3, 4));
+    EXPECT_EQ(GX::Undo::records.back()->vec4Data[1].at(nullptr), glm::vec4(1, 2, 3, 4));
+
+    for (int i = 0; i < 4; ++i)
+        undo();
+    EXPECT_EQ(material->getUniformInt("countVal"), 3);
+    EXPECT_EQ(material->getUniformColor("tintColor"), GX::Color(1, 0, 0, 1));
+    EXPECT_EQ(material->getUniformVec2("uvTiling"), glm::vec2(1, 1));
+    EXPECT_EQ(material->getUniformVec4("extraVal"), glm::vec4(0));
+}
+
+TEST_F(MaterialInspector, ADefineCompilesAtOnceAndItsRowsFollowAtTheNextRebuild)
+{
+    GX::Material* material = makeMaterial();
+    showMaterial(material);
+    compiled.clear();
+    auto* glow = row<GX::PropBool>("Glow");
+    ASSERT_NE(glow, nullptr);
+    glow->onChange(glow, true);
+    ASSERT_FALSE(compiled.empty()) << "the variant compiles in the handler";
+    EXPECT_NE(compiled.back().find("HAS_GLOW=1"), std::string::npos);
+    const GX::UndoData& step = *GX::Undo::records.back();
+    ASSERT_EQ(step.boolData.size(), 4u);
+    EXPECT_TRUE(step.boolData[0].at(nullptr)) << "the define flag";
+    EXPECT_TRUE(step.boolData[1].at(nullptr)) << "the save flag";
+    EXPECT_FALSE(step.boolData[2].at(nullptr));
+    EXPECT_TRUE(step.boolData[3].at(nullptr));
+    frame();
+    EXPECT_EQ(row("Glow strength"), nullptr) << "no rebuild by the handler";
+
+    current()->updateEditor();  // reselecting the material
+    frame();
+    EXPECT_NE(row("Glow strength"), nullptr);
+    undo();
+    EXPECT_EQ(row("Glow strength"), nullptr);
+    EXPECT_EQ(material->definesString.find("HAS_GLOW=1"), std::string::npos);
+}
+
+TEST_F(MaterialInspector, RepickingTheSameShaderIsAStepASaveAndARebuild)
+{
+    GX::Material* material = makeMaterial();
+    showMaterial(material);
+    row<GX::PropInt>("Count")->value = 99;  // only in the row: a new row shows the material's 3
+    fs::remove(fileOf(material));
+    auto* combo = row<GX::PropComboBox>("Shader");
+    pick(combo, combo->currentIndex);
+    EXPECT_EQ(undoName(), "Change material shader");
+    EXPECT_TRUE(fs::exists(fileOf(material)));
+    EXPECT_EQ(row<GX::PropInt>("Count")->value, 3) << "the rows were made anew";
+    const GX::UndoData& step = *GX::Undo::records.back();
+    ASSERT_EQ(step.stringData.size(), 6u);
+    EXPECT_EQ(step.stringData[2].at(nullptr), step.stringData[4].at(nullptr));
+    EXPECT_EQ(step.stringData[3].at(nullptr), "Shaders/Test.shader");
+}
+
+TEST_F(MaterialInspector, UndoingTheFirstShaderLeavesNoShaderWithoutALoad)
+{
+    GX::Material* material = GX::Material::create(assets, "Mats/Bare.material");
+    material->load();
+    material->save();
+    ASSERT_EQ(material->getShader(), nullptr);
+    showMaterial(material);
+    EXPECT_EQ(labels(), std::vector<std::string>{"Shader"});
+    auto* combo = row<GX::PropComboBox>("Shader");
+    EXPECT_EQ(combo->currentIndex, -1);
+    const auto at = std::find(combo->items.begin(), combo->items.end(), "Test/Lit");
+    ASSERT_NE(at, combo->items.end());
+    pick(combo, int(at - combo->items.begin()));
+    EXPECT_EQ(material->getShader(), shader);
+    EXPECT_NE(row("Gloss"), nullptr);
+    undo();
+    EXPECT_EQ(material->getShader(), nullptr);
+    EXPECT_EQ(labels(), std::vector<std::string>{"Shader"});
+    redo();
+    EXPECT_EQ(material->getShader(), shader);
+}
+
+TEST_F(MaterialInspector, ATextureDropUndoesToEmptyAndRedoLoadsTheFileAgain)
+{
+    if (!fs::exists(cesiumLogo))
+        GTEST_SKIP() << "needs Debian's assimp-testmodels";
+    fs::create_directories(fs::path(assets) / "Textures");
+    fs::copy_file(cesiumLogo, fs::path(assets) / "Textures/CesiumLogoFlat.png");
+    GX::Material* material = makeMaterial();
+    showMaterial(material);
+    GX::TreeNode* node = assetNode("Textures/CesiumLogoFlat.png");
+    ASSERT_NE(node, nullptr);
+    auto* albedo = row<GX::PropSampler>("Albedo");
+    ASSERT_TRUE(albedo->onDrop);
+    albedo->onDrop(albedo, node);
+    GX::Texture* dropped = material->getUniformSampler2D("albedoMap").texture;
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->getName(), "Textures/CesiumLogoFlat.png");
+    EXPECT_EQ(albedo->texture, dropped);
+    const GX::UndoData& step = *GX::Undo::records.back();
+    ASSERT_EQ(step.stringData.size(), 7u);
+    EXPECT_EQ(step.stringData[3].at(nullptr), "");
+    EXPECT_EQ(step.stringData[6].at(nullptr), "Textures/CesiumLogoFlat.png");
+    frame();
+
+    undo();
+    EXPECT_EQ(material->getUniformSampler2D("albedoMap").texture, nullptr);
+    window->inspectorWindow->editor.reset();
+    GX::Asset::unloadAll();  // redo reads the file again
+    material = GX::Material::load(assets, "Mats/Test.material");
+    ASSERT_NE(material, nullptr);
+    redo();
+    ASSERT_NE(material->getUniformSampler2D("albedoMap").texture, nullptr);
+    EXPECT_EQ(material->getUniformSampler2D("albedoMap").texture->getName(), "Textures/CesiumLogoFlat.png");
+
+    // Delete on the row clears it: five entries, redo empties again.
+    showMaterial(material);
+    auto* row2 = row<GX::PropSampler>("Albedo");
+    row2->onDelete(row2);
+    EXPECT_EQ(material->getUniformSampler2D("albedoMap").texture, nullptr);
+    EXPECT_EQ(GX::Undo::records.back()->stringData.size(), 5u);
+    undo();
+    EXPECT_NE(material->getUniformSampler2D("albedoMap").texture, nullptr);
+    redo();
+    EXPECT_EQ(material->getUniformSampler2D("albedoMap").texture, nullptr);
+}
+
+TEST_F(MaterialInspector, WithoutSaveOnChangeNothingIsWritten)
+{
+    GX::Material* material = makeMaterial();
+    fs::remove(fileOf(material));
+    showMaterial(material, false);
+    typeInto(row("Gloss"), "0.25");
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.25f);
+    undo();
+    redo();
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.25f);
+    EXPECT_FALSE(fs::exists(fileOf(material)));
+}
+
+TEST_F(MaterialInspector, BuiltInAndSystemMaterialsAreNeverWritten)
+{
+    const std::string builtin = GX::Engine::getSingleton()->builtinResourcesPath;
+    fs::create_directories(builtin);
+    fs::create_directories(fs::path(assets) / "system/materials");
+    const struct
+    {
+        std::string location;
+        std::string name;
+    } cases[] = {{builtin, "Mats/Builtin.material"}, {assets + "system/materials/", "Sys.material"}};
+    for (const auto& c : cases)
+    {
+        GX::Material* material = makeMaterial(c.name, c.location);
+        fs::remove(fileOf(material));
+        showMaterial(material);
+        row<GX::PropFloat>("Gloss")->onChange(row("Gloss"), 0.9f);
+        EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.9f) << c.location;
+        undo();
+        EXPECT_FALSE(fs::exists(fileOf(material))) << c.location;
+    }
+}
+
+TEST_F(MaterialInspector, AnUnwritableFileIsLoggedAndTheChangeStays)
+{
+    GX::Material* material = makeMaterial();
+    // The material's folder turns into a file: the write cannot succeed (also as root).
+    fs::remove_all(fs::path(assets) / "Mats");
+    std::ofstream(fs::path(assets) / "Mats") << "x";
+    showMaterial(material);
+    typeInto(row("Gloss"), "0.3");
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.3f);
+    EXPECT_EQ(undoName(), "Change material property glossVal");
+    EXPECT_TRUE(loggedContaining(assets + "Mats/Test.material"));
+    undo();
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.5f);
+    frame();
+}
+
+TEST_F(MaterialInspector, UndoAfterTheInspectorWentChangesTheMaterialAndRefreshesTheShownOne)
+{
+    GX::Material* first = makeMaterial();
+    GX::Material* second = makeMaterial("Mats/Second.material");
+    showMaterial(first);
+    typeInto(row("Gloss"), "0.8");
+    showMaterial(second);
+    undo();
+    EXPECT_FLOAT_EQ(first->getUniformFloat("glossVal"), 0.5f);
+    EXPECT_NE(row("Gloss"), nullptr) << "the second material's inspector rebuilt";
+}
