@@ -77,7 +77,7 @@ namespace GX
 
             {"CloudSystem", nullptr, nullptr, S::None, newCloudSystemEditor, nullptr},
 
-            {"Spline", nullptr, "Inspector/spline.png", S::None, nullptr, nullptr},
+            {"Spline", nullptr, "Inspector/spline.png", S::None, newSplineEditor, nullptr},
 
             {"CSGModel", nullptr, "CSG/csg_model.png", S::None, nullptr, nullptr},
 

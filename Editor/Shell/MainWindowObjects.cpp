@@ -195,11 +195,7 @@ namespace GX
         // Takes transforms and UI elements marked destroyed out of every view's and the UI editor's selection.
         void forgetDestroyedSelections()
         {
-            std::vector<Gizmo*> gizmos;
-            for (SceneWindow* view : {mainSceneView, currentSceneView, extraSceneViews[0], extraSceneViews[1]})
-                if (view && view->gizmo && std::find(gizmos.begin(), gizmos.end(), view->gizmo) == gizmos.end())
-                    gizmos.push_back(view->gizmo);
-            for (Gizmo* gizmo : gizmos)
+            for (Gizmo* gizmo : sceneViewGizmos())
             {
                 auto& list = gizmo->selection;
                 const auto end = std::remove_if(list.begin(), list.end(), [](Transform* t) { return isDestroyed(t); });

@@ -620,6 +620,17 @@ namespace GX
         return uuid;
     }
 
+    void Gizmo::removeManipulateStartCallback(const std::string& id) { removeEntry(manipulateStartCallbacks, id); }
+
+    void Gizmo::removeManipulateEndCallback(const std::string& id) { removeEntry(manipulateEndCallbacks, id); }
+
+    void Gizmo::removeEntry(CallbackList& callbacks, const std::string& id)
+    {
+        callbacks.erase(std::remove_if(callbacks.begin(), callbacks.end(),
+                                       [&id](const auto& entry) { return entry.first == id; }),
+                        callbacks.end());
+    }
+
     void Gizmo::freeLocalBounds()
     {
         delete[] localBounds;

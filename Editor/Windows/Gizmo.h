@@ -153,6 +153,9 @@ namespace GX
         std::string addManipulateStartCallback(TransformsCallback callback);
         // Appends a drag-end callback under a new identifier and returns the identifier.
         std::string addManipulateEndCallback(TransformsCallback callback);
+        // Takes the drag-start or drag-end entry of that identifier out; an unknown identifier changes nothing.
+        void removeManipulateStartCallback(const std::string& id);
+        void removeManipulateEndCallback(const std::string& id);
         // The wire shapes of the selected objects' components for one camera pass.
         void drawComponentGizmos(int view, int baseView, Camera* camera);
         // What drawComponentGizmos draws: the selection and its active
@@ -173,5 +176,6 @@ namespace GX
         void endManipulation();
         // Calls every entry with the transforms (over a copy, so an entry may remove itself).
         static void callAll(CallbackList& callbacks, std::vector<Transform*>& transforms);
+        static void removeEntry(CallbackList& callbacks, const std::string& id);
     };
 }

@@ -240,6 +240,15 @@ namespace GX
         return {0.0f, 1.0f, 0.0f, 1.0f};
     }
 
+    std::vector<Gizmo*> sceneViewGizmos()
+    {
+        std::vector<Gizmo*> gizmos;
+        for (SceneWindow* view : {mainSceneView, currentSceneView, extraSceneViews[0], extraSceneViews[1]})
+            if (view && view->gizmo && std::find(gizmos.begin(), gizmos.end(), view->gizmo) == gizmos.end())
+                gizmos.push_back(view->gizmo);
+        return gizmos;
+    }
+
     bool editorPlaying()
     {
         return SceneWindowServices::playing && SceneWindowServices::playing();

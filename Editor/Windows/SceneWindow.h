@@ -233,6 +233,9 @@ namespace GX
     extern SceneWindow* mouseOwnerView;
     // extraSceneViews (two slots, null until opened) lives with the engine's tables.
 
+    // The gizmos of the open scene views (main, current and extra), each once.
+    std::vector<Gizmo*> sceneViewGizmos();
+
     // A camera target that shows the render texture's frame buffer (handles borrowed); made when `target` is null.
     CameraRenderTarget* borrowRenderTexture(RenderTexture* texture, CameraRenderTarget* target);
     // Deletes a borrowing target without touching the render texture's handles.
