@@ -25,13 +25,13 @@ namespace GX
 
             {"Rigidbody", "RigidBodyEditor", "Inspector/rigidbody.png", S::None, newRigidBodyEditor, nullptr},
 
-            {"BoxCollider", "BoxColliderEditor", "Inspector/box_collider.png", S::None, nullptr, nullptr},
+            {"BoxCollider", "BoxColliderEditor", "Inspector/box_collider.png", S::None, newBoxColliderEditor, nullptr},
 
-            {"CapsuleCollider", "CapsuleColliderEditor", "Inspector/capsule_collider.png", S::None, nullptr, nullptr},
+            {"CapsuleCollider", "CapsuleColliderEditor", "Inspector/capsule_collider.png", S::None, newCapsuleColliderEditor, nullptr},
 
             {"SphereCollider", "SphereColliderEditor", "Inspector/sphere_collider.png", S::None, newSphereColliderEditor, nullptr},
 
-            {"MeshCollider", nullptr, "Inspector/mesh_collider.png", S::None, nullptr, nullptr},
+            {"MeshCollider", nullptr, "Inspector/mesh_collider.png", S::None, newMeshColliderEditor, nullptr},
 
             {"TerrainCollider", nullptr, "Inspector/terrain_collider.png", S::None, newTerrainColliderEditor, nullptr},
 
