@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Assets/Asset.h"
+#include "Audio/AudioListener.h"
 #include "Inspectors/InspectorKinds.h"
 #include "PanelTestSupport.h"
 #include "Physics/BoxCollider.h"
@@ -91,7 +92,7 @@ TEST_F(ComponentList, RowsFollowTheTableOnlySharedKindsGetOne)
     GX::GameObject* b = make("B");
     auto* light = add<GX::Light>(a);
     add<GX::Camera>(a);
-    add<GX::BoxCollider>(a);
+    add<GX::AudioListener>(a);  // a kind without an inspector yet
     light->setEnabled(false);
     add<GX::Camera>(b);
 
