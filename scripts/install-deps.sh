@@ -25,6 +25,8 @@ PACKAGES=(
   mono-devel libmono-2.0-dev mono-mcs
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool
+  # fonts dropped on texts in the inspector tests
+  fonts-freefont-otf
   # audio test clips and real sound data
   ffmpeg alsa-utils sound-theme-freedesktop
 )

@@ -57,7 +57,7 @@ namespace GX
 
             {"Image", nullptr, "Hierarchy/image.png", S::UIElement, nullptr, nullptr},
 
-            {"Text", nullptr, "Hierarchy/text.png", S::UIElement, nullptr, nullptr},
+            {"Text", nullptr, "Hierarchy/text.png", S::UIElement, newTextEditor, updateUIElementEditorValues},
 
             {"Button", nullptr, "Hierarchy/button.png", S::UIElement, nullptr, nullptr},
 

@@ -557,7 +557,8 @@ namespace GX
             ImGui::InputInt(widgetId.c_str(), &value, 1, 100);
         if (!editEnded())
             return;
-        if (limited)
+        // The input field keeps the limits; a value typed into the slider (Ctrl and a click) is passed on as typed.
+        if (limited && !useSlider)
             value = std::clamp(value, std::min(minValue, maxValue), std::max(minValue, maxValue));
         if (onChange)
             onChange(this, value);

@@ -125,6 +125,22 @@ TEST(EditorPropertyRows, AnIntegerInputWithLimitsClampsTheTypedValue)
     EXPECT_EQ(changes, std::vector<int>{10});
 }
 
+TEST(EditorPropertyRows, ASliderPassesOnAValueTypedAfterCtrlAndAClickAsTyped)
+{
+    Inspector in;
+    auto* row = new GX::PropInt(&in.editor, "Resolution", 32);
+    row->minValue = 1;
+    row->maxValue = 128;
+    std::vector<int> changes;
+    row->setOnChange([&](GX::Property*, int v) { changes.push_back(v); });
+    in.editor.addProperty(row);
+    in.frame();
+    in.ui.holdCtrl(true);
+    in.typeInto(row, "200");
+    in.frame();
+    EXPECT_EQ(changes, std::vector<int>{200}) << "the owner decides what to do with it";
+}
+
 TEST(EditorPropertyRows, AxisFieldsShareTheWidthAndShowTheSuffix)
 {
     EXPECT_FLOAT_EQ(GX::PropVector3::axisFieldWidth(300.0f), 80.5f);

@@ -7,15 +7,13 @@
 #include <functional>
 
 #include "Inspectors/UIElementEditor.h"
-#include "PanelTestSupport.h"
 #include "UI/Canvas.h"
 #include "UI/Image.h"
+#include "UiInspectorSupport.h"
 
 namespace
 {
-    using TestSupport::PanelTest;
-
-    class UIElementInspector : public PanelTest
+    class UIElementInspector : public TestSupport::UiInspectorTest
     {
     protected:
         // A new object with a mask of that size and anchor at that world position.
@@ -256,21 +254,7 @@ TEST_F(UIElementInspector, EveryCommonEditSurvivesUndoRedoAndASavedScene)
          [](const GX::Mask& m) { return m.getColor() == glm::vec4(0.25f, 0.5f, 0.75f, 0.125f); }},
     };
     for (const Case& c : cases)
-    {
-        const std::string name = std::string("Saved ") + c.label;
-        GX::Mask* m = mask(name, {10.0f, 10.0f}, {0.5f, 0.5f}, {5.0f, 5.0f, 0.0f});
-        showObjects({m->getGameObject()});
-        GX::Property* r = maskRow(c.label);
-        ASSERT_NE(r, nullptr) << c.label;
-        c.edit(r);
-        EXPECT_TRUE(c.isNew(*m)) << c.label;
-        undo();
-        EXPECT_FALSE(c.isNew(*m)) << c.label;
-        redo();
-        EXPECT_TRUE(c.isNew(*m)) << c.label;
-        GX::Mask* back = saveAndReopen<GX::Mask>(name, "Mask");
-        ASSERT_NE(back, nullptr) << c.label;
-        EXPECT_TRUE(c.isNew(*back)) << c.label;
-        GX::Undo::clearUndo();
-    }
+        expectEditSurvives<GX::Mask>(c.label, mask(std::string("Saved ") + c.label, {10.0f, 10.0f}, {0.5f, 0.5f},
+                                                    {5.0f, 5.0f, 0.0f}),
+                                     "Mask", [&] { c.edit(maskRow(c.label)); }, c.isNew);
 }

@@ -141,6 +141,16 @@ namespace
                        (x >= 11.0f && x <= 15.0f && std::fabs(cy - 4.0f) <= (15.0f - x) * 0.7f);
             if (shape == "stairs")  // three steps rising to the right
                 return x >= 2.0f && x <= 14.0f && y <= 14.0f && y >= 14.0f - 4.0f * std::floor((x - 2.0f) / 4.0f + 1.0f);
+            if (shape == "lines-top" || shape == "lines-middle" || shape == "lines-bottom")
+            {
+                // A frame with two text lines at its top, middle or bottom (the second line shorter).
+                const bool frame = x >= 1.0f && x < 15.0f && y >= 1.0f && y < 15.0f &&
+                                   (x < 2.0f || x >= 14.0f || y < 2.0f || y >= 14.0f);
+                const float first = shape == "lines-top" ? 3.0f : shape == "lines-middle" ? 5.0f : 7.0f;
+                const bool line = x >= 4.0f && y >= first && y < first + 6.0f &&
+                                  ((y < first + 2.0f && x < 12.0f) || (y >= first + 4.0f && x < 9.0f));
+                return frame || line;
+            }
             const float along = std::fmax(0.0f, std::fabs(cy) - 3.5f);
             const float d = std::sqrt(cx * cx + along * along);
             if (shape == "capsule")
@@ -244,6 +254,12 @@ namespace
         {"Inspector/sphere_collider.png", "@circle-outline", 0xE4EBF4},
         {"Inspector/spline.png", "network-wired", 0xE4EBF4},
         {"Inspector/terrain.png", "@triangle", 0xE4EBF4},
+        {"Inspector/text_align_bottom.png", "@lines-bottom", 0xE4EBF4},
+        {"Inspector/text_align_center.png", "format-justify-center", 0xE4EBF4},
+        {"Inspector/text_align_left.png", "format-justify-left", 0xE4EBF4},
+        {"Inspector/text_align_middle.png", "@lines-middle", 0xE4EBF4},
+        {"Inspector/text_align_right.png", "format-justify-right", 0xE4EBF4},
+        {"Inspector/text_align_top.png", "@lines-top", 0xE4EBF4},
         {"Inspector/terrain_collider.png", "@triangle", 0xE4EBF4},
         {"Inspector/transform.png", "@axes", 0xE4EBF4},
         {"Inspector/vehicle.png", "@capsule", 0xE4EBF4},

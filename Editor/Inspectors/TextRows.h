@@ -1,0 +1,116 @@
+#pragma once
+
+// The rows that the text and the text input inspectors share (the font button,
+// the alignment buttons) and the undo of their font steps. Included by those
+// inspectors' sources only.
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Core/Engine.h"
+#include "Inspectors/ComponentEdit.h"
+#include "UI/Font.h"
+#include "UI/Text.h"
+
+namespace GX::TextRows
+{
+    // The font row's text: the file name of a loaded font, else "None".
+    std::string fontLabel(const Font* font);
+
+    // The "Font" button row with the font icon: "ttf" and "otf" asset nodes dropped on it go to onDrop,
+    // Delete on the selected row to onClear, a click selects the file of shown()'s font in the asset browser.
+    PropButton* addFontRow(PropertyEditor* owner, const Font* font, std::function<const Font*()> shown,
+                           std::function<void(Property*, TreeNode*)> onDrop, std::function<void(Property*)> onClear);
+
+    enum class Axis
+    {
+        Horizontal,
+        Vertical,
+    };
+
+    // An alignment row drawn by `draw`, its label in the name column and the buttons in the value column.
+    PropCustom* addAlignmentRow(PropertyEditor* owner, const std::string& label, std::function<void(Property*)> draw);
+    using AlignmentIcons = std::array<Texture*, 3>;
+    // The three icons of an axis (persistent editor icons; null where one is missing).
+    AlignmentIcons alignmentIcons(Axis axis);
+    // The tint alpha of button `index` while the alignment is `current`: 1 for the current one and for every
+    // button when `current` is no alignment, else 0.2.
+    float alignmentAlpha(int current, int index);
+    // Three 16 x 16 icon buttons on one line, each with its tooltip ("Left", "Center", "Right" or "Top",
+    // "Middle", "Bottom"); true with the index of the clicked one in `clicked`.
+    bool drawAlignmentButtons(Axis axis, const AlignmentIcons& icons, int current, int& clicked);
+
+    // ---- Font steps (stringData: per target 0 old location, 1 old name, and for a drop 2 and 3 the new ones)
+
+    // Sets every recorded target's font to the one of map `Location` and map `Name` (an empty name: none).
+    template <class C, std::size_t Location, std::size_t Name>
+    void applyFonts(UndoData* u)
+    {
+        if (u->stringData.size() > Name)
+            for (const auto& [key, location] : u->stringData[Location])
+            {
+                const auto name = u->stringData[Name].find(key);
+                const bool none = name == u->stringData[Name].end() || name->second.empty();
+                Edit::target<Component, C>(key).setFont(none ? nullptr : Font::load(location, name->second));
+            }
+        refreshCurrentInspector();
+    }
+
+    // Clears the font of every recorded target.
+    template <class C>
+    void clearFonts(UndoData* u)
+    {
+        if (!u->stringData.empty())
+            for (const auto& entry : u->stringData[0])
+                Edit::target<Component, C>(entry.first).setFont(nullptr);
+        refreshCurrentInspector();
+    }
+
+    // Records each target's font at maps 0 and 1.
+    inline void recordOldFonts(UndoData& u, const std::vector<Component*>& targets, Font* (*fontOf)(Component*))
+    {
+        for (Component* target : targets)
+        {
+            const Font* font = fontOf(target);
+            u.stringData[0][target] = font ? font->getLocation() : std::string();
+            u.stringData[1][target] = font ? font->getName() : std::string();
+        }
+    }
+
+    // The step of a font dropped on the row: the row shows the node's name, every target gets the font.
+    template <class C>
+    void dropFont(const std::vector<Component*>& targets, const std::string& text, Property* row, TreeNode* dropped)
+    {
+        if (!dropped)
+            return;
+        if (auto* button = dynamic_cast<PropButton*>(row))
+            button->text = dropped->name;
+        const std::string& assets = Engine::getSingleton()->assetsPath;
+        const std::string path = droppedAssetPath(dropped);
+        Font* font = Font::load(assets, path);
+        UndoData* u = Edit::beginChange(text, &applyFonts<C, 0, 1>, &applyFonts<C, 2, 3>);
+        u->stringData.resize(4);
+        recordOldFonts(*u, targets, [](Component* c) { return static_cast<C*>(c)->getFont(); });
+        for (Component* target : targets)
+        {
+            u->stringData[2][target] = assets;
+            u->stringData[3][target] = path;
+            static_cast<C*>(target)->setFont(font);
+        }
+    }
+
+    // The step of the row's Delete: the row shows "None", every target loses its font.
+    template <class C>
+    void clearFont(const std::vector<Component*>& targets, const std::string& text, Property* row)
+    {
+        if (auto* button = dynamic_cast<PropButton*>(row))
+            button->text = "None";
+        UndoData* u = Edit::beginChange(text, &applyFonts<C, 0, 1>, &clearFonts<C>);
+        u->stringData.resize(2);
+        recordOldFonts(*u, targets, [](Component* c) { return static_cast<C*>(c)->getFont(); });
+        for (Component* target : targets)
+            static_cast<C*>(target)->setFont(nullptr);
+    }
+}
