@@ -27,6 +27,7 @@
 #include "Windows/LightingWindow.h"
 #include "Windows/NavigationWindow.h"
 #include "Windows/HierarchyWindow.h"
+#include "Windows/ProjectSettingsWindow.h"
 #include "Windows/SceneWindow.h"
 #include "Windows/UIEditorWindow.h"
 #include "Windows/ViewportWindow.h"
@@ -46,6 +47,7 @@ namespace GX
         inspectorWindow = std::make_unique<InspectorWindow>();
         hierarchyPanel = std::make_unique<HierarchyWindow>();
         assetsPanel = std::make_unique<AssetsWindow>();
+        projectSettingsPanel = std::make_unique<ProjectSettingsWindow>();
         sceneView = std::make_unique<SceneWindow>("Scene", -1, true);
         mainSceneView = currentSceneView = sceneView.get();
         viewportPanel = std::make_unique<ViewportWindow>();

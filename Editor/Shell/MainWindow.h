@@ -21,6 +21,7 @@ struct ImFont;
 namespace GX
 {
     class AssetsWindow;
+    class ProjectSettingsWindow;
     class BuildSystemWin64;
     class ConsoleWindow;
     class GameWindow;
@@ -472,6 +473,9 @@ namespace GX
         std::unique_ptr<AssetsWindow> assetsPanel;
         // Points the asset browser's hooks and the window's asset hooks at each other (where unset).
         void connectAssetBrowser();
+        // The "Project Settings" panel and the tags window; their open flags are panels.projectSettings and
+        // tagsWindowVisible.
+        std::unique_ptr<ProjectSettingsWindow> projectSettingsPanel;
         // The progress window of opening a scene (when no hook shows another).
         std::unique_ptr<DialogProgress> sceneProgress;
         // The game build, the two-line window of its resource collection and the "Build project" window.

@@ -23,6 +23,7 @@
 #include "Build/DialogCropAnimationClip.h"
 #include "Windows/LightingWindow.h"
 #include "Windows/AssetsWindow.h"
+#include "Windows/ProjectSettingsWindow.h"
 #include "Core/EngineTables.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
@@ -248,7 +249,15 @@ namespace GX
         else
             emptyPanel(assetBrowserWindowName, &panels.assets);
         inspectorWindow->draw();
-        if (panels.projectSettings)
+        if (projectSettingsPanel)
+        {
+            projectSettingsPanel->projectSettingsVisible = panels.projectSettings;
+            projectSettingsPanel->tagsVisible = tagsWindowVisible;
+            projectSettingsPanel->update();
+            panels.projectSettings = projectSettingsPanel->projectSettingsVisible;
+            tagsWindowVisible = projectSettingsPanel->tagsVisible;
+        }
+        else if (panels.projectSettings)
             emptyPanel("Project Settings", &panels.projectSettings);
         if (sceneView && sceneView->camera)
         {

@@ -24,6 +24,8 @@
 #include "Widgets/Undo.h"
 #include "Windows/Gizmo.h"
 #include "Windows/AssetsWindow.h"
+#include "Windows/ProjectSettingsEditor.h"
+#include "Windows/ProjectSettingsWindow.h"
 #include "Windows/HierarchyWindow.h"
 #include "Windows/SceneWindow.h"
 
@@ -94,6 +96,7 @@ namespace GX
         panels.hierarchy = s.hierarchyWindowVisible;
         panels.assets = s.assetsWindowVisible || s.assetBrowserVisible;
         panels.projectSettings = s.projectSettingsWindowVisible;
+        tagsWindowVisible = s.tagsWindowVisible;
         panels.lighting = s.lightingWindowVisible;
         panels.navigation = s.navigationWindowVisible;
         panels.uiEditor = s.uiEditorWindowVisible;
@@ -144,6 +147,7 @@ namespace GX
         s.sceneView3Visible = extraViews[1].camera && extraViews[1].open;
         s.cameraViewportWindowVisible = panels.cameraViewport;
         s.projectSettingsWindowVisible = panels.projectSettings;
+        s.tagsWindowVisible = tagsWindowVisible;
         s.cameraPosition = lastCameraPosition;
         s.cameraRotation = lastCameraRotation;
         if (sceneView)
@@ -250,6 +254,8 @@ namespace GX
         Debug::log("Loading project assets...");
         if (hooks.loadAssets)
             hooks.loadAssets();
+        if (projectSettingsPanel && projectSettingsPanel->editor)
+            projectSettingsPanel->editor->init();
         SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
 
         std::vector<std::pair<int, int>> listed;
