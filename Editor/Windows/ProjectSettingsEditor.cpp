@@ -20,6 +20,7 @@
 #include "Shell/MainWindow.h"
 #include "Widgets/Property.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -598,6 +599,8 @@ namespace GX
                 bool value = settings().getLayerCollision(columnLayer, k);
                 if (ImGui::Checkbox(label, &value))
                     setLayerPair(columnLayer, k, value);
+                if (UiReport::enabled())
+                    UiReport::markItem(label + 2);
                 MatrixBox box;
                 box.column = c;
                 box.row = k;

@@ -12,6 +12,7 @@
 #include "Inspectors/InspectorWindow.h"
 #include "Layout/PanelLayout.h"
 #include "Settings/EditorSettings.h"
+#include "Widgets/UiReport.h"
 #include "Windows/AssetsWindow.h"
 #include "Windows/ProjectSettingsEditor.h"
 
@@ -72,8 +73,18 @@ namespace GX
         return s->save(path);
     }
 
+    void ProjectSettingsWindow::note(const std::string& name)
+    {
+        const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+        drawnItems[name] = {min.x, min.y, max.x, max.y};
+        if (UiReport::enabled())
+            UiReport::markItem(name);
+    }
+
     void ProjectSettingsWindow::update()
     {
+        drawnItems.clear();
+        drawnRows.clear();
         updateTags();
         updatePanel();
     }
@@ -83,6 +94,7 @@ namespace GX
         if (!projectSettingsVisible)
             return;
         PanelLayout& layout = PanelLayout::main();
+        ImGui::SetNextWindowSize(ImVec2(520.0f, 640.0f), ImGuiCond_FirstUseEver);
         if (layout.begin("Project Settings", &projectSettingsVisible, ImGuiWindowFlags_NoCollapse))
         {
             if (ImGui::CollapsingHeader("Editor startup", ImGuiTreeNodeFlags_DefaultOpen))
@@ -94,6 +106,7 @@ namespace GX
                     s->openEmptyScene = openEmpty;
                     saveEditorSettings();
                 }
+                note("Startup");
                 if (ImGui::IsItemHovered())
                     ImGui::SetTooltip("%s", startupTooltip);
             }
@@ -190,8 +203,9 @@ namespace GX
     {
         if (!tagsVisible)
             return;
+        // A saved placement of the old window, when one is adopted, wins over the first-use size.
+        ImGui::SetNextWindowSize(ImVec2(480.0f, 520.0f), ImGuiCond_FirstUseEver);
         adoptLegacyWindowSettings(tagsWindowName, "Tags");
-        ImGui::SetNextWindowSize(ImVec2(420.0f, 480.0f), ImGuiCond_FirstUseEver);
         PanelLayout& layout = PanelLayout::main();
         if (layout.begin(tagsWindowName, &tagsVisible))
         {
@@ -211,6 +225,7 @@ namespace GX
                 tagError.clear();
                 ImGui::OpenPopup("Edit tag");
             }
+            note("Add tag");
 
             const char* preview = "None";
             if (s && favoriteSet >= 0)
@@ -229,6 +244,7 @@ namespace GX
                     }
                 ImGui::EndCombo();
             }
+            note("Favorite set");
 
             if (ImGui::Button("New / copy set"))
             {
@@ -236,18 +252,22 @@ namespace GX
                 setError.clear();
                 ImGui::OpenPopup("Save favorite set");
             }
+            note("New / copy set");
             ImGui::SameLine();
             ImGui::Checkbox("Favorites only", &favoritesOnly);
 
             if (ImGui::BeginPopupModal("Save favorite set", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
             {
                 ImGui::InputText("Set name", &setNameInput);
+                note("Save favorite set/Set name");
                 ImGui::TextUnformatted("Copies the selected set, or creates an empty set. Tag definitions stay shared.");
                 if (ImGui::Button("Save") && saveFavoriteSet())
                     ImGui::CloseCurrentPopup();
+                note("Save favorite set/Save");
                 ImGui::SameLine();
                 if (ImGui::Button("Cancel"))
                     ImGui::CloseCurrentPopup();
+                note("Save favorite set/Cancel");
                 ImGui::TextUnformatted(setError.c_str());
                 ImGui::EndPopup();
             }
@@ -286,34 +306,46 @@ namespace GX
                 continue;
             if (!showDeleted && deleted)
                 continue;
+            TagRowView view;
+            view.id = id;
+            view.favoriteBox = favorites != nullptr;
+            view.favorite = favorite;
+            const std::string number = std::to_string(id);
             ImGui::PushID(int(i));
             if (favorites)
             {
                 bool checked = favorite;
                 if (ImGui::Checkbox("##favorite", &checked))
                     setFavorite(id, checked);
+                note("Favorite " + number);
                 ImGui::SameLine();
             }
             const std::string shown = deleted ? std::string("<deleted>") : toUtf8(tags[i]);
-            ImGui::Text("%d: %s (%d in scene)", id, shown.c_str(), counts[std::size_t(id)]);
+            view.text = std::to_string(id) + ": " + shown + " (" + std::to_string(counts[std::size_t(id)]) + " in scene)";
+            ImGui::TextUnformatted(view.text.c_str());
             ImGui::SameLine();
-            if (ImGui::SmallButton(deleted ? "Restore" : "Rename"))
+            view.editButton = deleted ? "Restore" : "Rename";
+            if (ImGui::SmallButton(view.editButton.c_str()))
             {
                 editedTag = int(i);
                 tagNameInput = toUtf8(tags[i]);
                 tagError.clear();
                 openEdit = true;
             }
+            note("Rename " + number);
             if (!deleted)
             {
+                view.deleteButton = true;
                 ImGui::SameLine();
                 if (ImGui::SmallButton("Delete"))
                 {
                     editedTag = int(i);
                     openDelete = true;
                 }
+                note("Delete " + number);
             }
             ImGui::PopID();
+            drawnRows.push_back(std::move(view));
         }
         // Outside the rows' id scopes, so the popups are found under their own names.
         if (openEdit)
@@ -327,12 +359,15 @@ namespace GX
         if (ImGui::BeginPopupModal("Edit tag", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
         {
             ImGui::InputText("Name", &tagNameInput);
+            note("Edit tag/Name");
             ImGui::TextUnformatted("Renaming keeps scene/prefab IDs. Update tag names in scripts yourself.");
             if (ImGui::Button("Save") && saveTag())
                 ImGui::CloseCurrentPopup();
+            note("Edit tag/Save");
             ImGui::SameLine();
             if (ImGui::Button("Cancel"))
                 ImGui::CloseCurrentPopup();
+            note("Edit tag/Cancel");
             ImGui::TextUnformatted(tagError.c_str());
             ImGui::EndPopup();
         }
@@ -345,6 +380,7 @@ namespace GX
                 deleteTag();
                 ImGui::CloseCurrentPopup();
             }
+            note("Delete tag/Delete");
             ImGui::SameLine();
             if (ImGui::Button("Cancel"))
                 ImGui::CloseCurrentPopup();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace GX
 {
@@ -67,10 +70,29 @@ namespace GX
         // Set to use other editor settings than the singleton (tests).
         EditorSettings* settingsOverride = nullptr;
 
+        // A tag row as drawn in the last frame.
+        struct TagRowView
+        {
+            int id = 0;
+            std::string text;
+            bool favoriteBox = false;
+            bool favorite = false;
+            // "Rename" or "Restore".
+            std::string editButton;
+            bool deleteButton = false;
+        };
+        std::vector<TagRowView> drawnRows;
+        // Screen rectangles (min x, min y, max x, max y) of the last frame's controls by name: "Add tag",
+        // "New / copy set", "Favorite set", "Startup", "<popup>/<button>", "Rename <id>", "Delete <id>",
+        // "Favorite <id>"; also marked in the interface report.
+        std::map<std::string, std::array<float, 4>> drawnItems;
+
         // The window of the running Editor (null before the main window made it).
         static ProjectSettingsWindow* singleton;
 
     private:
+        // Records the last item under the name.
+        void note(const std::string& name);
         void updatePanel();
         void drawTagRows();
         void drawPopups();
