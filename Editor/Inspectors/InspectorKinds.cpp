@@ -71,7 +71,7 @@ namespace GX
 
             {"Terrain", nullptr, "Inspector/terrain.png", S::None, nullptr, nullptr},
 
-            {"ParticleSystem", nullptr, "Inspector/particle_system.png", S::None, nullptr, nullptr},
+            {"ParticleSystem", nullptr, "Inspector/particle_system.png", S::None, newParticleSystemEditor, nullptr},
 
             {"Water", nullptr, "Inspector/water.png", S::None, nullptr, nullptr},
 

@@ -95,44 +95,8 @@ namespace GX
         }
     }
 
-
     namespace
     {
-        void emitterToRecord(const ParticleEmitter& e, SParticleEmitter& r)
-        {
-            if (e.material)
-                r.material = e.material->getName();
-            else
-                r.material = e.missingMaterialName;
-            r.simulationSpace = toInt(e.getSimulationSpace());
-            r.renderType = toInt(e.renderType);
-            r.origin = toInt(e.origin);
-            r.shape = toInt(e.shape);
-            r.radius = e.radius;
-            r.size = e.size;
-            r.timeScale = e.timeScale;
-            r.emissionRate = e.emissionRate;
-            r.emissionCount = e.emissionCount;
-            r.duration = e.duration;
-            r.maxParticles = e.maxParticles;
-            r.startSizeMin = e.startSizeMin;
-            r.startSizeMax = e.startSizeMax;
-            r.lifeTimeMin = e.lifeTimeMin;
-            r.lifeTimeMax = e.lifeTimeMax;
-            r.startSpeed = e.startSpeed;
-            r.startDirection = e.startDirection;
-            r.loop = e.loop;
-            r.enablePhysics = e.enablePhysics;
-            r.bounciness = e.bounciness;
-            r.friction = e.friction;
-            for (const auto& modifier : e.modifiers)
-                modifierToRecord(*modifier, r);
-            r.animated = e.animated;
-            r.gridSize = e.animationGridSize;
-            r.timeMode = toInt(e.animationTimeMode);
-            r.fps = e.animationFps;
-        }
-
         Material* loadMaterial(const std::string& name, const ComponentLoadContext& context)
         {
             if (name.empty())
@@ -142,40 +106,74 @@ namespace GX
                 material = Material::load(context.builtinFolder, name);
             return material;
         }
+    }
 
-        void emitterFromRecord(const SParticleEmitter& r, ParticleEmitter& e, const ComponentLoadContext& context)
-        {
-            e.material = loadMaterial(r.material, context);
-            if (!e.material)
-                e.missingMaterialName = r.material;
-            e.setSimulationSpace(particleSimulationSpaceFromInt(r.simulationSpace));
-            e.renderType = particleRenderTypeFromInt(r.renderType);
-            e.origin = particleOriginFromInt(r.origin);
-            e.shape = particleEmitterShapeFromInt(r.shape);
-            e.radius = r.radius;
-            e.size = r.size.getValue();
-            e.timeScale = r.timeScale;
-            e.emissionRate = r.emissionRate;
-            e.setEmissionCount(r.emissionCount);
-            e.duration = r.duration;
-            e.setMaxParticles(r.maxParticles);
-            e.startSizeMin = r.startSizeMin;
-            e.startSizeMax = r.startSizeMax;
-            e.lifeTimeMin = r.lifeTimeMin;
-            e.lifeTimeMax = r.lifeTimeMax;
-            e.startSpeed = r.startSpeed;
-            e.startDirection = r.startDirection.getValue();
-            e.loop = r.loop;
-            e.enablePhysics = r.enablePhysics;
-            e.bounciness = r.bounciness;
-            e.friction = r.friction;
-            e.animated = r.animated;
-            e.animationGridSize = r.gridSize.getValue();
-            e.animationTimeMode = particleAnimationTimeModeFromInt(r.timeMode);
-            e.animationFps = r.fps;
+    void emitterToRecord(const ParticleEmitter& e, SParticleEmitter& r)
+    {
+        if (e.material)
+            r.material = e.material->getName();
+        else
+            r.material = e.missingMaterialName;
+        r.simulationSpace = toInt(e.getSimulationSpace());
+        r.renderType = toInt(e.renderType);
+        r.origin = toInt(e.origin);
+        r.shape = toInt(e.shape);
+        r.radius = e.radius;
+        r.size = e.size;
+        r.timeScale = e.timeScale;
+        r.emissionRate = e.emissionRate;
+        r.emissionCount = e.emissionCount;
+        r.duration = e.duration;
+        r.maxParticles = e.maxParticles;
+        r.startSizeMin = e.startSizeMin;
+        r.startSizeMax = e.startSizeMax;
+        r.lifeTimeMin = e.lifeTimeMin;
+        r.lifeTimeMax = e.lifeTimeMax;
+        r.startSpeed = e.startSpeed;
+        r.startDirection = e.startDirection;
+        r.loop = e.loop;
+        r.enablePhysics = e.enablePhysics;
+        r.bounciness = e.bounciness;
+        r.friction = e.friction;
+        for (const auto& modifier : e.modifiers)
+            modifierToRecord(*modifier, r);
+        r.animated = e.animated;
+        r.gridSize = e.animationGridSize;
+        r.timeMode = toInt(e.animationTimeMode);
+        r.fps = e.animationFps;
+    }
 
-            modifiersFromRecord(r, e);
-        }
+    void emitterFromRecord(const SParticleEmitter& r, ParticleEmitter& e, const ComponentLoadContext& context)
+    {
+        e.material = loadMaterial(r.material, context);
+        e.missingMaterialName = e.material ? std::string() : r.material;
+        e.setSimulationSpace(particleSimulationSpaceFromInt(r.simulationSpace));
+        e.renderType = particleRenderTypeFromInt(r.renderType);
+        e.origin = particleOriginFromInt(r.origin);
+        e.shape = particleEmitterShapeFromInt(r.shape);
+        e.radius = r.radius;
+        e.size = r.size.getValue();
+        e.timeScale = r.timeScale;
+        e.emissionRate = r.emissionRate;
+        e.setEmissionCount(r.emissionCount);
+        e.duration = r.duration;
+        e.setMaxParticles(r.maxParticles);
+        e.startSizeMin = r.startSizeMin;
+        e.startSizeMax = r.startSizeMax;
+        e.lifeTimeMin = r.lifeTimeMin;
+        e.lifeTimeMax = r.lifeTimeMax;
+        e.startSpeed = r.startSpeed;
+        e.startDirection = r.startDirection.getValue();
+        e.loop = r.loop;
+        e.enablePhysics = r.enablePhysics;
+        e.bounciness = r.bounciness;
+        e.friction = r.friction;
+        e.animated = r.animated;
+        e.animationGridSize = r.gridSize.getValue();
+        e.animationTimeMode = particleAnimationTimeModeFromInt(r.timeMode);
+        e.animationFps = r.fps;
+
+        modifiersFromRecord(r, e);
     }
 
     void modifiersFromRecord(const SParticleEmitter& r, ParticleEmitter& e)

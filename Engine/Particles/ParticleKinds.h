@@ -16,6 +16,13 @@ namespace GX
     // gravity, colour, size, direction, rotation, speed.
     void modifiersFromRecord(const SParticleEmitter& record, ParticleEmitter& emitter);
 
+    // The emitter's record: its settings (physics included), its material's name (or the name it could not
+    // load) and its modifiers, sorted into the lists of their kinds.
+    void emitterToRecord(const ParticleEmitter& emitter, SParticleEmitter& record);
+    // Applies a record to an emitter: its material (by asset name from the context's folders), the settings
+    // (the simulation space as setSimulationSpace applies it) and its modifiers, appended grouped by kind.
+    void emitterFromRecord(const SParticleEmitter& record, ParticleEmitter& emitter, const ComponentLoadContext& context);
+
     // The system's record: its flags and one emitter record per emitter, each
     // emitter's modifiers sorted into the lists of their kinds.
     void particleSystemToRecord(ParticleSystem& system, SParticleSystem& record);

@@ -522,6 +522,13 @@ namespace GX
         return emitters.back().get();
     }
 
+    ParticleEmitter* ParticleSystem::insertEmitter(int index)
+    {
+        const std::size_t at = std::min(std::size_t(std::max(index, 0)), emitters.size());
+        const auto it = emitters.insert(emitters.begin() + std::ptrdiff_t(at), std::make_unique<ParticleEmitter>(this));
+        return it->get();
+    }
+
     void ParticleSystem::removeEmitter(int index)
     {
         if (index < 0 || std::size_t(index) >= emitters.size())

@@ -368,6 +368,8 @@ namespace GX
         ParticleEmitter* getEmitter(int index) const;
         // A new emitter with the default settings, appended and returned.
         ParticleEmitter* addEmitter();
+        // A new emitter with the default settings inserted at index (at the end when index is past it), returned.
+        ParticleEmitter* insertEmitter(int index);
         // Deletes the emitter at index; a bad index does nothing.
         void removeEmitter(int index);
         // Restarts every emitter.

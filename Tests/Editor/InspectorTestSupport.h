@@ -93,6 +93,16 @@ namespace TestSupport
             return list;
         }
 
+        // The labels of the children of the row at that label path, in order (none when there is no such row).
+        std::vector<std::string> childLabels(const std::string& path) const
+        {
+            std::vector<std::string> list;
+            if (GX::TreeNode* node = row(path))
+                for (GX::TreeNode* child : node->children)
+                    list.push_back(child->name);
+            return list;
+        }
+
         // A point in the row's value column.
         ImVec2 valueColumn(const GX::TreeNode* node, float offset = 60.0f) const
         {

@@ -78,14 +78,6 @@ namespace
         {
             return inspect<GX::VehicleEditor>(list);
         }
-        std::vector<std::string> childLabels(const std::string& path) const
-        {
-            std::vector<std::string> list;
-            if (GX::TreeNode* node = row(path))
-                for (GX::TreeNode* child : node->children)
-                    list.push_back(child->name);
-            return list;
-        }
         // Only the wheel group of that number stays expanded, so its rows lie in the window.
         void expandOnly(int number)
         {
