@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "Assets/Material.h"
+#include "Core/IO.h"
 #include "Inspectors/ParticleSystemEditor.h"
 #include "InspectorTestSupport.h"
 #include "Particles/ParticleSystem.h"
@@ -731,4 +732,420 @@ TEST_F(ParticleInspector, TheRecordsKeepTheIndexesUnderTheNullKeyAndTheValuesPer
     ASSERT_EQ(u->vec4Data.size(), 2u);
     EXPECT_EQ(u->vec4Data[0].at(ka), glm::vec4(0.2f));
     EXPECT_EQ(u->vec4Data[1].at(kb), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+}
+
+TEST_F(ParticleInspector, TheSimulationSpaceRestartsAPlayingEmitterAndTheRowsFollowTheirRefreshRule)
+{
+    ParticleSystem* s = system("Space", 2);
+    ParticleEmitter& e = *s->getEmitter(1);
+    auto playAWhile = [&] {
+        e.play();
+        for (int i = 0; i < 10; ++i)
+            e.update(0.05f);
+        ASSERT_FALSE(e.particles.empty());
+    };
+    showSystems({s});
+    playAWhile();
+    commit<GX::PropComboBox>("Emitters/1/Simulation space", 1);
+    EXPECT_TRUE(e.isPlaying());
+    EXPECT_EQ(e.getPlaybackTime(), 0.0f);
+    EXPECT_TRUE(e.particles.empty());
+    playAWhile();
+    undo();
+    EXPECT_EQ(e.getSimulationSpace(), GX::ParticleSimulationSpace::Local);
+    EXPECT_TRUE(e.isPlaying());
+    EXPECT_TRUE(e.particles.empty());
+    EXPECT_EQ(e.getPlaybackTime(), 0.0f);
+    e.duration = 0.0f;
+    redo();
+    EXPECT_FALSE(e.isPlaying()) << "a duration of 0 ends stopped";
+    EXPECT_EQ(e.getSimulationSpace(), GX::ParticleSimulationSpace::World);
+    undo();
+    EXPECT_FALSE(e.isPlaying()) << "a stopped emitter stays stopped";
+
+    // Shape rebuilds this inspector's rows, the radius does not; physics refreshes the panel, the loop nothing.
+    e.duration = 2.0f;
+    showSystems({s});
+    commit<GX::PropComboBox>("Emitters/1/Shape", 1);
+    EXPECT_EQ(childLabels("Emitters/1").back(), "Modifiers");
+    EXPECT_NE(row("Emitters/1/Radius"), nullptr);
+    GX::TreeNode* radius = row("Emitters/1/Radius");
+    commit<GX::PropFloat>("Emitters/1/Radius", 2.5f);
+    EXPECT_EQ(row("Emitters/1/Radius"), radius) << "not rebuilt";
+    EXPECT_FLOAT_EQ(e.radius, 2.5f);
+    GX::TreeNode* loop = row("Emitters/1/Loop");
+    commit<GX::PropBool>("Emitters/1/Loop", false);
+    EXPECT_EQ(row("Emitters/1/Loop"), loop);
+    EXPECT_FALSE(current()->properties.empty());
+    auto* shownEditor = static_cast<GX::ParticleSystemEditor*>(current());
+    auto* physics = row<GX::PropBool>("Emitters/1/Enable physics");
+    physics->onChange(physics, true);
+    EXPECT_TRUE(shownEditor->dirty) << "the panel's current inspector refreshes";
+    frame();
+    EXPECT_NE(row("Emitters/1/Friction"), nullptr);
+    EXPECT_EQ(row("Emitters/1/Start direction"), nullptr);
+    undo();
+    EXPECT_EQ(row("Emitters/1/Friction"), nullptr);
+    EXPECT_NE(row("Emitters/1/Start direction"), nullptr);
+}
+
+TEST_F(ParticleInspector, UndoWritesWithoutAnInspectorAndStepsOverARecordOfADestroyedSystem)
+{
+    ParticleSystem* a = system("A", 1);
+    ParticleSystem* b = system("B", 1);
+    showSystems({a});
+    commit<GX::PropFloat>("Emitters/0/Time scale", 3.0f);
+    showSystems({b});
+    commit<GX::PropFloat>("Emitters/0/Duration", 5.0f);
+    window->inspectorWindow->editor.reset();
+    window->onUndo();
+    EXPECT_FLOAT_EQ(b->getEmitter(0)->duration, 2.0f) << "written with no inspector shown";
+    window->onRedo();
+    EXPECT_FLOAT_EQ(b->getEmitter(0)->duration, 5.0f);
+
+    GX::Undo::destroyedObjects[static_cast<GX::Component*>(b)] = true;
+    window->onUndo();
+    EXPECT_FLOAT_EQ(b->getEmitter(0)->duration, 5.0f) << "the destroyed system's step is stepped over";
+    EXPECT_FLOAT_EQ(a->getEmitter(0)->timeScale, 1.0f) << "the step before it undone";
+    GX::Undo::destroyedObjects.clear();
+}
+
+// ---------------------------------------------------------------- emitters
+
+TEST_F(ParticleInspector, AddingAnEmitterRestartsAPlayingSystemAndUndoDeletesTheLast)
+{
+    ParticleSystem* playing = system("Playing", 2);
+    ParticleSystem* stopped = system("Stopped", 2);
+    playing->getEmitter(1)->timeScale = 0.25f;
+    playing->play();
+    for (int i = 0; i < 10; ++i)
+        playing->onUpdate(0.05f);
+    ASSERT_FALSE(playing->getEmitter(0)->particles.empty());
+    showSystems({playing, stopped});
+    plus("Emitters");
+    EXPECT_EQ(undoName(), "Particle system add emitter");
+    ASSERT_EQ(playing->getEmitterCount(), 3);
+    ASSERT_EQ(stopped->getEmitterCount(), 3);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(playing->getEmitter(i)->isPlaying()) << i;
+        EXPECT_EQ(playing->getEmitter(i)->getPlaybackTime(), 0.0f);
+        EXPECT_TRUE(playing->getEmitter(i)->particles.empty());
+        EXPECT_FALSE(stopped->getEmitter(i)->isPlaying()) << i;
+    }
+    EXPECT_EQ(describe(*playing->getEmitter(2)), describe(*stopped->getEmitter(2))) << "default settings";
+    EXPECT_EQ(childLabels("Emitters"), (std::vector<std::string>{"0", "1", "2"}));
+    undo();
+    EXPECT_EQ(playing->getEmitterCount(), 2);
+    EXPECT_EQ(stopped->getEmitterCount(), 2);
+    EXPECT_FLOAT_EQ(playing->getEmitter(1)->timeScale, 0.25f) << "the last, new one went";
+    redo();
+    EXPECT_EQ(stopped->getEmitterCount(), 3);
+    EXPECT_TRUE(playing->getEmitter(2)->isPlaying());
+}
+
+TEST_F(ParticleInspector, RemovingAnEmitterAndUndoingGivesEachSystemItsOwnEmitterBackWithPhysicsAndModifierOrder)
+{
+    GX::Material* made = GX::Material::create(assets, "Smoke.material");
+    made->load();
+    made->save();
+    delete made;
+    ParticleSystem* a = system("A", 2);
+    ParticleSystem* b = system("B", 2);
+    distinctSettings(*a->getEmitter(0), 1.0f);
+    distinctSettings(*b->getEmitter(0), 2.0f);
+    mixedModifiers(*a->getEmitter(0), 0.25f);
+    b->getEmitter(0)->addSpeedModifier()->constantSpeed = 4.0f;
+    a->getEmitter(0)->material = GX::Material::load(assets, "Smoke.material");
+    ASSERT_NE(a->getEmitter(0)->material, nullptr);
+    b->getEmitter(1)->timeScale = 0.125f;
+    const std::string oldA = describe(*a->getEmitter(0));
+    const std::string oldB = describe(*b->getEmitter(0));
+    a->play();
+    showSystems({a, b});
+
+    popup("Emitters/0", 1);
+    EXPECT_EQ(undoName(), "Particle system remove emitter");
+    ASSERT_EQ(a->getEmitterCount(), 1);
+    ASSERT_EQ(b->getEmitterCount(), 1);
+    EXPECT_FLOAT_EQ(b->getEmitter(0)->timeScale, 0.125f) << "the one after moved up";
+    EXPECT_EQ(childLabels("Emitters"), std::vector<std::string>{"0"});
+    const GX::UndoData* record = GX::Undo::records.back();
+
+    for (int round = 0; round < 2; ++round)
+    {
+        undo();
+        ASSERT_EQ(a->getEmitterCount(), 2);
+        EXPECT_EQ(describe(*a->getEmitter(0)), oldA) << "settings, physics, material, modifiers in their order";
+        EXPECT_EQ(describe(*b->getEmitter(0)), oldB);
+        EXPECT_FLOAT_EQ(b->getEmitter(1)->timeScale, 0.125f);
+        EXPECT_TRUE(a->getEmitter(0)->isPlaying()) << "the system played at the removal";
+        EXPECT_TRUE(a->getEmitter(1)->isPlaying());
+        EXPECT_FALSE(b->getEmitter(0)->isPlaying());
+        EXPECT_EQ(childLabels("Emitters"), (std::vector<std::string>{"0", "1"}));
+        redo();
+        EXPECT_EQ(a->getEmitterCount(), 1);
+        EXPECT_EQ(GX::Undo::records.back(), record) << "one snapshot serves every undo";
+    }
+}
+
+TEST_F(ParticleInspector, ASystemWithoutTheEmitterGetsNoEntryWhenRemovingOrCloning)
+{
+    ParticleSystem* a = system("A", 2);
+    ParticleSystem* shorter = system("Short", 1);
+    showSystems({a, shorter});
+    popup("Emitters/1", 0);
+    EXPECT_EQ(undoName(), "Particle system clone emitter");
+    EXPECT_EQ(a->getEmitterCount(), 3);
+    EXPECT_EQ(shorter->getEmitterCount(), 1);
+    EXPECT_EQ(GX::Undo::records.back()->objectData[0], std::vector<void*>{static_cast<GX::Component*>(a)});
+    undo();
+    EXPECT_EQ(a->getEmitterCount(), 2);
+    EXPECT_EQ(shorter->getEmitterCount(), 1) << "not its last emitter";
+
+    popup("Emitters/1", 1);
+    EXPECT_EQ(a->getEmitterCount(), 1);
+    EXPECT_EQ(shorter->getEmitterCount(), 1);
+    const GX::UndoData* u = GX::Undo::records.back();
+    EXPECT_EQ(u->objectData[0].size(), 1u);
+    EXPECT_EQ(u->stringData[0].count(static_cast<GX::Component*>(shorter)), 0u);
+    undo();
+    EXPECT_EQ(a->getEmitterCount(), 2);
+    EXPECT_EQ(shorter->getEmitterCount(), 1);
+}
+
+TEST_F(ParticleInspector, CloningAppendsAStoppedCopyWithoutPhysicsAndUndoDeletesIt)
+{
+    ParticleSystem* s = system("Clone", 3);
+    ParticleEmitter& source = *s->getEmitter(1);
+    distinctSettings(source, 3.0f);
+    mixedModifiers(source, 0.5f);
+    s->play();
+    showSystems({s});
+    popup("Emitters/1", 0);
+    ASSERT_EQ(s->getEmitterCount(), 4);
+    ParticleEmitter& copy = *s->getEmitter(3);
+    EXPECT_FALSE(copy.isPlaying());
+    EXPECT_TRUE(s->getEmitter(0)->isPlaying()) << "not restarted, still playing";
+    EXPECT_FALSE(copy.enablePhysics);
+    EXPECT_FLOAT_EQ(copy.friction, 0.85f);
+    EXPECT_FLOAT_EQ(copy.bounciness, 0.25f);
+    source.enablePhysics = false;
+    source.friction = 0.85f;
+    source.bounciness = 0.25f;
+    EXPECT_EQ(describe(copy), describe(source)) << "settings and modifiers in order";
+    undo();
+    EXPECT_EQ(s->getEmitterCount(), 3);
+    redo();
+    ASSERT_EQ(s->getEmitterCount(), 4);
+    EXPECT_EQ(describe(*s->getEmitter(3)), describe(source));
+}
+
+// ---------------------------------------------------------------- modifiers and states
+
+TEST_F(ParticleInspector, RemovingAModifierKeepsTheListOrderSoOlderStepsStillEditTheirModifier)
+{
+    ParticleSystem* s = system("Order", 1);
+    ParticleEmitter& e = *s->getEmitter(0);
+    for (auto kind : {GX::ParticleModifierKind::Color, GX::ParticleModifierKind::Size,
+                      GX::ParticleModifierKind::Color, GX::ParticleModifierKind::Color})
+        e.addModifier(kind);
+    for (int m : {0, 2, 3})
+        static_cast<GX::ParticleColorModifier*>(e.getModifier(m))->colorKeys = {{0.1f * float(m), glm::vec4(1.0f)}};
+    e.enablePhysics = true;
+    e.friction = 0.5f;
+    showSystems({s});
+    // The time of the second colour modifier (m = 2): a step made before the removal.
+    auto* time = dynamic_cast<GX::PropInt*>(row("Emitters/0/Modifiers")->children[2]->children[1]->children[0]->children[0]);
+    ASSERT_NE(time, nullptr);
+    time->onChange(time, 70);
+    frame();
+    EXPECT_EQ(undoName(), "Change color modifier time");
+    const std::string before = describe(e);
+
+    row("Emitters/0/Modifiers")->children[1]->onPopupItem(row("Emitters/0/Modifiers")->children[1], 0);
+    frame();
+    EXPECT_EQ(undoName(), "Remove emitter modifier");
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(&e), "111");
+    undo();
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(&e), "1211");
+    EXPECT_EQ(describe(e), before) << "settings, physics and modifiers as at the removal";
+    undo();
+    EXPECT_FLOAT_EQ(static_cast<GX::ParticleColorModifier*>(e.getModifier(2))->colorKeys[0].time, 0.2f)
+        << "the older step found the second colour modifier again";
+    EXPECT_FLOAT_EQ(static_cast<GX::ParticleColorModifier*>(e.getModifier(3))->colorKeys[0].time, 0.3f);
+    redo();
+    redo();
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(&e), "111");
+}
+
+TEST_F(ParticleInspector, AddingModifiersAndStatesAndRemovingStatesAreStepsOverEverySystem)
+{
+    ParticleSystem* a = system("A", 1);
+    ParticleSystem* b = system("B", 1);
+    a->getEmitter(0)->addGravityModifier();
+    a->getEmitter(0)->addGravityModifier();
+    b->getEmitter(0)->addSizeModifier();
+    showSystems({a, b});
+    popup("Emitters/0/Modifiers", 5);
+    EXPECT_EQ(undoName(), "Add emitter modifier");
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(a->getEmitter(0)), "005");
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(b->getEmitter(0)), "25");
+    undo();
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(a->getEmitter(0)), "00");
+    EXPECT_EQ(GX::ParticleSystemEditor::modifierOrder(b->getEmitter(0)), "2");
+    redo();
+    auto* speed = static_cast<GX::ParticleSpeedModifier*>(a->getEmitter(0)->getModifier(2));
+    EXPECT_FLOAT_EQ(speed->randomSpeedMax, 0.5f) << "a new one with the defaults";
+    const std::size_t steps = GX::Undo::records.size();
+    GX::TreeNode* modifiers = row("Emitters/0/Modifiers");
+    modifiers->onPopupItem(modifiers, 6);
+    EXPECT_EQ(GX::Undo::records.size(), steps) << "no kind 6";
+
+    // States: each system with a colour modifier at (0, m) gets one; the others are left alone.
+    ParticleSystem* c = system("C", 1);
+    ParticleSystem* d = system("D", 1);
+    auto* colorC = c->getEmitter(0)->addColorModifier();
+    auto* colorD = d->getEmitter(0)->addColorModifier();
+    colorC->colorKeys = {{0.1f, glm::vec4(0.1f)}, {0.2f, glm::vec4(0.2f)}, {0.3f, glm::vec4(0.3f)}};
+    colorD->colorKeys = {{0.4f, glm::vec4(0.4f)}, {0.5f, glm::vec4(0.5f)}, {0.6f, glm::vec4(0.6f)}};
+    c->getEmitter(0)->addSizeModifier();
+    d->getEmitter(0)->addGravityModifier();
+    showSystems({c, d});
+    plus("Emitters/0/Modifiers/Color modifier/Color states");
+    EXPECT_EQ(undoName(), "Add color modifier state");
+    ASSERT_EQ(colorC->colorKeys.size(), 4u);
+    EXPECT_EQ(colorC->colorKeys[3].time, 0.0f);
+    EXPECT_EQ(colorC->colorKeys[3].color, glm::vec4(1.0f));
+    EXPECT_EQ(colorD->colorKeys.size(), 4u);
+    EXPECT_EQ(childLabels("Emitters/0/Modifiers/Color modifier/Color states"),
+              (std::vector<std::string>{"0", "1", "2", "3"}));
+    undo();
+    EXPECT_EQ(colorD->colorKeys.size(), 3u);
+
+    popup("Emitters/0/Modifiers/Color modifier/Color states/1", 0);
+    EXPECT_EQ(undoName(), "Remove color modifier state");
+    ASSERT_EQ(colorD->colorKeys.size(), 2u);
+    EXPECT_FLOAT_EQ(colorD->colorKeys[1].time, 0.6f);
+    undo();
+    ASSERT_EQ(colorC->colorKeys.size(), 3u);
+    EXPECT_FLOAT_EQ(colorC->colorKeys[1].time, 0.2f);
+    EXPECT_EQ(colorD->colorKeys[1].color, glm::vec4(0.5f)) << "each system's own state back at 1";
+    EXPECT_FLOAT_EQ(colorD->colorKeys[2].time, 0.6f);
+    redo();
+    EXPECT_EQ(colorC->colorKeys.size(), 2u);
+
+    // Size states: the modifier at (0, 1) is a size modifier in C only.
+    plus("Emitters/0/Modifiers/Size modifier/Size states");
+    EXPECT_EQ(undoName(), "Add size modifier state");
+    auto* sizeC = static_cast<GX::ParticleSizeModifier*>(c->getEmitter(0)->getModifier(1));
+    ASSERT_EQ(sizeC->sizeKeys.size(), 1u);
+    EXPECT_EQ(sizeC->sizeKeys[0].size, 0.0f);
+    EXPECT_EQ(GX::Undo::records.back()->objectData[0].size(), 1u) << "D's gravity modifier is skipped";
+    commit<GX::PropFloat>("Emitters/0/Modifiers/Size modifier/Size states/0/Size", 1.5f);
+    popup("Emitters/0/Modifiers/Size modifier/Size states/0", 0);
+    EXPECT_EQ(undoName(), "Remove size modifier state");
+    EXPECT_TRUE(sizeC->sizeKeys.empty());
+    undo();
+    ASSERT_EQ(sizeC->sizeKeys.size(), 1u);
+    EXPECT_FLOAT_EQ(sizeC->sizeKeys[0].size, 1.5f);
+}
+
+// ---------------------------------------------------------------- material and playback
+
+TEST_F(ParticleInspector, AMaterialFromTheAssetsTreeSetsEveryEmitterAtItsIndexWithNoStep)
+{
+    GX::Material* made = GX::Material::create(assets, "Fire.material");
+    made->load();
+    made->save();
+    delete made;
+    ParticleSystem* a = system("A", 2);
+    ParticleSystem* b = system("B", 2);
+    showSystems({a, b});
+    const std::size_t steps = GX::Undo::records.size();
+    auto* slot = row<GX::PropButton>("Emitters/1/Material");
+    EXPECT_TRUE(slot->isSupportedFormat("material", nullptr));
+    EXPECT_FALSE(slot->isSupportedFormat("png", nullptr));
+
+    GX::TreeView assetsTree;
+    assetsTree.name = "Assets";
+    GX::TreeView hierarchy;
+    hierarchy.name = "Hierarchy";
+    auto node = [](GX::TreeView& tree, const std::string& name) {
+        auto* n = new GX::TreeNode(&tree);
+        n->name = name;
+        n->alias = name;
+        n->format = GX::IO::getFileExtension(name);
+        tree.root->addChild(n);
+        return n;
+    };
+    slot->onDrop(slot, node(hierarchy, "Fire.material"));
+    slot->onDrop(slot, node(assetsTree, "Fire.png"));
+    EXPECT_EQ(a->getEmitter(1)->material, nullptr) << "refused";
+    EXPECT_EQ(slot->text, "None");
+    slot->onDrop(slot, node(assetsTree, "Fire.material"));
+    EXPECT_EQ(slot->text, "Fire.material");
+    ASSERT_NE(a->getEmitter(1)->material, nullptr);
+    EXPECT_EQ(a->getEmitter(1)->material->getName(), "Fire.material");
+    EXPECT_EQ(b->getEmitter(1)->material, a->getEmitter(1)->material);
+    EXPECT_EQ(a->getEmitter(0)->material, nullptr);
+    EXPECT_EQ(GX::Undo::records.size(), steps) << "no step";
+    frame();
+
+    // The click shows the material the row was built with; "None" does nothing.
+    slot->onClick(slot);
+    showSystems({a, b});
+    row<GX::PropButton>("Emitters/1/Material")->onClick(row<GX::PropButton>("Emitters/1/Material"));
+    EXPECT_EQ(row<GX::PropButton>("Emitters/1/Material")->text, "Fire.material");
+}
+
+TEST_F(ParticleInspector, PlayAndStopActOnTheShownSystemOnlyWithNoStep)
+{
+    ParticleSystem* a = system("A", 2);
+    ParticleSystem* b = system("B", 2);
+    showSystems({a, b});
+    const std::size_t steps = GX::Undo::records.size();
+    row<GX::PropButton>("Play")->onClick(row<GX::PropButton>("Play"));
+    EXPECT_TRUE(a->getEmitter(0)->isPlaying());
+    EXPECT_TRUE(a->getEmitter(1)->isPlaying());
+    EXPECT_FALSE(b->getEmitter(0)->isPlaying());
+    b->play();
+    row<GX::PropButton>("Stop")->onClick(row<GX::PropButton>("Stop"));
+    EXPECT_FALSE(a->getEmitter(0)->isPlaying());
+    EXPECT_FALSE(a->getEmitter(1)->isPlaying());
+    EXPECT_TRUE(b->getEmitter(1)->isPlaying());
+    EXPECT_EQ(GX::Undo::records.size(), steps);
+
+    commit<GX::PropBool>("Cast shadows", true);
+    commit<GX::PropBool>("Play at start", false);
+    EXPECT_EQ(undoName(), "Change particle system play at start");
+    EXPECT_TRUE(b->getCastShadows());
+    EXPECT_FALSE(b->getPlayAtStart());
+    undo();
+    EXPECT_TRUE(a->getPlayAtStart());
+    undo();
+    EXPECT_FALSE(b->getCastShadows());
+}
+
+TEST_F(ParticleInspector, EditsSurviveSavingAndReopeningTheScene)
+{
+    ParticleSystem* s = system("Saved", 1);
+    showSystems({s});
+    plus("Emitters");
+    commit<GX::PropComboBox>("Emitters/1/Shape", 2);
+    commit<GX::PropVector3>("Emitters/1/Size", glm::vec3(2.0f, 3.0f, 4.0f));
+    popup("Emitters/1/Modifiers", 1);
+    plus("Emitters/1/Modifiers/Color modifier/Color states");
+    commit<GX::PropInt>("Emitters/1/Modifiers/Color modifier/Color states/0/Time (%)", 40);
+    ParticleSystem* reopened = saveAndReopen<ParticleSystem>("Saved", "ParticleSystem");
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->getEmitterCount(), 2);
+    const ParticleEmitter& e = *reopened->getEmitter(1);
+    EXPECT_EQ(e.shape, GX::ParticleEmitterShape::Box);
+    EXPECT_EQ(e.size, glm::vec3(2.0f, 3.0f, 4.0f));
+    ASSERT_EQ(e.getModifierCount(), 1);
+    auto* color = dynamic_cast<GX::ParticleColorModifier*>(e.getModifier(0));
+    ASSERT_NE(color, nullptr);
+    ASSERT_EQ(color->colorKeys.size(), 1u);
+    EXPECT_FLOAT_EQ(color->colorKeys[0].time, 0.4f);
 }
