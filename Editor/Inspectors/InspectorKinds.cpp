@@ -13,7 +13,7 @@ namespace GX
         const std::vector<InspectorKind> kinds = {
             {"Transform", "TransformEditor", "Inspector/transform.png", S::Transform, newTransformEditor, updateTransformEditorValues},
 
-            {"MeshRenderer", "MeshRendererEditor", "Hierarchy/mesh_renderer.png", S::None, nullptr, nullptr},
+            {"MeshRenderer", "MeshRendererEditor", "Hierarchy/mesh_renderer.png", S::None, newMeshRendererEditor, nullptr},
 
             {"DecalRenderer", "DecalRendererEditor", "Hierarchy/decal_renderer.png", S::None, nullptr, nullptr},
 

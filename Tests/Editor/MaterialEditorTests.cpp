@@ -1,4 +1,4 @@
-// The material inspector over a scratch project: the rows of the parameters
+// The material and mesh renderer inspectors over a scratch project: the rows of the parameters
 // the compiled variant uses (a stand-in compiler decides which), their limits,
 // value, sampler and shader steps with their files, undo and redo through the
 // main window, and the cases where nothing may be written.
@@ -14,7 +14,11 @@
 #include "Assets/Material.h"
 #include "Assets/Shader.h"
 #include "Assets/Texture.h"
+#include "Import/ModelImporter.h"
 #include "Inspectors/MaterialEditor.h"
+#include "Inspectors/MeshRendererEditor.h"
+#include "Renderer/MeshRenderer.h"
+#include "Renderer/StaticBatching.h"
 #include "InspectorTestSupport.h"
 #include "Windows/AssetsWindow.h"
 
@@ -434,4 +438,273 @@ TEST_F(MaterialInspector, UndoAfterTheInspectorWentChangesTheMaterialAndRefreshe
     undo();
     EXPECT_FLOAT_EQ(first->getUniformFloat("glossVal"), 0.5f);
     EXPECT_NE(row("Gloss"), nullptr) << "the second material's inspector rebuilt";
+}
+
+// ---- The mesh renderer inspector with its embedded material inspectors
+
+namespace
+{
+    class MeshRendererInspector : public MaterialInspector
+    {
+    protected:
+        GX::MeshRenderer* renderer(const std::string& name, std::vector<GX::Material*> slots)
+        {
+            auto* r = withComponent<GX::MeshRenderer>(name);
+            r->setSharedMaterials(std::move(slots));
+            return r;
+        }
+        GX::MeshRendererEditor* showRenderers(const std::vector<GX::MeshRenderer*>& list)
+        {
+            return inspect<GX::MeshRendererEditor>(list);
+        }
+        // The labels of the hosted material inspectors' rows.
+        std::vector<std::string> hosts() const
+        {
+            std::vector<std::string> list;
+            for (GX::TreeNode* node : current()->treeView->root->children)
+                if (node->typeName == "PropEditorHost")
+                    list.push_back(node->name);
+            return list;
+        }
+        std::vector<std::string> slotTexts() const
+        {
+            std::vector<std::string> list;
+            if (GX::Property* group = row("Materials"))
+                for (GX::TreeNode* node : group->children)
+                    list.push_back(node->name + "=" + static_cast<GX::PropButton*>(node)->text);
+            return list;
+        }
+    };
+}
+
+TEST_F(MeshRendererInspector, TheRowsAndALightmapSizeByIndexUndoneForEachRenderer)
+{
+    GX::Material* m = makeMaterial();
+    GX::MeshRenderer* a = renderer("A", {m});
+    GX::MeshRenderer* b = renderer("B", {m});
+    b->lightmapSize = 2;
+    showRenderers({a, b});
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Cast shadows", "Lightmap size", "LOD max distance",
+                                                  "Cull over max distance", "Materials", "Test.material"}));
+    EXPECT_EQ(row("Skin"), nullptr) << "no bones linked";
+    auto* lod = row<GX::PropFloat>("LOD max distance");
+    EXPECT_FLOAT_EQ(lod->minValue, 1.0f);
+    EXPECT_FLOAT_EQ(lod->maxValue, 200.0f);
+
+    auto* size = row<GX::PropComboBox>("Lightmap size");
+    pick(size, 4);
+    EXPECT_EQ(size->items[4], "512");
+    EXPECT_EQ(a->lightmapSize, 4);
+    EXPECT_EQ(b->lightmapSize, 4);
+    EXPECT_EQ(undoName(), "Change mesh renderer lightmap size");
+    undo();
+    EXPECT_EQ(a->lightmapSize, 0);
+    EXPECT_EQ(b->lightmapSize, 2);
+}
+
+TEST_F(MeshRendererInspector, SlotsAndEmbeddedInspectorsFollowTheListsWithoutAdjacentRepeats)
+{
+    GX::Material* m = makeMaterial("Mats/M.material");
+    GX::Material* n = makeMaterial("Mats/N.material");
+    const struct
+    {
+        std::vector<std::vector<GX::Material*>> lists;
+        std::vector<std::string> slots;
+        std::vector<std::string> hosts;
+    } cases[] = {
+        {{{m, m}}, {"Material 0=M.material", "Material 1=M.material"}, {"M.material"}},
+        {{{m, n, m}}, {"Material 0=M.material", "Material 1=N.material", "Material 2=M.material"},
+         {"M.material", "N.material", "M.material"}},
+        {{{m, m, n}, {m, n}}, {"Material 0=M.material", "Material 1=M.material", "Material 2=N.material"},
+         {"M.material", "N.material"}},
+        {{{m, n}, {n, m}}, {}, {}},
+        {{{m}, {m, n}}, {}, {}},
+        {{{m, nullptr}}, {"Material 0=M.material", "Material 1=None"}, {"M.material"}},
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        std::vector<GX::MeshRenderer*> list;
+        for (const auto& slots : c.lists)
+            list.push_back(renderer("R" + std::to_string(index++), slots));
+        showRenderers(list);
+        EXPECT_EQ(slotTexts(), c.slots) << index;
+        EXPECT_EQ(hosts(), c.hosts) << index;
+        EXPECT_EQ(row("Materials") != nullptr, !c.slots.empty()) << index;
+    }
+}
+
+TEST_F(MeshRendererInspector, BuiltInAndSystemMaterialsGetASlotButNoEmbeddedInspector)
+{
+    const std::string builtin = GX::Engine::getSingleton()->builtinResourcesPath;
+    GX::Material* inBuiltin = makeMaterial("Mats/Builtin.material", builtin);
+    GX::Material* system = makeMaterial("Sys.material", assets + "system/materials/");
+    showRenderers({renderer("R", {inBuiltin, system})});
+    EXPECT_EQ(slotTexts(), (std::vector<std::string>{"Material 0=Builtin.material", "Material 1=Sys.material"}));
+    EXPECT_TRUE(hosts().empty());
+}
+
+TEST_F(MeshRendererInspector, DeleteOnASlotEmptiesItInEveryRendererAsOneStep)
+{
+    GX::Material* m = makeMaterial("Mats/M.material");
+    GX::Material* n = makeMaterial("Mats/N.material");
+    GX::MeshRenderer* a = renderer("A", {m, n});
+    GX::MeshRenderer* b = renderer("B", {m, n});
+    showRenderers({a, b});
+    const std::size_t steps = GX::Undo::records.size();
+    GX::TreeNode* slot1 = row("Materials/Material 1");
+    ASSERT_NE(slot1, nullptr);
+    current()->treeView->selectNodes({slot1->alias}, false);
+    ui->pressKey(SDL_SCANCODE_DELETE, draw());
+    frame();
+    EXPECT_EQ(GX::Undo::records.size(), steps + 1);
+    EXPECT_EQ(undoName(), "Set mesh renderer material");
+    EXPECT_EQ(a->getSharedMaterial(1), nullptr);
+    EXPECT_EQ(b->getSharedMaterial(1), nullptr);
+    EXPECT_EQ(a->getSharedMaterial(0), m);
+    EXPECT_EQ(slotTexts(), (std::vector<std::string>{"Material 0=M.material", "Material 1=None"}));
+    EXPECT_EQ(hosts(), std::vector<std::string>{"M.material"});
+
+    undo();
+    EXPECT_EQ(a->getSharedMaterial(1), n);
+    EXPECT_EQ(b->getSharedMaterial(1), n);
+    EXPECT_EQ(hosts(), (std::vector<std::string>{"M.material", "N.material"}));
+    redo();
+    EXPECT_EQ(b->getSharedMaterial(1), nullptr);
+}
+
+TEST_F(MeshRendererInspector, ADroppedMaterialReplacesTheSlotAndItsInstanceCopyAndSurvivesTheScene)
+{
+    const char* model = "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+    if (!fs::exists(model))
+        GTEST_SKIP() << "needs Debian's assimp-testmodels";
+    fs::create_directories(fs::path(assets) / "Models");
+    fs::copy_file(model, fs::path(assets) / "Models/Box.glb");
+    GX::Material* m = makeMaterial("Mats/M.material");
+    GX::Material* n = makeMaterial("Mats/N.material");
+    GX::GameObject* box = GX::instantiateModel(assets, "Models/Box.glb");
+    ASSERT_NE(box, nullptr);
+    GX::MeshRenderer* a = nullptr;
+    for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+        if (auto* r = dynamic_cast<GX::MeshRenderer*>(object->getComponent("MeshRenderer")))
+            a = r;
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->getSharedMaterials().size(), 1u);
+    a->getGameObject()->setName("A");
+    a->setSharedMaterial(0, m);
+    GX::Material* copy = a->getMaterial(0);
+    ASSERT_NE(copy, nullptr);
+    showRenderers({a});
+    GX::TreeNode* node = assetNode("Mats/N.material");
+    ASSERT_NE(node, nullptr);
+    auto* slot = row<GX::PropButton>("Materials/Material 0");
+    slot->onDrop(slot, node);
+    EXPECT_EQ(slot->text, "N.material");
+    EXPECT_EQ(a->getSharedMaterial(0), n);
+    EXPECT_EQ(a->getMaterials()[0], nullptr) << "the instance copy of the slot was deleted";
+    frame();
+    EXPECT_EQ(hosts(), std::vector<std::string>{"N.material"});
+
+    GX::MeshRenderer* reopened = saveAndReopen<GX::MeshRenderer>("A", "MeshRenderer");
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_EQ(reopened->getSharedMaterials().size(), 1u);
+    EXPECT_EQ(reopened->getSavedMaterialName(0), "Mats/N.material") << "the reopened scene names the dropped material";
+}
+
+TEST_F(MeshRendererInspector, AMaterialThatDoesNotLoadChangesNothing)
+{
+    GX::Material* m = makeMaterial("Mats/M.material");
+    makeMaterial("Mats/Gone.material");
+    GX::MeshRenderer* a = renderer("A", {m});
+    showRenderers({a});
+    GX::TreeNode* node = assetNode("Mats/Gone.material");
+    ASSERT_NE(node, nullptr);
+    window->inspectorWindow->editor.reset();
+    GX::Asset::unloadAll();
+    fs::remove(fs::path(assets) / "Mats/Gone.material");
+    m = GX::Material::load(assets, "Mats/M.material");
+    a->setSharedMaterials({m});
+    showRenderers({a});
+    const std::size_t steps = GX::Undo::records.size();
+    auto* slot = row<GX::PropButton>("Materials/Material 0");
+    slot->onDrop(slot, node);
+    EXPECT_EQ(GX::Undo::records.size(), steps);
+    EXPECT_EQ(a->getSharedMaterial(0), m);
+    EXPECT_EQ(slot->text, "M.material");
+}
+
+TEST_F(MeshRendererInspector, CastShadowsRebuildsTheStaticBatchesOnlyForBatchingStaticObjects)
+{
+    for (const bool isStatic : {false, true})
+    {
+        GX::MeshRenderer* r = renderer(isStatic ? "Static" : "Moving", {});
+        r->getGameObject()->setBatchingStatic(isStatic);
+        showRenderers({r});
+        GX::BatchedGeometry::getSingleton().markForRebuild();
+        auto* shadows = row<GX::PropBool>("Cast shadows");
+        shadows->onChange(shadows, false);
+        frame();
+        EXPECT_FALSE(r->getCastShadows());
+        EXPECT_EQ(GX::BatchedGeometry::getSingleton().needsRebuild(), !isStatic) << isStatic;
+        GX::BatchedGeometry::getSingleton().markForRebuild();
+        undo();
+        EXPECT_TRUE(r->getCastShadows());
+        EXPECT_EQ(GX::BatchedGeometry::getSingleton().needsRebuild(), !isStatic) << "undo too: " << isStatic;
+    }
+}
+
+TEST_F(MeshRendererInspector, AnEmbeddedMaterialEditWritesTheFileAndUndoesThroughTheMainWindow)
+{
+    GX::Material* m = makeMaterial("Mats/M.material");
+    const std::string before = bytesOf(fileOf(m));
+    showRenderers({renderer("A", {m})});
+    GX::TreeNode* gloss = row("M.material/Gloss");
+    ASSERT_NE(gloss, nullptr);
+    typeInto(gloss, "0.125");
+    EXPECT_FLOAT_EQ(m->getUniformFloat("glossVal"), 0.125f);
+    EXPECT_EQ(undoName(), "Change material property glossVal");
+    EXPECT_NE(bytesOf(fileOf(m)), before);
+    undo();
+    EXPECT_FLOAT_EQ(m->getUniformFloat("glossVal"), 0.5f);
+    EXPECT_EQ(bytesOf(fileOf(m)), before);
+    ASSERT_NE(row<GX::PropFloat>("M.material/Gloss"), nullptr);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("M.material/Gloss")->value, 0.5f);
+}
+
+TEST_F(MeshRendererInspector, ASkinnedModelShowsItsRootAndADroppedRootRelinksTheBones)
+{
+    const char* model = "/usr/share/assimp/models/glTF2/simple_skin/simple_skin.gltf";
+    if (!fs::exists(model))
+        GTEST_SKIP() << "needs Debian's assimp-testmodels";
+    fs::create_directories(fs::path(assets) / "Models");
+    fs::copy_file(model, fs::path(assets) / "Models/simple_skin.gltf");
+    GX::GameObject* root = GX::instantiateModel(assets, "Models/simple_skin.gltf");
+    ASSERT_NE(root, nullptr);
+    GX::MeshRenderer* skinned = nullptr;
+    for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+        if (auto* r = dynamic_cast<GX::MeshRenderer*>(object->getComponent("MeshRenderer")))
+            if (r->isSkinned())
+                skinned = r;
+    ASSERT_NE(skinned, nullptr);
+    GX::GameObject* skinRoot = skinned->skinRoot;
+    ASSERT_NE(skinRoot, nullptr);
+    showRenderers({skinned});
+    auto* button = row<GX::PropButton>("Skin/Root");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text, skinRoot->getName());
+
+    // A node naming no object leaves the renderer without root and bones; undo links them again.
+    GX::TreeNode stray(nullptr);
+    stray.name = "Nobody";
+    stray.alias = "no-such-object";
+    button->onDrop(button, &stray);
+    EXPECT_EQ(undoName(), "Change mesh renderer skin root");
+    EXPECT_EQ(skinned->skinRoot, nullptr);
+    EXPECT_EQ(skinned->skinRootName, "");
+    EXPECT_FALSE(skinned->isSkinned());
+    frame();
+    undo();
+    EXPECT_EQ(skinned->skinRoot, skinRoot);
+    EXPECT_TRUE(skinned->isSkinned());
+    EXPECT_NE(row("Skin"), nullptr);
 }
