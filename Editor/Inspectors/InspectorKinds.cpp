@@ -35,13 +35,13 @@ namespace GX
 
             {"TerrainCollider", nullptr, "Inspector/terrain_collider.png", S::None, newTerrainColliderEditor, nullptr},
 
-            {"FixedJoint", nullptr, "Inspector/fixed_joint.png", S::None, nullptr, nullptr},
+            {"FixedJoint", nullptr, "Inspector/fixed_joint.png", S::None, newFixedJointEditor, nullptr},
 
-            {"HingeJoint", nullptr, "Inspector/hinge_joint.png", S::None, nullptr, nullptr},
+            {"HingeJoint", nullptr, "Inspector/hinge_joint.png", S::None, newHingeJointEditor, nullptr},
 
-            {"FreeJoint", nullptr, "Inspector/free_joint.png", S::None, nullptr, nullptr},
+            {"FreeJoint", nullptr, "Inspector/free_joint.png", S::None, newFreeJointEditor, nullptr},
 
-            {"ConeTwistJoint", "ConeTwistJointEditor", "Inspector/hinge_joint.png", S::None, nullptr, nullptr},
+            {"ConeTwistJoint", "ConeTwistJointEditor", "Inspector/hinge_joint.png", S::None, newConeTwistJointEditor, nullptr},
 
             {"Vehicle", "VehicleEditor", "Inspector/vehicle.png", S::None, newVehicleEditor, nullptr},
 
