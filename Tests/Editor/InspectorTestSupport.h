@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <imgui.h>
 
 #include <memory>
 #include <optional>
@@ -136,6 +137,35 @@ namespace TestSupport
             if (combo->onChange)
                 combo->onChange(combo, index);
             frame();
+        }
+
+        // Drags a hierarchy row of the object (alias: its unique name) onto `target`, a row of the current
+        // inspector, with the hierarchy and the inspector drawn side by side.
+        void dragObjectOnto(GX::GameObject* object, GX::TreeNode* target)
+        {
+            ASSERT_NE(target, nullptr);
+            GX::TreeView hierarchy;
+            hierarchy.name = "Hierarchy";
+            auto* node = new GX::TreeNode(&hierarchy);
+            node->name = object->getName();
+            node->alias = object->getUniqueName();
+            node->format = "::GameObject";
+            node->draggable = true;
+            hierarchy.root->addChild(node);
+            auto drawBoth = [&] {
+                ui->window([&] {
+                    ImGui::BeginChild("Hierarchy", ImVec2(200.0f, 0.0f));
+                    hierarchy.update();
+                    ImGui::EndChild();
+                    ImGui::SameLine();
+                    ImGui::BeginChild("Inspector", ImVec2(0.0f, 0.0f));
+                    current()->update();
+                    ImGui::EndChild();
+                });
+            };
+            ui->frames(2, drawBoth);
+            ui->drag(NorvaEditorTest::UiHarness::rowLabel(hierarchy, node),
+                     NorvaEditorTest::UiHarness::rowLabel(*target->tree, target), 8, drawBoth);
         }
 
         void undo()

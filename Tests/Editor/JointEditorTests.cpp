@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <imgui.h>
-
 #include <btBulletDynamicsCommon.h>
 
 #include "Components/Transform.h"
@@ -17,7 +15,6 @@
 #include "Physics/RigidBody.h"
 #include "PhysicsInspectorTestSupport.h"
 #include "Shell/MainWindow.h"
-#include "Widgets/TreeView.h"
 
 namespace
 {
@@ -61,34 +58,6 @@ namespace
             ASSERT_NE(button, nullptr);
             ui->click(valueColumn(button, 20.0f), draw());
             frame();
-        }
-        // Drags the object's hierarchy row onto the "Connected object" slot, both drawn side by side.
-        void dragOntoSlot(GX::GameObject* object)
-        {
-            GX::TreeView hierarchy;
-            hierarchy.name = "Hierarchy";
-            auto* node = new GX::TreeNode(&hierarchy);
-            node->name = object->getName();
-            node->alias = object->getUniqueName();
-            node->format = "::GameObject";
-            node->draggable = true;
-            hierarchy.root->addChild(node);
-            auto drawBoth = [&] {
-                ui->window([&] {
-                    ImGui::BeginChild("Hierarchy", ImVec2(200.0f, 0.0f));
-                    hierarchy.update();
-                    ImGui::EndChild();
-                    ImGui::SameLine();
-                    ImGui::BeginChild("Inspector", ImVec2(0.0f, 0.0f));
-                    current()->update();
-                    ImGui::EndChild();
-                });
-            };
-            ui->frames(2, drawBoth);
-            auto* slot = row<GX::PropGameObject>("Connected object");
-            ASSERT_NE(slot, nullptr);
-            ui->drag(NorvaEditorTest::UiHarness::rowLabel(hierarchy, node),
-                     NorvaEditorTest::UiHarness::rowLabel(*slot->tree, slot), 8, drawBoth);
         }
         static GX::GameObject* bodyBOf(const GX::Joint* joint)
         {
@@ -154,7 +123,7 @@ TEST_F(JointInspector, AnObjectDroppedOnTwoJointsIsOneStepRebuildingBothAndUndoG
 
     inspect<GX::HingeJointEditor>(std::vector<GX::HingeJoint*>{a, b});
     const std::size_t steps = GX::Undo::records.size();
-    dragOntoSlot(target);
+    dragObjectOnto(target, row("Connected object"));
     EXPECT_EQ(GX::Undo::records.size(), steps + 1);
     EXPECT_EQ(undoName(), "Change joint connected object");
     EXPECT_EQ(row<GX::PropGameObject>("Connected object")->gameObject, target) << "shown at once";
@@ -326,7 +295,7 @@ TEST_F(JointInspector, JointEditsSurviveSavingAndReopening)
     other->setName("Other");
     auto* hinge = withComponent<GX::HingeJoint>("Hinge");
     inspect<GX::HingeJointEditor>(std::vector<GX::HingeJoint*>{hinge});
-    dragOntoSlot(other);
+    dragObjectOnto(other, row("Connected object"));
     auto* limits = row<GX::PropVector2>("Limits");
     limits->onChange(limits, glm::vec2(-30.0f, 60.0f));
     frame();

@@ -5,14 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <imgui.h>
-
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
 #include "Inspectors/VehicleEditor.h"
 #include "InspectorTestSupport.h"
 #include "Physics/Vehicle.h"
-#include "Widgets/TreeView.h"
 
 namespace
 {
@@ -340,29 +337,7 @@ TEST_F(VehicleInspector, ADroppedHierarchyObjectIsShownAndStoredAndAutoPlacesThe
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(slot->gameObject, nullptr) << "no object of that name";
 
-    // The tyre's hierarchy row dragged onto the slot, both drawn side by side.
-    GX::TreeView hierarchy;
-    hierarchy.name = "Hierarchy";
-    auto* tyreRow = new GX::TreeNode(&hierarchy);
-    tyreRow->name = "Tyre";
-    tyreRow->alias = tyre->getUniqueName();
-    tyreRow->format = "::GameObject";
-    tyreRow->draggable = true;
-    hierarchy.root->addChild(tyreRow);
-    auto drawBoth = [&] {
-        ui->window([&] {
-            ImGui::BeginChild("Hierarchy", ImVec2(200.0f, 0.0f));
-            hierarchy.update();
-            ImGui::EndChild();
-            ImGui::SameLine();
-            ImGui::BeginChild("Inspector", ImVec2(0.0f, 0.0f));
-            current()->update();
-            ImGui::EndChild();
-        });
-    };
-    ui->frames(2, drawBoth);
-    ui->drag(NorvaEditorTest::UiHarness::rowLabel(hierarchy, tyreRow),
-             NorvaEditorTest::UiHarness::rowLabel(*slot->tree, slot), 8, drawBoth);
+    dragObjectOnto(tyre, slot);
     EXPECT_EQ(slot->gameObject, tyre) << "shown at once";
     EXPECT_EQ(undoName(), "Change vehicle wheel object");
     EXPECT_EQ(car->getWheels()[0].connectedObjectName, tyre->getUniqueName());
