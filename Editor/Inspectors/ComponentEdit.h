@@ -150,6 +150,22 @@ namespace GX::Edit
         return row;
     }
 
+    // A step over one entry of a list (a wheel, a clip entry) keeps the entry's position once, in map 0 of
+    // intData under the null key; keptIndex reads it back (-1 when the record has none).
+    inline void keepIndex(UndoData& u, int index)
+    {
+        if (u.intData.empty())
+            u.intData.resize(1);
+        u.intData[0][nullptr] = index;
+    }
+    inline int keptIndex(const UndoData& u)
+    {
+        if (u.intData.empty())
+            return -1;
+        const auto it = u.intData[0].find(nullptr);
+        return it == u.intData[0].end() ? -1 : it->second;
+    }
+
     // Replaces map 1 by each target's value as applied (read back), for the handlers that record the applied value.
     template <class Base, class C, class V, class Read>
     void keepApplied(UndoData& u, Read read)

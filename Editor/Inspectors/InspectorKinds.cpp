@@ -21,7 +21,7 @@ namespace GX
 
             {"Camera", "CameraEditor", "Hierarchy/camera.png", S::None, newCameraEditor, nullptr},
 
-            {"Animation", "AnimationEditor", "Inspector/animation.png", S::None, nullptr, nullptr},
+            {"Animation", "AnimationEditor", "Inspector/animation.png", S::None, newAnimationEditor, nullptr},
 
             {"Rigidbody", "RigidBodyEditor", "Inspector/rigidbody.png", S::None, newRigidBodyEditor, nullptr},
 
@@ -45,9 +45,9 @@ namespace GX
 
             {"Vehicle", "VehicleEditor", "Inspector/vehicle.png", S::None, newVehicleEditor, nullptr},
 
-            {"AudioListener", nullptr, "Inspector/audio_listener.png", S::None, nullptr, nullptr},
+            {"AudioListener", nullptr, "Inspector/audio_listener.png", S::None, newAudioListenerEditor, nullptr},
 
-            {"AudioSource", "AudioSourceEditor", "Inspector/audio_source.png", S::None, nullptr, nullptr},
+            {"AudioSource", "AudioSourceEditor", "Inspector/audio_source.png", S::None, newAudioSourceEditor, nullptr},
 
             {"NavMeshAgent", nullptr, "Inspector/navmesh_agent.png", S::None, newNavMeshAgentEditor, nullptr},
 

@@ -41,14 +41,8 @@ namespace GX
         int wheelPositionOfRow(const TreeNode* row) { return row ? positionOf(row->parent) : -1; }
 
         // A wheel step keeps its position once, in intData[0] under the null key.
-        void keepPosition(UndoData& u, int position) { Edit::values<int>(u, 1)[0][nullptr] = position; }
-        int keptPosition(const UndoData& u)
-        {
-            if (u.intData.empty())
-                return -1;
-            const auto it = u.intData[0].find(nullptr);
-            return it == u.intData[0].end() ? -1 : it->second;
-        }
+        void keepPosition(UndoData& u, int position) { Edit::keepIndex(u, position); }
+        int keptPosition(const UndoData& u) { return Edit::keptIndex(u); }
 
         // The vehicles of the list that have a wheel at `position`, in list order.
         std::vector<Component*> withWheel(const std::vector<Component*>& vehicles, int position)

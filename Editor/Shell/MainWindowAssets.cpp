@@ -10,6 +10,7 @@
 #include "Core/EngineTables.h"
 #include "Core/IO.h"
 #include "Import/ModelImporter.h"
+#include "Inspectors/AudioEditors.h"
 #include "Inspectors/MaterialEditor.h"
 #include "Inspectors/VideoClipEditor.h"
 #include "Scripting/APIManager.h"
@@ -50,6 +51,12 @@ namespace GX
             links.materialInspector = [](Material* material) -> std::unique_ptr<PropertyEditor> {
                 auto editor = std::make_unique<MaterialEditor>();
                 editor->init(material, true);
+                return editor;
+            };
+        if (!links.audioClipInspector)
+            links.audioClipInspector = [](AudioClip* clip) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<AudioClipEditor>();
+                editor->init(clip);
                 return editor;
             };
         if (!links.openPrefab)

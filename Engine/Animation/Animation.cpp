@@ -55,6 +55,12 @@ namespace GX
 
     void Animation::addAnimationClip(const AnimationClipInfo& entry) { clips.push_back(entry); }
 
+    void Animation::insertAnimationClip(int index, const AnimationClipInfo& entry)
+    {
+        const int at = std::clamp(index, 0, getNumAnimationClips());
+        clips.insert(clips.begin() + at, entry);
+    }
+
     void Animation::removeAnimationClip(int index)
     {
         if (index < 0 || index >= getNumAnimationClips())

@@ -74,6 +74,8 @@ namespace GX
         bool isCompatible(Component* other) const override;
 
         void addAnimationClip(const AnimationClipInfo& entry);
+        // Puts the entry at the index (clamped to 0 .. count), moving the later entries up.
+        void insertAnimationClip(int index, const AnimationClipInfo& entry);
         // Removes the entry, keeping the order of the rest; nothing when out of range.
         void removeAnimationClip(int index);
         // The number of clip entries.
