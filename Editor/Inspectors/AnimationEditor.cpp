@@ -109,6 +109,33 @@ namespace GX
             }
         }
 
+        // A frame edit of entry `index`: the row shows 0 for a negative value and the duration above it;
+        // per animation the value is kept to its clip, and the other frame follows when they would cross
+        // (the end never before the start). Maps 1 and 2 hold the old and new value of the edited frame.
+        template <int Entry::*Field, int Entry::*Other, bool OtherAfter>
+        void changeFrame(const std::vector<Component*>& animations, Property* row, int index, int value,
+                         const std::string& text)
+        {
+            const std::vector<Component*> edited = withEntry(animations, index);
+            if (edited.empty())
+                return;
+            if (auto* shown = dynamic_cast<PropInt*>(row); shown && entryOf(animations.front(), index))
+                shown->value = shownFrame(value, entryOf(animations.front(), index)->clip);
+            UndoData* u = Edit::beginChange(text, &applyEntryMap<int, Field, 1>, &applyEntryMap<int, Field, 2>);
+            auto& maps = Edit::values<int>(*u, 3);
+            Edit::keepIndex(*u, index);
+            for (Component* c : edited)
+            {
+                Entry& entry = *entryOf(c, index);
+                const int frame = clampToClip(value, entry.clip);
+                if (OtherAfter ? entry.*Other < frame : entry.*Other > frame)
+                    entry.*Other = frame;
+                maps[1][c] = entry.*Field;
+                maps[2][c] = frame;
+                entry.*Field = frame;
+            }
+        }
+
         // Appends the entry to every animation the step lists.
         void appendToListed(UndoData* u, const Entry& entry)
         {
@@ -389,48 +416,14 @@ namespace GX
 
     void AnimationEditor::onChangeAnimationClipStartFrame(Property* row, int index, int value)
     {
-        const std::vector<Component*> edited = withEntry(components, index);
-        if (edited.empty())
-            return;
-        if (auto* shown = dynamic_cast<PropInt*>(row); shown && entryOf(components.front(), index))
-            shown->value = shownFrame(value, entryOf(components.front(), index)->clip);
-        UndoData* u = Edit::beginChange("Change animation clip start frame", &applyEntryMap<int, &Entry::startFrame, 1>,
-                                        &applyEntryMap<int, &Entry::startFrame, 2>);
-        auto& maps = Edit::values<int>(*u, 3);
-        Edit::keepIndex(*u, index);
-        for (Component* c : edited)
-        {
-            Entry& entry = *entryOf(c, index);
-            const int start = clampToClip(value, entry.clip);
-            if (entry.endFrame < start)
-                entry.endFrame = start;
-            maps[1][c] = entry.startFrame;
-            maps[2][c] = start;
-            entry.startFrame = start;
-        }
+        changeFrame<&Entry::startFrame, &Entry::endFrame, true>(components, row, index, value,
+                                                                "Change animation clip start frame");
     }
 
     void AnimationEditor::onChangeAnimationClipEndFrame(Property* row, int index, int value)
     {
-        const std::vector<Component*> edited = withEntry(components, index);
-        if (edited.empty())
-            return;
-        if (auto* shown = dynamic_cast<PropInt*>(row); shown && entryOf(components.front(), index))
-            shown->value = shownFrame(value, entryOf(components.front(), index)->clip);
-        UndoData* u = Edit::beginChange("Change animation clip end frame", &applyEntryMap<int, &Entry::endFrame, 1>,
-                                        &applyEntryMap<int, &Entry::endFrame, 2>);
-        auto& maps = Edit::values<int>(*u, 3);
-        Edit::keepIndex(*u, index);
-        for (Component* c : edited)
-        {
-            Entry& entry = *entryOf(c, index);
-            const int end = clampToClip(value, entry.clip);
-            if (entry.startFrame > end)
-                entry.startFrame = end;
-            maps[1][c] = entry.endFrame;
-            maps[2][c] = end;
-            entry.endFrame = end;
-        }
+        changeFrame<&Entry::endFrame, &Entry::startFrame, false>(components, row, index, value,
+                                                                 "Change animation clip end frame");
     }
 
     void AnimationEditor::onClickPreview(int index, int button)

@@ -128,6 +128,16 @@ namespace
             return nullptr;
         }
 
+        // A clip of that duration saved in the assets folder and loaded from there.
+        GX::AnimationClip* savedClip(const std::string& name, float duration)
+        {
+            GX::AnimationClip* made = GX::AnimationClip::create(assets, name);
+            made->duration = duration;
+            made->save(assets + name);
+            delete made;
+            return GX::AnimationClip::load(assets, name);
+        }
+
         GX::TreeView assetTree;
     };
 }
@@ -201,17 +211,13 @@ TEST_F(AnimationInspector, ADroppedRealClipAddsAnEntryNamedAfterItsFileEndingAtI
     EXPECT_EQ(a->getNumAnimationClips(), 1);
 
     // The clip dropped on an entry's "Clip" row: a clip shorter than the entry cuts both frames.
-    GX::AnimationClip* shortClip = GX::AnimationClip::create(assets, "Short.animation");
-    shortClip->duration = 4.7f;
-    shortClip->save(assets + "Short.animation");
-    delete shortClip;
+    GX::AnimationClip* loadedShort = savedClip("Short.animation", 4.7f);
     GX::Animation* c = animation("C", {entry("Long", 1.0f, 6, 50, false, walk)});
     showAnimations({c, a});
     GX::Property* clipRow = entryField(0, "Clip");
     clipRow->onDrop(clipRow, assetNode("Short.animation"));
     frame();
     EXPECT_EQ(undoName(), "Change animation clip file");
-    GX::AnimationClip* loadedShort = GX::AnimationClip::load(assets, "Short.animation");
     expectEntry(*c->getAnimationClipInfo(0), "Long", 1.0f, 4, 4, false, loadedShort);
     EXPECT_EQ(a->getAnimationClipInfo(0)->endFrame, 4);
     EXPECT_EQ(static_cast<GX::PropInt*>(entryField(0, "End frame"))->value, 4);
@@ -223,11 +229,7 @@ TEST_F(AnimationInspector, ADroppedRealClipAddsAnEntryNamedAfterItsFileEndingAtI
 
 TEST_F(AnimationInspector, RemovingTheMiddleEntryAndUndoingPutsItBackWhole)
 {
-    GX::AnimationClip* clip = GX::AnimationClip::create(assets, "Jump.animation");
-    clip->duration = 30.0f;
-    clip->save(assets + "Jump.animation");
-    delete clip;
-    GX::AnimationClip* jump = GX::AnimationClip::load(assets, "Jump.animation");
+    GX::AnimationClip* jump = savedClip("Jump.animation", 30.0f);
     ASSERT_TRUE(jump && jump->loaded);
     GX::Animation* a =
         animation("A", {entry("First", 1.0f, 0, 1, false), entry("Jump", 0.5f, 3, 27, true, jump),
@@ -265,11 +267,7 @@ TEST_F(AnimationInspector, RemovingTheMiddleEntryAndUndoingPutsItBackWhole)
 
 TEST_F(AnimationInspector, FramesKeepToTheClipAndToEachOther)
 {
-    GX::AnimationClip* clip = GX::AnimationClip::create(assets, "Run.animation");
-    clip->duration = 40.9f;
-    clip->save(assets + "Run.animation");
-    delete clip;
-    GX::AnimationClip* run = GX::AnimationClip::load(assets, "Run.animation");
+    GX::AnimationClip* run = savedClip("Run.animation", 40.9f);
     GX::Animation* a = animation("A", {entry("Run", 1.0f, 10, 20, false, run)});
     GX::Animation* b = animation("B", {entry("Free", 1.0f, 10, 20, false)});
     showAnimations({a, b});
@@ -344,11 +342,7 @@ TEST_F(AnimationInspector, ANewNameShowsAsTypedAndTheRebuildDropsWhatFollowsTheL
 
 TEST_F(AnimationInspector, PlayStartsTheEntryAtOnceAndStopEmptiesTheStates)
 {
-    GX::AnimationClip* clip = GX::AnimationClip::create(assets, "Spin.animation");
-    clip->duration = 10.0f;
-    clip->save(assets + "Spin.animation");
-    delete clip;
-    GX::AnimationClip* spin = GX::AnimationClip::load(assets, "Spin.animation");
+    GX::AnimationClip* spin = savedClip("Spin.animation", 10.0f);
     GX::Animation* a = animation("A", {entry("None", 1.0f, 0, 5, false), entry("Spin", 1.0f, 3, 8, false, spin)});
     showAnimations({a});
     auto* preview = static_cast<GX::PropButton2*>(entryField(1, "Preview"));
