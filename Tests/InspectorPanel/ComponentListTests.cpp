@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Assets/Asset.h"
-#include "Audio/AudioListener.h"
+#include "Core/CreatableComponents.h"
 #include "Inspectors/InspectorKinds.h"
 #include "PanelTestSupport.h"
 #include "Physics/BoxCollider.h"
@@ -92,7 +92,13 @@ TEST_F(ComponentList, RowsFollowTheTableOnlySharedKindsGetOne)
     GX::GameObject* b = make("B");
     auto* light = add<GX::Light>(a);
     add<GX::Camera>(a);
-    add<GX::AudioListener>(a);  // a kind without an inspector yet
+    // A kind without an inspector yet: the first of the table's that scripts can create, if any is left.
+    for (const GX::InspectorKind& kind : GX::inspectorKinds())
+        if (const auto* creatable = kind.make ? nullptr : GX::CreatableComponents::find(kind.typeName))
+        {
+            a->addComponent(creatable->create());
+            break;
+        }
     light->setEnabled(false);
     add<GX::Camera>(b);
 
