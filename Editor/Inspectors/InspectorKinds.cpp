@@ -73,7 +73,7 @@ namespace GX
 
             {"ParticleSystem", nullptr, "Inspector/particle_system.png", S::None, newParticleSystemEditor, nullptr},
 
-            {"Water", nullptr, "Inspector/water.png", S::None, nullptr, nullptr},
+            {"Water", nullptr, "Inspector/water.png", S::None, newWaterEditor, nullptr},
 
             {"CloudSystem", nullptr, nullptr, S::None, newCloudSystemEditor, nullptr},
 

@@ -26,41 +26,6 @@ namespace
             gizmo->manipulateCallbacks.emplace_back("moves", [this](std::vector<Transform*>&) { ++moves; });
         }
 
-        gizmo::View libraryView()
-        {
-            copyCamera();
-            gizmo::View v;
-            v.view = gizmo->viewMatrix;
-            v.projection = gizmo->projectionMatrix;
-            v.rect = glm::vec4(gizmo->viewRect.x, gizmo->viewRect.z, gizmo->viewRect.y, gizmo->viewRect.w);
-            return v;
-        }
-
-        // A pixel on `handle` of the gizmo's matrix for the library operation, nearest the pivot's screen point
-        // plus `towards` (pixels); (-1, -1) when none is found.
-        glm::vec2 handlePixel(gizmo::Handle handle, gizmo::Operation op, glm::vec2 towards = glm::vec2(0.0f))
-        {
-            const gizmo::View v = libraryView();
-            const glm::vec2 centre = windowPixel(glm::vec3(gizmo->matrix[3])) + towards;
-            glm::vec2 best(-1.0f);
-            float bestDistance = 1e9f;
-            for (int y = -240; y <= 240; y += 2)
-                for (int x = -240; x <= 240; x += 2)
-                {
-                    const glm::vec2 p = centre + glm::vec2(float(x), float(y));
-                    if (gizmo::HitTest(v, gizmo->matrix, op, gizmo->space == 0 ? gizmo::LOCAL : gizmo::WORLD, p,
-                                       gizmo->localBounds) != handle)
-                        continue;
-                    const float d = glm::length(glm::vec2(float(x), float(y)));
-                    if (d < bestDistance)
-                    {
-                        bestDistance = d;
-                        best = p;
-                    }
-                }
-            return best;
-        }
-
         // A selected cube at `position` and a point on its X arrow with the arrow's screen direction.
         struct Arrow
         {

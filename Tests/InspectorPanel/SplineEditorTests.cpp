@@ -183,3 +183,30 @@ TEST_F(SplineInspector, ClosedAndPointEditsGoToEverySplineThatHasThePoint)
     EXPECT_TRUE(reopened->closed);
     EXPECT_EQ(reopened->points, (std::vector<glm::vec3>{{-1, 2, -3}, {1, 0, 0}, {6, 6, 6}}));
 }
+
+TEST_F(SplineInspector, UndoOfPlusWithAHandleSelectedLeavesNoDeletedHandleInAnySelection)
+{
+    GX::Spline* a = spline("A", {{1, 0, 0}, {4, 0, 0}});
+    GX::GameObject* other = make("Other");
+    showObjects({a->getGameObject()});
+    clickPlus();
+    ASSERT_NE(editor(), nullptr);
+    GX::Transform* handle = editor()->handles.at(a).at(2);
+    GX::Gizmo* gizmo = GX::currentSceneView->gizmo;
+    gizmo->selectObjects({handle, other->getTransform()}, nullptr, false);
+
+    undo();  // the inspector is rebuilt after the frame: its handles go with it
+    settle();
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(a->points.size(), 2u);
+    EXPECT_EQ(std::count(gizmo->selection.begin(), gizmo->selection.end(), handle), 0);
+    EXPECT_EQ(gizmo->selection, std::vector<GX::Transform*>{other->getTransform()});
+
+    // A mixed selection while the panel switches: the handle is gone from it too.
+    GX::Transform* next = editor()->handles.at(a).at(0);
+    gizmo->selectObjects({next}, nullptr, false);
+    window->inspectorWindow->showObjects({other});
+    settle();
+    EXPECT_TRUE(gizmo->selection.empty());
+    gizmo->updatePivot();
+}
