@@ -61,7 +61,7 @@ namespace GX
 
             {"Button", nullptr, "Hierarchy/button.png", S::UIElement, nullptr, nullptr},
 
-            {"TextInput", "TextInputEditor", "Hierarchy/text_input.png", S::UIElement, nullptr, nullptr},
+            {"TextInput", "TextInputEditor", "Hierarchy/text_input.png", S::UIElement, newTextInputEditor, updateUIElementEditorValues},
 
             {"Mask", "MaskEditor", "Hierarchy/mask.png", S::UIElement, newMaskEditor, updateUIElementEditorValues},
 

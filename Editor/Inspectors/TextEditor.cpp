@@ -17,55 +17,35 @@ namespace GX
             return;
         const Text& text = *static_cast<Text*>(components.front());
 
-        TextRows::addFontRow(
-            this, text.getFont(),
+        TextRows::addFontRows(
+            this, text,
             [this]() -> const Font* {
                 return components.empty() ? nullptr : static_cast<Text*>(components.front())->getFont();
             },
-            [this](Property* row, TreeNode* dropped) { onDropFont(row, dropped); },
-            [this](Property* row) { onClearFont(row); });
-
-        Edit::addRow<PropFloat>(this, "Font size", text.getDisplaySize(), &TextEditor::onChangeFontSize);
-
-        auto* resolution = Edit::addRow<PropInt>(this, "Font resolution", text.getFontResolution(),
-                                                 &TextEditor::onChangeFontResolution);
-        resolution->minValue = 1;
-        resolution->maxValue = 128;
-
-        Edit::addRow<PropFloat>(this, "Line spacing", text.getLineSpacing(), &TextEditor::onChangeLineSpacing);
+            TextRows::fontRowHandlers(this));
 
         horizontalIcons = TextRows::alignmentIcons(TextRows::Axis::Horizontal);
         verticalIcons = TextRows::alignmentIcons(TextRows::Axis::Vertical);
-        TextRows::addAlignmentRow(this, "Text horizontal alignment", [this](Property* row) { drawHTextAlignButtons(row); });
-        TextRows::addAlignmentRow(this, "Text vertical alignment", [this](Property* row) { drawVTextAlignButtons(row); });
-
-        auto* wrap = new PropComboBox(this, "Word wrap", {"None", "Word wrap", "Break word"});
-        wrap->currentIndex = static_cast<int>(text.getWordWrap());
-        wrap->setOnChange([this](Property* row, int value) { onChangeWordWrap(row, value); });
-        addProperty(wrap);
+        TextRows::addAlignmentRows(
+            this, [this](Property* row) { drawHTextAlignButtons(row); },
+            [this](Property* row) { drawVTextAlignButtons(row); });
+        TextRows::addWordWrapRow(this, text.getWordWrap(),
+                                 [this](Property* row, int value) { onChangeWordWrap(row, value); });
 
         auto* shown = Edit::addRow<PropString>(this, "Text", text.getText(), &TextEditor::onChangeText);
         shown->multiline = true;
     }
 
-    void TextEditor::drawHTextAlignButtons(Property* row)
+    void TextEditor::drawHTextAlignButtons(Property*)
     {
-        if (components.empty())
-            return;
-        const int current = static_cast<int>(static_cast<Text*>(components.front())->getTextHorizontalAlignment());
-        int clicked = 0;
-        if (TextRows::drawAlignmentButtons(TextRows::Axis::Horizontal, horizontalIcons, current, clicked))
-            onChangeHTextAlign(row, clicked);
+        TextRows::drawAlignment<Text, TextRows::Axis::Horizontal>(components, horizontalIcons,
+                                                                  "Change text horizontal alignment");
     }
 
-    void TextEditor::drawVTextAlignButtons(Property* row)
+    void TextEditor::drawVTextAlignButtons(Property*)
     {
-        if (components.empty())
-            return;
-        const int current = static_cast<int>(static_cast<Text*>(components.front())->getTextVerticalAlignment());
-        int clicked = 0;
-        if (TextRows::drawAlignmentButtons(TextRows::Axis::Vertical, verticalIcons, current, clicked))
-            onChangeVTextAlign(row, clicked);
+        TextRows::drawAlignment<Text, TextRows::Axis::Vertical>(components, verticalIcons,
+                                                                "Change text vertical alignment");
     }
 
     void TextEditor::onChangeText(Property*, std::string value)
@@ -77,18 +57,12 @@ namespace GX
 
     void TextEditor::onChangeHTextAlign(Property*, int value)
     {
-        recordChange<Text>(
-            "Change text horizontal alignment", static_cast<TextHorizontalAlignment>(value),
-            [](const Text& t) { return t.getTextHorizontalAlignment(); },
-            [](Text& t, TextHorizontalAlignment v) { t.setTextHorizontalAlignment(v); });
+        TextRows::changeHorizontal<Text>(components, "Change text horizontal alignment", value);
     }
 
     void TextEditor::onChangeVTextAlign(Property*, int value)
     {
-        recordChange<Text>(
-            "Change text vertical alignment", static_cast<TextVerticalAlignment>(value),
-            [](const Text& t) { return t.getTextVerticalAlignment(); },
-            [](Text& t, TextVerticalAlignment v) { t.setTextVerticalAlignment(v); });
+        TextRows::changeVertical<Text>(components, "Change text vertical alignment", value);
     }
 
     void TextEditor::onDropFont(TreeNode* row, TreeNode* dropped)
@@ -100,29 +74,21 @@ namespace GX
 
     void TextEditor::onChangeWordWrap(Property*, int value)
     {
-        recordChange<Text>(
-            "Change text word wrap", static_cast<WordWrap>(value), [](const Text& t) { return t.getWordWrap(); },
-            [](Text& t, WordWrap v) { t.setWordWrap(v); });
+        TextRows::changeWordWrap<Text>(components, "Change text word wrap", value);
     }
 
     void TextEditor::onChangeLineSpacing(Property*, float value)
     {
-        recordChange<Text>(
-            "Change text line spacing", value, [](const Text& t) { return t.getLineSpacing(); },
-            [](Text& t, float v) { t.setLineSpacing(v); });
+        TextRows::changeLineSpacing<Text>(components, "Change text line spacing", value);
     }
 
     void TextEditor::onChangeFontResolution(Property*, int value)
     {
-        recordChange<Text>(
-            "Change text font resolution", value, [](const Text& t) { return t.getFontResolution(); },
-            [](Text& t, int v) { t.setFontSize(v); });
+        TextRows::changeFontResolution<Text>(components, "Change text font resolution", value);
     }
 
     void TextEditor::onChangeFontSize(Property*, float value)
     {
-        recordChange<Text>(
-            "Change text font size", value, [](const Text& t) { return t.getDisplaySize(); },
-            [](Text& t, float v) { t.setDisplaySize(v); });
+        TextRows::changeFontSize<Text>(components, "Change text font size", value);
     }
 }

@@ -56,6 +56,41 @@ namespace GX::TextRows
         return row;
     }
 
+    void addFontRows(PropertyEditor* owner, const TextSettings& first, std::function<const Font*()> shown,
+                     const FontRowHandlers& handlers)
+    {
+        addFontRow(owner, first.getFont(), std::move(shown), handlers.drop, handlers.clear);
+
+        auto* size = new PropFloat(owner, "Font size", first.getDisplaySize());
+        size->setOnChange(handlers.fontSize);
+        owner->addProperty(size);
+
+        auto* resolution = new PropInt(owner, "Font resolution", first.getFontResolution());
+        resolution->minValue = 1;
+        resolution->maxValue = 128;
+        resolution->setOnChange(handlers.fontResolution);
+        owner->addProperty(resolution);
+
+        auto* spacing = new PropFloat(owner, "Line spacing", first.getLineSpacing());
+        spacing->setOnChange(handlers.lineSpacing);
+        owner->addProperty(spacing);
+    }
+
+    void addAlignmentRows(PropertyEditor* owner, std::function<void(Property*)> drawHorizontal,
+                          std::function<void(Property*)> drawVertical)
+    {
+        addAlignmentRow(owner, "Text horizontal alignment", std::move(drawHorizontal));
+        addAlignmentRow(owner, "Text vertical alignment", std::move(drawVertical));
+    }
+
+    void addWordWrapRow(PropertyEditor* owner, WordWrap value, std::function<void(Property*, int)> onChange)
+    {
+        auto* wrap = new PropComboBox(owner, "Word wrap", {"None", "Word wrap", "Break word"});
+        wrap->currentIndex = static_cast<int>(value);
+        wrap->setOnChange(std::move(onChange));
+        owner->addProperty(wrap);
+    }
+
     PropCustom* addAlignmentRow(PropertyEditor* owner, const std::string& label, std::function<void(Property*)> draw)
     {
         auto* row = new PropCustom(owner, label);

@@ -42,6 +42,111 @@ namespace GX::TextRows
     // "Middle", "Bottom"); true with the index of the clicked one in `clicked`.
     bool drawAlignmentButtons(Axis axis, const AlignmentIcons& icons, int current, int& clicked);
 
+    // ---- Rows
+
+    // What the shared rows call: the inspector's handlers.
+    struct FontRowHandlers
+    {
+        std::function<void(Property*, TreeNode*)> drop;
+        std::function<void(Property*)> clear;
+        std::function<void(Property*, float)> fontSize;
+        std::function<void(Property*, int)> fontResolution;
+        std::function<void(Property*, float)> lineSpacing;
+    };
+    // The handlers of an inspector E that has onDropFont, onClearFont, onChangeFontSize,
+    // onChangeFontResolution and onChangeLineSpacing.
+    template <class E>
+    FontRowHandlers fontRowHandlers(E* editor)
+    {
+        FontRowHandlers handlers;
+        handlers.drop = [editor](Property* row, TreeNode* dropped) { editor->onDropFont(row, dropped); };
+        handlers.clear = [editor](Property* row) { editor->onClearFont(row); };
+        handlers.fontSize = [editor](Property* row, float value) { editor->onChangeFontSize(row, value); };
+        handlers.fontResolution = [editor](Property* row, int value) { editor->onChangeFontResolution(row, value); };
+        handlers.lineSpacing = [editor](Property* row, float value) { editor->onChangeLineSpacing(row, value); };
+        return handlers;
+    }
+    // "Font", "Font size", "Font resolution" (1 to 128) and "Line spacing" from the first target's settings;
+    // shown() gives the font a click on the Font row selects.
+    void addFontRows(PropertyEditor* owner, const TextSettings& first, std::function<const Font*()> shown,
+                     const FontRowHandlers& handlers);
+    // "Text horizontal alignment" and "Text vertical alignment", drawn by the two callbacks.
+    void addAlignmentRows(PropertyEditor* owner, std::function<void(Property*)> drawHorizontal,
+                          std::function<void(Property*)> drawVertical);
+    // "Word wrap": "None", "Word wrap", "Break word".
+    void addWordWrapRow(PropertyEditor* owner, WordWrap value, std::function<void(Property*, int)> onChange);
+
+    // ---- Value steps over targets of kind C (a Text or a TextInput), through the settings' guarded setters
+
+    template <class C>
+    void changeFontSize(const std::vector<Component*>& targets, const std::string& text, float value)
+    {
+        Edit::change<Component, C>(
+            targets, text, value, [](const C& c) { return c.getDisplaySize(); },
+            [](C& c, float v) { c.setDisplaySize(v); });
+    }
+
+    // Recorded as entered; applied from 1 to 128, clearing the glyphs of the target's font or the default font.
+    template <class C>
+    void changeFontResolution(const std::vector<Component*>& targets, const std::string& text, int value)
+    {
+        Edit::change<Component, C>(
+            targets, text, value, [](const C& c) { return c.getFontResolution(); },
+            [](C& c, int v) { c.setFontSize(v); });
+    }
+
+    template <class C>
+    void changeLineSpacing(const std::vector<Component*>& targets, const std::string& text, float value)
+    {
+        Edit::change<Component, C>(
+            targets, text, value, [](const C& c) { return c.getLineSpacing(); },
+            [](C& c, float v) { c.setLineSpacing(v); });
+    }
+
+    template <class C>
+    void changeWordWrap(const std::vector<Component*>& targets, const std::string& text, int value)
+    {
+        Edit::change<Component, C>(
+            targets, text, static_cast<WordWrap>(value), [](const C& c) { return c.getWordWrap(); },
+            [](C& c, WordWrap v) { c.setWordWrap(v); });
+    }
+
+    template <class C>
+    void changeHorizontal(const std::vector<Component*>& targets, const std::string& text, int value)
+    {
+        Edit::change<Component, C>(
+            targets, text, static_cast<TextHorizontalAlignment>(value),
+            [](const C& c) { return c.getTextHorizontalAlignment(); },
+            [](C& c, TextHorizontalAlignment v) { c.setTextHorizontalAlignment(v); });
+    }
+
+    template <class C>
+    void changeVertical(const std::vector<Component*>& targets, const std::string& text, int value)
+    {
+        Edit::change<Component, C>(
+            targets, text, static_cast<TextVerticalAlignment>(value),
+            [](const C& c) { return c.getTextVerticalAlignment(); },
+            [](C& c, TextVerticalAlignment v) { c.setTextVerticalAlignment(v); });
+    }
+
+    // The alignment row's draw over the first target: a click changes every target (one step `text`).
+    template <class C, Axis axis>
+    void drawAlignment(const std::vector<Component*>& targets, const AlignmentIcons& icons, const std::string& text)
+    {
+        if (targets.empty())
+            return;
+        const C& first = *static_cast<const C*>(targets.front());
+        const int current = axis == Axis::Horizontal ? static_cast<int>(first.getTextHorizontalAlignment())
+                                                     : static_cast<int>(first.getTextVerticalAlignment());
+        int clicked = 0;
+        if (!drawAlignmentButtons(axis, icons, current, clicked))
+            return;
+        if (axis == Axis::Horizontal)
+            changeHorizontal<C>(targets, text, clicked);
+        else
+            changeVertical<C>(targets, text, clicked);
+    }
+
     // ---- Font steps (stringData: per target 0 old location, 1 old name, and for a drop 2 and 3 the new ones)
 
     // Sets every recorded target's font to the one of map `Location` and map `Name` (an empty name: none).

@@ -69,6 +69,7 @@ namespace GX
         int getHeldKey() const { return heldKey; }
 
         StateLooks& getLooks() { return looks; }
+        const StateLooks& getLooks() const { return looks; }
         void setInteractable(bool value) { interactable = value; }
         bool getInteractable() const { return interactable; }
         void setMultiline(bool value) { multiline = value; }

@@ -26,6 +26,8 @@ namespace TestSupport
         void SetUp() override
         {
             PanelTest::SetUp();
+            // Tall enough for a text input's rows below the object's own.
+            ui.emplace(1000, 1400);
             GX::MainWindow::editorIconRoot = std::string(NORVA_TEST_BIN_DIR) + "/";
         }
         void TearDown() override
