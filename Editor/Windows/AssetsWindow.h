@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Widgets/TreeNode.h"
+
 namespace GX
 {
     class AnimationClip;
@@ -14,7 +16,6 @@ namespace GX
     class PropertyEditor;
     class Shader;
     class Texture;
-    class TreeNode;
     class TreeView;
     class VideoClip;
 
@@ -52,19 +53,8 @@ namespace GX
         std::function<void()> rebuildScripts;
         // Rebuilds the scene's static batches.
         std::function<void()> rebuildStaticBatches;
-        // The "Create" list's template entries (label, icon path below "Editor/Icons/", extension)
-        // and what choosing one does with its target folder (null: the selection or the root).
-        struct TemplateEntry
-        {
-            std::string label;
-            std::string icon;
-            std::string extension;
-            bool separatorBefore = false;
-        };
-        std::vector<TemplateEntry> templateEntries;
         // Imports this frame's dropped files (AssetsWindow::droppedFiles, claimed ones into their folders).
         std::function<void()> importDroppedFiles;
-        std::function<void(const std::string& extension, TreeNode* parent)> createFromTemplate;
     };
 
     // The Editor's asset browser: the tree "Assets" kept in step with the
@@ -143,6 +133,24 @@ namespace GX
 
         // The "Create" list: the popup "add_asset_popup" (asMenu false) or the sub-menu "Create".
         void updateAssetsPopup(bool asMenu, TreeNode* parent);
+
+        // ---- New-asset templates
+        // The entries of the "Create" list after "Folder".
+        enum class TemplateKind
+        {
+            Script,
+            Material,
+            Cubemap,
+            Shader,
+            Animation,
+        };
+        // A placeholder in in-place rename below the target (parent, else the single selected node, else the
+        // root; a file's folder for a file); ending the rename writes the asset from its template, or only
+        // removes the placeholder for an empty name or an existing file. Null (nothing) with several selected.
+        TreeNode* createFromTemplate(TemplateKind kind, TreeNode* parent);
+        // The text of a new C# script or shader, line ends LF (written to disk as CR LF).
+        static std::string scriptTemplate(const std::string& className);
+        static std::string shaderTemplate(const std::string& shaderName);
 
         // ---- Panel helpers
         bool isFolderNode(TreeNode* node) const;
@@ -250,6 +258,8 @@ namespace GX
         void savePrefabInto(TreeNode* target, TreeNode* dragged);
         void deleteSelection(TreeNode* clicked);
         void logConsoleError(const std::string& text);
+        // The naming step of a template placeholder: its file written (or not), then the placeholder removed.
+        bool finishTemplate(TemplateKind kind, const TreeNode::Handle& target, TreeNode* placeholder);
 
         Texture* defaultFileIcon = nullptr;
     };

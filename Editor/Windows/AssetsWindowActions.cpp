@@ -12,6 +12,7 @@
 #include "Core/IO.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -339,16 +340,34 @@ namespace GX
                 return;
             }
         }
+        struct Entry
+        {
+            const char* label;
+            Texture* icon;
+            TemplateKind kind;
+            bool separatorBefore;
+        };
+        const Entry entries[] = {
+            {"C# Script", iconScript, TemplateKind::Script, true},
+            {"Material", iconMaterial, TemplateKind::Material, true},
+            {"Cubemap", iconCubemap, TemplateKind::Cubemap, false},
+            {"Shader", iconShader, TemplateKind::Shader, false},
+            {"Animation", iconAnimationClip, TemplateKind::Animation, true},
+        };
         menuIcon(iconFolder);
         if (ImGui::Selectable("Folder"))
             createFolder(parent);
-        for (const AssetsWindowHooks::TemplateEntry& entry : hooks.templateEntries)
+        if (UiReport::enabled())
+            UiReport::markItem("Create/Folder");
+        for (const Entry& entry : entries)
         {
             if (entry.separatorBefore)
                 ImGui::Separator();
-            menuIcon(MainWindow::loadEditorIcon(entry.icon));
-            if (ImGui::Selectable(entry.label.c_str()) && hooks.createFromTemplate)
-                hooks.createFromTemplate(entry.extension, parent);
+            menuIcon(entry.icon);
+            if (ImGui::Selectable(entry.label))
+                createFromTemplate(entry.kind, parent);
+            if (UiReport::enabled())
+                UiReport::markItem(std::string("Create/") + entry.label);
         }
         if (asMenu)
         {
