@@ -8,6 +8,7 @@
 #include "Components/Transform.h"
 #include "Build/BuildSystemWin64.h"
 #include "Build/DialogAbout.h"
+#include "Build/DialogAssetExporter.h"
 #include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogRagdollBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
@@ -92,6 +93,18 @@ namespace GX
         buildDialog->buildSystem = buildSystem.get();
         buildDialog->openProjectSettings = [this] { panels.projectSettings = true; };
         hooks.showBuildDialog = [this] { buildDialog->visible = true; };
+        assetExporter = std::make_unique<DialogAssetExporter>();
+        assetExporter->assets = assetsPanel.get();
+        // A rescan even before the first focus return, which it leaves to be skipped.
+        assetExporter->rescanAssets = [this] {
+            const bool skip = skipNextRestore;
+            skipNextRestore = false;
+            onRestore();
+            skipNextRestore = skip;
+        };
+        hooks.showAssetExporter = [this](bool exporting) {
+            assetExporter->show(exporting ? DialogAssetExporter::Mode::Export : DialogAssetExporter::Mode::Import);
+        };
         connectToolWindows();
     }
 

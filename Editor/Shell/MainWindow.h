@@ -35,6 +35,7 @@ namespace GX
     class GameObject;
     class AnimationEditorWindow;
     class DialogAbout;
+    class DialogAssetExporter;
     class FileSystemWatcher;
     class DialogCSGStairBuilder;
     class DialogRagdollBuilder;
@@ -540,6 +541,8 @@ namespace GX
         std::unique_ptr<DialogCropAnimationClip> cropDialog;
         // "Create Stair" (the create-object entry "Stair").
         std::unique_ptr<DialogCSGStairBuilder> stairBuilder;
+        // "Export Assets" / "Import Assets" (Assets > Export Package, Import Package).
+        std::unique_ptr<DialogAssetExporter> assetExporter;
         // "Create Ragdoll" (the create-object entry "Ragdoll").
         std::unique_ptr<DialogRagdollBuilder> ragdollBuilder;
         // Watches the Assets folder while the Editor runs (started with the asset browser).

@@ -18,6 +18,7 @@
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Build/DialogAbout.h"
+#include "Build/DialogAssetExporter.h"
 #include "Build/DialogCSGStairBuilder.h"
 #include "Build/DialogRagdollBuilder.h"
 #include "Build/DialogCropAnimationClip.h"
@@ -317,6 +318,8 @@ namespace GX
         if (hooks.dialogs)
             hooks.dialogs();
         buildDialog->update();
+        if (assetExporter)
+            assetExporter->update();
         if (stairBuilder)
             stairBuilder->update();
         if (tabSelectionCounter > 0)
