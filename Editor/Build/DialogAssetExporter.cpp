@@ -8,6 +8,7 @@
 #include "Shell/MainWindow.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 #include "Windows/AssetsWindow.h"
 
 #include <platform/FileDialog.h>
@@ -35,6 +36,8 @@ namespace GX
             request.kind = kind;
             request.title = kind == platform::FileDialogKind::Save ? "Export Package" : "Import Package";
             request.fileTypes = {{"Package files", "*.package"}};
+            // The project's folder, beside its Assets.
+            request.startFolder = Engine::getSingleton()->rootPath;
             return request;
         }
     }
@@ -142,22 +145,21 @@ namespace GX
         const char* title = exporting ? "Export Assets" : "Import Assets";
         const char* button = exporting ? "Export" : "Import";
         ImGui::SetNextWindowSize(ImVec2(300.0f, 500.0f), ImGuiCond_Appearing);
-        if (firstShow)
-        {
-            const ImGuiViewport* viewport = ImGui::GetMainViewport();
-            ImGui::SetNextWindowPos(
-                ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
-                ImGuiCond_Always, ImVec2(0.5f, 0.5f));
-            firstShow = false;
-        }
+        // Each mode's window is centred on its first use.
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        ImGui::SetNextWindowPos(
+            ImVec2(viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f),
+            ImGuiCond_FirstUseEver, ImVec2(0.5f, 0.5f));
         if (!ImGui::Begin(title, nullptr, ImGuiWindowFlags_NoCollapse))
         {
             ImGui::End();
             return;
         }
+        const std::string reportPrefix = std::string(title) + "/";
         if (ImGui::Checkbox("##checkAll", &checkAll))
             for (TreeNode* top : tree->root->children)
                 setCheckedRecursive(top, checkAll);
+        UiReport::markItem(reportPrefix + "check all");
         ImGui::Separator();
         ImGui::BeginChild("##AssetsExporterVS", ImVec2(0.0f, ImGui::GetWindowHeight() - 95.0f));
         tree->update();
@@ -165,8 +167,11 @@ namespace GX
         ImGui::Separator();
         if (ImGui::Button("Cancel"))
             visible = false;
+        UiReport::markItem(reportPrefix + "Cancel");
         ImGui::SameLine();
-        if (ImGui::Button(button))
+        const bool pressed = ImGui::Button(button);
+        UiReport::markItem(reportPrefix + button);
+        if (pressed)
         {
             if (!exporting)
                 MainWindow::addDeferredAction([this] { importPackage(); });

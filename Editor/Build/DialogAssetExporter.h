@@ -94,6 +94,5 @@ namespace GX
         TreeNode* newRow(TreeNode* parent, const std::string& name, Texture* icon);
         // The icon of a name by its extension (the folder icon without one).
         Texture* iconFor(const std::string& name);
-        bool firstShow = true;
     };
 }

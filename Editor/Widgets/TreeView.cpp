@@ -309,6 +309,9 @@ namespace GX
                 if (node->onCheck)
                     node->onCheck(node, node->checked);
             }
+            if (UiReport::enabled())
+                UiReport::markItem(std::string(ImGui::GetCurrentWindow()->RootWindow->Name) + "/" + node->name +
+                                   "/check box");
             ImGui::SameLine();
         }
 

@@ -14,6 +14,8 @@
 
 #include <platform/Process.h>
 
+#include <zip.h>
+
 #include "BuildTestSupport.h"
 #include "XSession.h"
 
@@ -152,7 +154,9 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     platform::ProcessOptions options;
     options.outputFile = (fresh / "output.txt").string();
     options.timeout = std::chrono::minutes(4);
-    const std::string shot = (fs::temp_directory_path() / "norva-editor-x-shots" / "build-6-game.png").string();
+    const char* keep = std::getenv("NORVA_TEST_KEEP_DIR");
+    const std::string shot =
+        ((keep && *keep ? fs::path(keep) : fs::temp_directory_path()) / "norva-editor-x-shots" / "build-6-game.png").string();
     options.environment = {"DISPLAY=" + editor.display(), "NORVA_PLAYER_FRAMES=7", "NORVA_PLAYER_QUIT=1",
                            "NORVA_PLAYER_SCREENSHOT=" + shot, "ALSOFT_DRIVERS=null", "LIBGL_ALWAYS_SOFTWARE=1"};
     const platform::ProcessResult game = platform::runProcess((fresh / "Project").string(), {}, options);
@@ -160,4 +164,91 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     const std::string log = BuildTest::readFile(fresh / "player.log");
     EXPECT_NE(log.find("Scene opened: Scenes/Showcase.scene"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+namespace
+{
+    // The save and open dialogs run frames of their own, 640 x 420 centred on the 1280 x 800 window (as the
+    // folder picker above): a name typed into their name field and confirmed with "Save" or "OK".
+    void chooseInFileDialog(BuildSession& editor, const UiSnapshot& before, const std::string& name)
+    {
+        const float left = float(before.originX + 320), bottom = float(before.originY + 610);
+        editor.click(ImVec2(left + 60.0f, bottom - 45.0f));
+        editor.type(name);
+        editor.screenshotNamed("package-file-dialog");
+        editor.click(ImVec2(left + 500.0f, bottom - 22.0f));
+    }
+}
+
+TEST(EditorBuild, TheRealEditorExportsCheckedAssetsAndImportsAPackageThroughItsMenu)
+{
+    BuildSession editor;
+    if (!editor.open(NORVA_EDITOR_PROGRAM, std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
+        GTEST_SKIP() << editor.error();
+    const fs::path project = editor.projectFolder();
+
+    // Assets > Export Package: every asset listed and checked; the "Scenes" folder unchecked.
+    editor.click(editor.ui().item("Menu/Assets").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Menu/Export Package").valid(); }))
+        << describe(editor.ui());
+    editor.click(editor.ui().item("Menu/Export Package").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) {
+        return ui.item("Export Assets/Export").valid() && ui.item("Export Assets/Scenes").valid();
+    })) << describe(editor.ui());
+    editor.click(editor.waitFrames(3).item("Export Assets/Scenes/check box").centre());
+    editor.waitFrames(3);
+    editor.screenshotNamed("package-1-export");
+
+    const UiSnapshot before = editor.ui();
+    editor.blocked = true;
+    editor.click(before.item("Export Assets/Export").centre());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    chooseInFileDialog(editor, before, "mypack");
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(project / "mypack.package"); }, 60)) << editor.output();
+    editor.blocked = false;
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const std::vector<std::string> names = BuildTest::entryNames(project / "mypack.package");
+    EXPECT_FALSE(names.empty());
+    for (const std::string& name : names)
+    {
+        EXPECT_NE(name.rfind("Scenes/", 0), 0u) << name;
+        EXPECT_NE(name.back(), '/') << name;
+    }
+    EXPECT_TRUE(BuildTest::unzipTest(project / "mypack.package"));
+
+    // Assets > Import Package with a package of one new file.
+    {
+        int code = 0;
+        zip_t* archive = zip_open((project / "extra.package").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        ASSERT_NE(archive, nullptr);
+        static const char note[] = "imported through the menu";
+        zip_file_add(archive, "Imported/Note.txt", zip_source_buffer(archive, note, sizeof(note) - 1, 0),
+                     ZIP_FL_ENC_UTF_8);
+        ASSERT_EQ(zip_close(archive), 0);
+    }
+    editor.click(editor.ui().item("Menu/Assets").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Menu/Import Package").valid(); }));
+    const UiSnapshot menu = editor.ui();
+    editor.blocked = true;
+    editor.click(menu.item("Menu/Import Package").centre());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    chooseInFileDialog(editor, menu, "extra.package");
+    editor.blocked = false;
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) {
+        return ui.item("Import Assets/Import").valid() && ui.item("Import Assets/Imported").valid();
+    })) << describe(editor.ui());
+    editor.screenshotNamed("package-2-import");
+    // Centred on the main window, as the export window was.
+    const ScreenRect importWindow = editor.ui().window("Import Assets");
+    const ScreenRect exportWindow = before.window("Export Assets");
+    EXPECT_NEAR(importWindow.centre().x, exportWindow.centre().x, 2.0f);
+    EXPECT_NEAR(importWindow.centre().y, exportWindow.centre().y, 2.0f);
+    editor.click(editor.ui().item("Import Assets/Import").centre());
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(project / "Assets" / "Imported" / "Note.txt"); }, 30));
+    EXPECT_EQ(BuildTest::readFile(project / "Assets" / "Imported" / "Note.txt"), "imported through the menu");
+    // The asset browser's rescan lists the new folder.
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Assets/folder/Imported").valid(); }))
+        << describe(editor.ui());
+    editor.screenshotNamed("package-3-imported");
+    editor.stopProgram();
 }

@@ -508,7 +508,8 @@ namespace testsupport
     NorvaEditorTest::Image EditorSession::screenshotNamed(const std::string& name) const
     {
         NorvaEditorTest::Image image = screenshot();
-        const fs::path shots = fs::temp_directory_path() / "norva-editor-x-shots";
+        const char* keep = std::getenv("NORVA_TEST_KEEP_DIR");
+        const fs::path shots = (keep && *keep ? fs::path(keep) : fs::temp_directory_path()) / "norva-editor-x-shots";
         std::error_code error;
         fs::create_directories(shots, error);
         image.savePng((shots / (name + ".png")).string());
