@@ -16,6 +16,7 @@
 #include "Core/Charset.h"
 #include "Core/Hash.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/UiReport.h"
 #include "Widgets/TreeView.h"
 
 namespace GX
@@ -175,6 +176,13 @@ namespace GX
             ImGui::PushID(alias.c_str());
             const bool pressed = ImGui::Button(buttonText.c_str(), ImVec2(width, 18.0f));
             ImGui::PopID();
+            if (UiReport::enabled())
+            {
+                const ImVec2 min = ImGui::GetItemRectMin();
+                const ImVec2 max = ImGui::GetItemRectMax();
+                UiReport::markRect(std::string(ImGui::GetCurrentWindow()->RootWindow->Name) + "/" + name + "/button",
+                                   min.x, min.y, max.x - min.x, max.y - min.y);
+            }
             if (pressed)
             {
                 if (popupOnButton && !popupItems.empty())
