@@ -13,7 +13,7 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SComponents.h"
 #include "Serialization/SGameObject.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
 using testsupport::EditorSession;
@@ -21,28 +21,10 @@ using testsupport::UiSnapshot;
 
 namespace
 {
-    // A session whose Editor window is 1920 x 1080, so the inspector shows the light's rows whole.
-    class InspectorSession : public EditorSession
+    // Inspector sessions that also open number fields for typing.
+    class InspectorSession : public testsupport::InspectorSession
     {
     public:
-        InspectorSession() : EditorSession(2600, 1500) {}
-
-        bool openOn(const fs::path& project)
-        {
-            if (!open(NORVA_EDITOR_PROGRAM, project))
-                return false;
-            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
-                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
-        }
-        // Selects the hierarchy row and waits until the inspector shows the row `shown`.
-        bool select(const std::string& object, const std::string& shown)
-        {
-            const testsupport::ScreenRect row = ui().item("Hierarchy/" + object);
-            if (!row.valid())
-                return false;
-            click(row.centre());
-            return waitFor([&](const UiSnapshot& s) { return s.item("Inspector/" + shown).valid(); });
-        }
         // Ctrl and a click in the row's value column (right of the reported label cell): the number field
         // opens for typing.
         void openField(const std::string& row)

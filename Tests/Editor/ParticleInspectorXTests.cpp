@@ -13,27 +13,17 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SParticleSystem.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
-using testsupport::EditorSession;
 using testsupport::ScreenRect;
 using testsupport::UiSnapshot;
 
 namespace
 {
-    class InspectorSession : public EditorSession
+    class InspectorSession : public testsupport::InspectorSession
     {
     public:
-        InspectorSession() : EditorSession(2600, 1500) {}
-
-        bool openOn(const fs::path& project)
-        {
-            if (!open(NORVA_EDITOR_PROGRAM, project))
-                return false;
-            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
-                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
-        }
         // Points at a menu entry along its row first (so the pointer crosses no other entry), then clicks it.
         bool clickEntry(const std::string& entry)
         {
@@ -161,10 +151,7 @@ TEST(ParticleInspectorThroughX, AnEmitterAddedWithPlusTakesTheBoxShapeThroughUnd
 
     InspectorSession again;
     ASSERT_TRUE(again.openOn(saved)) << again.error();
-    const ScreenRect row = again.ui().item("Hierarchy/Particle System");
-    ASSERT_TRUE(row.valid());
-    again.click(row.centre());
-    ASSERT_TRUE(again.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Shape").valid(); }));
+    ASSERT_TRUE(again.select("Particle System", "Shape")) << again.output();
     EXPECT_TRUE(again.scrollTo("Size").item("Inspector/Size").valid()) << "the box emitter after the restart";
     again.screenshotNamed("inspector-particle-after-restart");
     again.stopProgram();

@@ -1,0 +1,36 @@
+#pragma once
+
+// The real Editor for the inspector tests under X: its main window 1920 x 1080,
+// so the Inspector panel is wide enough for the rows' value column.
+
+#include <filesystem>
+#include <string>
+
+#include "XSession.h"
+
+namespace testsupport
+{
+    class InspectorSession : public EditorSession
+    {
+    public:
+        InspectorSession() : EditorSession(2600, 1500) {}
+
+        // Opens the Editor on a copy of the project and widens its window; false with error() otherwise.
+        bool openOn(const std::filesystem::path& project)
+        {
+            if (!open(NORVA_EDITOR_PROGRAM, project))
+                return false;
+            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
+                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
+        }
+        // Selects the hierarchy row and waits until the inspector shows the row `shown`.
+        bool select(const std::string& object, const std::string& shown)
+        {
+            const ScreenRect row = ui().item("Hierarchy/" + object);
+            if (!row.valid())
+                return false;
+            click(row.centre());
+            return waitFor([&](const UiSnapshot& s) { return s.item("Inspector/" + shown).valid(); });
+        }
+    };
+}
