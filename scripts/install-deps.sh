@@ -22,7 +22,7 @@ PACKAGES=(
   # lightmap baking: ray tracing and worker threads
   libembree-dev libtbb-dev
   # scripting
-  mono-devel libmono-2.0-dev mono-mcs
+  mono-devel libmono-2.0-dev mono-mcs mono-xbuild
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool
   # fonts dropped on texts in the inspector tests

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <regex>
 
+#include <platform/Process.h>
+
 #include "Build/SolutionWorker.h"
 #include "ScratchProject.h"
 
@@ -131,4 +133,36 @@ TEST_F(SolutionTest, HostileNamesAreEscapedAndTheProjectFileIsWellFormed)
         GTEST_SKIP() << "xmllint is not installed";
     const std::string check = "xmllint --noout '" + (root / (hostile + ".csproj")).string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << "well-formed XML";
+}
+
+TEST_F(SolutionTest, DebiansXbuildBuildsTheGeneratedProjectWithItsScriptsAndAssemblies)
+{
+    if (!fs::exists("/usr/bin/xbuild") || !fs::exists("/usr/bin/mcs"))
+        GTEST_SKIP() << "xbuild (mono-xbuild) or mcs is not installed";
+    fs::create_directories(root / "Assets" / "Scripts");
+    fs::create_directories(root / "Assets" / "Plugins");
+    std::ofstream(root / "Assets" / "Plugins" / "Tool.cs") << "public static class Tool { public static int Three() { return 3; } }\n";
+    platform::ProcessOptions quiet;
+    quiet.outputFile = (root / "mcs.log").string();
+    ASSERT_EQ(platform::runProcess("/usr/bin/mcs", {"-target:library", "-out:" + (root / "Assets" / "Plugins" / "Tools.dll").string(),
+                                                    (root / "Assets" / "Plugins" / "Tool.cs").string()},
+                                   quiet)
+                  .exitCode,
+              0)
+        << readAll(quiet.outputFile);
+    fs::remove(root / "Assets" / "Plugins" / "Tool.cs");
+    std::ofstream(root / "Assets" / "Scripts" / "Player.cs") << "public class Player { public int Score() { return Tool.Three(); } }\n";
+
+    GX::SolutionWorker worker;
+    worker.CreateSolution(folder, "My Game", {"Assets\\Scripts\\Player.cs"});
+    platform::ProcessOptions build;
+    build.workingDir = root.string();
+    build.outputFile = (root / "xbuild.log").string();
+    const platform::ProcessResult result =
+        platform::runProcess("/usr/bin/xbuild", {"/nologo", "/verbosity:minimal", "My Game.csproj"}, build);
+    EXPECT_EQ(result.exitCode, 0) << readAll(build.outputFile);
+    bool built = false;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+        built = built || item.path().filename() == "My Game.dll";
+    EXPECT_TRUE(built) << readAll(build.outputFile);
 }
