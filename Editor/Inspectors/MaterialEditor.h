@@ -91,7 +91,7 @@ namespace GX
         // Per-draw values of the sphere, after the material's own.
         void setPreviewDrawUniforms();
         // The fixed preview light on the renderer's light uniforms.
-        void setPreviewLightUniforms();
+        static void setPreviewLightUniforms();
         // Whether the material's shader draws in the deferred path.
         bool previewIsDeferred() const;
 

@@ -4,6 +4,7 @@
 // left-button drag.
 
 #include "Inspectors/MaterialEditor.h"
+#include "Inspectors/PreviewPasses.h"
 
 #include <cmath>
 
@@ -29,39 +30,13 @@ namespace GX
 {
     namespace
     {
-        constexpr std::uint64_t targetFlags = GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP |
-                                              GFX_SAMPLER_MIN_POINT | GFX_SAMPLER_MAG_POINT | GFX_SAMPLER_MIP_POINT;
         constexpr float nearClip = 0.1f;
         constexpr float farClip = 100.0f;
 
-        gfx::TextureHandle targetTexture(std::uint16_t width, std::uint16_t height, gfx::TextureFormat::Enum format)
-        {
-            return gfx::createTexture2D(width, height, false, 1, format, targetFlags);
-        }
-
-        void destroyFrameBuffer(gfx::FrameBufferHandle& handle)
-        {
-            if (gfx::isValid(handle))
-                gfx::destroy(handle);
-            handle = gfx::FrameBufferHandle{};
-        }
-
-        // The target lies the other way up on a layer whose texture origin is bottom-left.
-        bool flipPreviewImage()
-        {
-            const gfx::Caps* caps = gfx::getCaps();
-            return !(caps && caps->originBottomLeft);
-        }
-
-        void prepareView(gfx::ViewId view, gfx::FrameBufferHandle frameBuffer, std::uint16_t width,
-                         std::uint16_t height, const glm::mat4* viewMatrix, const glm::mat4& projection)
-        {
-            gfx::setViewClear(view, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x00000000, 1.0f, 0);
-            gfx::setViewRect(view, 0, 0, width, height);
-            gfx::setViewTransform(view, viewMatrix ? &(*viewMatrix)[0][0] : nullptr, &projection[0][0]);
-            gfx::setViewFrameBuffer(view, frameBuffer);
-            gfx::touch(view);
-        }
+        using PreviewPasses::destroyFrameBuffer;
+        using PreviewPasses::prepareView;
+        using PreviewPasses::targetTexture;
+        bool flipPreviewImage() { return PreviewPasses::flipImage(); }
     }
 
     MaterialEditor::~MaterialEditor()

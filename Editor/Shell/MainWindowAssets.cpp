@@ -12,6 +12,7 @@
 #include "Import/ModelImporter.h"
 #include "Inspectors/AudioEditors.h"
 #include "Inspectors/MaterialEditor.h"
+#include "Inspectors/Model3DEditor.h"
 #include "Inspectors/VideoClipEditor.h"
 #include "Scripting/APIManager.h"
 #include "Prefabs/PrefabEditorWindow.h"
@@ -51,6 +52,12 @@ namespace GX
             links.materialInspector = [](Material* material) -> std::unique_ptr<PropertyEditor> {
                 auto editor = std::make_unique<MaterialEditor>();
                 editor->init(material, true);
+                return editor;
+            };
+        if (!links.modelInspector)
+            links.modelInspector = [](const std::vector<std::string>& paths) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<Model3DEditor>();
+                editor->init(paths);
                 return editor;
             };
         if (!links.audioClipInspector)
@@ -145,18 +152,7 @@ namespace GX
         std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
         if (std::find(modelFileExtensions.begin(), modelFileExtensions.end(), extension) != modelFileExtensions.end())
         {
-            std::vector<Asset*> meshes;
-            for (const auto& [key, asset] : Asset::getLoadedAssets())
-                if (asset && asset->getAssetType() == "Mesh" && static_cast<Mesh*>(asset)->getSourceFile() == path)
-                    meshes.push_back(asset);
-            for (Asset* mesh : meshes)
-            {
-                const std::string cache = mesh->getLocation() + mesh->getName();
-                if (IO::fileExists(cache))
-                    IO::deleteFile(cache);
-                mesh->unload();
-            }
-            cacheModel(assets, path, nullptr);
+            reimportModel(assets, Engine::getSingleton()->libraryPath, path);
             return;
         }
         Asset* asset = Asset::getLoadedAsset(assets, path);

@@ -2,7 +2,11 @@
 
 #include <system_error>
 
+#include "Assets/Asset.h"
+#include "Assets/Mesh.h"
 #include "Core/Debug.h"
+#include "Core/IO.h"
+#include "Import/ModelImporter.h"
 
 namespace GX
 {
@@ -19,6 +23,28 @@ namespace GX
             return false;
         const fs::path relative = inner.lexically_relative(outer);
         return !relative.empty() && !relative.is_absolute() && *relative.begin() != "..";
+    }
+
+    void reimportModel(const std::string& assetsFolder, const std::string& libraryFolder, const std::string& model)
+    {
+        std::vector<Asset*> meshes;
+        for (const auto& [key, asset] : Asset::getLoadedAssets())
+            if (asset && asset->getAssetType() == "Mesh" && static_cast<Mesh*>(asset)->getSourceFile() == model)
+                meshes.push_back(asset);
+        for (Asset* mesh : meshes)
+        {
+            const std::string cache = mesh->getLocation() + mesh->getName();
+            if (IO::fileExists(cache))
+            {
+                // The cache name comes from project files: nothing outside the library folder is deleted.
+                if (!libraryFolder.empty() && isPathInside(cache, libraryFolder))
+                    IO::deleteFile(cache);
+                else
+                    Debug::logError("[" + cache + "] Mesh cache outside the library folder kept");
+            }
+            mesh->unload();
+        }
+        cacheModel(assetsFolder, model, nullptr);
     }
 
     namespace

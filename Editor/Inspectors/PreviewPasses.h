@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers of the asset previews that render off screen into views of their own
+// (the material and model inspectors).
+
+#include <cstdint>
+
+#include <glm/glm.hpp>
+#include <gfx/gfx.h>
+
+namespace GX::PreviewPasses
+{
+    // Render-target textures of a preview: clamped and point-sampled.
+    inline constexpr std::uint64_t targetFlags = GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP |
+                                                 GFX_SAMPLER_MIN_POINT | GFX_SAMPLER_MAG_POINT | GFX_SAMPLER_MIP_POINT;
+
+    // A render-target texture without mips, one layer.
+    inline gfx::TextureHandle targetTexture(std::uint16_t width, std::uint16_t height, gfx::TextureFormat::Enum format)
+    {
+        return gfx::createTexture2D(width, height, false, 1, format, targetFlags);
+    }
+
+    // Destroys the frame buffer (and the textures it owns) when valid and leaves the handle invalid.
+    inline void destroyFrameBuffer(gfx::FrameBufferHandle& handle)
+    {
+        if (gfx::isValid(handle))
+            gfx::destroy(handle);
+        handle = gfx::FrameBufferHandle{};
+    }
+
+    // Whether the target is drawn with its rows flipped: it lies the other way up on a layer whose texture
+    // origin is not bottom-left.
+    inline bool flipImage()
+    {
+        const gfx::Caps* caps = gfx::getCaps();
+        return !(caps && caps->originBottomLeft);
+    }
+
+    // A view cleared to black (depth 1, stencil 0) over the frame buffer's (0, 0, width, height), touched so that it
+    // is submitted even when nothing is drawn; no view matrix when `viewMatrix` is null.
+    inline void prepareView(gfx::ViewId view, gfx::FrameBufferHandle frameBuffer, std::uint16_t width,
+                            std::uint16_t height, const glm::mat4* viewMatrix, const glm::mat4& projection,
+                            bool clear = true)
+    {
+        if (clear)
+            gfx::setViewClear(view, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x00000000, 1.0f, 0);
+        else
+            gfx::setViewClear(view, GFX_CLEAR_NONE, 0x00000000, 1.0f, 0);
+        gfx::setViewRect(view, 0, 0, width, height);
+        gfx::setViewTransform(view, viewMatrix ? &(*viewMatrix)[0][0] : nullptr, &projection[0][0]);
+        gfx::setViewFrameBuffer(view, frameBuffer);
+        gfx::touch(view);
+    }
+}
