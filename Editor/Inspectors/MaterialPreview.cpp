@@ -33,9 +33,7 @@ namespace GX
         constexpr float nearClip = 0.1f;
         constexpr float farClip = 100.0f;
 
-        using PreviewPasses::destroyFrameBuffer;
         using PreviewPasses::prepareView;
-        using PreviewPasses::targetTexture;
         bool flipPreviewImage() { return PreviewPasses::flipImage(); }
     }
 
@@ -53,11 +51,7 @@ namespace GX
 
     void MaterialEditor::destroyDeferredTargets()
     {
-        destroyFrameBuffer(gbufferFrameBuffer);
-        destroyFrameBuffer(lightFrameBuffer);
-        for (gfx::TextureHandle& texture : gbufferTextures)
-            texture = gfx::TextureHandle{};
-        lightTexture = gfx::TextureHandle{};
+        PreviewPasses::destroyDeferredTargets(gbufferTextures, gbufferFrameBuffer, lightTexture, lightFrameBuffer);
     }
 
     void MaterialEditor::setUpPreview()
@@ -90,12 +84,7 @@ namespace GX
         destroyDeferredTargets();
         const auto tw = std::uint16_t(std::max(w, 1));
         const auto th = std::uint16_t(std::max(h, 1));
-        for (int i = 0; i < 4; ++i)
-            gbufferTextures[i] = targetTexture(tw, th, gfx::TextureFormat::BGRA8);
-        gbufferTextures[4] = targetTexture(tw, th, gfx::TextureFormat::D24S8);
-        gbufferFrameBuffer = gfx::createFrameBuffer(5, gbufferTextures, true);
-        lightTexture = targetTexture(tw, th, gfx::TextureFormat::BGRA8);
-        lightFrameBuffer = gfx::createFrameBuffer(1, &lightTexture, true);
+        PreviewPasses::createDeferredTargets(tw, th, gbufferTextures, gbufferFrameBuffer, lightTexture, lightFrameBuffer);
     }
 
     void MaterialEditor::setPreviewLightUniforms()

@@ -110,11 +110,7 @@ namespace GX
 
     void Model3DEditor::destroyPreviewBuffers()
     {
-        PreviewPasses::destroyFrameBuffer(gbufferFrameBuffer);
-        PreviewPasses::destroyFrameBuffer(lightFrameBuffer);
-        for (gfx::TextureHandle& texture : gbufferTextures)
-            texture = gfx::TextureHandle{};
-        lightTexture = gfx::TextureHandle{};
+        PreviewPasses::destroyDeferredTargets(gbufferTextures, gbufferFrameBuffer, lightTexture, lightFrameBuffer);
     }
 
     void Model3DEditor::createPreviewTargets(float width, float height)
@@ -128,12 +124,7 @@ namespace GX
         destroyPreviewBuffers();
         const auto tw = std::uint16_t(std::max(w, 1));
         const auto th = std::uint16_t(std::max(h, 1));
-        for (int i = 0; i < 4; ++i)
-            gbufferTextures[i] = PreviewPasses::targetTexture(tw, th, gfx::TextureFormat::BGRA8);
-        gbufferTextures[4] = PreviewPasses::targetTexture(tw, th, gfx::TextureFormat::D24S8);
-        gbufferFrameBuffer = gfx::createFrameBuffer(5, gbufferTextures, true);
-        lightTexture = PreviewPasses::targetTexture(tw, th, gfx::TextureFormat::BGRA8);
-        lightFrameBuffer = gfx::createFrameBuffer(1, &lightTexture, true);
+        PreviewPasses::createDeferredTargets(tw, th, gbufferTextures, gbufferFrameBuffer, lightTexture, lightFrameBuffer);
     }
 
     void Model3DEditor::setUpInspectorPreview(const std::string& first, bool firstIsPrefab)

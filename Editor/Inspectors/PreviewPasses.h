@@ -51,4 +51,29 @@ namespace GX::PreviewPasses
         gfx::setViewFrameBuffer(view, frameBuffer);
         gfx::touch(view);
     }
+
+    // The deferred targets of a preview at a size: a G-buffer of four BGRA8 colours and a D24S8 depth with its frame
+    // buffer, and a BGRA8 light texture with its own; the frame buffers own the textures.
+    inline void createDeferredTargets(std::uint16_t width, std::uint16_t height, gfx::TextureHandle (&gbuffer)[5],
+                                      gfx::FrameBufferHandle& gbufferFrameBuffer, gfx::TextureHandle& light,
+                                      gfx::FrameBufferHandle& lightFrameBuffer)
+    {
+        for (int i = 0; i < 4; ++i)
+            gbuffer[i] = targetTexture(width, height, gfx::TextureFormat::BGRA8);
+        gbuffer[4] = targetTexture(width, height, gfx::TextureFormat::D24S8);
+        gbufferFrameBuffer = gfx::createFrameBuffer(5, gbuffer, true);
+        light = targetTexture(width, height, gfx::TextureFormat::BGRA8);
+        lightFrameBuffer = gfx::createFrameBuffer(1, &light, true);
+    }
+
+    // Destroys both frame buffers (with their textures) and leaves every handle invalid.
+    inline void destroyDeferredTargets(gfx::TextureHandle (&gbuffer)[5], gfx::FrameBufferHandle& gbufferFrameBuffer,
+                                       gfx::TextureHandle& light, gfx::FrameBufferHandle& lightFrameBuffer)
+    {
+        destroyFrameBuffer(gbufferFrameBuffer);
+        destroyFrameBuffer(lightFrameBuffer);
+        for (gfx::TextureHandle& texture : gbuffer)
+            texture = gfx::TextureHandle{};
+        light = gfx::TextureHandle{};
+    }
 }
