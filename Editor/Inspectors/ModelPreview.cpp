@@ -117,10 +117,7 @@ namespace GX
     {
         const auto w = std::int32_t(width);
         const auto h = std::int32_t(height);
-        if (previewTarget)
-            previewTarget->reset(w, h);
-        else
-            previewTarget = new RenderTexture(w, h, false, gfx::TextureFormat::BGRA8);
+        PreviewPasses::makeTarget(previewTarget, w, h);
         destroyPreviewBuffers();
         const auto tw = std::uint16_t(std::max(w, 1));
         const auto th = std::uint16_t(std::max(h, 1));

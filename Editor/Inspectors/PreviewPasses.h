@@ -8,11 +8,22 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/RenderTexture.h"
+
 namespace GX::PreviewPasses
 {
     // Render-target textures of a preview: clamped and point-sampled.
     inline constexpr std::uint64_t targetFlags = GFX_TEXTURE_RT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP |
                                                  GFX_SAMPLER_MIN_POINT | GFX_SAMPLER_MAG_POINT | GFX_SAMPLER_MIP_POINT;
+
+    // Creates the preview image (BGRA8 colour with depth) at the size, or resizes the one there is.
+    inline void makeTarget(RenderTexture*& target, std::int32_t width, std::int32_t height)
+    {
+        if (target)
+            target->reset(width, height);
+        else
+            target = new RenderTexture(width, height, false, gfx::TextureFormat::BGRA8);
+    }
 
     // A render-target texture without mips, one layer.
     inline gfx::TextureHandle targetTexture(std::uint16_t width, std::uint16_t height, gfx::TextureFormat::Enum format)
