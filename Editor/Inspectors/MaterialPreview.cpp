@@ -171,11 +171,7 @@ namespace GX
                 prepareView(previewCombineView, previewTarget->frameBuffer, tw, th, nullptr, quad);
 
                 ForwardPasses::setCameraUniforms(nullptr);
-                bindTexture(0, "u_albedoMap", gbufferTextures[0]);
-                bindTexture(1, "u_normalMap", gbufferTextures[1]);
-                bindTexture(2, "u_mraMap", gbufferTextures[2]);
-                bindTexture(3, "u_lightMap", gbufferTextures[3]);
-                bindTexture(4, "u_depthMap", gbufferTextures[4]);
+                PreviewPasses::bindLightPassInputs(gbufferTextures);
                 PassUniforms::setMat4("u_invVP", glm::inverse(projection * view));
                 setPreviewLightUniforms();
                 setVec4("u_lightIntensity", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));

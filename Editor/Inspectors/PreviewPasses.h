@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Renderer/PassUniforms.h"
 #include "Renderer/RenderTexture.h"
 
 namespace GX::PreviewPasses
@@ -86,5 +87,16 @@ namespace GX::PreviewPasses
         for (gfx::TextureHandle& texture : gbuffer)
             texture = gfx::TextureHandle{};
         light = gfx::TextureHandle{};
+    }
+
+    // The deferred light pass's inputs: the G-buffer's albedo, normal, metallic-roughness-occlusion, light map and
+    // depth on stages 0 to 4.
+    inline void bindLightPassInputs(const gfx::TextureHandle (&gbuffer)[5])
+    {
+        PassUniforms::bindTexture(0, "u_albedoMap", gbuffer[0]);
+        PassUniforms::bindTexture(1, "u_normalMap", gbuffer[1]);
+        PassUniforms::bindTexture(2, "u_mraMap", gbuffer[2]);
+        PassUniforms::bindTexture(3, "u_lightMap", gbuffer[3]);
+        PassUniforms::bindTexture(4, "u_depthMap", gbuffer[4]);
     }
 }
