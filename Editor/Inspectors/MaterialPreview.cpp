@@ -102,7 +102,7 @@ namespace GX
         const float tw = previewTarget ? float(previewTarget->width) : 1.0f;
         const float th = previewTarget ? float(previewTarget->height) : 1.0f;
         const glm::mat3 normalMatrix(previewModel);
-        gfx::setUniform(Renderer::getUniform("u_normalMatrix"), &normalMatrix[0][0]);
+        PassUniforms::set(BuiltinUniform::NormalMatrix, normalMatrix);
         PassUniforms::setVec4("u_skinned", glm::vec4(0.0f));
         PassUniforms::setMat4("u_invModel", glm::inverse(previewModel));
         PassUniforms::setVec4("u_hasLightMap", glm::vec4(0.0f));
@@ -123,7 +123,8 @@ namespace GX
         const float h = previewHeight;
         if (w > h)
         {
-            if (lastPreviewHeight != h && h > 0.0f)
+            // Also when the panel was narrow last frame: its target was the narrow width's.
+            if ((lastPreviewHeight != h || lastAvailableWidth <= h) && h > 0.0f)
                 createPreviewTargets(h, h);
         }
         else if (lastAvailableWidth != w && w > 0.0f)
