@@ -15,7 +15,7 @@ namespace GX
 
             {"MeshRenderer", "MeshRendererEditor", "Hierarchy/mesh_renderer.png", S::None, newMeshRendererEditor, nullptr},
 
-            {"DecalRenderer", "DecalRendererEditor", "Hierarchy/decal_renderer.png", S::None, nullptr, nullptr},
+            {"DecalRenderer", "DecalRendererEditor", "Hierarchy/decal_renderer.png", S::None, newDecalRendererEditor, nullptr},
 
             {"Light", "LightEditor", "Hierarchy/light.png", S::None, newLightEditor, nullptr},
 
@@ -79,7 +79,7 @@ namespace GX
 
             {"Spline", nullptr, "Inspector/spline.png", S::None, newSplineEditor, nullptr},
 
-            {"CSGModel", nullptr, "CSG/csg_model.png", S::None, nullptr, nullptr},
+            {"CSGModel", nullptr, "CSG/csg_model.png", S::None, newCSGModelEditor, nullptr},
 
             {"CSGBrush", nullptr, "CSG/brush_cube.png", S::None, nullptr, nullptr},
         };

@@ -11,6 +11,7 @@
 #include "Core/IO.h"
 #include "Import/ModelImporter.h"
 #include "Inspectors/AudioEditors.h"
+#include "Inspectors/CubemapEditor.h"
 #include "Inspectors/MaterialEditor.h"
 #include "Inspectors/Model3DEditor.h"
 #include "Inspectors/VideoClipEditor.h"
@@ -46,6 +47,12 @@ namespace GX
             links.videoClipInspector = [](VideoClip* clip) -> std::unique_ptr<PropertyEditor> {
                 auto editor = std::make_unique<VideoClipEditor>();
                 editor->init(clip);
+                return editor;
+            };
+        if (!links.cubemapInspector)
+            links.cubemapInspector = [](Cubemap* cubemap) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<CubemapEditor>();
+                editor->init(cubemap);
                 return editor;
             };
         if (!links.materialInspector)

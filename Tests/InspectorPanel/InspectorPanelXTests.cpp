@@ -49,9 +49,21 @@ TEST(InspectorThroughX, ClickingCubeShowsItsRowsAndAddComponentOpensTheMenu)
     EXPECT_LT(ui.item("Inspector/Transform").y, ui.item("Inspector/Position").y);
     editor.screenshotNamed("inspector-cube");
 
+    // The mesh renderer's rows and its embedded material may push the button below the panel's bottom: the
+    // mouse wheel over the panel brings it into view.
+    const ImVec2 overPanel = ui.item("Inspector/Position").centre();
+    for (int notch = 0, after = 0; notch < 24 && after < 4; ++notch)
+    {
+        editor.click(overPanel, 5);
+        ui = editor.waitFrames(2);
+        after += ui.item("Inspector/Add component").valid();  // a few notches more: wholly in view
+    }
+    ui = editor.waitFrames(3);
+    editor.screenshotNamed("inspector-cube-scrolled");
     const testsupport::ScreenRect button = ui.item("Inspector/Add component");
     ASSERT_TRUE(button.valid());
-    EXPECT_GT(button.y, ui.item("Inspector/Scale").y);
+    if (ui.item("Inspector/Scale").valid())
+        EXPECT_GT(button.y, ui.item("Inspector/Scale").y);
     editor.click(button.centre());
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Popup_"); }));
     editor.screenshotNamed("inspector-add-component");
