@@ -88,15 +88,21 @@ namespace GX::Edit
         return static_cast<void*>(target);
     }
 
-    // An undo or redo action: applies map `Index` of V's list with Apply, then refreshes the current inspector.
-    template <class Base, class C, class V, class Apply, std::size_t Index>
+    // What an undo or redo action does after applying its map: by default it refreshes the current inspector.
+    struct RefreshInspector
+    {
+        void operator()() const { refreshCurrentInspector(); }
+    };
+
+    // An undo or redo action: applies map `Index` of V's list with Apply, then runs After.
+    template <class Base, class C, class V, class Apply, std::size_t Index, class After = RefreshInspector>
     void applyMap(UndoData* u)
     {
         auto& list = ValueList<V>::of(*u);
         if (list.size() > Index)
             for (const auto& [key, stored] : list[Index])
                 Apply{}(target<Base, C>(key), ValueList<V>::load(stored));
-        refreshCurrentInspector();
+        After{}();
     }
 
     // A new step whose undo and redo actions are plain functions (they capture nothing by construction).
@@ -110,20 +116,21 @@ namespace GX::Edit
 
     // A step whose undo and redo apply map 0 / map 1 of V's list with Apply; the handler fills the maps
     // itself (values<V>), for changes whose new value differs per target.
-    template <class Base, class C, class V, class Apply>
+    template <class Base, class C, class V, class After = RefreshInspector, class Apply>
     UndoData* beginChange(const std::string& text, Apply)
     {
         static_assert(std::is_empty_v<Apply> && std::is_default_constructible_v<Apply>,
                       "the apply function must be a captureless lambda: undo and redo rebuild it from its type");
-        return beginChange(text, &applyMap<Base, C, V, Apply, 0>, &applyMap<Base, C, V, Apply, 1>);
+        return beginChange(text, &applyMap<Base, C, V, Apply, 0, After>, &applyMap<Base, C, V, Apply, 1, After>);
     }
 
     // The undoable change over a list of targets (components, game objects): one step, map 0 = read(t),
     // map 1 = value per target, apply(t, value) in list order. The caller refreshes rows when needed.
-    template <class Base, class C, class V, class Read, class Apply>
+    // Undo and redo end with After (by default the current inspector's refresh).
+    template <class Base, class C, class V, class After = RefreshInspector, class Read, class Apply>
     UndoData* change(const std::vector<Base*>& targets, const std::string& text, const V& value, Read read, Apply apply)
     {
-        UndoData* u = beginChange<Base, C, V>(text, apply);
+        UndoData* u = beginChange<Base, C, V, After>(text, apply);
         auto& list = values<V>(*u);
         const auto stored = ValueList<V>::store(value);
         for (Base* base : targets)

@@ -69,7 +69,7 @@ namespace GX
 
             {"MonoScript", "MonoScriptEditor", "Inspector/cs.png", S::None, newMonoScriptEditor, nullptr},
 
-            {"Terrain", nullptr, "Inspector/terrain.png", S::None, nullptr, nullptr},
+            {"Terrain", "TerrainEditor", "Inspector/terrain.png", S::None, newTerrainEditor, nullptr},
 
             {"ParticleSystem", nullptr, "Inspector/particle_system.png", S::None, newParticleSystemEditor, nullptr},
 

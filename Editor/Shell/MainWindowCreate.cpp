@@ -28,11 +28,7 @@ namespace GX
 {
     namespace
     {
-        bool terrainToolActive()
-        {
-            const int state = SceneWindowServices::terrainToolState;
-            return state != 0 && state != SceneWindowServices::terrainSettingsPage;
-        }
+        bool terrainToolActive() { return SceneWindowServices::terrainToolActive(); }
 
         glm::vec3 spawnPoint(Transform* camera)
         {

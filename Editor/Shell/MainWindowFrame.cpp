@@ -494,6 +494,7 @@ namespace GX
         {
             hierarchyPanel->hooks.refreshInspector = [panel] { panel->refresh(); };
             hierarchyPanel->hooks.dropInspectorEditor = [panel] { panel->clear(); };
+            hierarchyPanel->hooks.terrainToolActive = [] { return SceneWindowServices::terrainToolActive(); };
         }
         linkSceneEditing(hierarchyPanel.get(), uiEditorPanel.get());
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,16 @@ namespace GX
         std::map<void*, std::vector<glm::vec2>> vec2ListData;
         std::map<void*, std::vector<float>> floatListData;
         std::map<void*, std::vector<bool>> boolListData;
+        // Heap data the record owns (the blocks its pointerData entries point at); freed with the record,
+        // wherever it lies in the history.
+        std::vector<std::shared_ptr<void>> ownedData;
+        // Takes `data` into ownedData and returns it.
+        template <class T>
+        T* own(T* data)
+        {
+            ownedData.emplace_back(data);
+            return data;
+        }
         // The record's number in the history, never given twice in a process (0: none).
         std::uint64_t serial = 0;
 

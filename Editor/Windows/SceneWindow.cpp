@@ -27,6 +27,7 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Core/Time.h"
+#include "Inspectors/TerrainEditor.h"
 #include "Layout/PanelLayout.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
@@ -67,7 +68,8 @@ namespace GX
     std::function<void(const std::vector<Component*>&)> SceneWindowServices::rebuildCsg;
     std::function<bool()> SceneWindowServices::playing;
     std::function<void()> SceneWindowServices::clearHierarchySelection;
-    int SceneWindowServices::terrainToolState = 0;
+    int SceneWindowServices::terrainToolState() { return TerrainEditor::editMode; }
+    bool SceneWindowServices::terrainToolActive() { return TerrainEditor::brushTool(TerrainEditor::editMode); }
 
     namespace
     {
@@ -113,11 +115,7 @@ namespace GX
                 hook();
         }
 
-        bool terrainToolActive()
-        {
-            const int state = SceneWindowServices::terrainToolState;
-            return state != 0 && state != SceneWindowServices::terrainSettingsPage;
-        }
+        bool terrainToolActive() { return SceneWindowServices::terrainToolActive(); }
 
         void logSlow(const std::string& text, SceneWindow::Clock::time_point start)
         {
@@ -217,7 +215,7 @@ namespace GX
         rebuildCsg = {};
         playing = {};
         clearHierarchySelection = {};
-        terrainToolState = 0;
+        TerrainEditor::editMode = int(TerrainEditor::EditMode::None);
     }
 
     std::string formatMilliseconds(float value)

@@ -77,9 +77,11 @@ namespace GX
         static std::function<bool()> playing;
         // Empties the hierarchy tree's selection without notification.
         static std::function<void()> clearHierarchySelection;
-        // The terrain editor's tool state (0 none, else a sculpting or painting tool unless the settings page).
-        static int terrainToolState;
-        static constexpr int terrainSettingsPage = 6;
+        // The terrain editor's tool (TerrainEditor::editMode): 0 none, 1..8 a sculpting or painting tool, 9 the
+        // settings page.
+        static int terrainToolState();
+        // Whether a sculpting or painting tool is chosen: the terrain editor then owns the pointer over the scene.
+        static bool terrainToolActive();
         // Restores every hook and the settings pointer to their defaults.
         static void reset();
     };

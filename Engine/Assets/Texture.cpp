@@ -238,6 +238,32 @@ namespace GX
                              gfx::makeRef(pixels, bytes));
     }
 
+    bool Texture::setPixels(const std::uint8_t* data, std::int32_t bytes)
+    {
+        if (immutable)
+        {
+            Debug::logError("[" + location + name + "] Texture must be not immutable to set its pixels");
+            return false;
+        }
+        if (!data || bytes < 0 || std::uint32_t(bytes) < dataSize(width, height, false, format))
+        {
+            Debug::logError("[" + location + name + "] " + std::to_string(bytes) +
+                            " bytes of pixels are fewer than the texture's " +
+                            std::to_string(dataSize(width, height, false, format)));
+            return false;
+        }
+        // A block of the same size goes into the copy in place: an upload still pending reads it by reference.
+        if (!pixels || size != bytes)
+        {
+            delete[] pixels;
+            pixels = new std::uint8_t[std::size_t(bytes)];
+            size = bytes;
+        }
+        std::memmove(pixels, data, std::size_t(bytes));
+        updateTexture();
+        return true;
+    }
+
     std::vector<std::uint32_t> Texture::toRGBA8(FIBITMAP* image)
     {
         std::vector<std::uint32_t> words;

@@ -101,6 +101,9 @@ namespace GX
         // it); false (logged) when it cannot.
         bool saveCache(std::string path);
         void updateTexture();
+        // Replaces the CPU pixel copy by a copy of `size` bytes of `data` and re-uploads it as updateTexture does.
+        // False (logged, nothing changed) for an immutable texture or a block smaller than level 0.
+        bool setPixels(const std::uint8_t* data, std::int32_t size);
         // Fills `pixels` with the whole mip chain of `image`; returns its size.
         std::int32_t buildMipmaps(FIBITMAP* image);
 

@@ -124,6 +124,8 @@ namespace GX
         glm::mat4 getWorldMatrix() const;
         glm::vec3 getWorldPosition() const;
         bool isDirty() const { return dirty; }
+        // The vertices are rebuilt from the heights before the next draw (after the heights were written directly).
+        void markDirty() { dirty = true; }
         // Whether the object, its hierarchy and the component are enabled.
         bool isVisible() const;
 
@@ -146,6 +148,9 @@ namespace GX
         bool grassCastShadows = true;
         bool treesCastShadows = true;
         bool detailMeshesCastShadows = true;
+
+        // The tree positions by cell, for the spacing test of new trees.
+        TreeSpacingGrid treeSpacing;
 
         // GPU buffer uploads made so far (one per dirty draw).
         std::uint32_t uploadCount = 0;

@@ -84,10 +84,10 @@ namespace GX
                                   previewTexture);
     }
 
-    void TerrainDetailMeshData::addMeshes(const std::vector<glm::vec2>& points, float density)
+    bool TerrainDetailMeshData::addMeshes(const std::vector<glm::vec2>& points, float density)
     {
         if (!terrain)
-            return;
+            return false;
         const glm::vec3 t = terrain->getWorldPosition();
         const float spacing = 1.0f / density;
         std::vector<Batch*> touched;
@@ -111,17 +111,21 @@ namespace GX
             batch->clearBatches();
             batch->rebuildBatches();
         }
+        return !touched.empty();
     }
 
-    void TerrainDetailMeshData::removeMeshes(const std::vector<glm::vec2>& points, float radius)
+    bool TerrainDetailMeshData::removeMeshes(const std::vector<glm::vec2>& points, float radius)
     {
         if (!terrain)
-            return;
-        for (Batch* batch : removeUnderStroke(*terrain, batches, points, radius))
+            return false;
+        const std::size_t before = batches.size();
+        const std::vector<Batch*> changed = removeUnderStroke(*terrain, batches, points, radius);
+        for (Batch* batch : changed)
         {
             batch->clearBatches();
             batch->rebuildBatches();
         }
+        return !changed.empty() || batches.size() != before;
     }
 
     // ---- Batch

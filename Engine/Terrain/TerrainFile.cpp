@@ -226,7 +226,7 @@ namespace GX
         {
             if (!IO::fileExists(full))
             {
-                Debug::logError(Debug::loadingError(path, "terrain") + "file does not exists");
+                Debug::logError(Debug::loadingError(full, "terrain") + "file does not exists");
                 return;
             }
         }

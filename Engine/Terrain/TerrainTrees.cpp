@@ -218,19 +218,87 @@ namespace GX
         if (!insidePlacementBounds(*terrain, local.x, local.y))
             return false;
         const float spacing = 1.0f / density;
-        for (TerrainTreeData* layer : terrain->getTreeLayers())
-            for (TreeMesh* tree : layer->trees)
-                if (std::fabs(tree->position.x - local.x) < spacing && std::fabs(tree->position.z - local.y) < spacing)
-                    return false;
+        if (terrain->treeSpacing.crowded(*terrain, local.x, local.y, spacing))
+            return false;
         const glm::vec3 t = terrain->getWorldPosition();
         const float y = terrain->getInterpolatedHeight(glm::vec3(local.x + t.x, t.y, local.y + t.z));
+        const bool gridCurrent = terrain->treeSpacing.current();
         auto* tree = new TreeMesh(this);
         tree->position = glm::vec3(local.x, y, local.y);
         tree->rotation = float(Random::next()) / float(Random::maxValue) * 180.0f;
         tree->scale = Random::range(minScale, maxScale);
         trees.push_back(tree);
         tree->updateTransform();
+        terrain->treeSpacing.added(local.x, local.y, gridCurrent);
         return true;
+    }
+
+    // ---- Spacing grid
+
+    namespace
+    {
+        // Cells whose index would leave 32 bits: the spacing test walks every tree instead.
+        constexpr float maxCellIndex = 1.0e9f;
+
+        bool anyTreeWithin(Terrain& terrain, float x, float z, float spacing)
+        {
+            for (TerrainTreeData* layer : terrain.getTreeLayers())
+                for (TerrainTreeData::TreeMesh* tree : layer->trees)
+                    if (std::fabs(tree->position.x - x) < spacing && std::fabs(tree->position.z - z) < spacing)
+                        return true;
+            return false;
+        }
+    }
+
+    std::int64_t TreeSpacingGrid::key(float x, float z) const
+    {
+        const auto ix = std::int64_t(std::floor(x / cell));
+        const auto iz = std::int64_t(std::floor(z / cell));
+        return (ix << 32) ^ (iz & 0xffffffff);
+    }
+
+    void TreeSpacingGrid::rebuild(Terrain& terrain, float spacing)
+    {
+        cells.clear();
+        cell = spacing;
+        for (TerrainTreeData* layer : terrain.getTreeLayers())
+            for (TerrainTreeData::TreeMesh* tree : layer->trees)
+                cells[key(tree->position.x, tree->position.z)].emplace_back(tree->position.x, tree->position.z);
+        builtGeneration = generation;
+    }
+
+    bool TreeSpacingGrid::crowded(Terrain& terrain, float x, float z, float spacing)
+    {
+        const float extent = std::max({std::fabs(x), std::fabs(z), float(terrain.getWorldSize())}) + spacing;
+        if (!(spacing > 0.0f) || !std::isfinite(spacing) || !std::isfinite(x) || !std::isfinite(z) ||
+            extent / spacing > maxCellIndex)
+            return anyTreeWithin(terrain, x, z, spacing);
+        if (!current() || cell != spacing)
+            rebuild(terrain, spacing);
+        // One cell more on each side than the spacing reaches: rounding cannot hide a neighbour.
+        const auto x0 = std::int64_t(std::floor((x - spacing) / cell)) - 1;
+        const auto x1 = std::int64_t(std::floor((x + spacing) / cell)) + 1;
+        const auto z0 = std::int64_t(std::floor((z - spacing) / cell)) - 1;
+        const auto z1 = std::int64_t(std::floor((z + spacing) / cell)) + 1;
+        for (std::int64_t ix = x0; ix <= x1; ++ix)
+            for (std::int64_t iz = z0; iz <= z1; ++iz)
+            {
+                const auto it = cells.find((ix << 32) ^ (iz & 0xffffffff));
+                if (it == cells.end())
+                    continue;
+                for (const glm::vec2& p : it->second)
+                    if (std::fabs(p.x - x) < spacing && std::fabs(p.y - z) < spacing)
+                        return true;
+            }
+        return false;
+    }
+
+    void TreeSpacingGrid::added(float x, float z, bool wasCurrent)
+    {
+        if (!wasCurrent || !(cell > 0.0f))
+            return;
+        cells[key(x, z)].emplace_back(x, z);
+        builtGeneration = generation;
     }
 
     void TerrainTreeData::renderPreview()
@@ -251,9 +319,15 @@ namespace GX
     TerrainTreeData::TreeMesh::TreeMesh(TerrainTreeData* owner)
         : layer(owner), worldMatrix(terrainSentinelMatrix())
     {
+        if (layer && layer->terrain)
+            ++layer->terrain->treeSpacing.generation;
     }
 
-    TerrainTreeData::TreeMesh::~TreeMesh() = default;
+    TerrainTreeData::TreeMesh::~TreeMesh()
+    {
+        if (layer && layer->terrain)
+            ++layer->terrain->treeSpacing.generation;
+    }
 
     AxisAlignedBox TerrainTreeData::TreeMesh::getBounds(bool world)
     {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -59,6 +60,29 @@ namespace GX
         // The terrain when the batch is drawn for this camera (the terrain
         // visible, its draw flag of this kind set, the box in range), else null.
         Terrain* drawingTerrain(RenderCamera* camera, bool Terrain::*drawFlag, float Terrain::*drawDistance);
+    };
+
+    // The terrain's tree positions in square cells of the last spacing asked, so that a placement tests
+    // only the trees near it. Rebuilt from the layers when a tree was made or destroyed since.
+    class TreeSpacingGrid
+    {
+    public:
+        // Whether a tree of any of the terrain's layers lies closer than `spacing` to (x, z) on both axes.
+        bool crowded(Terrain& terrain, float x, float z, float spacing);
+        // Records a tree just placed at (x, z) when the grid was current before it was made.
+        void added(float x, float z, bool wasCurrent);
+        bool current() const { return builtGeneration == generation; }
+
+        // Bumped by every tree made or destroyed.
+        std::uint64_t generation = 0;
+
+    private:
+        void rebuild(Terrain& terrain, float spacing);
+        std::int64_t key(float x, float z) const;
+
+        std::uint64_t builtGeneration = ~std::uint64_t(0);
+        float cell = 0.0f;
+        std::unordered_map<std::int64_t, std::vector<glm::vec2>> cells;
     };
 
     // Copies of one model or prefab placed on a terrain, each its own renderable:
@@ -187,10 +211,10 @@ namespace GX
         void setMeshPath(const std::string& path);
         void setMinScale(float value);
         void setMaxScale(float value);
-        // Places instances at the brush points at least 1 / density apart.
-        void addMeshes(const std::vector<glm::vec2>& points, float density);
-        // Removes at most one instance per batch and point under the stroke.
-        void removeMeshes(const std::vector<glm::vec2>& points, float radius);
+        // Places instances at the brush points at least 1 / density apart; true when it placed any.
+        bool addMeshes(const std::vector<glm::vec2>& points, float density);
+        // Removes at most one instance per batch and point under the stroke; true when it removed any.
+        bool removeMeshes(const std::vector<glm::vec2>& points, float radius);
         void updateBounds();
         void renderPreview();
         // Re-bakes every batch.

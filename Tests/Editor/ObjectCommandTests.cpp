@@ -20,6 +20,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <platform/FileDialog.h>
 
+#include "Inspectors/TerrainEditor.h"
 #include "Application/EngineServices.h"
 #include "Assets/Asset.h"
 #include "Assets/Material.h"
@@ -662,14 +663,14 @@ TEST_F(ObjectCommandTest, AStairOpensTheBuilderWithoutSelectionOrUndoStep)
 
 TEST_F(ObjectCommandTest, ASculptingToolEmptiesTheInspectorOnCreation)
 {
-    for (int state : {1, GX::SceneWindowServices::terrainSettingsPage})
+    for (int state : {1, int(GX::TerrainEditor::EditMode::Settings)})
     {
-        GX::SceneWindowServices::terrainToolState = state;
+        GX::TerrainEditor::editMode = state;
         window->inspectorWindow->editor = std::make_unique<GX::PropertyEditor>();
         window->createEmptyObject("Any", false, true);
         EXPECT_EQ(window->inspectorWindow->editor == nullptr, state == 1);
     }
-    GX::SceneWindowServices::terrainToolState = 0;
+    GX::TerrainEditor::editMode = 0;
 }
 
 // ---- Add-component handlers

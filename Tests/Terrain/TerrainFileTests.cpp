@@ -144,7 +144,8 @@ TEST_F(TerrainFileTests, MissingAndDamagedFilesChangeNothing)
     terrain->getHeights()[3] = 9.0f;
     log.clear();
     terrain->load("Terrains/A.terrain");
-    EXPECT_TRUE(logged("[Terrains/A.terrain] Error loading terrain: file does not exists", GX::Debug::Error));
+    EXPECT_TRUE(logged("[" + project->assetsFolder + "Terrains/A.terrain] Error loading terrain: file does not exists",
+                       GX::Debug::Error));
     EXPECT_EQ(terrain->getHeights()[3], 9.0f);
     EXPECT_TRUE(terrain->isSavable());
 

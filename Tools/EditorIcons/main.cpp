@@ -151,6 +151,20 @@ namespace
                                   ((y < first + 2.0f && x < 12.0f) || (y >= first + 4.0f && x < 9.0f));
                 return frame || line;
             }
+            if (shape == "hill")  // a smooth bump on a base line
+                return y <= 14.0f && y >= 13.0f - 9.0f * std::exp(-cx * cx / 12.0f);
+            if (shape == "plateau")  // a flat top with sloped sides
+                return y <= 14.0f && y >= 6.0f && std::fabs(cx) <= 3.0f + (y - 6.0f) * 0.6f;
+            if (shape == "tree")  // a crown on a trunk
+                return (y >= 1.0f && y <= 11.0f && std::fabs(cx) <= (y - 1.0f) * 0.55f) ||
+                       (std::fabs(cx) <= 1.0f && y > 11.0f && y <= 15.0f);
+            if (shape == "rocks")  // two stones on the ground
+                return ((x - 5.5f) * (x - 5.5f) / 16.0f + (y - 11.0f) * (y - 11.0f) / 9.0f <= 1.0f) ||
+                       ((x - 11.0f) * (x - 11.0f) / 9.0f + (y - 12.0f) * (y - 12.0f) / 4.0f <= 1.0f);
+            if (shape == "grass")  // three blades
+                return y <= 14.0f && ((std::fabs(x - 4.0f - (14.0f - y) * 0.15f) <= 0.8f && y >= 6.0f) ||
+                                      (std::fabs(cx) <= 0.8f && y >= 2.0f) ||
+                                      (std::fabs(x - 12.0f + (14.0f - y) * 0.15f) <= 0.8f && y >= 5.0f));
             const float along = std::fmax(0.0f, std::fabs(cy) - 3.5f);
             const float d = std::sqrt(cx * cx + along * along);
             if (shape == "capsule")
@@ -261,6 +275,15 @@ namespace
         {"Inspector/text_align_right.png", "format-justify-right", 0xE4EBF4},
         {"Inspector/text_align_top.png", "@lines-top", 0xE4EBF4},
         {"Inspector/terrain_collider.png", "@triangle", 0xE4EBF4},
+        {"Terrain/terrain_raise.png", "go-up", 0xE4EBF4},
+        {"Terrain/terrain_lower.png", "go-down", 0xE4EBF4},
+        {"Terrain/terrain_smooth.png", "@hill", 0xE4EBF4},
+        {"Terrain/terrain_flatten.png", "@plateau", 0xE4EBF4},
+        {"Terrain/terrain_paint.png", "applications-graphics", 0xE4EBF4},
+        {"Terrain/terrain_trees.png", "@tree", 0x8FD19E},
+        {"Terrain/terrain_detail_meshes.png", "@rocks", 0xC8B89A},
+        {"Terrain/terrain_grass.png", "@grass", 0x8FD19E},
+        {"Terrain/terrain_settings.png", "emblem-system", 0xE4EBF4},
         {"Inspector/transform.png", "@axes", 0xE4EBF4},
         {"Inspector/vehicle.png", "@capsule", 0xE4EBF4},
         {"Inspector/video_player.png", "video-x-generic", 0xE4EBF4},
