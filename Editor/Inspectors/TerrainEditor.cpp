@@ -210,7 +210,7 @@ namespace GX
             return;
         const std::uint64_t finalState =
             state | GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_ALWAYS | GFX_STATE_BLEND_ALPHA_ACCUMULATE;
-        const std::vector<glm::vec3> points = brushPoints((state & GFX_STATE_PT_TRISTRIP) != 0, radius);
+        const std::vector<glm::vec3> points = brushPoints((state & GFX_STATE_PT_MASK) == GFX_STATE_PT_TRISTRIP, radius);
         if (!points.empty())
             Primitives::drawLines(terrain->getWorldMatrix(), points, color, gfx::ViewId(view), finalState,
                                   Renderer::programs.simple);

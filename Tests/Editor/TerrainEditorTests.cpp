@@ -618,3 +618,218 @@ TEST_F(TerrainStroke, ATextureStrokeAndItsUndoGoThroughTheSplatMaps)
     redo();
     EXPECT_EQ(pixelsOf(a->getSplatTextures()[0]), painted);
 }
+
+// ---- Brush overlay (recording back end)
+
+TEST_F(TerrainInspector, TheBrushIsADiscAndAnOutlineInTheCallbacksViewForTheBrushToolsOnly)
+{
+    GX::Terrain* t = terrain("Ground", 128, 128);
+    for (int i = 0; i < 128 * 128; ++i)
+        t->getHeights()[i] = float(i % 128) * 0.25f;
+    t->markDirty();
+    GX::TerrainEditor* editor = inspectTerrains({t});
+    editor->brushHitPoint = glm::vec3(10.0f, 0.0f, -5.0f);
+    editor->brushSize = 4.0f;
+
+    if (!gfx::isValid(GX::Renderer::uniform(GX::BuiltinUniform::Color)))
+        GX::Renderer::createUniforms();
+    const gfx::ProgramHandle saved = GX::Renderer::programs.simple;
+    GX::Renderer::programs.simple = testsupport::createEmptyProgram({{"u_color", gfx::UniformKind::Vec4, 1, 0}});
+    auto drawsIn = [&](int view) {
+        gfx::frame();
+        for (const GX::RenderCallback& callback : GX::Renderer::renderCallbacks)
+            if (callback.id == editor->renderCallbackId)
+                callback.function(view, 0, 0, nullptr);
+        gfx::frame();
+        std::vector<gfx::recording::RecordedDraw> draws;
+        for (const auto& d : gfx::recording::lastFrame().draws)
+            if (d.view == view)
+                draws.push_back(d);
+        return draws;
+    };
+
+    for (int mode : {int(Mode::None), int(Mode::Settings)})
+    {
+        GX::TerrainEditor::editMode = mode;
+        EXPECT_TRUE(drawsIn(40).empty()) << mode;
+    }
+    GX::TerrainEditor::editMode = int(Mode::Raise);
+    const auto draws = drawsIn(40 + 249);
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].numVertices, 65u);
+    EXPECT_EQ(draws[1].numVertices, 33u);
+    EXPECT_EQ(draws[0].state & GFX_STATE_PT_MASK, GFX_STATE_PT_TRISTRIP);
+    EXPECT_EQ(draws[1].state & GFX_STATE_PT_MASK, GFX_STATE_PT_LINESTRIP);
+    EXPECT_NE(draws[1].state & GFX_STATE_LINEAA, 0u);
+    for (const auto& d : draws)
+    {
+        EXPECT_EQ(d.state & GFX_STATE_DEPTH_TEST_MASK, GFX_STATE_DEPTH_TEST_ALWAYS);
+        EXPECT_EQ(d.state & GFX_STATE_BLEND_MASK, GFX_STATE_BLEND_ALPHA_ACCUMULATE & GFX_STATE_BLEND_MASK);
+        EXPECT_EQ(d.state & GFX_STATE_WRITE_MASK, GFX_STATE_WRITE_MASK);
+    }
+    ASSERT_EQ(draws[0].uniforms.count("u_color"), 1u);
+    EXPECT_EQ(draws[0].uniforms.at("u_color"), (std::vector<float>{0.301f, 0.905f, 1.0f, 0.5f}));
+    EXPECT_EQ(draws[1].uniforms.at("u_color"), (std::vector<float>{0.7f, 0.905f, 1.0f, 0.8f}));
+
+    // The disc fans out from the centre after every rim point but the first; the rim lies 0.1 below the surface.
+    const std::vector<glm::vec3> disc = editor->brushPoints(true, 4.0f);
+    ASSERT_EQ(disc.size(), 65u);
+    const float centre = t->getInterpolatedHeight(editor->brushHitPoint);
+    for (std::size_t i = 2; i < disc.size(); i += 2)
+        EXPECT_EQ(disc[i], glm::vec3(10.0f, centre, -5.0f)) << i;
+    EXPECT_NEAR(disc[0].x, 10.0f - 4.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(disc[0].y, t->getInterpolatedHeight(glm::vec3(disc[0].x, 0.0f, disc[0].z)) - 0.1f);
+    // At the corner the rim is clamped per axis to the extent the samples cover.
+    editor->brushHitPoint = glm::vec3(62.0f, 0.0f, 62.0f);
+    for (const glm::vec3& p : editor->brushPoints(false, 10.0f))
+    {
+        EXPECT_GE(p.x, 1.0f - 64.0f);
+        EXPECT_LE(p.x, 64.0f);
+        EXPECT_GE(p.z, -64.0f);
+        EXPECT_LE(p.z, 64.0f - 1.0f);
+    }
+
+    // No brush for a disabled terrain or an inactive object, whatever the tool.
+    t->setEnabled(false);
+    EXPECT_TRUE(drawsIn(41).empty());
+    t->setEnabled(true);
+    t->getGameObject()->setEnabled(false);
+    EXPECT_TRUE(drawsIn(41).empty());
+    t->getGameObject()->setEnabled(true);
+    EXPECT_EQ(drawsIn(41).size(), 2u);
+
+    gfx::destroy(GX::Renderer::programs.simple);
+    GX::Renderer::programs.simple = saved;
+    window->inspectorWindow->editor.reset();
+    for (const GX::RenderCallback& callback : GX::Renderer::renderCallbacks)
+        EXPECT_NE(callback.id, editor->renderCallbackId) << "the inspector removes its callback";
+}
+
+// ---- Layers
+
+TEST_F(TerrainInspector, LayerStepsAddRemoveAndRestoreOnEveryTerrainAndMoveTheSelection)
+{
+    GX::Terrain* a = terrain("A", 64, 64);
+    GX::Terrain* b = terrain("B", 64, 64);
+    GX::TerrainEditor* editor = inspectTerrains({a, b});
+    for (int i = 0; i < 5; ++i)
+        editor->addTerrainTexture();
+    EXPECT_EQ(undoName(), "Add terrain texture");
+    const std::size_t steps = GX::Undo::records.size();
+    editor->addTerrainTexture();
+    EXPECT_EQ(GX::Undo::records.size(), steps) << "a sixth texture layer is refused without a step";
+    EXPECT_EQ(a->getTextureLayers().size(), 5u);
+    EXPECT_EQ(b->getTextureLayers().size(), 5u);
+    a->getTextureLayers()[1].worldSize = 7.5f;
+
+    editor->selectedTexture = 3;
+    editor->removeTerrainTexture(1);
+    EXPECT_EQ(undoName(), "Remove terrain texture");
+    EXPECT_EQ(editor->selectedTexture, 0);
+    EXPECT_EQ(a->getTextureLayers().size(), 4u);
+    undo();
+    ASSERT_EQ(a->getTextureLayers().size(), 5u);
+    EXPECT_FLOAT_EQ(a->getTextureLayers()[1].worldSize, 7.5f);
+    editor = static_cast<GX::TerrainEditor*>(current());
+    editor->selectedTexture = -1;
+    editor->removeTerrainTexture(0);
+    EXPECT_EQ(editor->selectedTexture, -1) << "nothing selected stays so";
+
+    // Grass: the record survives a round trip through its bytes.
+    editor->addTerrainGrass();
+    EXPECT_EQ(undoName(), "Add terrain grass");
+    a->getGrassLayers()[0]->setMinSize(glm::vec2(0.25f, 0.5f));
+    a->getGrassLayers()[0]->addInstance(glm::vec3(1, 0, 2), 30.0f, 0.5f, 0.75f);
+    GX::TerrainEditor::editMode = 0;
+    editor->removeTerrainGrass(0);
+    EXPECT_TRUE(a->getGrassLayers().empty());
+    undo();
+    ASSERT_EQ(a->getGrassLayers().size(), 1u);
+    EXPECT_EQ(a->getGrassLayers()[0]->minSize, glm::vec2(0.25f, 0.5f));
+    ASSERT_EQ(a->getGrassLayers()[0]->batches.size(), 1u);
+    EXPECT_EQ(a->getGrassLayers()[0]->batches[0]->instances.size(), 1u);
+    EXPECT_EQ(GX::TerrainEditor::editMode, int(Mode::PaintGrass));
+    undo();
+    EXPECT_TRUE(a->getGrassLayers().empty()) << "undo of the add removes the layer again";
+    EXPECT_TRUE(b->getGrassLayers().empty());
+}
+
+TEST_F(TerrainInspector, UndoingATreeLayerRemovalBringsBackItsModelScalesAndEveryTree)
+{
+    std::filesystem::copy_file("/usr/share/assimp/models/OBJ/box.obj", assets + "box.obj");
+    GX::Terrain* a = terrain("A", 128, 128);
+    GX::TerrainEditor* editor = inspectTerrains({a});
+    editor->addTerrainTree();
+    EXPECT_EQ(undoName(), "Add terrain tree");
+    GX::TerrainTreeData* layer = a->getTreeLayers()[0];
+    layer->setMeshPath("box.obj");
+    ASSERT_FALSE(layer->modelMeshes.empty()) << "box.obj imported";
+    layer->setMinScale(0.5f);
+    layer->setMaxScale(0.75f);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(layer->addTree(glm::vec2(20.0f + 5.0f * float(i), 40.0f), 1.0f));
+    std::vector<glm::vec3> positions;
+    std::vector<float> scales;
+    for (const auto* tree : layer->trees)
+    {
+        positions.push_back(tree->position);
+        scales.push_back(tree->scale);
+    }
+    editor->selectedTree = 0;
+    editor->removeTerrainTree(0);
+    EXPECT_EQ(undoName(), "Remove terrain tree");
+    EXPECT_TRUE(a->getTreeLayers().empty());
+    undo();
+    ASSERT_EQ(a->getTreeLayers().size(), 1u);
+    layer = a->getTreeLayers()[0];
+    EXPECT_EQ(layer->meshPath, "box.obj");
+    EXPECT_FLOAT_EQ(layer->minScale, 0.5f);
+    EXPECT_FLOAT_EQ(layer->maxScale, 0.75f);
+    ASSERT_EQ(layer->trees.size(), positions.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+    {
+        EXPECT_EQ(layer->trees[i]->position, positions[i]);
+        EXPECT_FLOAT_EQ(layer->trees[i]->scale, scales[i]);
+    }
+    EXPECT_EQ(GX::TerrainEditor::editMode, int(Mode::PaintTrees));
+}
+
+// ---- Mass placement
+
+TEST_F(TerrainInspector, MassPlacementNeedsATreeLayerAndKeepsItsSpacing)
+{
+    GX::Toast::reset();
+    GX::Toast::init();
+    GX::Terrain* a = terrain("A", 128, 128);
+    GX::TerrainEditor* editor = inspectTerrains({a});
+    editor->massPlaceTrees();
+    ASSERT_GE(GX::Toast::records().size(), 2u);
+    EXPECT_EQ(GX::Toast::records()[1].text, "No trees added in terrain");
+    EXPECT_EQ(GX::Toast::records()[1].icon, GX::Toast::iconWarning);
+
+    auto* empty = new GX::TerrainTreeData(a);
+    auto* layer = new GX::TerrainTreeData(a);
+    layer->modelMeshes.push_back({});
+    a->getTreeLayers() = {empty, layer};
+    editor->numberOfTrees = 100;
+    const std::size_t steps = GX::Undo::records.size();
+    editor->massPlaceTrees();
+    EXPECT_TRUE(empty->trees.empty()) << "a layer without a model receives none";
+    EXPECT_GT(layer->trees.size(), 10u);
+    EXPECT_LE(layer->trees.size(), 100u);
+    EXPECT_EQ(GX::Undo::records.size(), steps) << "no undo step";
+    for (std::size_t i = 0; i < layer->trees.size(); ++i)
+        for (std::size_t j = i + 1; j < layer->trees.size(); ++j)
+        {
+            const glm::vec3 d = layer->trees[i]->position - layer->trees[j]->position;
+            EXPECT_FALSE(std::fabs(d.x) < 0.1f && std::fabs(d.z) < 0.1f) << i << " " << j;
+        }
+    const std::size_t first = layer->trees.size();
+    editor->massPlaceTrees();
+    EXPECT_GT(layer->trees.size(), first) << "a second placement adds to the first";
+    editor->numberOfTrees = 0;
+    const std::size_t second = layer->trees.size();
+    editor->massPlaceTrees();
+    EXPECT_EQ(layer->trees.size(), second);
+    GX::Toast::reset();
+}
