@@ -36,7 +36,7 @@ namespace GX
 
     PropAsset* ComponentEditor::addAssetSlot(const std::string& label, Asset* shown, TreeNode::FormatList formats,
                                              std::function<void(Property*, std::string)> onDrop,
-                                             std::function<void(Property*)> onClear)
+                                             std::function<void(Property*)> onClear, Property* group)
     {
         auto* row = new PropAsset(this, label, shown);
         row->setSupportedFormats(std::move(formats));
@@ -46,7 +46,10 @@ namespace GX
         });
         row->setOnDelete(std::move(onClear));
         row->setOnClick(focusShownAsset);
-        addProperty(row);
+        if (group)
+            group->addChild(row);
+        else
+            addProperty(row);
         return row;
     }
 

@@ -95,9 +95,10 @@ namespace GX
         // A row showing `shown` (file name or "[None]") that accepts asset-tree nodes of `formats`:
         // a drop calls onDrop(row, the dropped file's path relative to the assets folder, UTF-8);
         // Delete on the selected row calls onClear(row); a click selects the shown asset in the asset browser.
+        // The row is a child of `group` when given, else a top-level row.
         PropAsset* addAssetSlot(const std::string& label, Asset* shown, TreeNode::FormatList formats,
                                 std::function<void(Property*, std::string)> onDrop,
-                                std::function<void(Property*)> onClear);
+                                std::function<void(Property*)> onClear, Property* group = nullptr);
         // A row showing `shown` that accepts hierarchy nodes ("::GameObject"): a drop calls
         // onDrop(row, the dropped object or null); Delete calls onClear(row) when given. The row is a
         // child of `group` when given, else a top-level row.

@@ -81,7 +81,7 @@ namespace GX
 
             {"CSGModel", nullptr, "CSG/csg_model.png", S::None, newCSGModelEditor, nullptr},
 
-            {"CSGBrush", nullptr, "CSG/brush_cube.png", S::None, nullptr, nullptr},
+            {"CSGBrush", nullptr, "CSG/brush_cube.png", S::None, newCSGBrushEditor, nullptr},
         };
     }
 
