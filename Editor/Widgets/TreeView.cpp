@@ -248,9 +248,11 @@ namespace GX
         ImGuiWindow* window = ImGui::GetCurrentWindow();
         const ImGuiStyle& style = ImGui::GetStyle();
 
-        // A row outside the window only takes its height (plain trees have rows of one height).
+        // A row outside the window only takes its height (plain trees have rows of one height; rows of a
+        // two-column tree are skipped once drawn, by the height they took then).
         const float step = node->drawnHeight > 0.0f ? node->drawnHeight : defaultRowStep;
-        if (!columns && step > 0.0f && node != scrollToNode && node != dragSource && node != insertLineNode &&
+        const bool heightKnown = !columns || node->drawnHeight > 0.0f;
+        if (heightKnown && step > 0.0f && node != scrollToNode && node != dragSource && node != insertLineNode &&
             !node->editMode)
         {
             const float rowTop = window->DC.CursorPos.y + skippedHeight;
@@ -456,10 +458,11 @@ namespace GX
         }
 
         const float height = window->DC.CursorPos.y - startY;
-        if (!twoColumns && height > 0.0f)
+        if (height > 0.0f)
         {
             node->drawnHeight = height;
-            defaultRowStep = height;
+            if (!twoColumns)
+                defaultRowStep = height;
         }
     }
 
