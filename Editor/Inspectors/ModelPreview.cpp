@@ -31,6 +31,7 @@
 #include "Renderer/Primitives.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -373,6 +374,8 @@ namespace GX
         const float f = PreviewPasses::flipImage() ? 0.0f : 1.0f;
         ImGui::Image(ImGui_ImplGfx_TextureId(previewTarget->colorHandle), ImVec2(float(tw), float(th)), ImVec2(0.0f, f),
                      ImVec2(1.0f, 1.0f - f), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
+
+        UiReport::markItem(embedded ? "Model preview" : "Inspector/Model preview");
 
         // 11. Embedded: the overlay, nothing else.
         if (embedded)
