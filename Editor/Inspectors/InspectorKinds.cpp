@@ -55,11 +55,11 @@ namespace GX
 
             {"Canvas", "CanvasEditor", "Hierarchy/canvas.png", S::None, newCanvasEditor, nullptr},
 
-            {"Image", nullptr, "Hierarchy/image.png", S::UIElement, nullptr, nullptr},
+            {"Image", nullptr, "Hierarchy/image.png", S::UIElement, newImageEditor, updateUIElementEditorValues},
 
             {"Text", nullptr, "Hierarchy/text.png", S::UIElement, newTextEditor, updateUIElementEditorValues},
 
-            {"Button", nullptr, "Hierarchy/button.png", S::UIElement, nullptr, nullptr},
+            {"Button", nullptr, "Hierarchy/button.png", S::UIElement, newButtonEditor, updateUIElementEditorValues},
 
             {"TextInput", "TextInputEditor", "Hierarchy/text_input.png", S::UIElement, newTextInputEditor, updateUIElementEditorValues},
 

@@ -3,6 +3,7 @@
 #include "Assets/Texture.h"
 #include "Core/EngineTables.h"
 #include "Inspectors/InspectorKinds.h"
+#include "Inspectors/TextureSlots.h"
 #include "UI/TextInput.h"
 #include "Widgets/Property.h"
 #include "Windows/AssetsWindow.h"
@@ -13,90 +14,25 @@ namespace GX
     {
         using Slot = StateLooks::Slot;
 
-        TextInput& input(void* key) { return Edit::target<Component, TextInput>(key); }
-
-        // A state texture as the slots load it: no mip maps, uncompressed, not persistent; null for no name
-        // or an unreadable file.
-        Texture* loadStateTexture(const std::string& location, const std::string& name)
-        {
-            return name.empty() ? nullptr : Texture::load(location, name, false, Texture::CompressionNone, false, true);
-        }
-
-        // Undo and redo of a slot: each recorded input's texture from map `Location` and map `Name`.
-        template <Slot slot, std::size_t Location, std::size_t Name>
-        void applyTextures(UndoData* u)
-        {
-            if (u->stringData.size() > Name)
-                for (const auto& [key, location] : u->stringData[Location])
-                {
-                    const auto name = u->stringData[Name].find(key);
-                    input(key).getLooks().textures[slot] =
-                        name == u->stringData[Name].end() ? nullptr : loadStateTexture(location, name->second);
-                }
-            refreshCurrentInspector();
-        }
-
         template <Slot slot>
-        void clearTextures(UndoData* u)
-        {
-            if (!u->stringData.empty())
-                for (const auto& entry : u->stringData[0])
-                    input(entry.first).getLooks().textures[slot] = nullptr;
-            refreshCurrentInspector();
-        }
-
-        template <Slot slot>
-        void recordOldTextures(UndoData& u, const std::vector<Component*>& targets)
-        {
-            for (Component* target : targets)
-            {
-                const Texture* old = static_cast<TextInput*>(target)->getLooks().textures[slot];
-                u.stringData[0][target] = old ? old->getLocation() : std::string();
-                u.stringData[1][target] = old ? old->getName() : std::string();
-            }
-        }
+        using InputTexture = TextureSlots::LookTexture<TextInput, slot>;
 
         template <Slot slot>
         void dropTexture(const std::vector<Component*>& targets, const std::string& text, TreeNode* row,
                          TreeNode* dropped)
         {
-            if (!dropped)
-                return;
-            const std::string& assets = Engine::getSingleton()->assetsPath;
-            const std::string path = droppedAssetPath(dropped);
-            Texture* texture = loadStateTexture(assets, path);
-            if (auto* sampler = dynamic_cast<PropSampler*>(row))
-                sampler->texture = texture;
-            UndoData* u = Edit::beginChange(text, &applyTextures<slot, 0, 1>, &applyTextures<slot, 2, 3>);
-            u->stringData.resize(4);
-            recordOldTextures<slot>(*u, targets);
-            for (Component* target : targets)
-            {
-                u->stringData[2][target] = assets;
-                u->stringData[3][target] = path;
-                static_cast<TextInput*>(target)->getLooks().textures[slot] = texture;
-            }
+            TextureSlots::drop<InputTexture<slot>>(targets, text, row, dropped);
         }
 
         template <Slot slot>
         void clearTexture(const std::vector<Component*>& targets, const std::string& text, Property* row)
         {
-            if (auto* sampler = dynamic_cast<PropSampler*>(row))
-                sampler->texture = nullptr;
-            UndoData* u = Edit::beginChange(text, &applyTextures<slot, 0, 1>, &clearTextures<slot>);
-            u->stringData.resize(2);
-            recordOldTextures<slot>(*u, targets);
-            for (Component* target : targets)
-                static_cast<TextInput*>(target)->getLooks().textures[slot] = nullptr;
+            TextureSlots::clear<InputTexture<slot>>(targets, text, row);
         }
 
         // The text inputs' colour steps over one of their colour members.
         template <glm::vec4 StateLooks::*Member>
-        struct LookColor
-        {
-            Color operator()(const TextInput& i) const { return Edit::toColor(i.getLooks().*Member); }
-            void operator()(TextInput& i, const Color& c) const { i.getLooks().*Member = Edit::toVec4(c); }
-        };
+        using LookColor = TextureSlots::LookColor<TextInput, Member>;
     }
 
     ComponentEditor* newTextInputEditor() { return new TextInputEditor(); }
@@ -141,20 +77,11 @@ namespace GX
              &TextInputEditor::onClearDisabledTexture},
         };
         for (const SlotRow& s : slots)
-        {
-            auto* row = new PropSampler(this, s.label, looks.textures[s.slot]);
-            row->setSupportedFormats(imageFileExtensions);
-            row->setOnDrop([this, drop = s.drop](TreeNode* node, TreeNode* dropped) { (this->*drop)(node, dropped); });
-            row->setOnDelete([this, clear = s.clear](Property* node) { (this->*clear)(node); });
-            row->setOnClick([this, slot = s.slot](Property*) {
-                if (components.empty())
-                    return;
-                const Texture* shown = static_cast<TextInput*>(components.front())->getLooks().textures[slot];
-                if (shown && assetsWindow)
-                    assetsWindow->focusOnFile(shown->getName());
-            });
-            addProperty(row);
-        }
+            TextureSlots::addRow(
+                this, s.label, looks.textures[s.slot],
+                [this, drop = s.drop](TreeNode* node, TreeNode* dropped) { (this->*drop)(node, dropped); },
+                [this, clear = s.clear](Property* node) { (this->*clear)(node); },
+                TextureSlots::lookTextureOf<TextInput>(s.slot));
 
         Edit::addRow<PropColorPicker>(this, "Text color", Edit::toColor(first.getTextColor()),
                                       &TextInputEditor::onChangeTextColor);
