@@ -225,20 +225,45 @@ namespace GX
         return out;
     }
 
+    namespace
+    {
+        // The compile entry of a path relative to the assets folder, or false for a file that is no script.
+        bool scriptEntry(std::string relative, std::string& entry)
+        {
+            if (IO::getFileExtension(relative) != "cs")
+                return false;
+            std::replace(relative.begin(), relative.end(), '/', '\\');
+            entry = "Assets\\" + relative;
+            return true;
+        }
+    }
+
     std::vector<std::string> SolutionWorker::scriptEntries(const std::string& assetsFolder)
     {
         std::vector<std::string> entries;
         IO::listFiles(assetsFolder, true, nullptr, [&](std::string folder, std::string file) {
-            std::string extension = IO::getFileExtension(file);
-            std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-            if (extension != "cs")
-                return true;
-            std::string relative = (folder + file).substr(std::min(assetsFolder.size(), (folder + file).size()));
-            std::replace(relative.begin(), relative.end(), '/', '\\');
-            entries.push_back("Assets\\" + relative);
+            const std::string path = folder + file;
+            std::string entry;
+            if (scriptEntry(path.substr(std::min(assetsFolder.size(), path.size())), entry))
+                entries.push_back(entry);
             return true;
         });
         return entries;
+    }
+
+    void SolutionWorker::regenerateForAssets(const std::vector<std::string>& assetPaths)
+    {
+        const Engine& engine = *Engine::getSingleton();
+        if (engine.rootPath.empty() || engine.projectName.empty() || engine.assetsPath != engine.rootPath + "Assets/")
+            return;
+        std::vector<std::string> sources;
+        for (const std::string& path : assetPaths)
+        {
+            std::string entry;
+            if (scriptEntry(path, entry))
+                sources.push_back(entry);
+        }
+        SolutionWorker().CreateSolution(engine.rootPath, engine.projectName, sources);
     }
 
     bool SolutionWorker::CreateSolution(const std::string& projectFolder, const std::string& projectName,

@@ -23,6 +23,9 @@ namespace GX
 
         // The compile entries of every ".cs" file below the assets folder: "Assets\\" + its path with backslashes.
         static std::vector<std::string> scriptEntries(const std::string& assetsFolder);
+        // The open project's files from the asset browser's paths (relative to its assets folder): every ".cs" one
+        // becomes "Assets\\" + its path with backslashes. Nothing unless the assets folder is the project's own.
+        static void regenerateForAssets(const std::vector<std::string>& assetPaths);
         // The value as it goes into the project file: XML-escaped, MSBuild's $ @ % ; ' * ? as %XX.
         static std::string projectFileText(const std::string& value);
 

@@ -103,24 +103,7 @@ namespace GX
                 });
             };
         if (!links.regenerateSolution)
-            links.regenerateSolution = [](const std::vector<std::string>& paths) {
-                std::vector<std::string> sources;
-                for (const std::string& path : paths)
-                {
-                    std::string extension = IO::getFileExtension(path);
-                    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-                    if (extension != "cs")
-                        continue;
-                    std::string entry = "Assets\\" + path;
-                    std::replace(entry.begin(), entry.end(), '/', '\\');
-                    sources.push_back(entry);
-                }
-                // Only in the folder of a project whose assets the browser shows.
-                const Engine& engine = *Engine::getSingleton();
-                if (engine.rootPath.empty() || engine.projectName.empty() || engine.assetsPath != engine.rootPath + "Assets/")
-                    return;
-                SolutionWorker().CreateSolution(engine.rootPath, engine.projectName, sources);
-            };
+            links.regenerateSolution = SolutionWorker::regenerateForAssets;
         if (!links.importDroppedFiles)
             links.importDroppedFiles = [this] {
                 if (importDroppedFiles(AssetsWindow::droppedFiles, Engine::getSingleton()->assetsPath) && assetsPanel)

@@ -41,10 +41,12 @@ namespace GX
         static std::vector<std::string> changedFiles;
         static std::mutex changedFilesMutex;
 
+        // What a report of lost events does: the scripts count as changed and every file below the folder
+        // written since the last drain is queued.
+        static void queueChangedSinceLastDrain(const std::string& folder);
+
     private:
         void loop(std::string folder);
-        // Events were lost: the scripts count as changed and every file changed since the last drain is queued.
-        static void queueChangedSinceLastDrain(const std::string& folder);
 
         std::thread thread;
         std::atomic<bool> keepRunning{false};

@@ -8,11 +8,19 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <thread>
 
+#include <platform/Process.h>
+
 #include "Assets/Asset.h"
+#include "Assets/Mesh.h"
+#include "Import/ModelImporter.h"
+#include "Scripting/APIManager.h"
+#include "Windows/AssetsWindow.h"
 #include "MainWindowScratch.h"
 #include "Windows/FileSystemWatcher.h"
 
@@ -114,6 +122,21 @@ TEST_F(WatcherTest, RenamesBetweenScriptsSetNothingAndASaveThroughARenameDoes)
     EXPECT_TRUE(eventually([] { return GX::FileSystemWatcher::scriptsChanged.load(); }));
 }
 
+TEST_F(WatcherTest, LostEventsQueueWhatWasWrittenSinceTheLastDrainAndMarkTheScripts)
+{
+    watcher.stop();
+    write(folder / "old.png", "written before the drain");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    GX::FileSystemWatcher::takeChangedFiles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    fs::create_directories(folder / "Later");
+    write(folder / "Later" / "new.png", "written after it");
+    write(folder / "Scripts" / "B.cs", "class B {}");
+    GX::FileSystemWatcher::queueChangedSinceLastDrain(folder.string() + "/");
+    EXPECT_EQ(queued(), std::vector<std::string>{"Later/new.png"});
+    EXPECT_TRUE(GX::FileSystemWatcher::scriptsChanged.load());
+}
+
 TEST_F(WatcherTest, StopEndsTheThreadAtOnce)
 {
     const auto begin = Clock::now();
@@ -128,9 +151,13 @@ namespace
     class CountingAsset : public GX::Asset
     {
     public:
+        explicit CountingAsset(std::string type = "Counting") : type(std::move(type)) {}
         int reloads = 0;
         void reload() override { ++reloads; }
-        std::string getAssetType() override { return "Counting"; }
+        std::string getAssetType() override { return type; }
+
+    private:
+        std::string type;
     };
 
     class ReloadTest : public ::testing::Test, public TestSupport::MainWindowScratch
@@ -170,4 +197,146 @@ TEST_F(ReloadTest, ChangedFilesReloadTheirAssetsAndPlayModeKeepsTheScriptFlag)
     EXPECT_EQ(asset->reloads, 2);
     GX::Asset::setLoadedAsset(assets, "Materials/Rock.material", nullptr);
     delete asset;
+}
+
+namespace
+{
+    // An 8 x 8 24-bit BMP of one colour.
+    void writeBmp(const fs::path& file, unsigned char r, unsigned char g, unsigned char b)
+    {
+        std::string bytes(54 + 8 * 8 * 3, '\0');
+        auto put = [&](std::size_t at, std::uint32_t value, int size) {
+            for (int i = 0; i < size; ++i)
+                bytes[at + i] = char((value >> (8 * i)) & 0xff);
+        };
+        bytes[0] = 'B';
+        bytes[1] = 'M';
+        put(2, std::uint32_t(bytes.size()), 4);
+        put(10, 54, 4);
+        put(14, 40, 4);
+        put(18, 8, 4);
+        put(22, 8, 4);
+        put(26, 1, 2);
+        put(28, 24, 2);
+        for (std::size_t p = 54; p < bytes.size(); p += 3)
+        {
+            bytes[p] = char(b);
+            bytes[p + 1] = char(g);
+            bytes[p + 2] = char(r);
+        }
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
+
+    std::string readAll(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    // The project's root is the scratch project, so thumbnails go to its Temp folder.
+    class RevisionTest : public ReloadTest
+    {
+    protected:
+        void SetUp() override { openWindow("norva_reload_revision_", true); }
+        void TearDown() override
+        {
+            watcher.stop();
+            GX::APIManager::onCompileStarted = nullptr;
+            ReloadTest::TearDown();
+        }
+        bool git(const std::vector<std::string>& args)
+        {
+            std::vector<std::string> all = {"-C", assets, "-c", "user.name=Norva Test", "-c", "user.email=test@norva.invalid"};
+            all.insert(all.end(), args.begin(), args.end());
+            platform::ProcessOptions options;
+            options.outputFile = root.string() + "/git.log";
+            return platform::runProcess("/usr/bin/git", all, options).exitCode == 0;
+        }
+        GX::FileSystemWatcher watcher;
+    };
+}
+
+TEST_F(RevisionTest, AnotherRevisionCheckedOutByGitReloadsTheTextureOnceWithANewThumbnailAndCompilesOnce)
+{
+    if (!fs::exists("/usr/bin/git"))
+        GTEST_SKIP() << "git is not installed";
+    fs::create_directories(fs::path(assets) / "Textures");
+    fs::create_directories(fs::path(assets) / "Scripts");
+    writeBmp(fs::path(assets) / "Textures" / "wall.bmp", 255, 0, 0);
+    write(fs::path(assets) / "Scripts" / "Player.cs", "public class Player {}\n");
+    ASSERT_TRUE(git({"init", "-q"}));
+    ASSERT_TRUE(git({"add", "-A"}));
+    ASSERT_TRUE(git({"commit", "-q", "-m", "red"}));
+    writeBmp(fs::path(assets) / "Textures" / "wall.bmp", 0, 255, 0);
+    write(fs::path(assets) / "Scripts" / "Player.cs", "public class Player { public int Score; }\n");
+    ASSERT_TRUE(git({"commit", "-q", "-a", "-m", "green"}));
+
+    auto* texture = new CountingAsset("Texture");
+    GX::Asset::setLoadedAsset(assets, "Textures/wall.bmp", texture);
+    ASSERT_NE(window->assetsPanel->getThumbnail("Textures/wall.bmp", false), nullptr);
+    const fs::path thumbnail = root / "Temp" / "IconCache" / "Textures" / "wall.png";
+    const std::string greenThumbnail = readAll(thumbnail);
+    ASSERT_FALSE(greenThumbnail.empty());
+
+    watcher.start(assets);
+    settle();
+    GX::FileSystemWatcher::scriptsChanged = false;
+    GX::FileSystemWatcher::takeChangedFiles();
+    ASSERT_TRUE(git({"checkout", "-q", "HEAD~1"}));
+    ASSERT_TRUE(eventually([] {
+        std::lock_guard<std::mutex> lock(GX::FileSystemWatcher::changedFilesMutex);
+        const auto& files = GX::FileSystemWatcher::changedFiles;
+        return std::find(files.begin(), files.end(), "Textures/wall.bmp") != files.end();
+    }));
+    settle();
+    EXPECT_TRUE(GX::FileSystemWatcher::scriptsChanged.load());
+
+    int compiles = 0;
+    GX::APIManager::onCompileStarted = [&] { ++compiles; };
+    window->skipNextRestore = false;
+    window->onRestore();
+    EXPECT_EQ(texture->reloads, 1);
+    EXPECT_EQ(compiles, 1);
+    EXPECT_NE(readAll(thumbnail), greenThumbnail) << "the thumbnail was made anew from the red image";
+    // Nothing waits for the next focus event.
+    window->onRestore();
+    EXPECT_EQ(texture->reloads, 1);
+    EXPECT_EQ(compiles, 1);
+    GX::Asset::setLoadedAsset(assets, "Textures/wall.bmp", nullptr);
+    delete texture;
+}
+
+TEST_F(RevisionTest, ThreeReExportedModelsAreEachReImportedWithOneStaticBatchRebuild)
+{
+    const fs::path models = "/usr/share/assimp/models/OBJ";
+    if (!fs::exists(models / "box.obj"))
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    fs::create_directories(fs::path(assets) / "Models");
+    const std::vector<std::string> names = {"box.obj", "spider.obj", "WusonOBJ.obj"};
+    for (const std::string& name : names)
+        fs::copy_file(models / name, fs::path(assets) / "Models" / name);
+    // Imported and in use: each model's meshes loaded from their cache files.
+    std::map<std::string, std::vector<fs::path>> caches;
+    for (const std::string& name : names)
+        for (const GX::ModelMeshEntry& entry : GX::getModelMeshes(assets, "Models/" + name))
+            caches[name].push_back(fs::path(entry.mesh->getLocation() + entry.mesh->getName()));
+    for (const std::string& name : names)
+        ASSERT_FALSE(caches[name].empty()) << name;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto reExported = fs::file_time_type::clock::now();
+    // Re-exported: written again by the modelling program.
+    for (const std::string& name : names)
+    {
+        fs::copy_file(models / name, fs::path(assets) / "Models" / name, fs::copy_options::overwrite_existing);
+        GX::FileSystemWatcher::queueChangedFile("Models/" + name);
+    }
+    const std::size_t queuedActions = GX::MainWindow::deferredActionCount();
+    window->reloadChangedFiles();
+    EXPECT_EQ(GX::MainWindow::deferredActionCount(), queuedActions + 1) << "one static-batch rebuild";
+    for (const std::string& name : names)
+        for (const fs::path& cache : caches[name])
+        {
+            ASSERT_TRUE(fs::exists(cache)) << cache;
+            EXPECT_GT(fs::last_write_time(cache), reExported) << name << " is imported again";
+        }
 }

@@ -100,7 +100,12 @@ namespace platform
             if (errno != EINTR)
                 return false;
         if (fds[1].revents & POLLIN)
+        {
+            // Taken, so that only this read ends.
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(state->wakeUp, &count, sizeof count);
             return false;
+        }
         alignas(inotify_event) char buffer[16384];
         for (;;)
         {
