@@ -14,6 +14,7 @@
 #include "Inspectors/CubemapEditor.h"
 #include "Inspectors/MaterialEditor.h"
 #include "Inspectors/Model3DEditor.h"
+#include "Inspectors/TextureEditor.h"
 #include "Inspectors/VideoClipEditor.h"
 #include "Scripting/APIManager.h"
 #include "Prefabs/PrefabEditorWindow.h"
@@ -65,6 +66,12 @@ namespace GX
             links.modelInspector = [](const std::vector<std::string>& paths) -> std::unique_ptr<PropertyEditor> {
                 auto editor = std::make_unique<Model3DEditor>();
                 editor->init(paths);
+                return editor;
+            };
+        if (!links.textureInspector)
+            links.textureInspector = [](const std::vector<Texture*>& textures) -> std::unique_ptr<PropertyEditor> {
+                auto editor = std::make_unique<TextureEditor>();
+                editor->init(textures);
                 return editor;
             };
         if (!links.audioClipInspector)

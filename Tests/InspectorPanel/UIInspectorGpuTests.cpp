@@ -1,11 +1,14 @@
 // The inspectors' images on the GPU (llvmpipe) through the interface harness:
 // the text alignment buttons (tints, upright icons, tooltips, one click for
-// every text).
+// every text) and the texture preview (upright image, border lines).
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Assets/Texture.h"
 #include "Inspectors/TextEditor.h"
+#include "Inspectors/TextureEditor.h"
+#include "TextureFiles.h"
 #include "UI/Text.h"
 #include "UiInspectorSupport.h"
 
@@ -96,4 +99,87 @@ TEST_F(GpuTextInspector, AlignmentIconsAreDrawnUpright)
             lower += bottom.x + bottom.y + bottom.z;
         }
     EXPECT_GT(upper, lower * 2.0f) << "upper " << upper << ", lower " << lower << " at " << buttons[0].x << "," << buttons[0].y;
+}
+
+namespace
+{
+    // The texture preview drawn alone in an area 201 pixels wide (so the image is 200 wide) and 300 high.
+    class GpuTexturePreview : public GpuTextInspector
+    {
+    protected:
+        void TearDown() override
+        {
+            editor.reset();
+            GpuTextInspector::TearDown();
+        }
+        GX::Texture* picture(int width, int height)
+        {
+            const std::string path = assets + "Images/halves.tga";
+            EXPECT_TRUE(TestSupport::writeHalvesTga(path, width, height, {255, 0, 0}, {0, 0, 255}));
+            return GX::Texture::load(assets, "Images/halves.tga", true, GX::Texture::CompressionNone, false, true);
+        }
+        NorvaEditorTest::Image shoot(GX::Texture* texture)
+        {
+            editor = std::make_unique<GX::TextureEditor>();
+            editor->init({texture});
+            auto drawPreview = [this] {
+                ui->window([this] {
+                    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.0f, 0.0f));
+                    ImGui::BeginChild("preview", ImVec2(201.0f, 300.0f), false);
+                    areaTopLeft = ImGui::GetCursorScreenPos();
+                    editor->drawPreview();
+                    ImGui::EndChild();
+                    ImGui::PopStyleVar();
+                });
+            };
+            ui->frame(drawPreview);
+            return ui->screenshot(drawPreview);
+        }
+        static bool green(const ImVec4& p) { return p.x < 0.1f && p.y > 0.9f && p.z < 0.1f; }
+        static int greenPixels(const NorvaEditorTest::Image& shot)
+        {
+            int count = 0;
+            for (int y = 0; y < int(shot.height); ++y)
+                for (int x = 0; x < int(shot.width); ++x)
+                    count += green(shot.at(x, y));
+            return count;
+        }
+
+        std::unique_ptr<GX::TextureEditor> editor;
+        ImVec2 areaTopLeft;
+    };
+}
+
+TEST_F(GpuTexturePreview, ALeftBorderOfTenOnAHundredPixelSourceShownTwoHundredWideIsALineTwentyPixelsIn)
+{
+    GX::Texture* texture = picture(100, 50);
+    texture->border[0] = 10.0f;
+    const NorvaEditorTest::Image shot = shoot(texture);
+    shot.savePng("texture_preview_border.png");
+    // The image is 200 x 100, centred in the 200 x 280 area: its top-left corner at (0, 90).
+    const int left = int(areaTopLeft.x), top = int(areaTopLeft.y + 140.0f - 50.0f);
+    EXPECT_TRUE(green(shot.at(left + 20, top + 50))) << "the left border's line";
+    EXPECT_FALSE(green(shot.at(left + 19, top + 50)));
+    EXPECT_FALSE(green(shot.at(left + 21, top + 50)));
+    const ImVec4 upper = shot.at(left + 100, top + 10), lower = shot.at(left + 100, top + 90);
+    EXPECT_GT(upper.x, 0.8f) << "the image's top half (red) at the top";
+    EXPECT_LT(upper.z, 0.2f);
+    EXPECT_GT(lower.z, 0.8f) << "its bottom half (blue) below";
+    // Right and bottom borders of 0 draw their lines on the image's right and bottom edges, the top one on its top.
+    EXPECT_TRUE(green(shot.at(left + 100, top))) << "the top line";
+}
+
+TEST_F(GpuTexturePreview, NoBorderDrawsNoLinesAndATextureWithoutSourceSizeOnlyItsSize)
+{
+    EXPECT_EQ(greenPixels(shoot(picture(100, 50))), 0);
+
+    GX::Texture empty;
+    const NorvaEditorTest::Image shot = shoot(&empty);
+    shot.savePng("texture_preview_empty.png");
+    EXPECT_EQ(greenPixels(shot), 0);
+    int bright = 0;
+    for (int y = int(areaTopLeft.y) + 250; y < int(areaTopLeft.y) + 280; ++y)
+        for (int x = int(areaTopLeft.x); x < int(areaTopLeft.x) + 200; ++x)
+            bright += shot.at(x, y).x > 0.6f;
+    EXPECT_GT(bright, 10) << "the size text \"0x0\" near the bottom";
 }
