@@ -17,6 +17,7 @@
 #include "InspectorTestSupport.h"
 #include "Particles/ParticleSystem.h"
 #include "Widgets/TreeView.h"
+#include "Windows/AssetsWindow.h"
 
 namespace
 {
@@ -725,6 +726,21 @@ TEST_F(ParticleInspector, TheRecordsKeepTheIndexesUnderTheNullKeyAndTheValuesPer
     EXPECT_EQ(u->intData[2].at(ka), 0);
     EXPECT_EQ(u->intData[3].at(kb), 2);
 
+    // A system whose modifier at (1, 0) is of another kind gets no entry and is not written, also by undo.
+    ParticleSystem* other = system("Other", 2);
+    other->getEmitter(1)->addSizeModifier()->startTime = 0.5f;
+    showSystems({a, other});
+    commit<GX::PropFloat>("Emitters/1/Modifiers/Gravity modifier/Damping", 0.9f);
+    EXPECT_EQ(GX::Undo::records.back()->floatData[0].count(static_cast<GX::Component*>(other)), 0u);
+    EXPECT_FLOAT_EQ(static_cast<GX::ParticleGravityModifier*>(a->getEmitter(1)->getModifier(0))->damping, 0.9f);
+    commit<GX::PropFloat>("Emitters/1/Modifiers/Gravity modifier/Start time", 0.25f);
+    EXPECT_FLOAT_EQ(other->getEmitter(1)->getModifier(0)->startTime, 0.25f) << "any kind has a start time";
+    undo();
+    EXPECT_FLOAT_EQ(other->getEmitter(1)->getModifier(0)->startTime, 0.5f);
+    undo();
+    EXPECT_FLOAT_EQ(static_cast<GX::ParticleGravityModifier*>(a->getEmitter(1)->getModifier(0))->damping, 0.4f);
+    showSystems({a, b});
+
     commit<GX::PropColorPicker>("Emitters/1/Modifiers/Color modifier/Color states/2/Color", GX::Color(0.1f, 0.2f, 0.3f, 0.4f));
     u = GX::Undo::records.back();
     ASSERT_EQ(u->intData.size(), 3u);
@@ -1092,11 +1108,21 @@ TEST_F(ParticleInspector, AMaterialFromTheAssetsTreeSetsEveryEmitterAtItsIndexWi
     EXPECT_EQ(GX::Undo::records.size(), steps) << "no step";
     frame();
 
-    // The click shows the material the row was built with; "None" does nothing.
+    // The click shows the material the row was built with; "None" does nothing, also after a drop.
+    GX::AssetsWindow* browser = GX::assetsWindow;
+    ASSERT_NE(browser, nullptr);
+    browser->reloadFiles();
+    GX::MainWindow::runDeferredActions();
+    browser->visible = false;
     slot->onClick(slot);
+    EXPECT_FALSE(browser->visible) << "built showing None";
     showSystems({a, b});
-    row<GX::PropButton>("Emitters/1/Material")->onClick(row<GX::PropButton>("Emitters/1/Material"));
-    EXPECT_EQ(row<GX::PropButton>("Emitters/1/Material")->text, "Fire.material");
+    auto* built = row<GX::PropButton>("Emitters/1/Material");
+    EXPECT_EQ(built->text, "Fire.material");
+    built->onClick(built);
+    EXPECT_TRUE(browser->visible);
+    ASSERT_EQ(browser->treeView->selectedNodes.size(), 1u);
+    EXPECT_EQ(browser->treeView->selectedNodes[0]->name, "Fire.material");
 }
 
 TEST_F(ParticleInspector, PlayAndStopActOnTheShownSystemOnlyWithNoStep)
