@@ -1040,6 +1040,8 @@ namespace GX
             return;
         const auto view = gfx::ViewId(viewId);
         const gfx::ProgramHandle program = Renderer::programs.simple;
+        // Icons are textured and tinted (the plain program would draw solid squares).
+        const gfx::ProgramHandle iconProgram = Renderer::programs.billboard;
         const glm::quat facing = camera->getTransform()->getRotation();
         for (Light* light : Renderer::lights)
         {
@@ -1054,16 +1056,16 @@ namespace GX
                 continue;
             glm::vec4 color = light->color;
             color.a = 1.0f;
-            Primitives::drawBillboard(light->getGameObject()->getTransform(), icon, color, iconSize, view, program,
-                                      facing);
+            Primitives::drawBillboard(light->getGameObject()->getTransform(), icon, color, iconSize, view,
+                                      iconProgram, facing);
         }
         for (RenderCamera* other : Renderer::cameras)
         {
             auto* c = dynamic_cast<Camera*>(other);
             if (!c || c == camera || c->isEditorCamera() || !c->getGameObject() || !cameraGizmoIcon)
                 continue;
-            Primitives::drawBillboard(c->getTransform(), cameraGizmoIcon, glm::vec4(1.0f), iconSize, view, program,
-                                      facing);
+            Primitives::drawBillboard(c->getTransform(), cameraGizmoIcon, glm::vec4(1.0f), iconSize, view,
+                                      iconProgram, facing);
         }
         if (!showGrid)
             return;

@@ -118,8 +118,9 @@ namespace GX
                                                    GFX_STATE_DEPTH_TEST_ALWAYS | GFX_STATE_CULL_CW;
         static constexpr std::uint64_t gridState = GFX_STATE_PT_LINES | GFX_STATE_WRITE_MASK |
                                                    GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
+        // The quad turned by the camera's rotation faces the camera with its counter-clockwise side.
         static constexpr std::uint64_t billboardState =
-            GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CCW;
+            GFX_STATE_WRITE_MASK | GFX_STATE_DEPTH_TEST_LEQUAL | GFX_STATE_CULL_CW;
 
     private:
         static std::map<int, SphereMesh>& sphereCache();

@@ -9,13 +9,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "Serialization/BinarySerializer.h"
 #include "Serialization/SComponents.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SPhysics.h"
+#include "ShowcaseCopy.h"
 #include "XSession.h"
 
 namespace fs = std::filesystem;
@@ -28,36 +27,28 @@ namespace
     // wheels after its own components.
     bool physicsShowcase(const fs::path& to)
     {
-        fs::remove_all(to);
-        fs::copy(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase", to, fs::copy_options::recursive);
-        const fs::path scene = to / "Assets/Scenes/Showcase.scene";
-        GX::SScene record;
-        {
-            std::ifstream in(scene, std::ios::binary);
-            GX::BinarySerializer().deserialize(in, &record, "Scene");
-        }
-        bool found = false;
-        for (GX::SGameObject& object : record.gameObjects)
-            if (object.name == "Cube")
-            {
-                GX::SRigidBody body;
-                body.mass = 2.5f;
-                body.index = 100;
-                object.rigidBodies.push_back(body);
-                GX::SSphereCollider sphere;
-                sphere.radius = 0.75f;
-                sphere.index = 101;
-                object.sphereColliders.push_back(sphere);
-                GX::SVehicle vehicle;
-                vehicle.index = 102;
-                vehicle.wheels.resize(2);
-                vehicle.wheels[1].radius = 0.35f;
-                object.vehicles.push_back(vehicle);
-                found = true;
-            }
-        std::ofstream out(scene, std::ios::binary | std::ios::trunc);
-        out << GX::BinarySerializer::toBytes(record, "Scene");
-        return found && out.good();
+        return testsupport::copyShowcase(to, NORVA_TEST_SOURCE_DIR, [](GX::SScene& record) {
+            bool found = false;
+            for (GX::SGameObject& object : record.gameObjects)
+                if (object.name == "Cube")
+                {
+                    GX::SRigidBody body;
+                    body.mass = 2.5f;
+                    body.index = 100;
+                    object.rigidBodies.push_back(body);
+                    GX::SSphereCollider sphere;
+                    sphere.radius = 0.75f;
+                    sphere.index = 101;
+                    object.sphereColliders.push_back(sphere);
+                    GX::SVehicle vehicle;
+                    vehicle.index = 102;
+                    vehicle.wheels.resize(2);
+                    vehicle.wheels[1].radius = 0.35f;
+                    object.vehicles.push_back(vehicle);
+                    found = true;
+                }
+            return found;
+        });
     }
 
     class InspectorSession : public EditorSession
