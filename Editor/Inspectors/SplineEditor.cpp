@@ -349,6 +349,11 @@ namespace GX
         PropertyEditor::update();
         if (currentSceneView && currentSceneView->focused && InputManager::getMouseButtonUp(0))
             updatePoints();
+        followObjects();
+    }
+
+    void SplineEditor::followObjects()
+    {
         for (Spline* spline : splines())
         {
             const glm::mat4 world = worldOf(spline);

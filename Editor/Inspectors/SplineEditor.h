@@ -35,6 +35,8 @@ namespace GX
         // The rows; after a mouse release over the focused scene view the point rows again; the handles
         // follow their objects.
         void update() override;
+        // Places the handles of every spline whose object's world matrix changed since the last look.
+        void followObjects();
         // Rebuilds the "Points" group from the first spline.
         void updatePoints();
         // After the frame: the current scene view's gizmo selects the splines' objects (no notification).
