@@ -11,6 +11,7 @@
 
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Import/ModelImporter.h"
 #include "Inspectors/ComponentEditor.h"
 #include "Renderer/RenderTexture.h"
 #include "Renderer/StaticBatching.h"
@@ -199,9 +200,24 @@ namespace GX
     void Model3DEditor::reloadModel()
     {
         const Engine& engine = *Engine::getSingleton();
-        for (const std::string& path : files)
-            if (!isPrefabPath(path))
-                reimportModel(engine.assetsPath, engine.libraryPath, path);
+        reimportedEntries.clear();
+        reimported = false;
+        for (std::size_t i = 0; i < files.size(); ++i)
+        {
+            if (isPrefabPath(files[i]))
+                continue;
+            if (i > 0)
+            {
+                reimportModel(engine.assetsPath, engine.libraryPath, files[i]);
+                continue;
+            }
+            std::vector<ModelMeshEntry> entries;
+            reimportModel(engine.assetsPath, engine.libraryPath, files[i], &entries);
+            for (const ModelMeshEntry& entry : entries)
+                if (entry.mesh)
+                    reimportedEntries.push_back({entry.mesh, entry.materials, entry.transform});
+            reimported = true;
+        }
         MainWindow::addDeferredAction([] { BatchedGeometry::getSingleton().rebuild(false); });
     }
 }

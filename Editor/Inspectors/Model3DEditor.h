@@ -157,6 +157,10 @@ namespace GX
         glm::quat dragRotationZ = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 
     private:
+        // The first model's meshes as reloadModel imported them, for the re-init's preview (no second read).
+        std::vector<PreviewEntry> reimportedEntries;
+        bool reimported = false;
+
         void addImportRows();
         // Marks the records changed: "Apply" shows.
         void showApply();

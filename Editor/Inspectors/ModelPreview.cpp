@@ -129,9 +129,14 @@ namespace GX
     {
         previewEntries.clear();
         const std::string& assets = Engine::getSingleton()->assetsPath;
-        for (const ModelMeshEntry& entry : firstIsPrefab ? getPrefabMeshes(assets, first) : getModelMeshes(assets, first))
-            if (entry.mesh)
-                previewEntries.push_back({entry.mesh, entry.materials, entry.transform});
+        if (reimported && !firstIsPrefab)
+            previewEntries = std::move(reimportedEntries);
+        else
+            for (const ModelMeshEntry& entry : firstIsPrefab ? getPrefabMeshes(assets, first) : getModelMeshes(assets, first))
+                if (entry.mesh)
+                    previewEntries.push_back({entry.mesh, entry.materials, entry.transform});
+        reimportedEntries.clear();
+        reimported = false;
         if (firstIsPrefab && previewEntries.empty())
         {
             previewFunction = nullptr;

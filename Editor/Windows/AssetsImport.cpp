@@ -25,7 +25,8 @@ namespace GX
         return !relative.empty() && !relative.is_absolute() && *relative.begin() != "..";
     }
 
-    void reimportModel(const std::string& assetsFolder, const std::string& libraryFolder, const std::string& model)
+    void reimportModel(const std::string& assetsFolder, const std::string& libraryFolder, const std::string& model,
+                       std::vector<ModelMeshEntry>* entries)
     {
         std::vector<Asset*> meshes;
         for (const auto& [key, asset] : Asset::getLoadedAssets())
@@ -44,7 +45,11 @@ namespace GX
             }
             mesh->unload();
         }
-        cacheModel(assetsFolder, model, nullptr);
+        // Without caches both import every mesh; getModelMeshes also hands out what it made.
+        if (entries)
+            *entries = getModelMeshes(assetsFolder, model);
+        else
+            cacheModel(assetsFolder, model, nullptr);
     }
 
     namespace

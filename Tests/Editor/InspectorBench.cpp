@@ -3,7 +3,7 @@
 // edit over the lights and its undo, and a script field edit over the
 // scripts beside the same getField + setField calls made directly; and over
 // 1 000 vehicles of four wheels, the frame with every wheel expanded and a
-// wheel edit.
+// wheel edit; over 1 000 animations and 1 000 audio sources, the frame.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "CompiledScripts.h"
+#include "Animation/Animation.h"
+#include "Audio/AudioSource.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
@@ -275,9 +277,62 @@ namespace
             }
         }
     }
+
+    // 1 000 objects each with an animation of three clip entries, and 1 000 with an audio source.
+    struct AnimatedSpeakers
+    {
+        AnimatedSpeakers()
+        {
+            GX::Engine::getSingleton()->isRuntime = false;
+            for (int i = 0; i < objectCount; ++i)
+            {
+                GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+                auto* animation = new GX::Animation();
+                for (const char* name : {"Walk", "Run", "Jump"})
+                {
+                    GX::AnimationClipInfo entry;
+                    entry.name = name;
+                    entry.endFrame = 100;
+                    animation->addAnimationClip(entry);
+                }
+                object->addComponent(animation);
+                objects.push_back(object);
+                GX::GameObject* speaker = GX::Engine::getSingleton()->createGameObject();
+                speaker->addComponent(new GX::AudioSource());
+                speakers.push_back(speaker);
+            }
+        }
+        ~AnimatedSpeakers()
+        {
+            GX::Undo::clearUndo();
+            GX::Engine::getSingleton()->clear();
+        }
+        std::vector<GX::GameObject*> objects;
+        std::vector<GX::GameObject*> speakers;
+    };
+
+    // The object inspector over 1 000 animations of three expanded clip entries.
+    void animationInspectorFrame(benchmark::State& state)
+    {
+        objectInspectorFrame(state, 2, [](const auto& show) {
+            AnimatedSpeakers selection;
+            show(selection.objects);
+        });
+    }
+
+    // The object inspector over 1 000 audio sources.
+    void audioSourceInspectorFrame(benchmark::State& state)
+    {
+        objectInspectorFrame(state, 2, [](const auto& show) {
+            AnimatedSpeakers selection;
+            show(selection.speakers);
+        });
+    }
 }
 
 BENCHMARK(inspectorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(animationInspectorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(audioSourceInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(vehicleInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(intensityEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wheelRadiusEdit)->Unit(benchmark::kMicrosecond);
