@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "Assets/Material.h"
 #include "Assets/Texture.h"
@@ -14,7 +13,6 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Inspectors/ComponentEdit.h"
-#include "Math/Mathf.h"
 #include "Renderer/BuiltinUniform.h"
 #include "Renderer/Renderer.h"
 #include "Shell/MainWindow.h"
@@ -699,33 +697,32 @@ namespace GX
 
     // ---- Face highlight
 
-    glm::mat4 CSGBrushEditor::faceQuadMatrix(int face, const glm::vec3& position, const glm::quat& rotation,
-                                             const glm::vec3& scale)
+    glm::mat4 CSGBrushEditor::faceQuadMatrix(int face, const glm::mat4& world)
     {
-        const float sx = scale.x, sy = scale.y, sz = scale.z;
-        glm::vec3 centre(0.0f);
-        glm::quat extra(1.0f, 0.0f, 0.0f, 0.0f);
-        glm::vec3 size(sx, sy, sz);
+        // The quad (two units wide in its XY plane) over face i of the cube from -1 to 1: moved one unit out
+        // along the face's axis, turned a quarter about x onto the x-z plane (faces 2, 3) or about y onto the
+        // y-z plane (faces 4, 5). Through the world matrix T(P) R(Q) S this is T(P + Q c) R(Q) R(E) S(k); the
+        // quarter turns only swap columns of the world matrix and flip one.
+        glm::mat4 m = world;
         switch (face)
         {
-        case 0: centre = glm::vec3(0.0f, 0.0f, sz); break;
-        case 1: centre = glm::vec3(0.0f, 0.0f, -sz); break;
+        case 0: m[3] += world[2]; break;
+        case 1: m[3] -= world[2]; break;
         case 2:
         case 3:
-            centre = glm::vec3(0.0f, face == 2 ? sy : -sy, 0.0f);
-            extra = eulerToQuaternion(0.0f, 0.0f, 90.0f);  // a quarter turn about x: the quad onto x-z
-            size = glm::vec3(sx, sz, sy);
+            m[1] = world[2];   // y to +z
+            m[2] = -world[1];  // z to -y
+            m[3] += face == 2 ? world[1] : -world[1];
             break;
         case 4:
         case 5:
-            centre = glm::vec3(face == 4 ? sx : -sx, 0.0f, 0.0f);
-            extra = eulerToQuaternion(0.0f, 90.0f, 0.0f);  // a quarter turn about y: the quad onto y-z
-            size = glm::vec3(sz, sy, sx);
+            m[0] = -world[2];  // x to -z
+            m[2] = world[0];   // z to +x
+            m[3] += face == 4 ? world[0] : -world[0];
             break;
         default: break;
         }
-        return glm::translate(glm::mat4(1.0f), position + rotation * centre) * glm::mat4_cast(rotation) *
-               glm::mat4_cast(extra) * glm::scale(glm::mat4(1.0f), size);
+        return m;
     }
 
     void CSGBrushEditor::renderFaceHighlight(int overlayView, int, RenderCamera* camera)
@@ -736,16 +733,22 @@ namespace GX
         if (face < 0)
             return;
         const gfx::VertexLayout& layout = Renderer::layouts.positionTexCoord;
+        const gfx::UniformHandle albedo = Renderer::uniform(BuiltinUniform::AlbedoMap);
+        const gfx::UniformHandle color = Renderer::uniform(BuiltinUniform::Color);
+        // With room for every brush's quad, no brush needs its own look.
+        const auto all = std::uint32_t(components.size());
+        const bool roomForAll = gfx::getAvailTransientVertexBuffer(4 * all, layout) >= 4 * all &&
+                                gfx::getAvailTransientIndexBuffer(6 * all) >= 6 * all;
         for (Component* c : components)
         {
             GameObject* object = c ? c->getGameObject() : nullptr;
             Transform* transform = object ? object->getTransform() : nullptr;
             if (!transform)
                 continue;
-            const glm::mat4 model =
-                faceQuadMatrix(face, transform->getPosition(), transform->getRotation(), transform->getScale());
-            if (gfx::getAvailTransientVertexBuffer(4, layout) < 4 || gfx::getAvailTransientIndexBuffer(6) < 6)
-                continue;
+            if (!roomForAll &&
+                (gfx::getAvailTransientVertexBuffer(4, layout) < 4 || gfx::getAvailTransientIndexBuffer(6) < 6))
+                continue;  // this brush goes without this frame
+            const glm::mat4 model = faceQuadMatrix(face, transform->getTransformMatrix());
             gfx::TransientVertexBuffer vertices;
             gfx::TransientIndexBuffer indices;
             gfx::allocTransientVertexBuffer(&vertices, 4, layout);
@@ -759,9 +762,8 @@ namespace GX
             gfx::setTransform(&model[0][0]);
             gfx::setState(highlightState, 0);
             if (Renderer::nullTexture)
-                gfx::setTexture(0, Renderer::uniform(BuiltinUniform::AlbedoMap), Renderer::nullTexture->handle,
-                                UINT32_MAX);
-            gfx::setUniform(Renderer::uniform(BuiltinUniform::Color), &highlightColor[0]);
+                gfx::setTexture(0, albedo, Renderer::nullTexture->handle, UINT32_MAX);
+            gfx::setUniform(color, &highlightColor[0]);
             gfx::submit(gfx::ViewId(overlayView), Renderer::programs.simple, 0, GFX_DISCARD_ALL);
         }
     }

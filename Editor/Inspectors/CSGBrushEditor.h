@@ -35,9 +35,8 @@ namespace GX
         // the Editor's own cameras (game cameras get none).
         void renderFaceHighlight(int overlayView, int firstView, RenderCamera* camera);
         // The model matrix of the highlight quad (two units wide, in its XY plane) over face `face` of a cube
-        // at that world position, rotation and scale.
-        static glm::mat4 faceQuadMatrix(int face, const glm::vec3& position, const glm::quat& rotation,
-                                        const glm::vec3& scale);
+        // brush whose object has that world matrix.
+        static glm::mat4 faceQuadMatrix(int face, const glm::mat4& world);
 
         std::string renderCallbackId;
         // The face group rows of a cube brush, entry i for face i (not owned); empty for the other types.

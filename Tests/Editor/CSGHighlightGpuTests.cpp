@@ -260,7 +260,7 @@ TEST(CSGHighlightQuad, TheQuadMatrixCoversEachFaceOfATurnedScaledBox)
     for (int face = 0; face < 6; ++face)
     {
         SCOPED_TRACE(face);
-        const glm::mat4 m = GX::CSGBrushEditor::faceQuadMatrix(face, p, q, s);
+        const glm::mat4 m = GX::CSGBrushEditor::faceQuadMatrix(face, GX::Transform::makeTransformMatrix(p, q, s));
         // The quad's corners, taken back into the box's unit space, lie at the face's corners.
         for (const glm::vec2 corner : {glm::vec2(-1, -1), glm::vec2(1, -1), glm::vec2(-1, 1), glm::vec2(1, 1)})
         {

@@ -6,9 +6,6 @@
 // wheel edit; over 1 000 animations and 1 000 audio sources, the frame.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -18,6 +15,7 @@
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "EditorUiHarness.h"
+#include "InspectorFrameBench.h"
 #include "Inspectors/CameraEditor.h"
 #include "Inspectors/InspectorWindow.h"
 #include "Inspectors/LightEditor.h"
@@ -35,7 +33,6 @@
 
 namespace
 {
-    namespace fs = std::filesystem;
     using Field = GX::MonoScript::MonoFieldInfo;
     constexpr int objectCount = 1000;
 
@@ -96,52 +93,11 @@ namespace
         GX::MonoScriptEditor scriptEditor;
     };
 
-    // Times one frame of the Inspector panel's object inspector over the objects made by `select` (inside the
-    // main window, which must exist first), drawn as the panel draws it; skipped unless it hosts `minHosted`
-    // inspectors. `select` returns the objects, or an empty list when it cannot make them.
-    template <class Select>
-    void objectInspectorFrame(benchmark::State& state, int minHosted, Select select)
-    {
-        // The settings file the panel writes at every switch, in a folder removed afterwards.
-        struct Folder
-        {
-            Folder() { fs::create_directories(path); }
-            ~Folder()
-            {
-                std::error_code error;
-                fs::remove_all(path, error);
-            }
-            fs::path path = fs::temp_directory_path() / ("norva_inspector_frame_" + std::to_string(getpid()));
-        } folder;
-        GX::MainWindow window;
-        window.settings->filePath = (folder.path / "Editor.settings").string();
-        NorvaEditorTest::UiHarness ui(1000, 800);
-        select([&](const std::vector<GX::GameObject*>& objects) {
-            if (objects.empty())
-                return state.SkipWithError("objects not made");
-            window.inspectorWindow->showObjects(objects);
-            GX::PropertyEditor* shown = window.inspectorWindow->editor.get();
-            int hosted = 0;
-            for (GX::TreeNode* row : shown ? shown->treeView->root->children : std::vector<GX::TreeNode*>())
-                hosted += row->typeName == "PropEditorHost" &&
-                          static_cast<GX::PropEditorHost*>(row)->hostedEditor != nullptr;
-            if (hosted < minHosted)
-                return state.SkipWithError("the object inspector hosts fewer inspectors than expected");
-            state.counters["hosted"] = hosted;
-            auto draw = [&] { ui.window([&] { shown->update(); }); };
-            ui.frames(3, draw);
-            for (auto _ : state)
-                ui.frame(draw);
-            window.inspectorWindow->editor.reset();
-            GX::MainWindow::clearDeferredActions();
-        });
-    }
-
     // The Inspector panel's object inspector over the 1 000 objects: its rows with the light, camera and script
     // inspectors hosted.
     void inspectorFrame(benchmark::State& state)
     {
-        objectInspectorFrame(state, 4, [](const auto& show) {
+        NorvaBench::objectInspectorFrame(state, 4, [](const auto& show) {
             Selection selection;
             std::vector<GX::GameObject*> objects;
             if (!selection.script.empty())
@@ -181,7 +137,7 @@ namespace
     // The object inspector over 1 000 vehicles of four wheels, every wheel group expanded.
     void vehicleInspectorFrame(benchmark::State& state)
     {
-        objectInspectorFrame(state, 2, [](const auto& show) {
+        NorvaBench::objectInspectorFrame(state, 2, [](const auto& show) {
             Vehicles selection;
             show(selection.objects);
         });
