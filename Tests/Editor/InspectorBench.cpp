@@ -270,7 +270,7 @@ namespace
     // The object inspector over 1 000 animations of three expanded clip entries.
     void animationInspectorFrame(benchmark::State& state)
     {
-        objectInspectorFrame(state, 2, [](const auto& show) {
+        NorvaBench::objectInspectorFrame(state, 2, [](const auto& show) {
             AnimatedSpeakers selection;
             show(selection.objects);
         });
@@ -279,7 +279,7 @@ namespace
     // The object inspector over 1 000 audio sources.
     void audioSourceInspectorFrame(benchmark::State& state)
     {
-        objectInspectorFrame(state, 2, [](const auto& show) {
+        NorvaBench::objectInspectorFrame(state, 2, [](const auto& show) {
             AnimatedSpeakers selection;
             show(selection.speakers);
         });
