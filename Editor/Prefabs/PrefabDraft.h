@@ -28,6 +28,9 @@ namespace GX
     bool decomposeTransform(SGameObject& object, const glm::mat4& matrix);
     // Translation x rotation x scale of the object's stored values.
     glm::mat4 objectMatrix(const SGameObject& object);
+    // The point through the matrix onto the image rectangle (x, y, width, height; y down); false when the
+    // clip w is 0.001 or less.
+    bool projectToScreen(const glm::mat4& matrix, const glm::vec3& point, const glm::vec4& rect, glm::vec2& screen);
 
     // The prefab open in the prefab editor: the file's scene held in memory,
     // the bytes standing for the file on disk, a snapshot history of its own
@@ -42,6 +45,8 @@ namespace GX
         static constexpr std::size_t maxHistoryBytes = 67108864;
         // Rows deeper than this below a root show at the top level.
         static constexpr int maxTreeDepth = 64;
+        // The identifier of the preview's gizmo.
+        static constexpr int gizmoId = 7401;
 
         Draft() = default;
         Draft(const Draft&) = delete;
@@ -97,6 +102,15 @@ namespace GX
         bool isDirty() const;
         // Back to the saved bytes with a one-snapshot history.
         void discard();
+
+        // Fills the preview pane (made on first use) from the draft: the meshes of enabled renderers of objects
+        // enabled with all their ancestors, the decals' textures, the bounds of every object and the first
+        // root's position as the orbit's pivot; framed when `frameRequest` is set.
+        void buildPreview();
+        // The pane's overlay: each decal as a grey square with its texture and outline, then the selected
+        // object's gizmo (moving it moves the object and its descendants).
+        void drawViewportOverlay(const glm::mat4& view, const glm::mat4& projection, const glm::mat4& model, float x,
+                                 float y, float width, float height);
 
         // The hierarchy pane: "Add child", "Delete" and the tree of rows (call inside a window).
         void drawTree();

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
@@ -15,10 +16,12 @@
 #include "Prefabs/PrefabDraft.h"
 #include "Serialization/BinarySerializer.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Inspectors/Model3DEditor.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 
 #include <imgui.h>
+#include <gizmo/Gizmo.h>
 
 namespace GX
 {
@@ -268,7 +271,19 @@ namespace GX
             if (MainWindow::playMode)
                 ImGui::TextDisabled("Prefab preview is paused during Play.");
             else
+            {
+                if (draft->previewDirty || !draft->preview)
+                    draft->buildPreview();
                 ImGui::TextDisabled("Mesh/decal preview; scripts, physics and particle simulation are stopped.");
+                std::shared_ptr<Model3DEditor> pane = draft->preview;
+                pane->embeddedHeight = std::max(8.0f, ImGui::GetContentRegionAvail().y);
+                pane->overlayCallback = [draft](const glm::mat4& view, const glm::mat4& projection,
+                                                const glm::mat4& model, float x, float y, float w, float h) {
+                    draft->drawViewportOverlay(view, projection, model, x, y, w, h);
+                };
+                pane->onUpdatePreview();
+                pane->overlayCallback = nullptr;
+            }
             ImGui::EndChild();
 
             if (draft->attachRequest)
@@ -279,7 +294,8 @@ namespace GX
         }
         ImGui::End();
 
-        if (draft->changed && !ImGui::IsAnyItemActive())
+        gizmo::SetID(Draft::gizmoId);
+        if (draft->changed && !ImGui::IsAnyItemActive() && !gizmo::IsUsing())
             draft->takeSnapshot();
         if (!keepOpen && confirmCloseDraft(*draft))
             closeDraft();

@@ -17,6 +17,11 @@
 
 #include <imgui_internal.h>
 
+#include <gizmo/Gizmo.h>
+
+#include "Assets/Material.h"
+#include "Assets/Mesh.h"
+#include "Renderer/Renderer.h"
 #include "Import/ModelImporter.h"
 #include "Assets/Prefab.h"
 #include "Components/Transform.h"
@@ -26,6 +31,7 @@
 #include "MainWindowScratch.h"
 #include "Prefabs/PrefabDraft.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Inspectors/Model3DEditor.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Widgets/PropertyEditor.h"
 
@@ -851,4 +857,247 @@ TEST_F(PrefabWindowTest, TheMainWindowsUndoGoesToTheFocusedDraft)
     EXPECT_EQ(draft->scene.gameObjects[2].name, "Renamed");
     draft->windowFocused = false;
     EXPECT_FALSE(window->hooks.prefabEditorFocused());
+}
+
+// ---- The preview
+
+TEST(PrefabPreview, ProjectionFailsAtOrBelowAThousandthOfWAndMapsYDownwards)
+{
+    const glm::vec4 rect(100.0f, 50.0f, 400.0f, 200.0f);
+    struct Case
+    {
+        glm::vec4 clip;  // what the matrix makes of the origin
+        bool ok;
+        glm::vec2 screen;
+    };
+    const std::vector<Case> cases = {
+        {{0.0f, 0.0f, 0.5f, 1.0f}, true, {300.0f, 150.0f}},
+        {{1.0f, 1.0f, 0.5f, 1.0f}, true, {500.0f, 50.0f}},
+        {{-0.5f, -1.0f, 0.5f, 2.0f}, true, {250.0f, 200.0f}},
+        {{0.0f, 0.0f, 0.0f, 0.001f}, false, {}},
+        {{0.0f, 0.0f, 0.0f, -1.0f}, false, {}},
+        {{0.0f, 0.0f, 0.0f, 0.0011f}, true, {300.0f, 150.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        glm::mat4 matrix(0.0f);
+        matrix[3] = c.clip;  // the origin's image is the last column
+        glm::vec2 screen(-1.0f);
+        EXPECT_EQ(GX::projectToScreen(matrix, glm::vec3(0.0f), rect, screen), c.ok) << c.clip.w;
+        if (c.ok)
+            EXPECT_TRUE(glm::all(glm::lessThan(glm::abs(screen - c.screen), glm::vec2(1e-3f))))
+                << screen.x << ", " << screen.y;
+    }
+}
+
+namespace
+{
+    class PrefabPreviewTest : public PrefabFileTest
+    {
+    protected:
+        void SetUp() override
+        {
+            PrefabFileTest::SetUp();
+            const fs::path box = "/usr/share/assimp/models/OBJ/box.obj";
+            if (!fs::exists(box))
+                GTEST_SKIP() << "assimp-testmodels is not installed";
+            fs::create_directories(fs::path(assets) / "Models");
+            fs::copy_file(box, fs::path(assets) / "Models" / "box.obj");
+            const std::vector<GX::ModelMeshEntry> meshes = GX::getModelMeshes(assets, "Models/box.obj");
+            ASSERT_FALSE(meshes.empty());
+            meshName = meshes[0].mesh->getName();
+            fs::create_directories(fs::path(assets) / "Materials");
+            GX::Material* rock = GX::Material::create(assets, "Materials/Rock.material");
+            rock->load();
+            rock->save();
+            delete rock;
+        }
+
+        GX::SMeshRenderer renderer(const std::string& mesh) const
+        {
+            GX::SMeshRenderer r;
+            r.meshName = mesh;
+            r.meshSourceFile = "Models/box.obj";
+            r.materialNames = {"Materials/Rock.material", "Materials/Missing.material"};
+            return r;
+        }
+
+        // Crate (root, a box) at (1, 2, 3); Lid disabled, with a box and a decal; Nail below the Lid with a box;
+        // Side with an empty mesh path; Bad with a mesh name that climbs out of the library.
+        GX::SScene previewScene() const
+        {
+            GX::SScene scene = crateScene();
+            auto& o = scene.gameObjects;
+            o[0].meshRenderers.push_back(renderer(meshName));
+            o[1].enabled = false;
+            o[1].meshRenderers.push_back(renderer(meshName));
+            o[1].decalRenderers.emplace_back();
+            o[3].meshRenderers.push_back(renderer(meshName));
+            o[2].meshRenderers.push_back(renderer(""));
+            o.push_back(makeObject("Bad", "d", "r", glm::vec3(-3, 2, 3), glm::vec3(2.0f)));
+            o.back().meshRenderers.push_back(renderer("../../evil.mesh"));
+            return scene;
+        }
+
+        std::string meshName;
+    };
+}
+
+TEST_F(PrefabPreviewTest, EnabledRenderersOfEnabledBranchesAreDrawnAndEveryObjectCountsForTheBounds)
+{
+    auto draft = draftOf(previewScene());
+    draft->buildPreview();
+    ASSERT_NE(draft->preview, nullptr);
+    EXPECT_FALSE(draft->previewDirty);
+    EXPECT_FALSE(draft->frameRequest);
+    // Only the root's box: the lid is disabled, the nail below it hidden, the side has no mesh, the bad name refused.
+    ASSERT_EQ(draft->preview->previewEntries.size(), 1u);
+    EXPECT_EQ(draft->preview->previewEntries[0].world, GX::objectMatrix(draft->scene.gameObjects[0]));
+    ASSERT_EQ(draft->preview->previewEntries[0].materials.size(), 2u);
+    ASSERT_NE(draft->preview->previewEntries[0].materials[0], nullptr);
+    EXPECT_EQ(draft->preview->previewEntries[0].materials[0]->getName(), "Materials/Rock.material");
+    EXPECT_EQ(draft->preview->previewEntries[0].materials[1], GX::Renderer::defaultMaterial)
+        << "a material found nowhere is the renderer's default";
+    EXPECT_TRUE(draft->decalTextures.empty()) << "the lid's decal is hidden with it";
+    // The pivot is the first root's position.
+    EXPECT_TRUE(near(draft->preview->orbitTarget, glm::vec3(1, 2, 3)));
+    bool refused = false;
+    for (const auto& line : log)
+        refused = refused || line.text.find("../../evil.mesh") != std::string::npos;
+    EXPECT_TRUE(refused) << "the climbing name is logged";
+
+    // The lid enabled: its box, the nail's and the decal (no material: no texture) join.
+    draft->scene.gameObjects[1].enabled = true;
+    draft->buildPreview();
+    EXPECT_EQ(draft->preview->previewEntries.size(), 3u);
+    ASSERT_EQ(draft->decalTextures.size(), 1u);
+    EXPECT_EQ(draft->decalTextures[0].first, 1u);
+    EXPECT_EQ(draft->decalTextures[0].second, nullptr);
+
+    // A mesh cache deleted since is imported again from the model.
+    GX::Asset::unloadAll();
+    fs::remove(fs::path(project->libraryFolder) / meshName);
+    draft->preview.reset();
+    draft->buildPreview();
+    EXPECT_TRUE(fs::exists(fs::path(project->libraryFolder) / meshName));
+    EXPECT_EQ(draft->preview->previewEntries.size(), 3u);
+}
+
+TEST_F(PrefabPreviewTest, AMissingPrimitiveCacheSetsTheStatusAndLeavesThePrefabAsItIs)
+{
+    GX::SScene scene = crateScene();
+    scene.gameObjects[0].meshRenderers.push_back(renderer("Primitives/UnitScaleV1/Cube.mesh"));
+    auto draft = draftOf(scene);
+    draft->buildPreview();
+    EXPECT_EQ(draft->status, "Primitive preview cache is missing; prefab data is preserved.");
+    EXPECT_TRUE(draft->preview->previewEntries.empty());
+    EXPECT_FALSE(draft->isDirty());
+    EXPECT_EQ(draft->scene.gameObjects[0].meshRenderers[0].meshName, "Primitives/UnitScaleV1/Cube.mesh");
+    // Nothing to draw: the framing is the objects' own bounds, the full diagonal of their unit boxes
+    // ((0.5, 1.5, 2.5) to (2.5, 4.5, 3.5)), around the root.
+    EXPECT_NEAR(draft->preview->radius, std::sqrt(14.0f), 1e-4f);
+    EXPECT_TRUE(near(draft->preview->orbitTarget, glm::vec3(1, 2, 3)));
+}
+
+namespace
+{
+    // The overlay in a window of the harness, looking down -z at the origin from (0, 0, 10), y up.
+    struct OverlayView
+    {
+        glm::mat4 view = glm::lookAtRH(glm::vec3(0, 6, 10), glm::vec3(0.0f), glm::vec3(0, 1, 0));
+        glm::mat4 projection = glm::perspectiveRH_ZO(glm::radians(60.0f), 600.0f / 400.0f, 0.1f, 100.0f);
+        float x = 50.0f, y = 60.0f, w = 600.0f, h = 400.0f;
+
+        void draw(GX::Draft& draft) const
+        {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(800, 600));
+            ImGui::Begin("Overlay", nullptr, ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoInputs);
+            draft.drawViewportOverlay(view, projection, glm::mat4(1.0f), x, y, w, h);
+            ImGui::End();
+        }
+        glm::vec2 screenOf(const glm::vec3& point) const
+        {
+            glm::vec2 s(0.0f);
+            GX::projectToScreen(projection * view, point, glm::vec4(x, y, w, h), s);
+            return s;
+        }
+    };
+
+    int verticesOfColour(ImU32 colour)
+    {
+        int n = 0;
+        ImGuiWindow* window = ImGui::FindWindowByName("Overlay");
+        for (const ImDrawVert& v : window->DrawList->VtxBuffer)
+            n += v.col == colour;
+        return n;
+    }
+}
+
+TEST_F(PrefabPreviewTest, DecalsAreGreySquaresWithABlueOutlineAndNoneBehindTheCamera)
+{
+    GX::SScene scene = crateScene();
+    scene.gameObjects[0].position = glm::vec3(0.0f);
+    scene.gameObjects[0].decalRenderers.emplace_back();
+    auto draft = draftOf(scene);
+    draft->selectedIndex = scene.gameObjects.size();  // no gizmo
+    draft->buildPreview();
+    NorvaEditorTest::UiHarness ui(800, 600);
+    OverlayView overlay;
+    ui.frame([&] { overlay.draw(*draft); });
+    EXPECT_GE(verticesOfColour(IM_COL32(125, 125, 125, 255)), 4) << "the outer square, filled";
+    EXPECT_GE(verticesOfColour(IM_COL32(70, 170, 240, 255)), 4) << "the inner square's outline";
+
+    // Behind the camera: nothing.
+    draft->scene.gameObjects[0].position = glm::vec3(0, 6, 20);
+    ui.frame([&] { overlay.draw(*draft); });
+    EXPECT_EQ(verticesOfColour(IM_COL32(125, 125, 125, 255)), 0);
+    EXPECT_EQ(verticesOfColour(IM_COL32(70, 170, 240, 255)), 0);
+}
+
+TEST_F(PrefabPreviewTest, DraggingTheGizmoArrowMovesTheSelectedObjectWithItsSubtree)
+{
+    GX::SScene scene = crateScene();
+    for (GX::SGameObject& o : scene.gameObjects)
+        o.position = o.position.getValue() - glm::vec3(1, 2, 3);  // the crate at the origin
+    auto draft = draftOf(scene);
+    draft->selectedIndex = 1;  // the lid, with the nail below it
+    draft->buildPreview();
+    NorvaEditorTest::UiHarness ui(800, 600);
+    OverlayView overlay;
+    const auto draw = [&] {
+        gizmo::BeginFrame();
+        overlay.draw(*draft);
+    };
+    ui.frame(draw);
+
+    // A point on the lid's x arrow, found by the gizmo's own hit test along the projected axis.
+    gizmo::View view;
+    view.view = overlay.view;
+    view.projection = overlay.projection;
+    view.rect = glm::vec4(overlay.x, overlay.y, overlay.w, overlay.h);
+    const glm::mat4 lid = GX::objectMatrix(draft->scene.gameObjects[1]);
+    const glm::vec2 from = overlay.screenOf(glm::vec3(0, 1, 0)), along = overlay.screenOf(glm::vec3(1, 1, 0));
+    glm::vec2 grip(-1.0f);
+    for (float t = 0.05f; t < 3.0f && grip.x < 0.0f; t += 0.05f)
+    {
+        const glm::vec2 p = from + (along - from) * t;
+        if (gizmo::HitTest(view, lid, gizmo::TRANSLATE, gizmo::LOCAL, p) == gizmo::Handle::AxisX)
+            grip = p;
+    }
+    ASSERT_GE(grip.x, 0.0f) << "the x arrow is on the screen";
+    const glm::vec3 crate = position(draft->scene.gameObjects[0]);
+    const glm::vec3 nail = position(draft->scene.gameObjects[3]);
+    draft->previewDirty = false;
+    ui.drag(ImVec2(grip.x, grip.y), ImVec2(grip.x + 60.0f, grip.y), 6, draw, false);
+    EXPECT_TRUE(gizmo::IsUsing()) << "held: the window's snapshot rule waits";
+    ui.releaseButton();
+    ui.frame(draw);
+    const float moved = position(draft->scene.gameObjects[1]).x;
+    EXPECT_GT(moved, 0.2f) << "the lid moved along x";
+    EXPECT_NEAR(position(draft->scene.gameObjects[3]).x - nail.x, moved, 1e-3f) << "the nail with it";
+    EXPECT_TRUE(near(position(draft->scene.gameObjects[0]), crate)) << "the crate stays";
+    EXPECT_NEAR(position(draft->scene.gameObjects[1]).y, 1.0f, 1e-4f);
+    EXPECT_TRUE(draft->previewDirty);
+    EXPECT_TRUE(draft->changed);
 }
