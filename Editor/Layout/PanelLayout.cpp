@@ -27,6 +27,19 @@ namespace GX
         }
     }
 
+    std::string PanelLayout::keyOf(const std::string& window)
+    {
+        // A name with "###" keeps its identity while the text before it changes (Dear ImGui's rule).
+        const std::size_t id = window.find("###");
+        return id == std::string::npos ? window : window.substr(id);
+    }
+
+    std::string PanelLayout::tabLabel(const std::string& key) const
+    {
+        const auto title = titles.find(key);
+        return label(title == titles.end() ? key : title->second);
+    }
+
     PanelLayout& PanelLayout::main()
     {
         static PanelLayout layout;
@@ -56,8 +69,9 @@ namespace GX
         return {leaf->first.get(), leaf->second.get()};
     }
 
-    void PanelLayout::removeTab(const std::string& window)
+    void PanelLayout::removeTab(const std::string& name)
     {
+        const std::string window = keyOf(name);
         Node* leaf = findLeaf(window);
         if (leaf == nullptr)
             return;
@@ -73,11 +87,12 @@ namespace GX
         if (leaf == nullptr || leaf->isSplit)
             return;
         removeTab(window);
-        leaf->tabs.push_back(window);
+        leaf->tabs.push_back(keyOf(window));
     }
 
-    PanelLayout::Node* PanelLayout::findLeaf(const std::string& window) const
+    PanelLayout::Node* PanelLayout::findLeaf(const std::string& name) const
     {
+        const std::string window = keyOf(name);
         std::function<Node*(Node*)> find = [&](Node* node) -> Node* {
             if (node == nullptr)
                 return nullptr;
@@ -90,8 +105,9 @@ namespace GX
         return find(root.get());
     }
 
-    bool PanelLayout::selectTab(const std::string& window)
+    bool PanelLayout::selectTab(const std::string& name)
     {
+        const std::string window = keyOf(name);
         Node* leaf = findLeaf(window);
         if (leaf == nullptr)
             return false;
@@ -107,8 +123,9 @@ namespace GX
         return leaf->tabs[std::size_t(std::clamp(leaf->selected, 0, int(leaf->tabs.size()) - 1))];
     }
 
-    bool PanelLayout::tabRect(const std::string& window, ImVec2& min, ImVec2& max) const
+    bool PanelLayout::tabRect(const std::string& name, ImVec2& min, ImVec2& max) const
     {
+        const std::string window = keyOf(name);
         const Node* leaf = findLeaf(window);
         if (leaf == nullptr)
             return false;
@@ -167,8 +184,9 @@ namespace GX
         layoutNode(high, bMin, max);
     }
 
-    bool PanelLayout::alive(const std::string& window) const
+    bool PanelLayout::alive(const std::string& name) const
     {
+        const std::string window = keyOf(name);
         return std::find(seenBefore.begin(), seenBefore.end(), window) != seenBefore.end() ||
                std::find(seenNow.begin(), seenNow.end(), window) != seenNow.end();
     }
@@ -262,17 +280,25 @@ namespace GX
             ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetColorU32(selected ? ImGuiCol_TabActive : ImGuiCol_Tab));
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetColorU32(ImGuiCol_TabHovered));
             ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
-            if (ImGui::Button(label(name).c_str()))
+            if (ImGui::Button(tabLabel(name).c_str()))
                 leaf->selected = i;
             leaf->tabRects[std::size_t(i)] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
-            ImGui::PopStyleVar();
-            ImGui::PopStyleColor(2);
             if (ImGui::BeginDragDropSource())
             {
                 ImGui::SetDragDropPayload(tabPayload, name.c_str(), name.size() + 1);
-                ImGui::TextUnformatted(label(name).c_str());
+                ImGui::TextUnformatted(tabLabel(name).c_str());
                 ImGui::EndDragDropSource();
             }
+            // Windows begun with an open flag get a close button on their tab.
+            if (std::find(closable.begin(), closable.end(), name) != closable.end())
+            {
+                ImGui::SameLine(0.0f, 0.0f);
+                if (ImGui::Button("x##close"))
+                    closeRequests.push_back(name);
+                leaf->tabRects[std::size_t(i)].second = ImGui::GetItemRectMax();
+            }
+            ImGui::PopStyleVar();
+            ImGui::PopStyleColor(2);
             ImGui::PopID();
             ImGui::SameLine(0.0f, 2.0f);
         }
@@ -300,7 +326,21 @@ namespace GX
             seenNow.clear();
             seenFrame = frame;
         }
-        seenNow.emplace_back(name);
+        const std::string key = keyOf(name);
+        seenNow.push_back(key);
+        titles[key] = name;
+        const auto closedByTab = std::find(closeRequests.begin(), closeRequests.end(), key);
+        if (closedByTab != closeRequests.end())
+        {
+            closeRequests.erase(closedByTab);
+            if (open)
+                *open = false;
+        }
+        const auto listed = std::find(closable.begin(), closable.end(), key);
+        if (open && listed == closable.end())
+            closable.push_back(key);
+        else if (!open && listed != closable.end())
+            closable.erase(listed);
 
         Node* leaf = findLeaf(name);
         if (leaf == nullptr)
@@ -308,7 +348,7 @@ namespace GX
             begun.push_back(true);
             return ImGui::Begin(name, open, flags);
         }
-        if (selectedTab(name) != name)
+        if (selectedTab(name) != key)
         {
             begun.push_back(false);
             return false;
@@ -403,7 +443,7 @@ namespace GX
             }
             node->selected = std::max(0, std::atoi(line.c_str() + 5));
             while (at < lines.size() && lines[at].rfind("Tab=", 0) == 0)
-                node->tabs.push_back(lines[at++].substr(4));
+                node->tabs.push_back(keyOf(lines[at++].substr(4)));
             return node;
         };
         std::unique_ptr<Node> tree = read(nullptr, 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,7 +79,8 @@ namespace GX
 
         // Begins the panel's window like ImGui::Begin: placed in its leaf when
         // docked (false and no window when it is not the selected tab), else a
-        // floating window. Call `end` whatever it returns.
+        // floating window. Call `end` whatever it returns. With `open` the tab
+        // has a close button, which clears *open at the next begin.
         bool begin(const char* name, bool* open = nullptr, ImGuiWindowFlags flags = 0);
         void end();
 
@@ -89,11 +91,16 @@ namespace GX
         // Adds the "PanelLayout" section handler to the current Dear ImGui context.
         void registerSettingsHandler();
 
+        // The name a window is docked under: from its "###" on when it has one, else the whole name.
+        static std::string keyOf(const std::string& window);
+
         // The content rectangle of a leaf: below its tab bar.
         static ImVec2 contentMin(const Node* leaf);
         static float tabBarHeight();
 
     private:
+        // A tab's text: the label of the window's last full name.
+        std::string tabLabel(const std::string& key) const;
         void layoutNode(Node* node, ImVec2 min, ImVec2 max);
         void drawNode(Node* node, int& index);
         void drawTabBar(Node* leaf, int index);
@@ -105,6 +112,10 @@ namespace GX
         std::vector<std::string> seenNow, seenBefore;
         int seenFrame = -1;
         std::vector<bool> begun;
+        // The last full name begun under each key; windows begun with an open flag; their tabs' closes pending.
+        std::map<std::string, std::string> titles;
+        std::vector<std::string> closable;
+        std::vector<std::string> closeRequests;
         // Lines of the section being read.
         std::string reading;
         bool readingSection = false;

@@ -17,6 +17,7 @@
 #include "Serialization/BinarySerializer.h"
 #include "Inspectors/InspectorWindow.h"
 #include "Inspectors/Model3DEditor.h"
+#include "Layout/PanelLayout.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 
@@ -220,15 +221,22 @@ namespace GX
         std::shared_ptr<Draft> draft = current;
         if (!draft)
             return;
+        // Without docking in the widget library the window goes into the Editor's own layout: on first use a tab
+        // of the leaf that holds the scene view.
+        PanelLayout& layout = PanelLayout::main();
+        if (layout.hasLayout() && !layout.findLeaf(windowId))
+            if (PanelLayout::Node* sceneLeaf = layout.findLeaf("Scene"))
+                layout.dock(windowId, sceneLeaf);
         ImGui::SetNextWindowSize(ImVec2(850.0f, 550.0f), ImGuiCond_FirstUseEver);
         if (draft->focusRequest)
         {
+            layout.selectTab(windowId);
             ImGui::SetNextWindowFocus();
             draft->focusRequest = false;
         }
-        const std::string title = "Prefab: " + draft->path + (draft->isDirty() ? " *" : "") + "###PrefabEditor";
+        const std::string title = "Prefab: " + draft->path + (draft->isDirty() ? " *" : "") + windowId;
         bool keepOpen = true;
-        const bool shown = ImGui::Begin(title.c_str(), &keepOpen, ImGuiWindowFlags_NoCollapse);
+        const bool shown = layout.begin(title.c_str(), &keepOpen, ImGuiWindowFlags_NoCollapse);
         const bool wasFocused = draft->windowFocused;
         draft->windowFocused = shown && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
         const InspectorWindow* inspector = InspectorWindow::singleton;
@@ -292,7 +300,7 @@ namespace GX
                 MainWindow::addDeferredAction([weak = std::weak_ptr<Draft>(draft)] { attachInspector(weak); });
             }
         }
-        ImGui::End();
+        layout.end();
 
         gizmo::SetID(Draft::gizmoId);
         if (draft->changed && !ImGui::IsAnyItemActive() && !gizmo::IsUsing())

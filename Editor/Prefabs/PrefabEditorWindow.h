@@ -34,6 +34,8 @@ namespace GX
         static bool isFocused();
         // Puts the draft's inspector in the inspector window (a deferred action of the window).
         static void attachInspector(const std::weak_ptr<Draft>& draft);
+        // The window's identity (its title changes with the path and the unsaved mark).
+        static constexpr const char* windowId = "###PrefabEditor";
         // The name the draft inspector goes by in the inspector window.
         static constexpr const char* inspectorName = "PrefabDraftInspector";
         // Points the main window's prefab entries (open draft, save, history, close question, closing) here.

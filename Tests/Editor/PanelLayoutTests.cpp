@@ -185,6 +185,54 @@ TEST_F(PanelLayoutTest, SectionTextRoundTripAndDamagedText)
     }
 }
 
+TEST_F(PanelLayoutTest, AWindowKeepsItsTabWhileItsTitleChangesAndItsTabCloseClearsItsOpenFlag)
+{
+    PanelLayout layout;
+    layout.reset();
+    layout.dock("Scene", layout.getRoot());
+    layout.dock("First title###Keyed", layout.getRoot());
+    // Settings written with the whole name read back under the key.
+    PanelLayout copy;
+    ASSERT_TRUE(copy.parse("Leaf=1\nTab=Scene\nTab= Old text###Keyed\n"));
+    EXPECT_EQ(copy.findLeaf("Another title###Keyed"), copy.getRoot());
+
+    UiHarness ui(800, 600);
+    bool keyedOpen = true, sceneShown = false;
+    std::string title = "First title###Keyed";
+    const auto draw = [&] {
+        layout.layout(ImVec2(0, 0), ImVec2(800, 600));
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(800, 600));
+        ImGui::Begin("Host", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoBringToFrontOnFocus);
+        layout.drawHost();
+        ImGui::End();
+        sceneShown = layout.begin("Scene");
+        layout.end();
+        if (keyedOpen)
+        {
+            layout.begin(title.c_str(), &keyedOpen);
+            layout.end();
+        }
+    };
+    ui.frames(2, draw);
+    ASSERT_TRUE(layout.selectTab("###Keyed"));
+    title = "Second title *###Keyed";
+    ui.frames(2, draw);
+    EXPECT_EQ(layout.findLeaf(title), layout.getRoot()) << "one tab under the key";
+    EXPECT_EQ(layout.getRoot()->tabs, (std::vector<std::string>{"Scene", "###Keyed"}));
+    EXPECT_FALSE(sceneShown);
+
+    // The tab's close button: only the window begun with an open flag has one.
+    ImVec2 sceneMin, sceneMax, keyedMin, keyedMax;
+    ASSERT_TRUE(layout.tabRect("Scene", sceneMin, sceneMax));
+    ASSERT_TRUE(layout.tabRect(title, keyedMin, keyedMax));
+    ui.click(ImVec2(keyedMax.x - 6.0f, (keyedMin.y + keyedMax.y) * 0.5f), draw);
+    ui.frame(draw);
+    EXPECT_FALSE(keyedOpen);
+    ui.frames(2, draw);
+    EXPECT_TRUE(sceneShown) << "the scene's tab is selected again once the other is gone";
+}
+
 TEST_F(PanelLayoutTest, InspectorRowsScrollAndRestore)
 {
     struct Case
