@@ -25,23 +25,24 @@ namespace GX
         // Shared by the calls of one start-up.
         bool missingFontReported = false;
 
-        // Writes the icon glyphs into the built atlas's alpha pixels (and its
-        // RGBA copy when one exists already), before a backend uploads it.
-        void writeIconGlyphs(ImFontAtlas* atlas, const int (&rects)[2])
+        // Writes the icon glyphs of every font into the built atlas's alpha pixels (and its RGBA copy when one
+        // exists already), before a backend uploads it: a build packs the rectangles of earlier fonts anew
+        // and leaves them blank.
+        void writeIconGlyphs(ImFontAtlas* atlas)
         {
             unsigned char* alpha = nullptr;
             int width = 0, height = 0;
             atlas->GetTexDataAsAlpha8(&alpha, &width, &height);
-            for (int glyph = 0; glyph < 2; ++glyph)
+            for (const ImFontAtlasCustomRect& rect : atlas->CustomRects)
             {
-                const ImFontAtlasCustomRect* rect = atlas->GetCustomRectByIndex(rects[glyph]);
-                if (!rect || !rect->IsPacked())
+                const int glyph = int(rect.GlyphID) - int(MainWindow::firstIconGlyph);
+                if (!rect.Font || glyph < 0 || glyph > 1 || !rect.IsPacked())
                     continue;
                 for (int y = 0; y < 16; ++y)
                     for (int x = 0; x < 16; ++x)
                     {
                         const unsigned char value = MainWindow::iconGlyphPatterns[glyph][y][x] == '#' ? 255 : 0;
-                        const int at = (rect->Y + y) * width + rect->X + x;
+                        const int at = (rect.Y + y) * width + rect.X + x;
                         alpha[at] = value;
                         if (atlas->TexPixelsRGBA32)
                             atlas->TexPixelsRGBA32[at] = IM_COL32(255, 255, 255, value);
@@ -73,11 +74,10 @@ namespace GX
             font = atlas->AddFontDefault(&config);
         }
 
-        int rects[2];
         for (int glyph = 0; glyph < 2; ++glyph)
-            rects[glyph] = atlas->AddCustomRectFontGlyph(font, ImWchar(firstIconGlyph + glyph), 16, 16, 18.0f);
+            atlas->AddCustomRectFontGlyph(font, ImWchar(firstIconGlyph + glyph), 16, 16, 18.0f);
         atlas->Build();
-        writeIconGlyphs(atlas, rects);
+        writeIconGlyphs(atlas);
         // The renderer uploads the rebuilt atlas before the next frame.
         atlas->SetTexID(nullptr);
         return font;

@@ -94,6 +94,7 @@ namespace GX
         if (!projectSettingsVisible)
             return;
         PanelLayout& layout = PanelLayout::main();
+        ImGui::SetNextWindowPos(ImVec2(80.0f, 80.0f), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(520.0f, 640.0f), ImGuiCond_FirstUseEver);
         if (layout.begin("Project Settings", &projectSettingsVisible, ImGuiWindowFlags_NoCollapse))
         {
@@ -204,6 +205,7 @@ namespace GX
         if (!tagsVisible)
             return;
         // A saved placement of the old window, when one is adopted, wins over the first-use size.
+        ImGui::SetNextWindowPos(ImVec2(640.0f, 100.0f), ImGuiCond_FirstUseEver);
         ImGui::SetNextWindowSize(ImVec2(480.0f, 520.0f), ImGuiCond_FirstUseEver);
         adoptLegacyWindowSettings(tagsWindowName, "Tags");
         PanelLayout& layout = PanelLayout::main();

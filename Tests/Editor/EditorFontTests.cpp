@@ -40,15 +40,20 @@ TEST_F(EditorFont, RobotoHasLatinAndCyrillicAndTheIconsInTheUploadedAtlas)
         EXPECT_NE(font->FindGlyphNoFallback(c), nullptr) << std::hex << c;
     EXPECT_EQ(font->FindGlyphNoFallback(0x4E00), nullptr);
 
+    // A second size, as the Editor loads: the atlas is built again and the first size keeps its icons.
+    ImFont* large = GX::MainWindow::loadEditorFont(25.0f);
+    ASSERT_NE(large, nullptr);
+
     // What a backend uploads.
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     ASSERT_NE(pixels, nullptr);
-    for (int index = 0; index < 2; ++index)
+    for (int index = 0; index < 4; ++index)
     {
         SCOPED_TRACE(index);
-        const ImFontGlyph* glyph = font->FindGlyphNoFallback(ImWchar(GX::MainWindow::firstIconGlyph + index));
+        const ImFontGlyph* glyph =
+            (index < 2 ? font : large)->FindGlyphNoFallback(ImWchar(GX::MainWindow::firstIconGlyph + index % 2));
         ASSERT_NE(glyph, nullptr);
         EXPECT_FLOAT_EQ(glyph->AdvanceX, 18.0f);
         EXPECT_FLOAT_EQ(glyph->X1 - glyph->X0, 16.0f);
@@ -59,7 +64,7 @@ TEST_F(EditorFont, RobotoHasLatinAndCyrillicAndTheIconsInTheUploadedAtlas)
             std::string row;
             for (int x = 0; x < 16; ++x)
                 row += pixels[((y0 + y) * width + x0 + x) * 4 + 3] == 255 ? '#' : '.';
-            EXPECT_EQ(row, GX::MainWindow::iconGlyphPatterns[index][y]) << "row " << y;
+            EXPECT_EQ(row, GX::MainWindow::iconGlyphPatterns[index % 2][y]) << "row " << y;
         }
     }
     EXPECT_STREQ(GX::MainWindow::iconGlyphPatterns[0][1], ".#####..........");
