@@ -270,6 +270,7 @@ namespace GX
 
     void ProjectSettingsEditor::buildGraphics()
     {
+        using PS = ProjectSettings;
         const ProjectSettings& s = settings();
         auto* group = new Property(this, "Graphics");
         addProperty(group);
@@ -310,14 +311,14 @@ namespace GX
         });
         group->addChild(tonemap);
 
-        group->addChild(floatRow(this, "Exposure", &ProjectSettings::exposure, 0.01f, 16.0f, &ProjectSettings::setExposure));
-        group->addChild(floatRow(this, "Brightness", &ProjectSettings::brightness, -1.0f, 1.0f, &ProjectSettings::setBrightness));
-        group->addChild(floatRow(this, "Contrast", &ProjectSettings::contrast, 0.0f, 4.0f, &ProjectSettings::setContrast));
-        group->addChild(floatRow(this, "Saturation", &ProjectSettings::saturation, 0.0f, 4.0f, &ProjectSettings::setSaturation));
+        group->addChild(floatRow(this, "Exposure", &PS::exposure, 0.01f, 16.0f, &PS::setExposure));
+        group->addChild(floatRow(this, "Brightness", &PS::brightness, -1.0f, 1.0f, &PS::setBrightness));
+        group->addChild(floatRow(this, "Contrast", &PS::contrast, 0.0f, 4.0f, &PS::setContrast));
+        group->addChild(floatRow(this, "Saturation", &PS::saturation, 0.0f, 4.0f, &PS::setSaturation));
         flag("SSR (deferred)", s.ssr, &ProjectSettings::ssr);
-        group->addChild(floatRow(this, "SSR distance", &ProjectSettings::ssrDistance, 0.1f, 500.0f, &ProjectSettings::setSsrDistance));
+        group->addChild(floatRow(this, "SSR distance", &PS::ssrDistance, 0.1f, 500.0f, &PS::setSsrDistance));
         group->addChild(
-            floatRow(this, "SSR thickness", &ProjectSettings::ssrThickness, 0.001f, 5.0f, &ProjectSettings::setSsrThickness));
+            floatRow(this, "SSR thickness", &PS::ssrThickness, 0.001f, 5.0f, &PS::setSsrThickness));
         flag("Ambient Occlusion (SSAO)", s.ssao, &ProjectSettings::ssao);
 
         auto* samples = numberCombo(this, "AO samples", {"8", "16", "32"}, s.aoSamples);
@@ -328,9 +329,9 @@ namespace GX
         });
         group->addChild(samples);
 
-        group->addChild(floatRow(this, "AO radius", &ProjectSettings::aoRadius, 0.01f, 20.0f, &ProjectSettings::setAoRadius));
-        group->addChild(floatRow(this, "AO intensity", &ProjectSettings::aoIntensity, 0.0f, 4.0f, &ProjectSettings::setAoIntensity));
-        group->addChild(floatRow(this, "AO bias", &ProjectSettings::aoBias, 0.0f, 0.5f, &ProjectSettings::setAoBias));
+        group->addChild(floatRow(this, "AO radius", &PS::aoRadius, 0.01f, 20.0f, &PS::setAoRadius));
+        group->addChild(floatRow(this, "AO intensity", &PS::aoIntensity, 0.0f, 4.0f, &PS::setAoIntensity));
+        group->addChild(floatRow(this, "AO bias", &PS::aoBias, 0.0f, 0.5f, &PS::setAoBias));
         flag("Bloom", s.bloom, &ProjectSettings::bloom);
 
         auto* divisor = numberCombo(this, "Bloom resolution divisor", {"1", "2", "4"}, s.bloomResolutionDivisor);
@@ -342,10 +343,10 @@ namespace GX
         group->addChild(divisor);
 
         group->addChild(
-            floatRow(this, "Bloom threshold", &ProjectSettings::bloomThreshold, 0.0f, 32.0f, &ProjectSettings::setBloomThreshold));
+            floatRow(this, "Bloom threshold", &PS::bloomThreshold, 0.0f, 32.0f, &PS::setBloomThreshold));
         group->addChild(
-            floatRow(this, "Bloom intensity", &ProjectSettings::bloomIntensity, 0.0f, 4.0f, &ProjectSettings::setBloomIntensity));
-        group->addChild(floatRow(this, "Bloom radius", &ProjectSettings::bloomRadius, 0.5f, 4.0f, &ProjectSettings::setBloomRadius));
+            floatRow(this, "Bloom intensity", &PS::bloomIntensity, 0.0f, 4.0f, &PS::setBloomIntensity));
+        group->addChild(floatRow(this, "Bloom radius", &PS::bloomRadius, 0.5f, 4.0f, &PS::setBloomRadius));
 
         auto* vSync = new PropBool(this, "V-Sync", s.vSync);
         vSync->setOnChange([this](Property*, bool v) {
@@ -593,8 +594,8 @@ namespace GX
             const int columnLayer = count - 1 - c;
             for (int k = 0; k <= columnLayer; ++k)
             {
-                ImGui::SetCursorScreenPos(
-                    ImVec2(origin.x + 20.0f + l + matrixPitch * float(c), origin.y + 20.0f + w + matrixPitch * float(k)));
+                ImGui::SetCursorScreenPos(ImVec2(origin.x + 20.0f + l + matrixPitch * float(c),
+                                                 origin.y + 20.0f + w + matrixPitch * float(k)));
                 std::snprintf(label, sizeof(label), "##layerMask_%d_%d", c, k);
                 bool value = settings().getLayerCollision(columnLayer, k);
                 if (ImGui::Checkbox(label, &value))

@@ -262,7 +262,8 @@ namespace GX
             {
                 ImGui::InputText("Set name", &setNameInput);
                 note("Save favorite set/Set name");
-                ImGui::TextUnformatted("Copies the selected set, or creates an empty set. Tag definitions stay shared.");
+                ImGui::TextUnformatted(
+                    "Copies the selected set, or creates an empty set. Tag definitions stay shared.");
                 if (ImGui::Button("Save") && saveFavoriteSet())
                     ImGui::CloseCurrentPopup();
                 note("Save favorite set/Save");
@@ -323,7 +324,8 @@ namespace GX
                 ImGui::SameLine();
             }
             const std::string shown = deleted ? std::string("<deleted>") : toUtf8(tags[i]);
-            view.text = std::to_string(id) + ": " + shown + " (" + std::to_string(counts[std::size_t(id)]) + " in scene)";
+            view.text =
+                std::to_string(id) + ": " + shown + " (" + std::to_string(counts[std::size_t(id)]) + " in scene)";
             ImGui::TextUnformatted(view.text.c_str());
             ImGui::SameLine();
             view.editButton = deleted ? "Restore" : "Rename";
