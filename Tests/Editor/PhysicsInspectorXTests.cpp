@@ -77,8 +77,18 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
     UiSnapshot ui = editor.waitFrames(3);
     ASSERT_TRUE(ui.item("Hierarchy/Cube").valid());
     editor.click(ui.item("Hierarchy/Cube").centre());
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Rigidbody").valid(); }))
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Transform").valid(); }))
         << editor.output();
+    // The mesh renderer's rows (with its material's) come first: the wheel over the panel brings the body's into view.
+    ui = editor.waitFrames(2);
+    const ImVec2 overInspector = ui.window("Inspector").centre();
+    for (int notch = 0; notch < 30 && !(ui.item("Inspector/Rigidbody").valid() && ui.item("Inspector/Offset Position").valid());
+         ++notch)
+    {
+        editor.click(overInspector, 5);
+        ui = editor.waitFrames(2);
+    }
+    ASSERT_TRUE(ui.item("Inspector/Rigidbody").valid()) << editor.output();
     ui = editor.waitFrames(3);
     for (const char* row : {"Rigidbody", "Static", "Kinematic", "Use own gravity", "Friction", "Bounciness",
                             "Linear damping", "Angular damping", "Mass", "Freeze Position", "Freeze Rotation",
@@ -90,7 +100,8 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
 
     // The vehicle's rows lie below the panel's bottom: the mouse wheel over the panel brings them into view.
     const ImVec2 overPanel = ui.item("Inspector/Mass").centre();
-    for (int notch = 0; notch < 12 && !ui.item("Inspector/Wheel 1").valid(); ++notch)
+    for (int notch = 0; notch < 20 && !(ui.item("Inspector/Wheel 1").valid() && ui.item("Inspector/Is Front Wheel").valid());
+         ++notch)
     {
         editor.click(overPanel, 5);
         ui = editor.waitFrames(2);
