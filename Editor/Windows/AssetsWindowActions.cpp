@@ -221,9 +221,13 @@ namespace GX
         if (ImGui::IsWindowAppearing())
             ImGui::SetKeyboardFocusHere();
         ImGui::InputText("Name", &nameDialogText);
+        if (UiReport::enabled())
+            UiReport::markItem("Asset name/Name");
         TreeNode* node = treeView->getNodeByAlias(nameDialogNodeAlias);
         const bool valid = isValidAssetName(nameDialogText);
         const bool apply = ImGui::Button("Create / apply");
+        if (UiReport::enabled())
+            UiReport::markItem("Asset name/Create / apply");
         ImGui::SameLine();
         const bool cancel = ImGui::Button("Cancel");
         if (apply && valid && node)

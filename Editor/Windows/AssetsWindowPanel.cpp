@@ -118,6 +118,8 @@ namespace GX
             setSelection({}, false);
             ImGui::OpenPopup("add_asset_popup");
         }
+        if (UiReport::enabled())
+            UiReport::markItem("Assets/Create");
         updateAssetsPopup(false, current);
         ImGui::SameLine();
         if (ImGui::Button("Collapse all"))

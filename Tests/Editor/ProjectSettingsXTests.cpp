@@ -2,7 +2,8 @@
 // of the Showcase sample, under an X server of its own, driven through the
 // server's pointer and keys: the panel opened from the Window menu with its
 // collision matrix, a box of the matrix clicked, a tag added in the tags
-// window, and the Editor started again on the saved project. Checked on the
+// window, and the Editor started again on the saved project; and a shader made
+// from the asset browser's Create list. Checked on the
 // interface report and the saved settings files; the screenshots stay in
 // <temp>/norva-editor-x-shots/ for a person to look at.
 #include <gtest/gtest.h>
@@ -188,4 +189,34 @@ TEST(ProjectSettingsThroughX, MatrixBoxAndNewTagSurviveARestart)
     again.screenshotNamed("project-settings-after-restart");
     again.stopProgram();
     fs::remove_all(saved);
+}
+
+TEST(ProjectSettingsThroughX, CreateListWritesAShaderNamedInTheDialog)
+{
+    SettingsSession editor;
+    if (!editor.openOn(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
+    {
+        if (skipWithoutX(editor))
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    ASSERT_TRUE(editor.clickItem("Assets/Create"));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Create/Animation").valid(); }));
+    UiSnapshot ui = editor.waitFrames(2);
+    const char* entries[] = {"Create/Folder", "Create/C# Script", "Create/Material", "Create/Cubemap", "Create/Shader",
+                             "Create/Animation"};
+    for (std::size_t i = 1; i < std::size(entries); ++i)
+        EXPECT_GT(ui.item(entries[i]).y, ui.item(entries[i - 1]).y) << entries[i];
+    editor.screenshotNamed("assets-create-list");
+
+    ASSERT_TRUE(editor.clickItem("Create/Shader"));
+    ASSERT_TRUE(editor.clickItem("Asset name/Name"));
+    editor.type("Water");
+    ASSERT_TRUE(editor.clickItem("Asset name/Create / apply"));
+    const fs::path file = editor.projectFolder() / "Assets/Water.shader";
+    EXPECT_TRUE(editor.waitFor([&](const UiSnapshot&) { return fs::exists(file) && fs::file_size(file) == 663; }));
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Water.shader").valid(); }));
+    editor.waitFrames(2);
+    editor.screenshotNamed("assets-create-shader");
+    editor.stopProgram();
 }
