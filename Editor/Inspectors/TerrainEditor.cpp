@@ -67,6 +67,7 @@ namespace GX
             ImGui::NextColumn();
             ImGui::PushItemWidth(-1.0f);
             widget();
+            UiReport::markItem(std::string("Terrain/") + label);
             ImGui::PopItemWidth();
             ImGui::Columns(1);
         }
@@ -419,7 +420,9 @@ namespace GX
         ImGui::EndChild();
         ImGui::SameLine();
         ImGui::BeginGroup();
-        if (ImGui::Button("Add", ImVec2(sideButtonWidth, 0.0f)))
+        const bool add = ImGui::Button("Add", ImVec2(sideButtonWidth, 0.0f));
+        UiReport::markItem("Terrain/Add");
+        if (add)
         {
             switch (Mode(mode))
             {

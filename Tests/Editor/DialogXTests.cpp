@@ -13,29 +13,13 @@
 using testsupport::EditorSession;
 using testsupport::UiSnapshot;
 
-namespace
-{
-    // Opens "menu" > ... > "item" along the path of menu labels.
-    bool choose(EditorSession& editor, const std::vector<std::string>& path)
-    {
-        for (const std::string& label : path)
-        {
-            const std::string name = "Menu/" + label;
-            if (!editor.waitFor([&](const UiSnapshot& ui) { return ui.item(name).valid(); }))
-                return false;
-            editor.click(editor.ui().item(name).centre());
-        }
-        return true;
-    }
-}
-
 TEST(DialogX, AboutStairAndRagdollOpenFromTheirMenus)
 {
     EditorSession editor;
     if (!editor.open(NORVA_EDITOR_PROGRAM, std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
         GTEST_SKIP() << editor.error();
 
-    ASSERT_TRUE(choose(editor, {"Help", "About Norva Engine"}));
+    ASSERT_TRUE(editor.choose({"Help", "About Norva Engine"}));
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("About Norva Engine").valid(); }));
     const testsupport::ScreenRect about = editor.ui().window("About Norva Engine");
     EXPECT_EQ(about.width, 320);
@@ -45,7 +29,7 @@ TEST(DialogX, AboutStairAndRagdollOpenFromTheirMenus)
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("About Norva Engine").height == 270; }))
         << "a click reveals the edition line";
 
-    ASSERT_TRUE(choose(editor, {"Create Object", "CSG", "Stair"}));
+    ASSERT_TRUE(editor.choose({"Create Object", "CSG", "Stair"}));
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Create Stair").valid(); }));
     const testsupport::ScreenRect stair = editor.ui().window("Create Stair");
     EXPECT_EQ(stair.width, 250);
@@ -53,7 +37,7 @@ TEST(DialogX, AboutStairAndRagdollOpenFromTheirMenus)
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Hierarchy/Stair").valid(); }));
     editor.screenshotNamed("dialogs-stair");
 
-    ASSERT_TRUE(choose(editor, {"Create Object", "Physics", "Ragdoll"}));
+    ASSERT_TRUE(editor.choose({"Create Object", "Physics", "Ragdoll"}));
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Create Ragdoll").valid(); }));
     const testsupport::ScreenRect ragdoll = editor.ui().window("Create Ragdoll");
     EXPECT_EQ(ragdoll.width, 300);

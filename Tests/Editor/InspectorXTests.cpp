@@ -30,13 +30,7 @@ namespace
         void openField(const std::string& row)
         {
             const testsupport::ScreenRect r = ui().item("Inspector/" + row);
-            const ImVec2 at(float(r.x + r.width) + 60.0f, r.centre().y);
-            moveTo(at);
-            xdotool({"keydown", "ctrl"});
-            afterInput();
-            click(at);
-            xdotool({"keyup", "ctrl"});
-            afterInput();
+            ctrlClick(ImVec2(float(r.x + r.width) + 60.0f, r.centre().y));
         }
     };
 

@@ -35,6 +35,14 @@ namespace
         return ok;
     }
 
+    // Whether the back end runs; the benchmark is reported as an error otherwise.
+    bool ready(benchmark::State& state)
+    {
+        if (!started())
+            state.SkipWithError("the recording back end did not start");
+        return started();
+    }
+
     // One attached terrain of kSize samples on kSize units, made once.
     GX::Terrain* field()
     {
@@ -65,11 +73,8 @@ namespace
 
     void dab(benchmark::State& state, Mode tool)
     {
-        if (!started())
-        {
-            state.SkipWithError("the recording back end did not start");
+        if (!ready(state))
             return;
-        }
         GX::Terrain* t = field();
         const GX::TerrainDab d = dabOf(tool);
         const glm::vec3 centre(d.hitPoint.x - 1.0f, 0.0f, d.hitPoint.z + 1.0f);
@@ -89,11 +94,8 @@ namespace
     // The splat weights alone, then with the re-upload of both splat maps.
     void BM_PaintTexturesDab(benchmark::State& state)
     {
-        if (!started())
-        {
-            state.SkipWithError("the recording back end did not start");
+        if (!ready(state))
             return;
-        }
         GX::Terrain* t = field();
         const GX::TerrainDab d = dabOf(Mode::PaintTextures);
         for (auto _ : state)
@@ -104,11 +106,8 @@ namespace
     }
     void BM_PaintTexturesDabWithUpload(benchmark::State& state)
     {
-        if (!started())
-        {
-            state.SkipWithError("the recording back end did not start");
+        if (!ready(state))
             return;
-        }
         GX::Terrain* t = field();
         const GX::TerrainDab d = dabOf(Mode::PaintTextures);
         for (auto _ : state)
@@ -121,11 +120,8 @@ namespace
     // "Place" with 100 000 attempts over the whole terrain (one tree layer with a model).
     void BM_MassPlaceTrees(benchmark::State& state)
     {
-        if (!started())
-        {
-            state.SkipWithError("the recording back end did not start");
+        if (!ready(state))
             return;
-        }
         GX::Terrain* t = field();
         std::size_t placed = 0;
         for (auto _ : state)

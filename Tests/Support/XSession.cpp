@@ -505,6 +505,28 @@ namespace testsupport
         return false;
     }
 
+    bool EditorSession::choose(const std::vector<std::string>& menuPath)
+    {
+        for (const std::string& label : menuPath)
+        {
+            const std::string name = "Menu/" + label;
+            if (!waitFor([&](const UiSnapshot& snapshot) { return snapshot.item(name).valid(); }))
+                return false;
+            click(ui().item(name).centre());
+        }
+        return true;
+    }
+
+    void EditorSession::ctrlClick(ImVec2 at)
+    {
+        moveTo(at);
+        xdotool({"keydown", "ctrl"});
+        afterInput();
+        click(at);
+        xdotool({"keyup", "ctrl"});
+        afterInput();
+    }
+
     NorvaEditorTest::Image EditorSession::screenshotNamed(const std::string& name) const
     {
         NorvaEditorTest::Image image = screenshot();

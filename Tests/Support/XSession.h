@@ -152,6 +152,11 @@ namespace testsupport
         // Waits until the report satisfies the test (checked each frame); false after the time-out.
         bool waitFor(const std::function<bool(const UiSnapshot&)>& test,
                      std::chrono::seconds timeout = std::chrono::seconds(30)) const;
+        // Opens "menu" > ... > "item" along the path of menu labels, clicking each once it is shown; false when one
+        // did not show.
+        bool choose(const std::vector<std::string>& menuPath);
+        // Ctrl held around a click there (a drag field then opens for typing).
+        void ctrlClick(ImVec2 at);
         // Saves a screenshot beside the session's folder's parent as <name>.png (for a person to look at) and returns it.
         NorvaEditorTest::Image screenshotNamed(const std::string& name) const;
 

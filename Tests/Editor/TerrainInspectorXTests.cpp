@@ -1,0 +1,156 @@
+// The terrain inspector in the real Editor on a copy of the Showcase sample, under an X server of its
+// own, driven through the server's pointer and keys: a terrain made from the Create Object menu (its
+// file named in the save dialog), Raise chosen on the tool bar with a typed strength, a drag over the
+// scene view, Ctrl+S, Ctrl+Z and Ctrl+S again, each save's ".terrain" read back; the layer panel and
+// the settings page. The screenshots stay in <temp>/norva-editor-x-shots/ for a person to look at.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "InspectorXSession.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/STerrainData.h"
+
+namespace fs = std::filesystem;
+using testsupport::ScreenRect;
+using testsupport::UiSnapshot;
+
+namespace
+{
+    // The highest height sample of the ".terrain" file; -1e9 when it cannot be read.
+    float highestSample(const fs::path& file)
+    {
+        GX::STerrainData record;
+        try
+        {
+            std::ifstream in(file, std::ios::binary);
+            GX::BinarySerializer().deserialize(in, &record, "Terrain");
+        }
+        catch (...)
+        {
+            return -1e9f;
+        }
+        if (record.heights.empty())
+            return -1e9f;
+        return *std::max_element(record.heights.begin(), record.heights.end());
+    }
+
+    class TerrainSession : public testsupport::InspectorSession
+    {
+    public:
+        // While the save dialog runs its own frames the interface report stands still: input then waits
+        // a fixed time instead of counting reported frames.
+        bool modal = false;
+
+        // Ctrl and a click on the drag field: it opens for typing; the text replaces its value.
+        void typeInto(const std::string& item, const std::string& text)
+        {
+            ctrlClick(ui().item(item).centre());
+            key("ctrl+a");
+            type(text);
+            key("Return");
+        }
+
+    protected:
+        void afterInput() override
+        {
+            if (modal)
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            else
+                InspectorSession::afterInput();
+        }
+    };
+}
+
+TEST(TerrainInspectorThroughX, ATerrainFromTheMenuIsRaisedByADragAndUndoneAndItsFileFollows)
+{
+    TerrainSession editor;
+    if (!editor.openOn(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase"))
+    {
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    const fs::path terrainFile = editor.projectFolder() / "Assets/Ground.terrain";
+
+    // Create Object > Rendering > Terrain asks where the file goes: a name typed into the save dialog.
+    ASSERT_TRUE(editor.choose({"Create Object", "Rendering"}));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Menu/Terrain").valid(); }));
+    editor.modal = true;
+    editor.click(editor.ui().item("Menu/Terrain").centre());
+    // The dialog runs frames of its own (no interface report): 640 x 420, centred in the 1920 x 1080 window.
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const UiSnapshot before = editor.ui();
+    const ImVec2 dialog(float(before.originX) + (1920.0f - 640.0f) / 2.0f, float(before.originY) + (1080.0f - 420.0f) / 2.0f);
+    editor.click(ImVec2(dialog.x + 180.0f, dialog.y + 420.0f - 8.0f - 10.0f - 23.0f));
+    editor.type("Ground.terrain");
+    editor.screenshotNamed("terrain-save-dialog");
+    editor.click(ImVec2(dialog.x + 500.0f, dialog.y + 420.0f - 8.0f - 10.0f));
+    editor.modal = false;
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Terrain/Raise terrain").valid(); }))
+        << editor.output();
+    ASSERT_TRUE(fs::exists(terrainFile));
+    UiSnapshot ui = editor.waitFrames(3);
+    for (const char* tool : {"Raise terrain", "Lower terrain", "Smooth terrain", "Flatten terrain", "Paint textures",
+                             "Paint trees", "Paint detail meshes", "Paint grass", "Terrain settings"})
+        EXPECT_TRUE(ui.item(std::string("Terrain/") + tool).valid()) << tool;
+    EXPECT_FALSE(ui.item("Terrain/Brush size").valid()) << "no tool yet: the tool bar only";
+    editor.screenshotNamed("terrain-tool-bar");
+
+    // Raise with the strongest brush, then a drag across the middle of the scene view.
+    editor.click(ui.item("Terrain/Raise terrain").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Brush strength").valid(); }));
+    editor.typeInto("Terrain/Brush strength", "20");
+    editor.typeInto("Terrain/Brush size", "4");
+    ui = editor.waitFrames(3);
+    const ScreenRect scene = ui.window("Scene");
+    ASSERT_TRUE(scene.valid());
+    // Some way ahead of the camera, which stands just above the new terrain.
+    const ImVec2 from(float(scene.x) + float(scene.width) * 0.42f, float(scene.y) + float(scene.height) * 0.4f);
+    const ImVec2 to(float(scene.x) + float(scene.width) * 0.58f, float(scene.y) + float(scene.height) * 0.4f);
+    editor.moveTo(from);
+    editor.waitFrames(3);
+    editor.screenshotNamed("terrain-brush-disc");
+    editor.drag(from, to, 16);
+    editor.moveTo(ImVec2(to.x, to.y + 120.0f));
+    editor.waitFrames(4);
+    editor.screenshotNamed("terrain-raised");
+
+    editor.key("ctrl+s");
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot&) { return highestSample(terrainFile) > 1.0f; },
+                               std::chrono::seconds(30)))
+        << "the saved file holds the bump: " << highestSample(terrainFile);
+
+    editor.moveTo(ImVec2(float(scene.x) + 30.0f, float(scene.y) + 60.0f));
+    editor.key("ctrl+z");
+    editor.waitFrames(4);
+    editor.key("ctrl+s");
+    EXPECT_TRUE(editor.waitFor([&](const UiSnapshot&) { return highestSample(terrainFile) == 0.0f; },
+                               std::chrono::seconds(30)))
+        << "undone and saved: flat again, " << highestSample(terrainFile);
+    editor.screenshotNamed("terrain-undone");
+
+    // Paint textures: the layer panel with a new layer; the settings page.
+    ui = editor.ui();
+    editor.click(ui.item("Terrain/Paint textures").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Add").valid(); }));
+    editor.click(editor.ui().item("Terrain/Add").centre());
+    editor.waitFrames(4);
+    editor.screenshotNamed("terrain-layer-panel");
+    editor.click(editor.ui().item("Terrain/Terrain settings").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Terrain file").valid(); }));
+    ui = editor.waitFrames(3);
+    for (const char* row : {"Terrain file", "Material", "Size", "World size", "Tree impostor start distance",
+                            "Tree draw distance", "Detail meshes draw distance", "Grass draw distance",
+                            "Terrain cast shadows", "Trees cast shadows", "Detail meshes cast shadows",
+                            "Grass cast shadows", "Draw trees", "Draw detail meshes", "Draw grass"})
+        EXPECT_TRUE(ui.item(std::string("Terrain/") + row).valid()) << row;
+    EXPECT_LT(ui.item("Terrain/Terrain file").y, ui.item("Terrain/Draw grass").y);
+    editor.screenshotNamed("terrain-settings");
+}
