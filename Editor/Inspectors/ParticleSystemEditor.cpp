@@ -86,7 +86,6 @@ namespace GX
         struct AtState
         {
             using Target = Key;
-            using Modifier = M;
             static constexpr std::size_t depth = 3;
             static std::vector<Key>* states(ParticleSystem& s, const Address& a)
             {
