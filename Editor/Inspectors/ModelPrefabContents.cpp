@@ -16,6 +16,7 @@
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Serialization/SGameObject.h"
 #include "Shell/MainWindow.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -226,7 +227,9 @@ namespace GX
             return;
         }
         ImGui::TextWrapped("Material: %s", materialName.c_str());
-        if (!ImGui::SmallButton("Open material"))
+        const bool clicked = ImGui::SmallButton("Open material");
+        UiReport::markItem("Inspector/Open material");
+        if (!clicked)
             return;
         MainWindow::addDeferredAction([alive = handle(), materialName] {
             InspectorWindow* panel = InspectorWindow::singleton;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
@@ -22,7 +23,11 @@
 #include "Import/ModelImporter.h"
 #include "Physics/BoxCollider.h"
 #include "Components/Transform.h"
+#include "Assets/Material.h"
+#include "Inspectors/MaterialEditor.h"
 #include "Inspectors/Model3DEditor.h"
+#include "Serialization/SComponents.h"
+#include "Widgets/UiReport.h"
 #include "InspectorTestSupport.h"
 #include "Renderer/RenderTexture.h"
 #include "Serialization/BinarySerializer.h"
@@ -470,4 +475,93 @@ TEST_F(PrefabOutline, ComponentsAreNumberedWithinTheirKindAndMaterialsListed)
     EXPECT_NE(at(text, "BoxCollider #2 (disabled)"), std::string::npos);
     EXPECT_NE(at(text, "Layer: 0 | Tag: 0"), std::string::npos);
     EXPECT_NE(at(text, "Position: 0.000, 0.000, 0.000"), std::string::npos);
+}
+
+namespace
+{
+    // The centre of an item of the interface report written for the last frame; (-1, -1) when it is not there.
+    ImVec2 reportedItem(const std::string& report, const std::string& name)
+    {
+        GX::UiReport::endFrame(0, 0);
+        std::ifstream in(report);
+        std::string line;
+        const std::string wanted = "item \"" + name + "\" ";
+        ImVec2 centre(-1.0f, -1.0f);
+        while (std::getline(in, line))
+            if (line.rfind(wanted, 0) == 0)
+            {
+                std::istringstream rest(line.substr(wanted.size()));
+                float x = 0, y = 0, w = 0, h = 0;
+                rest >> x >> y >> w >> h;
+                centre = ImVec2(x + w / 2.0f, y + h / 2.0f);
+            }
+        return centre;
+    }
+}
+
+TEST_F(PrefabOutline, OpenMaterialShowsTheMaterialsInspectorAfterTheFrame)
+{
+    fs::create_directories(assets + "Materials");
+    fs::copy_file(fs::path(NORVA_TEST_SOURCE_DIR) / "Samples/Showcase/Assets/Materials/RedPlastic.material",
+                  assets + "Materials/RedPlastic.material");
+    GX::SScene scene;
+    GX::SGameObject lamp;
+    lamp.name = "Lamp";
+    lamp.uniqueName = "lamp-1";
+    GX::SMeshRenderer renderer;
+    renderer.meshName = "Missing.mesh";
+    renderer.materialNames = {"", "Materials/RedPlastic.material"};
+    lamp.meshRenderers.push_back(renderer);
+    scene.gameObjects.push_back(lamp);
+    std::string error;
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(assets + "Lamp.prefab", scene, "Prefab", &error)) << error;
+
+    auto* editor = new GX::Model3DEditor();
+    editor->init({"Lamp.prefab"});
+    show(editor);
+    const std::string text = outline(*editor);
+    EXPECT_NE(at(text, "MeshRenderer"), std::string::npos) << text;
+    EXPECT_NE(at(text, "Mesh: Missing.mesh"), std::string::npos);
+    EXPECT_LT(at(text, "Material: none"), at(text, "Material: Materials/RedPlastic.material"));
+
+    const std::string report = (root / "ui.report").string();
+    GX::UiReport::setFile(report);
+    frame();
+    const ImVec2 button = reportedItem(report, "Inspector/Open material");
+    GX::UiReport::setFile("");
+    ASSERT_GE(button.x, 0.0f);
+    ui->click(button, draw());
+    frame();
+    auto* material = dynamic_cast<GX::MaterialEditor*>(current());
+    ASSERT_NE(material, nullptr) << "the Inspector panel shows the material";
+    ASSERT_NE(material->material, nullptr);
+    EXPECT_EQ(material->material->getName(), "Materials/RedPlastic.material");
+}
+
+TEST_F(ModelInspector, TheWheelMovesTheInspectorCameraByHalfTheRadiusWhateverTheStep)
+{
+    copyModel("FBX/box.fbx", "Models/a.fbx");
+    GX::Model3DEditor* editor = select({"Models/a.fbx"});
+    ASSERT_NE(editor, nullptr);
+    const std::string report = (root / "ui.report").string();
+    GX::UiReport::setFile(report);
+    frame();
+    const ImVec2 pane = reportedItem(report, "Inspector/Model preview");
+    GX::UiReport::setFile("");
+    ASSERT_GE(pane.x, 0.0f);
+    ui->moveMouse(pane);
+    frame();
+    const float before = editor->cameraPosition.x;
+    ui->wheel(0, 3);
+    frame();
+    EXPECT_FLOAT_EQ(editor->cameraPosition.x, before + 0.5f * editor->radius);
+    ui->wheel(0, -1);
+    frame();
+    EXPECT_FLOAT_EQ(editor->cameraPosition.x, before);
+
+    // A re-init queued for an inspector that the panel has replaced meanwhile does nothing.
+    editor->updateEditor();
+    show(new GX::Model3DEditor());
+    frame();
+    EXPECT_TRUE(dynamic_cast<GX::Model3DEditor*>(current())->files.empty());
 }
