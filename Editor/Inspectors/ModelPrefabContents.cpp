@@ -136,6 +136,7 @@ namespace GX
             ImGui::TextDisabled("Contents (read-only)");
             if (ImGui::Button("Edit prefab / Transform"))
                 MainWindow::addDeferredAction([path = entry.path] { PrefabEditorWindow::open(path); });
+            UiReport::markItem("Inspector/Edit prefab");
             if (!entry.scene)
             {
                 ImGui::TextWrapped("Unable to load prefab.");

@@ -20,6 +20,7 @@
 #include "Layout/PanelLayout.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
+#include "Widgets/UiReport.h"
 
 #include <imgui.h>
 #include <gizmo/Gizmo.h>
@@ -237,6 +238,8 @@ namespace GX
         const std::string title = "Prefab: " + draft->path + (draft->isDirty() ? " *" : "") + windowId;
         bool keepOpen = true;
         const bool shown = layout.begin(title.c_str(), &keepOpen, ImGuiWindowFlags_NoCollapse);
+        // Dear ImGui keeps a window's first name; the report carries the title as it is now.
+        UiReport::setValue("prefabEditorTitle", title);
         const bool wasFocused = draft->windowFocused;
         draft->windowFocused = shown && ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
         const InspectorWindow* inspector = InspectorWindow::singleton;

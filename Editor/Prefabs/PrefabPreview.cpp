@@ -13,6 +13,7 @@
 #include "Inspectors/Model3DEditor.h"
 #include "Renderer/Renderer.h"
 #include "Serialization/Scene.h"
+#include "Widgets/UiReport.h"
 
 #include <gfx/imgui_impl_gfx.h>
 #include <gizmo/Gizmo.h>
@@ -70,6 +71,42 @@ namespace GX
                     return material;
             }
             return Renderer::defaultMaterial;
+        }
+    }
+
+    namespace
+    {
+        // For tests driving the real Editor: a point on each of the gizmo's arrows that shows on screen, found by
+        // its own hit test along the projected axis ("Prefab/x arrow", "Prefab/y arrow", "Prefab/z arrow").
+        void reportGizmoGrips(const glm::mat4& view, const glm::mat4& projection, const glm::mat4& world,
+                              const glm::vec4& rect)
+        {
+            gizmo::View seen;
+            seen.view = view;
+            seen.projection = projection;
+            seen.rect = rect;
+            const glm::mat4 viewProjection = projection * view;
+            const glm::vec3 origin(world[3]);
+            static const char* const names[3] = {"Prefab/x arrow", "Prefab/y arrow", "Prefab/z arrow"};
+            static const gizmo::Handle handles[3] = {gizmo::Handle::AxisX, gizmo::Handle::AxisY, gizmo::Handle::AxisZ};
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                glm::vec2 from, to;
+                const glm::vec3 direction = glm::normalize(glm::vec3(world[axis]));
+                if (!projectToScreen(viewProjection, origin, rect, from) ||
+                    !projectToScreen(viewProjection, origin + direction, rect, to) || glm::length(to - from) < 1.0f)
+                    continue;
+                const glm::vec2 step = glm::normalize(to - from);
+                for (float pixels = 4.0f; pixels < 400.0f; pixels += 2.0f)
+                {
+                    const glm::vec2 p = from + step * pixels;
+                    if (gizmo::HitTest(seen, world, gizmo::TRANSLATE, gizmo::LOCAL, p) == handles[axis])
+                    {
+                        UiReport::markRect(names[axis], p.x - 2.0f, p.y - 2.0f, 4.0f, 4.0f);
+                        break;
+                    }
+                }
+            }
         }
     }
 
@@ -218,6 +255,8 @@ namespace GX
             gizmoMode == 0 ? gizmo::TRANSLATE : gizmoMode == 1 ? gizmo::ROTATE : gizmo::SCALE;
         gizmo::Manipulate(glm::value_ptr(view), glm::value_ptr(projection), operation, gizmo::LOCAL,
                           glm::value_ptr(world));
+        if (UiReport::enabled())
+            reportGizmoGrips(view, projection, before, rect);
         if (gizmo::IsUsing() && world != before)
             setSelectedWorldMatrix(glm::inverse(model) * world);
     }

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -197,11 +199,17 @@ namespace testsupport
                 failure = std::string(tool) + " is not installed (scripts/install-deps.sh)";
                 return false;
             }
-        // A display number no other server holds: its socket and lock file are absent.
+        // A display number no running server holds. A server that was killed leaves its socket (and perhaps its
+        // lock file) behind; a new server takes such a number over.
+        const auto held = [](int n) {
+            std::ifstream lock("/tmp/.X" + std::to_string(n) + "-lock");
+            long pid = 0;
+            return lock && (lock >> pid) && pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+        };
         const int first = 200 + int(getpid() % 500);
-        for (int n = first; n < first + 40; ++n)
+        for (int n = first; n < first + 200; ++n)
         {
-            if (fs::exists("/tmp/.X11-unix/X" + std::to_string(n)) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+            if (held(n))
                 continue;
             const std::string name = ":" + std::to_string(n);
             auto candidate = std::make_unique<Program>();

@@ -1,0 +1,150 @@
+// The prefab editor in the real Editor on a copy of the Showcase sample with a
+// prefab made from Debian's assimp-testmodels BoxTextured.glb, under an X
+// server of its own, driven through the server's pointer and keys: the model
+// inspector's "Edit prefab" opens the window as a tab of the leaf holding the
+// scene view, its preview shows the textured box with the gizmo, a drag of the
+// gizmo's x arrow moves the box, Ctrl+Z and Ctrl+Y step the draft and Ctrl+S
+// writes the file. The screenshots stay in <temp>/norva-editor-x-shots/.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <cmath>
+#include <string>
+
+#include "Core/Engine.h"
+#include "Core/GameObject.h"
+#include "Import/ModelImporter.h"
+#include "InspectorXSession.h"
+#include "Serialization/BinarySerializer.h"
+#include "Serialization/SGameObject.h"
+#include "Serialization/Scene.h"
+#include "ShowcaseCopy.h"
+
+namespace fs = std::filesystem;
+using testsupport::ScreenRect;
+using testsupport::UiSnapshot;
+
+namespace
+{
+    const char* const boxModel = "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+
+    // The sample with Models/BoxTextured.glb and Prefabs/Box.prefab made from it (its mesh caches in Library).
+    bool boxProject(const fs::path& to, std::string& error)
+    {
+        if (!testsupport::copyShowcase(to, NORVA_TEST_SOURCE_DIR, [](GX::SScene&) { return true; }))
+            return error = "the sample cannot be copied", false;
+        fs::create_directories(to / "Assets" / "Models");
+        fs::create_directories(to / "Assets" / "Prefabs");
+        fs::create_directories(to / "Library");
+        fs::copy_file(boxModel, to / "Assets" / "Models" / "BoxTextured.glb");
+        GX::Engine& engine = *GX::Engine::getSingleton();
+        const std::string assets = engine.assetsPath, library = engine.libraryPath, builtin = engine.builtinResourcesPath;
+        engine.assetsPath = (to / "Assets").string() + "/";
+        engine.libraryPath = (to / "Library").string() + "/";
+        // The model's materials get the standard shader from the built-in resources.
+        engine.builtinResourcesPath = std::string(NORVA_TEST_SOURCE_DIR) + "/BuiltinResources/";
+        GX::GameObject* box = GX::instantiateModel(engine.assetsPath, "Models/BoxTextured.glb");
+        const bool saved = box && GX::Scene::savePrefab(engine.assetsPath, "Prefabs/Box.prefab", box);
+        engine.clear();
+        engine.assetsPath = assets;
+        engine.libraryPath = library;
+        engine.builtinResourcesPath = builtin;
+        if (!saved)
+            error = "the prefab cannot be made";
+        return saved;
+    }
+
+    GX::SScene readPrefab(const fs::path& file)
+    {
+        GX::SScene scene;
+        std::ifstream in(file, std::ios::binary);
+        GX::BinarySerializer().deserialize(in, &scene, "Prefab");
+        return scene;
+    }
+
+    std::string windowsOf(const UiSnapshot& ui)
+    {
+        std::string text;
+        for (const auto& [name, rect] : ui.windows)
+            text += name + " " + std::to_string(rect.x) + "," + std::to_string(rect.y) + " " +
+                    std::to_string(rect.width) + "x" + std::to_string(rect.height) + "\n";
+        return text;
+    }
+
+    // The window (Dear ImGui keeps the name it was made with) and its title as it is now.
+    const std::string prefabWindow = "Prefab: Prefabs/Box.prefab###PrefabEditor";
+    const std::string dirtyTitle = "Prefab: Prefabs/Box.prefab *###PrefabEditor";
+    bool titled(const UiSnapshot& s, const std::string& title) { return s.value("prefabEditorTitle") == title; }
+}
+
+TEST(PrefabEditorThroughX, EditPrefabOpensADockedWindowWhoseGizmoMovesTheBoxAndCtrlSWritesIt)
+{
+    if (!fs::exists(boxModel))
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    const fs::path source = fs::temp_directory_path() / ("norva-prefab-x-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(boxProject(source, error)) << error;
+    const GX::SScene made = readPrefab(source / "Assets" / "Prefabs" / "Box.prefab");
+    ASSERT_FALSE(made.gameObjects.empty());
+    const float startX = made.gameObjects[0].position.getValue().x;
+    const float startZ = made.gameObjects[0].position.getValue().z;
+
+    testsupport::InspectorSession editor;
+    if (!editor.openOn(source))
+    {
+        fs::remove_all(source);
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    fs::remove_all(source);
+    const fs::path project = editor.projectFolder();
+
+    // The prefab picked in the asset browser: the model inspector's outline with "Edit prefab".
+    editor.click(editor.ui().item("Assets/folder/Prefabs").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Prefabs/Box.prefab").valid(); }));
+    editor.click(editor.ui().item("Assets/item/Prefabs/Box.prefab").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Edit prefab").valid(); }))
+        << windowsOf(editor.ui());
+    const ScreenRect sceneBefore = editor.ui().window("Scene");
+    editor.click(editor.ui().item("Inspector/Edit prefab").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window(prefabWindow).valid(); }))
+        << windowsOf(editor.ui());
+    UiSnapshot ui = editor.waitFrames(3);
+    editor.screenshotNamed("prefab-1-opened");
+    // The preview looks along +x at first: the z arrow runs across the image.
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Prefab/z arrow").valid(); }))
+        << "the gizmo is drawn over the preview";
+    ui = editor.waitFrames(2);
+    // A tab of the scene view's leaf: the same place, the scene view hidden behind it.
+    const ScreenRect window = ui.window(prefabWindow);
+    EXPECT_NEAR(window.x, sceneBefore.x, 2);
+    EXPECT_NEAR(window.y, sceneBefore.y, 2);
+    EXPECT_NEAR(window.width, sceneBefore.width, 2);
+    EXPECT_FALSE(ui.window("Scene").valid());
+
+    // The gizmo's z arrow dragged along itself: the box moves, the title gets its mark.
+    const ScreenRect grip = ui.item("Prefab/z arrow");
+    editor.drag(grip.centre(), ImVec2(grip.centre().x + 80.0f, grip.centre().y), 8);
+    editor.waitFrames(3);
+    editor.screenshotNamed("prefab-2-moved");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return titled(s, dirtyTitle); })) << windowsOf(editor.ui());
+
+    // Ctrl+Z takes the move back (clean again), Ctrl+Y brings it back, Ctrl+S writes it.
+    const ImVec2 inside(float(window.x + window.width / 2), float(window.y + 60));
+    editor.moveTo(inside);
+    editor.key("ctrl+z");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return titled(s, prefabWindow); })) << "undone";
+    editor.key("ctrl+y");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return titled(s, dirtyTitle); })) << "redone";
+    editor.key("ctrl+s");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return titled(s, prefabWindow); })) << "saved";
+    const GX::SScene saved = readPrefab(project / "Assets" / "Prefabs" / "Box.prefab");
+    ASSERT_EQ(saved.gameObjects.size(), made.gameObjects.size());
+    EXPECT_GT(std::abs(saved.gameObjects[0].position.getValue().z - startZ), 0.05f) << "the saved box moved along z";
+    EXPECT_NEAR(saved.gameObjects[0].position.getValue().x, startX, 1e-3f);
+    editor.screenshotNamed("prefab-3-saved");
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
