@@ -1,6 +1,7 @@
 // Saving a prefab draft of 1 000 objects (a root with 999 children, each with
 // a light) against GX::Scene::save of the same objects, both synced to the
-// disk; and the draft's snapshot, a full serialisation in memory.
+// disk; the draft's snapshot, a full serialisation in memory; the prefab
+// window's frame with the hierarchy open (thread CPU) and a preview rebuild.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <memory>
 #include <optional>
 
+#include "BenchTiming.h"
 #include "Components/Transform.h"
+#include "EditorUiHarness.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Prefabs/PrefabDraft.h"
@@ -111,4 +114,50 @@ namespace
         state.counters["snapshots"] = double(p.draft->history.size());
     }
     BENCHMARK(BM_TakeSnapshot)->Unit(benchmark::kMillisecond);
+
+    void BM_WindowFrame(benchmark::State& state)
+    {
+        Project& p = project();
+        if (!p.draft)
+        {
+            state.SkipWithError("the prefab did not open");
+            return;
+        }
+        NorvaEditorTest::UiHarness ui(1600, 1000);
+        const NorvaEditorTest::Draw draw = [] { GX::PrefabEditorWindow::update(); };
+        // Rows open by default: the root with its 999 children.
+        ui.frames(3, draw);
+        std::size_t drawnRows = 0;
+        for (const GX::Draft::RowRect& row : p.draft->rowRects)
+            drawnRows += row.maxY > row.minY;
+        if (drawnRows < 10)
+        {
+            state.SkipWithError("the hierarchy did not open");
+            return;
+        }
+        for (auto _ : state)
+        {
+            const double start = NorvaBench::threadCpuSeconds();
+            ui.frame(draw);
+            state.SetIterationTime(NorvaBench::threadCpuSeconds() - start);
+        }
+        state.counters["rows_drawn"] = double(drawnRows);
+    }
+    BENCHMARK(BM_WindowFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+
+    void BM_PreviewRebuild(benchmark::State& state)
+    {
+        Project& p = project();
+        if (!p.draft)
+        {
+            state.SkipWithError("the prefab did not open");
+            return;
+        }
+        for (auto _ : state)
+        {
+            p.draft->previewDirty = true;
+            p.draft->buildPreview();
+        }
+    }
+    BENCHMARK(BM_PreviewRebuild)->Unit(benchmark::kMillisecond);
 }
