@@ -24,7 +24,7 @@ PACKAGES=(
   # scripting
   mono-devel libmono-2.0-dev mono-mcs mono-xbuild
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool
+  libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool x11-utils
   # fonts dropped on texts in the inspector tests
   fonts-freefont-otf
   # audio test clips and real sound data

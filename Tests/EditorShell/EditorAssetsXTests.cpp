@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+
+#include <platform/Process.h>
 
 #include <FreeImage.h>
 
@@ -60,6 +63,52 @@ namespace
 
     bool reddish(const ImVec4& c) { return c.x > 0.8f && c.y < 0.25f && c.z < 0.25f; }
     bool bluish(const ImVec4& c) { return c.z > 0.8f && c.x < 0.25f && c.y < 0.25f; }
+    bool greenish(const ImVec4& c) { return c.y > 0.8f && c.x < 0.25f && c.z < 0.25f; }
+    bool yellowish(const ImVec4& c) { return c.x > 0.8f && c.y > 0.8f && c.z < 0.25f; }
+
+    // A 64 x 64 image: the top half one colour, the bottom half another.
+    void writeHalves(const fs::path& file, RGBQUAD top, RGBQUAD bottom)
+    {
+        FIBITMAP* image = FreeImage_Allocate(64, 64, 24);
+        for (int line = 0; line < 64; ++line)
+        {
+            BYTE* bits = FreeImage_GetScanLine(image, line);
+            const RGBQUAD& c = line < 32 ? bottom : top;  // the first scan line is the bottom row
+            for (int x = 0; x < 64; ++x)
+            {
+                bits[x * 3 + FI_RGBA_RED] = c.rgbRed;
+                bits[x * 3 + FI_RGBA_GREEN] = c.rgbGreen;
+                bits[x * 3 + FI_RGBA_BLUE] = c.rgbBlue;
+            }
+        }
+        FreeImage_Save(FIF_PNG, image, file.c_str(), 0);
+        FreeImage_Unload(image);
+    }
+
+    // A session that can give the focus to another program's window and take it back.
+    class FocusSession : public EditorSession
+    {
+    public:
+        ~FocusSession() override
+        {
+            if (other.running())
+                other.kill();
+        }
+        // Opens a small window of another program (xmessage) and gives it the focus.
+        bool focusAway()
+        {
+            platform::ProcessOptions options;
+            options.environment = {"DISPLAY=" + display()};
+            if (!other.running() && !other.start("/usr/bin/xmessage", {"-geometry", "+0+0", "another program"}, options))
+                return false;
+            return xdotool({"search", "--sync", "--name", "^xmessage$", "windowfocus", "--sync", "%1"});
+        }
+        // Gives the focus back to the Editor's window.
+        bool focusEditor() { return xdotool({"search", "--name", "^Norva Engine", "windowfocus", "--sync", "%1"}); }
+
+    private:
+        platform::Process other;
+    };
 }
 
 TEST(EditorAssetsThroughX, FolderTreeThumbnailGridAndADragOntoAFolderThatMovesTheFile)
@@ -101,5 +150,55 @@ TEST(EditorAssetsThroughX, FolderTreeThumbnailGridAndADragOntoAFolderThatMovesTh
     EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.item("Assets/item/Textures/halves.png").valid(); }))
         << "the listing follows the disk: " << items(editor.ui());
     editor.screenshotNamed("x-assets-moved");
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
+
+TEST(EditorAssetsThroughX, ATextureRewrittenWhileTheEditorIsAwayShowsItsNewThumbnailWhenItGetsTheFocusBack)
+{
+    if (!fs::exists("/usr/bin/xmessage"))
+        GTEST_SKIP() << "xmessage (x11-utils) is not installed";
+    const fs::path source = makeProject();
+    FocusSession editor;
+    if (!editor.open(NORVA_EDITOR_PROGRAM, source))
+    {
+        fs::remove_all(source);
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    fs::remove_all(source);
+    editor.click(editor.waitFrames(3).item("Assets/folder/Textures").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Textures/halves.png").valid(); }))
+        << items(editor.ui());
+    // Picked: the texture inspector loads it.
+    editor.click(editor.ui().item("Assets/item/Textures/halves.png").centre());
+    UiSnapshot ui = editor.waitFrames(4);
+    ScreenRect item = ui.item("Assets/item/Textures/halves.png");
+    const int iconX = item.x + std::min(item.width, 48) / 2;
+    NorvaEditorTest::Image shot = editor.screenshotNamed("x-assets-focus-before");
+    ASSERT_TRUE(reddish(shot.at(iconX, item.y + 6))) << "red on top before";
+
+    // Another program has the focus while the image is written again: green above yellow.
+    ASSERT_TRUE(editor.focusAway());
+    editor.waitFrames(3);
+    writeHalves(editor.projectFolder() / "Assets" / "Textures" / "halves.png", RGBQUAD{0, 255, 0, 0},
+                RGBQUAD{0, 255, 255, 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    shot = editor.screenshot();
+    EXPECT_TRUE(reddish(shot.at(iconX, item.y + 6))) << "nothing reloads while the Editor is away";
+
+    ASSERT_TRUE(editor.focusEditor());
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) {
+        const ScreenRect now = s.item("Assets/item/Textures/halves.png");
+        if (!now.valid())
+            return false;
+        const NorvaEditorTest::Image after = editor.screenshot();
+        return greenish(after.at(now.x + std::min(now.width, 48) / 2, now.y + 6));
+    })) << "the thumbnail is made again from the new image";
+    ui = editor.waitFrames(2);
+    item = ui.item("Assets/item/Textures/halves.png");
+    shot = editor.screenshotNamed("x-assets-focus-after");
+    EXPECT_TRUE(greenish(shot.at(iconX, item.y + 6))) << "green on top after";
+    EXPECT_TRUE(yellowish(shot.at(iconX, item.y + 42))) << "yellow below";
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }
