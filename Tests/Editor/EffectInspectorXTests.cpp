@@ -56,7 +56,7 @@ namespace
             GX::SGameObject lake;
             lake.name = "Lake";
             lake.uniqueName = "Lake-x-test";
-            lake.position = GX::SVector3(cube + glm::vec3(0.0f, -1.0f, 0.0f));
+            lake.position = GX::SVector3(glm::vec3(cube.x, 0.05f, cube.z - 4.0f));
             GX::SWater water;
             water.index = 1;
             water.size = 40;
