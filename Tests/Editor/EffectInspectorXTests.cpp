@@ -158,6 +158,38 @@ TEST(EffectInspectorsThroughX, ASplineShowsItsCurveAndIconsAClickedIconTurnsGree
     for (const char* row : {"Water", "Size", "Reflections", "Reflect skybox", "Reflect objects",
                             "Reflections distance", "Reflections quality", "Water settings"})
         EXPECT_TRUE(ui.item(std::string("Inspector/") + row).valid()) << row;
-    editor.screenshotNamed("inspector-water");
+    const testsupport::ScreenRect lake = ui.item("Scene/object/Lake");
+    ASSERT_TRUE(lake.valid());
+    const testsupport::ScreenRect surface = around(lake.centre(), 120, 60);
+    const NorvaEditorTest::Image before = editor.screenshotNamed("inspector-water");
+
+    // A uniform typed into "Water settings" (Transparency 0) changes the picture; no material file is written.
+    const auto materialFiles = [&] {
+        int count = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(editor.projectFolder() / "Assets"))
+            count += entry.path().extension() == ".material" ? 1 : 0;
+        return count;
+    };
+    const int files = materialFiles();
+    const testsupport::ScreenRect transparency = ui.item("Inspector/Transparency");
+    ASSERT_TRUE(transparency.valid());
+    editor.ctrlClick(ImVec2(float(transparency.x + transparency.width) + 60.0f, transparency.centre().y));
+    editor.key("ctrl+a");
+    editor.type("0");
+    editor.key("Return");
+    ui = editor.waitFrames(6);
+    const NorvaEditorTest::Image after = editor.screenshotNamed("inspector-water-opaque");
+    int changed = 0;
+    for (int y = surface.y; y < surface.y + surface.height; ++y)
+        for (int x = surface.x; x < surface.x + surface.width; ++x)
+        {
+            const std::size_t i = (std::size_t(y) * before.width + std::size_t(x)) * 4;
+            int most = 0;
+            for (std::size_t c = 0; c < 3; ++c)
+                most = std::max(most, std::abs(int(after.rgba[i + c]) - int(before.rgba[i + c])));
+            changed += most > 20 ? 1 : 0;
+        }
+    EXPECT_GT(changed, 2000) << "the surface looks different";
+    EXPECT_EQ(materialFiles(), files);
     editor.stopProgram();
 }
