@@ -23,6 +23,13 @@ namespace testsupport
             return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
                    waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
         }
+        // Ctrl and a click in the row's value column (right of the reported label cell): the number field
+        // there opens for typing.
+        void openField(const std::string& row, float offset = 60.0f)
+        {
+            const ScreenRect r = ui().item("Inspector/" + row);
+            ctrlClick(ImVec2(float(r.x + r.width) + offset, r.centre().y));
+        }
         // Selects the hierarchy row and waits until the inspector shows the row `shown`.
         bool select(const std::string& object, const std::string& shown)
         {

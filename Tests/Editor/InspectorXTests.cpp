@@ -21,18 +21,7 @@ using testsupport::UiSnapshot;
 
 namespace
 {
-    // Inspector sessions that also open number fields for typing.
-    class InspectorSession : public testsupport::InspectorSession
-    {
-    public:
-        // Ctrl and a click in the row's value column (right of the reported label cell): the number field
-        // opens for typing.
-        void openField(const std::string& row)
-        {
-            const testsupport::ScreenRect r = ui().item("Inspector/" + row);
-            ctrlClick(ImVec2(float(r.x + r.width) + 60.0f, r.centre().y));
-        }
-    };
+    using testsupport::InspectorSession;
 
     bool skipWithoutX(const EditorSession& editor)
     {
