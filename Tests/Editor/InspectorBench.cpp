@@ -3,7 +3,8 @@
 // edit over the lights and its undo, and a script field edit over the
 // scripts beside the same getField + setField calls made directly; and over
 // 1 000 vehicles of four wheels, the frame with every wheel expanded and a
-// wheel edit; over 1 000 animations and 1 000 audio sources, the frame.
+// wheel edit; over 1 000 animations and 1 000 audio sources, the frame; over 1 000 mesh renderers sharing
+// one material list, the frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,11 +20,17 @@
 #include "Inspectors/CameraEditor.h"
 #include "Inspectors/InspectorWindow.h"
 #include "Inspectors/LightEditor.h"
+#include "Inspectors/MeshRendererEditor.h"
+#include "BenchBackend.h"
+#include "Effects/FakeShaderCompile.h"
 #include "Inspectors/MonoScriptEditor.h"
 #include "Inspectors/VehicleEditor.h"
 #include "Physics/Vehicle.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
+#include "Renderer/MeshRenderer.h"
+#include "Assets/Material.h"
+#include "Assets/Shader.h"
 #include "Scripting/MonoScript.h"
 #include "Settings/EditorSettings.h"
 #include "Shell/MainWindow.h"
@@ -214,6 +221,49 @@ namespace
         }
     }
 
+    // A material shader of eleven parameters whose stand-in variants use them all (no compiler run, the
+    // recording back end).
+    GX::Material* benchMaterial()
+    {
+        if (!testsupport::startBenchBackend())
+            return nullptr;
+        GX::Material::compileShader = effecttest::fakeCompile;
+        GX::Shader* shader = GX::Shader::create("memory/", "Bench.shader");
+        shader->loadFromSource(
+            "name \"Bench/Lit\"\nrender_mode deferred\nparams\n{\n    color Color vColor 1 1 1 1\n"
+            "    sampler2D Albedo albedoMap\n    float Metallic metallicVal 0 : 0 1\n    float Roughness roughnessVal 0.5\n"
+            "    float Specular specularVal 1\n    float Emission emissionVal 0\n    vec2 Tiling uvTiling 1 1\n"
+            "    vec2 Offset uvOffset 0 0\n    int Count countVal 1 : 0 8\n    vec3 Axis axisVal 0 1 0\n"
+            "    bool Flag flagVal 0\n}\npass\n{\n    vertex\n    {\n    }\n    fragment\n    {\n    }\n}\n");
+        GX::Material* material = GX::Material::create("memory/", "Bench.material");
+        material->setShader(shader);
+        material->load();
+        return material;
+    }
+
+    // The object inspector over 1 000 mesh renderers sharing one material list: the renderer rows, the slot
+    // and the embedded material inspector.
+    void meshRendererInspectorFrame(benchmark::State& state)
+    {
+        objectInspectorFrame(state, 1, [](const auto& show) {
+            GX::Engine::getSingleton()->isRuntime = false;
+            GX::Material* material = benchMaterial();
+            if (!material)
+                return show({});
+            std::vector<GX::GameObject*> objects;
+            for (int i = 0; i < objectCount; ++i)
+            {
+                GX::GameObject* object = GX::Engine::getSingleton()->createGameObject();
+                auto* renderer = new GX::MeshRenderer();
+                object->addComponent(renderer);
+                renderer->setSharedMaterials({material, material});
+                objects.push_back(object);
+            }
+            show(objects);
+            GX::Engine::getSingleton()->clear();
+        });
+    }
+
     // The same engine calls without the inspector: each script's field read, then the new value written.
     void scriptFieldDirect(benchmark::State& state)
     {
@@ -290,6 +340,7 @@ BENCHMARK(inspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(animationInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(audioSourceInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(vehicleInspectorFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(meshRendererInspectorFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(intensityEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(wheelRadiusEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(intensityUndo)->Unit(benchmark::kMicrosecond);
