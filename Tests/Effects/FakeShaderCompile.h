@@ -63,6 +63,10 @@ namespace effecttest
             {
                 GX::ShaderParameter u;
                 u.uniformName = p.uniformName;
+                u.label = p.label;
+                u.minimum = p.minimum;
+                u.maximum = p.maximum;
+                u.hidden = p.hidden;
                 u.type = p.type;
                 u.isDefine = p.isDefine;
                 u.nameHash = GX::Hash::fnv1a(p.uniformName);
