@@ -14,7 +14,7 @@
 #include <imgui.h>
 
 #include "Assets/Asset.h"
-#include "BenchTiming.h"
+#include "PreviewBench.h"
 #include "Core/Engine.h"
 #include "GpuTestSetup.h"
 #include "Import/ModelImporter.h"
@@ -128,15 +128,7 @@ namespace
             GX::Model3DEditor editor;
             editor.init({"Models/engine.glb"});
             double seconds = 0.0;
-            GX::Renderer::setUICallback([&] {
-                ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
-                ImGui::SetNextWindowSize(ImVec2(300.0f, 320.0f));
-                ImGui::Begin("Preview", nullptr, ImGuiWindowFlags_NoDecoration);
-                const double start = NorvaBench::threadCpuSeconds();
-                editor.onUpdatePreview();
-                seconds = NorvaBench::threadCpuSeconds() - start;
-                ImGui::End();
-            });
+            NorvaBench::timePreviewInWindow([&] { editor.onUpdatePreview(); }, seconds);
             for (int frame = 0; frame < 3; ++frame)
                 GX::Renderer::renderFrame();
             for (auto _ : state)
