@@ -245,7 +245,7 @@ namespace
     // and the embedded material inspector.
     void meshRendererInspectorFrame(benchmark::State& state)
     {
-        objectInspectorFrame(state, 1, [](const auto& show) {
+        NorvaBench::objectInspectorFrame(state, 1, [](const auto& show) {
             GX::Engine::getSingleton()->isRuntime = false;
             GX::Material* material = benchMaterial();
             if (!material)
