@@ -1,5 +1,7 @@
 #include "Inspectors/CubemapEditor.h"
 
+#include "Inspectors/PreviewPasses.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <gfx/imgui_impl_gfx.h>
 #include <imgui.h>
@@ -185,7 +187,8 @@ namespace GX
         const glm::mat4 view = glm::lookAtRH(cameraPosition, cameraPosition + glm::vec3(1.0f, 0.0f, 0.0f),
                                              glm::vec3(0.0f, 1.0f, 0.0f));
         const glm::mat4 projection = perspectiveMatrix(60.0f, float(tw) / float(th), 0.01f, 1000.0f);
-        if (previewTarget->isValid())
+        // The view taken by a game camera in play mode: the image stays as last drawn.
+        if (previewTarget->isValid() && !PreviewPasses::viewsTakenByGameCameras(previewView, 1))
         {
             gfx::setViewClear(previewView, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x000000FF, 1.0f, 0);
             gfx::setViewRect(previewView, 0, 0, tw, th);

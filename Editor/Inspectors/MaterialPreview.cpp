@@ -157,7 +157,9 @@ namespace GX
         const glm::mat4 projection = perspectiveMatrix(60.0f, float(tw) / float(th), nearClip, farClip);
         const bool deferred = previewIsDeferred() && gfx::isValid(gbufferFrameBuffer);
 
-        if (previewMesh && previewTarget->isValid())
+        // Views taken by a game camera in play mode: the image stays as last drawn.
+        const bool viewsFree = !PreviewPasses::viewsTakenByGameCameras(previewSphereView, 3);
+        if (previewMesh && previewTarget->isValid() && viewsFree)
         {
             prepareView(previewSphereView, deferred ? gbufferFrameBuffer : previewTarget->frameBuffer, tw, th, &view,
                         projection);

@@ -309,68 +309,72 @@ namespace GX
         // 5 to 9. The four views.
         const glm::mat4 projection = perspectiveMatrix(60.0f, float(tw) / float(th), nearPlane, 100.0f * radius);
         const gfx::ViewId first = embedded ? embeddedViews : inspectorViews;
-        const gfx::ViewId geometryView = first;
-        const gfx::ViewId lightView = first + 1;
-        const gfx::ViewId combineView = first + 2;
-        const gfx::ViewId forwardView = first + 3;
-        const glm::mat4 quad = screenQuadProjection();
-        PreviewPasses::prepareView(geometryView, gbufferFrameBuffer, tw, th, &view, projection);
-        PreviewPasses::prepareView(lightView, lightFrameBuffer, tw, th, nullptr, quad);
-        PreviewPasses::prepareView(combineView, previewTarget->frameBuffer, tw, th, nullptr, quad);
-        PreviewPasses::prepareView(forwardView, previewTarget->frameBuffer, tw, th, &view, projection, false);
-
-        const glm::vec4 screen(float(tw), float(th), 1.0f + 1.0f / float(tw), 1.0f + 1.0f / float(th));
-        const glm::vec3 eye = cameraPosition;
-        for (const PreviewEntry& entry : previewEntries)
+        // Views taken by a game camera in play mode: the image stays as last drawn.
+        if (!PreviewPasses::viewsTakenByGameCameras(first, 4))
         {
-            const glm::mat4 model = previewModel * entry.world;
-            const auto perDraw = [model, eye, screen] {
-                ForwardPasses::setPreviewUniforms();
-                const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-                gfx::setUniform(Renderer::getUniform("u_normalMatrix"), &normalMatrix[0][0]);
-                PassUniforms::setVec4("u_skinned", glm::vec4(0.0f));
-                PassUniforms::setMat4("u_invModel", glm::inverse(model));
-                PassUniforms::setVec4("u_hasLightMap", glm::vec4(0.0f));
-                MaterialEditor::setPreviewLightUniforms();
-                PassUniforms::setVec4("u_camPos", glm::vec4(eye, 0.0f));
-                PassUniforms::setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-                PassUniforms::setVec4("u_clipPlane", clipPlane);
-                PassUniforms::setVec4("u_screenParams", screen);
-            };
-            Primitives::drawMeshWithMaterials(model, entry.mesh->subMeshes, entry.materials, geometryView,
-                                              RenderPath::Deferred, perDraw, lodLevel - 1);
-            Primitives::drawMeshWithMaterials(model, entry.mesh->subMeshes, entry.materials, forwardView,
-                                              RenderPath::Forward, perDraw, lodLevel - 1);
-        }
+            const gfx::ViewId geometryView = first;
+            const gfx::ViewId lightView = first + 1;
+            const gfx::ViewId combineView = first + 2;
+            const gfx::ViewId forwardView = first + 3;
+            const glm::mat4 quad = screenQuadProjection();
+            PreviewPasses::prepareView(geometryView, gbufferFrameBuffer, tw, th, &view, projection);
+            PreviewPasses::prepareView(lightView, lightFrameBuffer, tw, th, nullptr, quad);
+            PreviewPasses::prepareView(combineView, previewTarget->frameBuffer, tw, th, nullptr, quad);
+            PreviewPasses::prepareView(forwardView, previewTarget->frameBuffer, tw, th, &view, projection, false);
 
-        using PassUniforms::bindTexture;
-        using PassUniforms::setVec4;
-        ForwardPasses::setPreviewUniforms();
-        PreviewPasses::bindLightPassInputs(gbufferTextures);
-        PassUniforms::setMat4("u_invVP", glm::inverse(projection * view));
-        MaterialEditor::setPreviewLightUniforms();
-        setVec4("u_lightIntensity", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
-        setVec4("u_camPos", glm::vec4(eye, 0.0f));
-        setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
-        setVec4("u_clipPlane", clipPlane);
-        if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.deferredLight))
-        {
-            gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
-            gfx::submit(lightView, Renderer::programs.deferredLight, 0, GFX_DISCARD_ALL);
-        }
+            const glm::vec4 screen(float(tw), float(th), 1.0f + 1.0f / float(tw), 1.0f + 1.0f / float(th));
+            const glm::vec3 eye = cameraPosition;
+            for (const PreviewEntry& entry : previewEntries)
+            {
+                const glm::mat4 model = previewModel * entry.world;
+                const auto perDraw = [model, eye, screen] {
+                    ForwardPasses::setPreviewUniforms();
+                    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+                    gfx::setUniform(Renderer::getUniform("u_normalMatrix"), &normalMatrix[0][0]);
+                    PassUniforms::setVec4("u_skinned", glm::vec4(0.0f));
+                    PassUniforms::setMat4("u_invModel", glm::inverse(model));
+                    PassUniforms::setVec4("u_hasLightMap", glm::vec4(0.0f));
+                    MaterialEditor::setPreviewLightUniforms();
+                    PassUniforms::setVec4("u_camPos", glm::vec4(eye, 0.0f));
+                    PassUniforms::setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+                    PassUniforms::setVec4("u_clipPlane", clipPlane);
+                    PassUniforms::setVec4("u_screenParams", screen);
+                };
+                Primitives::drawMeshWithMaterials(model, entry.mesh->subMeshes, entry.materials, geometryView,
+                                                  RenderPath::Deferred, perDraw, lodLevel - 1);
+                Primitives::drawMeshWithMaterials(model, entry.mesh->subMeshes, entry.materials, forwardView,
+                                                  RenderPath::Forward, perDraw, lodLevel - 1);
+            }
 
-        ForwardPasses::setPreviewUniforms();
-        setVec4("u_ambientColor", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f));
-        bindTexture(0, "u_albedoMap", gbufferTextures[0]);
-        bindTexture(1, "u_depthMap", gbufferTextures[4]);
-        bindTexture(2, "u_lightBuffer", lightTexture);
-        bindTexture(3, "u_lightMap", gbufferTextures[3]);
-        bindTexture(4, "u_normalMap", gbufferTextures[1]);
-        bindTexture(5, "u_mraMap", gbufferTextures[2]);
-        if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.combine))
-        {
-            gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z);
-            gfx::submit(combineView, Renderer::programs.combine, 0, GFX_DISCARD_ALL);
+            using PassUniforms::bindTexture;
+            using PassUniforms::setVec4;
+            ForwardPasses::setPreviewUniforms();
+            PreviewPasses::bindLightPassInputs(gbufferTextures);
+            PassUniforms::setMat4("u_invVP", glm::inverse(projection * view));
+            MaterialEditor::setPreviewLightUniforms();
+            setVec4("u_lightIntensity", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+            setVec4("u_camPos", glm::vec4(eye, 0.0f));
+            setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
+            setVec4("u_clipPlane", clipPlane);
+            if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.deferredLight))
+            {
+                gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
+                gfx::submit(lightView, Renderer::programs.deferredLight, 0, GFX_DISCARD_ALL);
+            }
+
+            ForwardPasses::setPreviewUniforms();
+            setVec4("u_ambientColor", glm::vec4(0.6f, 0.6f, 0.6f, 1.0f));
+            bindTexture(0, "u_albedoMap", gbufferTextures[0]);
+            bindTexture(1, "u_depthMap", gbufferTextures[4]);
+            bindTexture(2, "u_lightBuffer", lightTexture);
+            bindTexture(3, "u_lightMap", gbufferTextures[3]);
+            bindTexture(4, "u_normalMap", gbufferTextures[1]);
+            bindTexture(5, "u_mraMap", gbufferTextures[2]);
+            if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.combine))
+            {
+                gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z);
+                gfx::submit(combineView, Renderer::programs.combine, 0, GFX_DISCARD_ALL);
+            }
         }
 
         // 10. The image.

@@ -8,8 +8,10 @@
 #include <glm/glm.hpp>
 #include <gfx/gfx.h>
 
+#include "Core/Engine.h"
 #include "Renderer/PassUniforms.h"
 #include "Renderer/RenderTexture.h"
+#include "Renderer/Renderer.h"
 
 namespace GX::PreviewPasses
 {
@@ -38,6 +40,28 @@ namespace GX::PreviewPasses
         if (gfx::isValid(handle))
             gfx::destroy(handle);
         handle = gfx::FrameBufferHandle{};
+    }
+
+    // Whether the views first .. first + count - 1 belong to a game camera's block this frame: in play mode every
+    // rendering game camera takes the next block of the view plan, so a second one covers the previews' views
+    // (which then keep their last image).
+    inline bool viewsTakenByGameCameras(gfx::ViewId first, int count)
+    {
+        const Engine* engine = Engine::getSingleton();
+        if (!engine || !engine->isRuntime)
+            return false;
+        int block = 0;
+        for (const RenderCamera* camera : Renderer::cameras)
+        {
+            if (!camera || camera->isEditorCamera() || !camera->isAutoRender())
+                continue;
+            const int begin = block * Renderer::viewsPerCamera;
+            const int end = begin + Renderer::viewsPerCamera;
+            if (int(first) < end && int(first) + count > begin)
+                return true;
+            ++block;
+        }
+        return false;
     }
 
     // Whether the target is drawn with its rows flipped: it lies the other way up on a layer whose texture

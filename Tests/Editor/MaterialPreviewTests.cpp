@@ -13,6 +13,7 @@
 #include <gfx/Recording.h>
 
 #include "Assets/Material.h"
+#include "Core/Engine.h"
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 #include "Inspectors/MaterialEditor.h"
@@ -228,4 +229,38 @@ TEST_F(MaterialPreview, TenPixelsRightInADragTurnTheSphereMinusTenDegreesAboutWo
     current()->updateEditor();
     drawn();
     EXPECT_LT(largestDifference(editor->previewModel, expected), 1e-4f);
+}
+
+namespace
+{
+    // A game camera as the renderer lists it, drawing nothing itself.
+    struct GameCamera : GX::RenderCamera
+    {
+        int getDepth() const override { return 0; }
+        bool isAutoRender() const override { return true; }
+        bool isEditorCamera() const override { return false; }
+        bool isActiveCamera() const override { return true; }
+        void renderFrame(int) override {}
+    };
+}
+
+TEST_F(MaterialPreview, InPlayASecondGameCamerasBlockCoversThePreviewViewsAndTheImageStaysAsItWas)
+{
+    GX::MaterialEditor* editor = preview(material("Shaders/Forward.shader"));
+    drawn();
+    GameCamera first, second;
+    const std::vector<GX::RenderCamera*> savedCameras = GX::Renderer::cameras;
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    const bool savedRuntime = engine.isRuntime;
+    engine.isRuntime = true;
+    GX::Renderer::cameras = {&first};
+    EXPECT_GT(drawsOn(drawn(), 307), 0) << "one game camera uses views 0 to 303";
+    GX::Renderer::cameras = {&first, &second};
+    const auto& covered = drawn();
+    EXPECT_EQ(drawsOn(covered, 307), 0) << "the second camera's block is 304 to 607";
+    EXPECT_NE(editor->previewTarget, nullptr) << "the last image stays";
+    engine.isRuntime = false;
+    EXPECT_GT(drawsOn(drawn(), 307), 0) << "outside play the Editor's cameras use other views";
+    engine.isRuntime = savedRuntime;
+    GX::Renderer::cameras = savedCameras;
 }
