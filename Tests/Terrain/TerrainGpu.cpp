@@ -355,3 +355,38 @@ TEST_F(TerrainGpu, WaterShaderDrawsASurface)
     EXPECT_GT(centre.x + centre.y + centre.z, 15.0f);
     EXPECT_FALSE(centre.x > 150.0f && centre.z > 150.0f && centre.y < 60.0f);
 }
+
+TEST_F(TerrainGpu, ATerrainRaisedAfterItsFirstFrameIsStillDrawn)
+{
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::GameObject* ground = engine->createGameObject();
+    auto* terrain = new GX::Terrain();
+    ground->addComponent(terrain);
+    terrain->setSize(16);
+    terrain->setWorldSize(16);
+    GX::GameObject* sun = engine->createGameObject();
+    auto* light = new GX::Light();
+    sun->addComponent(light);
+    light->setType(2);
+    light->intensity = 1.5f;
+    sun->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
+    GX::GameObject* eye = engine->createGameObject();
+    camera = new GX::Camera();
+    eye->addComponent(camera);
+    eye->getTransform()->setPosition(glm::vec3(0, 12, 0));
+    eye->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
+    camera->clearColor = glm::vec4(0, 0, 0, 1);
+    camera->clearFlags = GX::ClearFlags::SolidColor;
+    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    const glm::vec3 before = colorAt(glm::vec3(-5.5f, 0, 4.5f));
+    EXPECT_GT(glm::length(before), 40.0f) << "the flat terrain is drawn";
+    // A bump in the middle, as a brush stroke makes it after the terrain was drawn once.
+    for (float x = -1.0f; x <= 1.0f; x += 1.0f)
+        for (float z = -1.0f; z <= 1.0f; z += 1.0f)
+            terrain->setHeight(glm::vec3(x, 0.0f, z), 3.0f);
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    const glm::vec3 after = colorAt(glm::vec3(-5.5f, 0, 4.5f));
+    EXPECT_GT(glm::length(after), 40.0f) << "the raised terrain is still drawn away from the bump";
+}
