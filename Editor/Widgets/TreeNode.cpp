@@ -53,7 +53,7 @@ namespace GX
         }
     }
 
-    TreeNode::TreeNode(TreeView* owner) : tree(owner), id(newId()), life(std::make_shared<TreeNode*>(this)) {}
+    TreeNode::TreeNode(TreeView* owner) : tree(owner), id(newId()) {}
 
     TreeNode::~TreeNode()
     {

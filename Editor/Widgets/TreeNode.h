@@ -136,8 +136,13 @@ namespace GX
         // Shows the row button; the popup opens on the left button when the button opens it, else the right.
         void setShowButton(bool show);
 
-        // A handle that stops resolving once the node is deleted.
-        Handle handle() const { return life; }
+        // A handle that stops resolving once the node is deleted (its shared cell is made on the first request).
+        Handle handle() const
+        {
+            if (!life)
+                life = std::make_shared<TreeNode*>(const_cast<TreeNode*>(this));
+            return life;
+        }
         // The node behind the handle while it is alive and still reachable from its tree's root, else null.
         static TreeNode* resolve(const Handle& handle);
         // Whether the node is reachable from its tree's root.
@@ -150,6 +155,6 @@ namespace GX
         // Begins the row's popup by the button or context rule; true while it is open.
         bool beginPopup(const std::string& popupId);
 
-        std::shared_ptr<TreeNode*> life;
+        mutable std::shared_ptr<TreeNode*> life;
     };
 }

@@ -1,6 +1,7 @@
 #include "Widgets/TreeView.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
 
 #include <imgui.h>
@@ -772,12 +773,14 @@ namespace GX
         }
     }
 
-    void TreeView::selectNodes(std::vector<std::string> aliases, bool notify)
+    void TreeView::selectNodes(const std::vector<std::string>& aliases, bool notify)
     {
         selectedNodes.clear();
         if (!aliases.empty())
         {
-            std::unordered_map<std::string, TreeNode*> found;
+            // Keyed by views of the given texts: no alias is copied.
+            std::unordered_map<std::string_view, TreeNode*> found;
+            found.reserve(aliases.size());
             for (const std::string& alias : aliases)
                 found.emplace(alias, nullptr);
             std::size_t missing = found.size();
@@ -786,7 +789,7 @@ namespace GX
             {
                 TreeNode* node = pending.back();
                 pending.pop_back();
-                const auto it = found.find(node->alias);
+                const auto it = found.find(std::string_view(node->alias));
                 if (it != found.end() && !it->second)
                 {
                     it->second = node;

@@ -92,7 +92,7 @@ namespace GX
         // Stores the filter and rebuilds the filtered list.
         void setFilter(std::string text);
         // The selection becomes the nodes of those aliases (unknown ones skipped); their ancestors open.
-        void selectNodes(std::vector<std::string> aliases, bool notify);
+        void selectNodes(const std::vector<std::string>& aliases, bool notify);
         // Opens the node's ancestors below the root.
         void expandParents(TreeNode* node);
         // First node in pre-order from the root (root included) with the alias, or null.
