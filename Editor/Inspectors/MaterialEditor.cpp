@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 #include "Assets/Cubemap.h"
@@ -361,10 +362,21 @@ namespace GX
         }
     }
 
-    const std::vector<Shader*>& materialShaderList()
+    std::vector<Shader*> materialShaderList()
     {
-        static const std::vector<Shader*> none;
-        return assetsWindow ? assetsWindow->shaderList : none;
+        std::vector<Shader*> live;
+        if (!assetsWindow)
+            return live;
+        // The list was made at the last rescan; shaders unloaded since (all assets go when a project closes)
+        // are left out.
+        std::unordered_set<const Shader*> loaded;
+        for (const auto& entry : Asset::getLoadedAssets())
+            if (const auto* shader = dynamic_cast<const Shader*>(entry.second))
+                loaded.insert(shader);
+        for (Shader* shader : assetsWindow->shaderList)
+            if (loaded.count(shader))
+                live.push_back(shader);
+        return live;
     }
 
     MaterialEditor::MaterialEditor() { setName("MaterialEditor"); }

@@ -120,6 +120,6 @@ namespace GX
         bool previewWasDeferred = false;
     };
 
-    // The shaders of the asset browser's list (empty without a browser), in list order.
-    const std::vector<Shader*>& materialShaderList();
+    // The shaders of the asset browser's list that are still loaded (empty without a browser), in list order.
+    std::vector<Shader*> materialShaderList();
 }

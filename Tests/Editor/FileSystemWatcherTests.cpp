@@ -250,6 +250,8 @@ namespace
             all.insert(all.end(), args.begin(), args.end());
             platform::ProcessOptions options;
             options.outputFile = root.string() + "/git.log";
+            // The sanitizer build preloads its runtime into the tests; git is not built with it.
+            options.environment = {"LD_PRELOAD="};
             return platform::runProcess("/usr/bin/git", all, options).exitCode == 0;
         }
         GX::FileSystemWatcher watcher;
