@@ -42,20 +42,6 @@ namespace GX
             return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
         }
 
-        std::vector<std::string> splitAt(const std::string& text, char separator)
-        {
-            std::vector<std::string> parts;
-            std::size_t start = 0;
-            while (true)
-            {
-                const std::size_t at = text.find(separator, start);
-                parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
-                if (at == std::string::npos)
-                    return parts;
-                start = at + 1;
-            }
-        }
-
         bool validComponent(const std::string& part)
         {
             if (part.empty() || part == "." || part == "..")
@@ -173,7 +159,8 @@ namespace GX
             return false;
         if (path.find(':') != std::string::npos || path.find('\\') != std::string::npos)
             return false;
-        for (const std::string& part : splitAt(path, '/'))
+        // No "\\" is left, so the tree's splitting is at "/" only.
+        for (const std::string& part : TreeView::splitPath(path))
             if (!validComponent(part))
                 return false;
         return true;
@@ -375,7 +362,7 @@ namespace GX
                 error = "Invalid package path: " + path;
                 break;
             }
-            const std::vector<std::string> parts = splitAt(path, '/');
+            const std::vector<std::string> parts = TreeView::splitPath(path);
             const std::string& leaf = parts.back();
 
             // Check: no parent is a link, and nothing is at the target yet.

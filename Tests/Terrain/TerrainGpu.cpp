@@ -107,6 +107,32 @@ namespace
         }
 
         // Renders until the back buffer is read back into pixels.
+        // A 16-sample terrain over 16 units, lit from above by a sun and seen from 12 units straight above.
+        GX::Terrain* litTerrainSeenFromAbove()
+        {
+            GX::Engine* engine = GX::Engine::getSingleton();
+            GX::GameObject* ground = engine->createGameObject();
+            auto* terrain = new GX::Terrain();
+            ground->addComponent(terrain);
+            terrain->setSize(16);
+            terrain->setWorldSize(16);
+            GX::GameObject* sun = engine->createGameObject();
+            auto* light = new GX::Light();
+            sun->addComponent(light);
+            light->setType(2);
+            light->intensity = 1.5f;
+            sun->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
+            GX::GameObject* eye = engine->createGameObject();
+            camera = new GX::Camera();
+            eye->addComponent(camera);
+            eye->getTransform()->setPosition(glm::vec3(0, 12, 0));
+            eye->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
+            camera->clearColor = glm::vec4(0, 0, 0, 1);
+            camera->clearFlags = GX::ClearFlags::SolidColor;
+            Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+            return terrain;
+        }
+
         void captureFrame()
         {
             std::string error;
@@ -211,12 +237,7 @@ TEST_F(TerrainGpu, PaintedLayerShowsWhereItsChannelIsPainted)
     copyIn(brown, "Textures/brown.jpg");
     copyIn(cracked, "Textures/cracked.jpg");
 
-    GX::Engine* engine = GX::Engine::getSingleton();
-    GX::GameObject* ground = engine->createGameObject();
-    auto* terrain = new GX::Terrain();
-    ground->addComponent(terrain);
-    terrain->setSize(16);
-    terrain->setWorldSize(16);
+    GX::Terrain* terrain = litTerrainSeenFromAbove();
     GX::Texture* first = GX::Texture::load(project->assetsFolder, "Textures/brown.jpg");
     GX::Texture* second = GX::Texture::load(project->assetsFolder, "Textures/cracked.jpg");
     ASSERT_NE(first, nullptr);
@@ -229,22 +250,6 @@ TEST_F(TerrainGpu, PaintedLayerShowsWhereItsChannelIsPainted)
         for (int column = 0; column < 8; ++column)
             splat->pixels[(row * 16 + column) * 4 + 1] = 255;
     splat->updateTexture();
-
-    GX::GameObject* sun = engine->createGameObject();
-    auto* light = new GX::Light();
-    sun->addComponent(light);
-    light->setType(2);
-    light->intensity = 1.5f;
-    sun->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
-
-    GX::GameObject* eye = engine->createGameObject();
-    camera = new GX::Camera();
-    eye->addComponent(camera);
-    eye->getTransform()->setPosition(glm::vec3(0, 12, 0));
-    eye->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
-    camera->clearColor = glm::vec4(0, 0, 0, 1);
-    camera->clearFlags = GX::ClearFlags::SolidColor;
-    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
     ASSERT_NO_FATAL_FAILURE(captureFrame());
 
     // The two halves differ the way the two textures do: the painted half
@@ -358,26 +363,7 @@ TEST_F(TerrainGpu, WaterShaderDrawsASurface)
 
 TEST_F(TerrainGpu, ATerrainRaisedAfterItsFirstFrameIsStillDrawn)
 {
-    GX::Engine* engine = GX::Engine::getSingleton();
-    GX::GameObject* ground = engine->createGameObject();
-    auto* terrain = new GX::Terrain();
-    ground->addComponent(terrain);
-    terrain->setSize(16);
-    terrain->setWorldSize(16);
-    GX::GameObject* sun = engine->createGameObject();
-    auto* light = new GX::Light();
-    sun->addComponent(light);
-    light->setType(2);
-    light->intensity = 1.5f;
-    sun->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
-    GX::GameObject* eye = engine->createGameObject();
-    camera = new GX::Camera();
-    eye->addComponent(camera);
-    eye->getTransform()->setPosition(glm::vec3(0, 12, 0));
-    eye->getTransform()->setRotation(glm::quatLookAtLH(glm::vec3(0, -1, 0), glm::vec3(0, 0, 1)));
-    camera->clearColor = glm::vec4(0, 0, 0, 1);
-    camera->clearFlags = GX::ClearFlags::SolidColor;
-    Renderer::ambient.color = glm::vec4(0.3f, 0.3f, 0.3f, 1.0f);
+    GX::Terrain* terrain = litTerrainSeenFromAbove();
     ASSERT_NO_FATAL_FAILURE(captureFrame());
     const glm::vec3 before = colorAt(glm::vec3(-5.5f, 0, 4.5f));
     EXPECT_GT(glm::length(before), 40.0f) << "the flat terrain is drawn";
