@@ -1753,19 +1753,23 @@ namespace gfx::detail
         {
             const __m128 a0 = _mm_loadu_ps(a), a1 = _mm_loadu_ps(a + 4), a2 = _mm_loadu_ps(a + 8),
                          a3 = _mm_loadu_ps(a + 12);
-            for (int c = 0; c < 4; ++c)
-            {
-                const float* bc = b + c * 4;
-                __m128 col = _mm_mul_ps(a0, _mm_set1_ps(bc[0]));
-                col = _mm_add_ps(col, _mm_mul_ps(a1, _mm_set1_ps(bc[1])));
-                col = _mm_add_ps(col, _mm_mul_ps(a2, _mm_set1_ps(bc[2])));
-                col = _mm_add_ps(col, _mm_mul_ps(a3, _mm_set1_ps(bc[3])));
+            // One load per column of b, its elements spread by shuffles.
+            const auto column = [&](int c) {
+                const __m128 bc = _mm_loadu_ps(b + c * 4);
+                __m128 col = _mm_mul_ps(a0, _mm_shuffle_ps(bc, bc, 0x00));
+                col = _mm_add_ps(col, _mm_mul_ps(a1, _mm_shuffle_ps(bc, bc, 0x55)));
+                col = _mm_add_ps(col, _mm_mul_ps(a2, _mm_shuffle_ps(bc, bc, 0xaa)));
+                col = _mm_add_ps(col, _mm_mul_ps(a3, _mm_shuffle_ps(bc, bc, 0xff)));
                 _mm_storeu_ps(out + c * 4, col);
-            }
+            };
+            column(0);
+            column(1);
+            column(2);
+            column(3);
         }
     }
 
-    void RendererGL::setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p)
+    [[gnu::always_inline]] inline void RendererGL::setDrawUniforms(const Frame& frame, const Draw& d, const ViewMatrices& vm, ProgramGL& p)
     {
         // Per-draw predefined uniforms.
         const float* model = frame.matrices.data() + std::size_t(d.transform) * 16;
@@ -1815,7 +1819,7 @@ namespace gfx::detail
         }
     }
 
-    void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
+    [[gnu::always_inline]] inline void RendererGL::bindTextures(const Frame& frame, const Draw& d, ProgramGL& p)
     {
         const Binding* bindings = frame.bindings.data() + d.bindingBegin;
         const std::uint32_t count = bitCount16(d.bindingMask);
@@ -1866,7 +1870,7 @@ namespace gfx::detail
         }
     }
 
-    GLuint RendererGL::bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass)
+    [[gnu::always_inline]] inline GLuint RendererGL::bindVertexInput(const Frame& frame, const Draw& d, ViewPass& pass)
     {
         const Stream* streams = frame.streams.data() + d.streamBegin;  // in slot order
         // The same streams as the last draw: the vertex array and its buffers are bound.
@@ -1918,7 +1922,7 @@ namespace gfx::detail
         return v;
     }
 
-    void RendererGL::issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats)
+    [[gnu::always_inline]] inline void RendererGL::issueDraw(const Draw& d, GLuint v, std::uint32_t numVertices, Stats& stats)
     {
         const std::uint32_t numInstances = d.numInstances;
         const std::uint32_t pt = std::uint32_t((d.state & GFX_STATE_PT_MASK) >> GFX_STATE_PT_SHIFT);
@@ -1959,7 +1963,7 @@ namespace gfx::detail
         stats.numPrims[std::min<std::uint32_t>(pt, 4)] += prims * numInstances;
     }
 
-    void RendererGL::replayDraw(const Frame& frame, const Draw& d, ViewPass& pass, Stats& stats)
+    [[gnu::always_inline]] inline void RendererGL::replayDraw(const Frame& frame, const Draw& d, ViewPass& pass, Stats& stats)
     {
         if (!m_programs[d.program].id)
             return;
