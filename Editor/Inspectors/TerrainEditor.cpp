@@ -16,6 +16,7 @@
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
+#include "Inspectors/PreviewPasses.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/Renderer.h"
 #include "Shell/MainWindow.h"
@@ -92,6 +93,14 @@ namespace GX
         ImTextureID image(gfx::TextureHandle handle)
         {
             return gfx::isValid(handle) ? ImGui_ImplGfx_TextureId(handle) : image(static_cast<Texture*>(nullptr));
+        }
+
+        void previewUvs(ImVec2& uv0, ImVec2& uv1)
+        {
+            // A preview's first row is its top where the back end's origin is the top-left corner.
+            const float top = PreviewPasses::flipImage() ? 0.0f : 1.0f;
+            uv0 = ImVec2(0.0f, top);
+            uv1 = ImVec2(1.0f, 1.0f - top);
         }
 
         Texture* samplerTexture(Material* material)
@@ -349,6 +358,8 @@ namespace GX
         int* removal = &removeTexture;
         float perButton = 74.0f;
         std::vector<ImTextureID> images;
+        // Loaded textures show upright from (0, 1) at the top-left; rendered previews by the back end's origin.
+        ImVec2 uv0(0.0f, 1.0f), uv1(1.0f, 0.0f);
         switch (Mode(mode))
         {
             case Mode::PaintTextures:
@@ -361,6 +372,7 @@ namespace GX
                 selected = &selectedTree;
                 edited = &editedTree;
                 removal = &removeTree;
+                TerrainParts::previewUvs(uv0, uv1);
                 for (TerrainTreeData* layer : terrain.getTreeLayers())
                     images.push_back(TerrainParts::image(layer->previewTexture));
                 break;
@@ -369,6 +381,7 @@ namespace GX
                 selected = &selectedDetailMesh;
                 edited = &editedDetailMesh;
                 removal = &removeMesh;
+                TerrainParts::previewUvs(uv0, uv1);
                 for (TerrainDetailMeshData* layer : terrain.getDetailMeshLayers())
                     images.push_back(TerrainParts::image(layer->previewTexture));
                 break;
@@ -398,8 +411,9 @@ namespace GX
                 ImGui::PushStyleColor(ImGuiCol_ButtonActive, ImVec4(0.65f, 0.65f, 0.0f, 1.0f));
             }
             ImGui::PushID(int(i));
-            const bool clicked = ImGui::ImageButton(images[i], ImVec2(layerButtonSize, layerButtonSize), ImVec2(0, 1),
-                                                    ImVec2(1, 0), padding, ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1));
+            const bool clicked = ImGui::ImageButton(images[i], ImVec2(layerButtonSize, layerButtonSize), uv0, uv1,
+                                                    padding, ImVec4(0, 0, 0, 0), ImVec4(1, 1, 1, 1));
+            UiReport::markItem("Terrain/Layer " + std::to_string(i));
             ImGui::PopID();
             if (isSelected)
                 ImGui::PopStyleColor(3);

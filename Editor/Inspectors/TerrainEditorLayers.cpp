@@ -476,7 +476,9 @@ namespace GX
         {
             if (!layer || !section(title))
                 return;
-            slot(TerrainParts::image(layer->previewTexture), ImVec2(0, 1), ImVec2(1, 0));
+            ImVec2 uv0, uv1;
+            TerrainParts::previewUvs(uv0, uv1);
+            slot(TerrainParts::image(layer->previewTexture), uv0, uv1);
             const std::string dropped = TerrainParts::droppedAssetPath(
                 [](const std::string& e) { return e == "prefab" || tableContains(modelFileExtensions, e); });
             if (!dropped.empty())

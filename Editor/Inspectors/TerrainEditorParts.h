@@ -69,6 +69,8 @@ namespace GX
         ImTextureID image(Texture* texture);
         // The button image of a preview; the null texture for an invalid handle.
         ImTextureID image(gfx::TextureHandle handle);
+        // Texture coordinates that show a tree or detail-mesh layer's rendered preview upright.
+        void previewUvs(ImVec2& uv0, ImVec2& uv1);
         // The texture of the material's first 2D-sampler uniform that holds one, or null.
         Texture* samplerTexture(Material* material);
         // The path (relative to the assets folder) of an asset-browser node dropped on the last item whose

@@ -42,12 +42,8 @@ namespace
         void SetUp() override
         {
             savedSettings = GX::ProjectSettings::global();
-            NorvaGpuTest::useBuildTree();
-            GX::ProjectSettings& settings = GX::ProjectSettings::global();
-            settings.shadowsEnabled = false;
-            NorvaGpuTest::plainPostEffects(settings);
             std::string error;
-            window = NorvaGpuTest::openRenderer("CSG room", kWidth, kHeight, error);
+            window = NorvaGpuTest::openPlainRenderer("CSG room", kWidth, kHeight, error);
             ASSERT_NE(window, nullptr) << error;
             ASSERT_TRUE(Renderer::initialized);
         }

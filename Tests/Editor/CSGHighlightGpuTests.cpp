@@ -43,12 +43,8 @@ namespace
         {
             savedSettings = GX::ProjectSettings::global();
             savedRuntime = GX::Engine::getSingleton()->isRuntime;
-            NorvaGpuTest::useBuildTree();
-            GX::ProjectSettings& settings = GX::ProjectSettings::global();
-            settings.shadowsEnabled = false;
-            NorvaGpuTest::plainPostEffects(settings);
             std::string error;
-            window = NorvaGpuTest::openRenderer("CSG face highlight", kWidth, kHeight, error);
+            window = NorvaGpuTest::openPlainRenderer("CSG face highlight", kWidth, kHeight, error);
             ASSERT_NE(window, nullptr) << error;
             GX::GameObject* root = GX::Engine::getSingleton()->createGameObject();
             model = new GX::CSGModel();

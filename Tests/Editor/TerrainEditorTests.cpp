@@ -32,6 +32,7 @@
 #include "Renderer/Renderer.h"
 #include "Shell/Toast.h"
 #include "Terrain/Terrain.h"
+#include "TerrainStrokeInput.h"
 #include "Widgets/UiReport.h"
 #include "Windows/SceneWindow.h"
 
@@ -484,21 +485,11 @@ namespace
             gfx::frame();
         }
         // The window pixel that sees the world point straight below the camera at (x, z).
-        glm::vec2 pixelOver(float x, float z) const
-        {
-            const glm::vec3 screen = view->camera->worldToScreenPoint(glm::vec3(x, 0.0f, z));
-            return glm::vec2(screen.x, screen.y + view->headerHeight);
-        }
+        glm::vec2 pixelOver(float x, float z) const { return TerrainStrokeInput::pixelOver(*view, x, z); }
         // One frame of the tool window with the left button's state of this frame.
         void input(glm::vec2 mouse, bool down, bool held, bool up)
         {
-            GX::InputManager::cursorRelativePosition = {int(mouse.x), int(mouse.y)};
-            GX::InputManager::mouseButtonsDown[0] = down;
-            GX::InputManager::mouseButtons[0] = held;
-            GX::InputManager::mouseButtonsUp[0] = up;
-            frame();
-            GX::InputManager::mouseButtonsDown[0] = false;
-            GX::InputManager::mouseButtonsUp[0] = false;
+            TerrainStrokeInput::leftButtonFrame(mouse, down, held, up, [this] { frame(); });
         }
         void stroke(std::vector<glm::vec2> path, const std::vector<GX::Terrain*>& drawn)
         {

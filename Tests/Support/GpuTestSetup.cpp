@@ -130,6 +130,15 @@ namespace NorvaGpuTest
         return window;
     }
 
+    SDL_Window* openPlainRenderer(const char* title, int width, int height, std::string& error)
+    {
+        useBuildTree();
+        GX::ProjectSettings& settings = GX::ProjectSettings::global();
+        settings.shadowsEnabled = false;
+        plainPostEffects(settings);
+        return openRenderer(title, width, height, error);
+    }
+
     bool captureBackBuffer(int width, int height, std::vector<std::uint8_t>& pixels, const std::string& pngPath,
                            std::string& error)
     {

@@ -45,6 +45,10 @@ namespace NorvaGpuTest
     // renderer on the window. Null (the failing step in `error`) when SDL fails.
     SDL_Window* openRenderer(const char* title, int width, int height, std::string& error);
 
+    // useBuildTree, then the global project settings without shadows and with plainPostEffects, then
+    // openRenderer: the set-up of a pixel test that looks at lit surfaces alone.
+    SDL_Window* openPlainRenderer(const char* title, int width, int height, std::string& error);
+
     // Renders frames until the renderer's back buffer (width x height, BGRA, upside down)
     // is read back into `pixels`, and saves it as a PNG at `pngPath` for looking at.
     // False, with the failing step in `error`, when no back buffer or no read-back comes.

@@ -72,12 +72,8 @@ namespace
         void SetUp() override
         {
             savedSettings = GX::ProjectSettings::global();
-            NorvaGpuTest::useBuildTree();
-            GX::ProjectSettings& settings = GX::ProjectSettings::global();
-            settings.shadowsEnabled = false;
-            NorvaGpuTest::plainPostEffects(settings);
             std::string error;
-            window = NorvaGpuTest::openRenderer("Terrain test", kWidth, kHeight, error);
+            window = NorvaGpuTest::openPlainRenderer("Terrain test", kWidth, kHeight, error);
             ASSERT_NE(window, nullptr) << error;
             ASSERT_TRUE(Renderer::initialized);
             GX::Engine& engine = *GX::Engine::getSingleton();
