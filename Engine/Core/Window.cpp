@@ -37,6 +37,10 @@ namespace GX
         Debug::startLogFile(folder + (engine->isRuntime ? "player.log" : "editor.log"));
         Debug::log("Window initialization started", Debug::Info, true);
 
+        // SDL's video start asks for the session bus; where none can be found
+        // it fails at once instead of forking a launcher that is not there
+        // (set before the threads below start, as the environment is not theirs to share).
+        platform::skipFailingSessionBusLaunch();
         RuntimeServices& services = RuntimeServices::get();
         // The asset cache behind the core's and the scene's asset seams.
         services.initAssets();

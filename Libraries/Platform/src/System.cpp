@@ -7,6 +7,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 
 #include "platform/Process.h"
 
@@ -78,6 +79,42 @@ namespace platform
             return {};
         ::setenv("XCOMPOSECACHE", folder.c_str(), 0);
         return folder.string();
+    }
+
+    namespace
+    {
+        bool isExecutable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+
+        // True when libdbus's session bus look-up can succeed: the variable, the
+        // runtime folder's socket, or a dbus-launch to autolaunch through.
+        bool sessionBusMayBeFound()
+        {
+            if (std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+                return true;
+            const std::string runtime = getEnv("XDG_RUNTIME_DIR");
+            struct stat info{};
+            if (!runtime.empty() && ::stat((runtime + "/bus").c_str(), &info) == 0)
+                return true;
+            if (isExecutable("/usr/bin/dbus-launch"))
+                return true;
+            const std::string path = getEnv("PATH");
+            for (std::size_t begin = 0; begin <= path.size();)
+            {
+                std::size_t end = path.find(':', begin);
+                if (end == std::string::npos)
+                    end = path.size();
+                const std::string folder = end > begin ? path.substr(begin, end - begin) : std::string(".");
+                if (isExecutable(folder + "/dbus-launch"))
+                    return true;
+                begin = end + 1;
+            }
+            return false;
+        }
+    }
+
+    bool skipFailingSessionBusLaunch()
+    {
+        return !sessionBusMayBeFound() && ::setenv("DBUS_SESSION_BUS_ADDRESS", unreachableSessionBus, 0) == 0;
     }
 
     bool shellOpen(const std::string& path)

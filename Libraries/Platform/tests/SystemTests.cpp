@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
 
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/Encoding.h"
@@ -99,6 +103,85 @@ TEST(System, ComposeCacheGoesToAPrivateFolderUnlessTheUserChoseOne)
     unsetenv("XCOMPOSECACHE");
     unsetenv("XDG_CACHE_HOME");
     std::filesystem::remove_all(cache);
+}
+
+// The session bus address is set only where no bus could be found, and the
+// address set fails at once.
+TEST(System, SessionBusLaunchIsSkippedOnlyWhereNoBusCanBeFound)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("norva-session-bus-test-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "runtime");
+    fs::create_directories(root / "emptyBin");
+    fs::create_directories(root / "launcherBin");
+    const fs::path launcher = root / "launcherBin" / "dbus-launch";
+    { std::FILE* f = std::fopen(launcher.c_str(), "w"); ASSERT_NE(f, nullptr); std::fclose(f); }
+    fs::permissions(launcher, fs::perms::owner_all);
+    const std::string savedPath = platform::getEnv("PATH"), savedRuntime = platform::getEnv("XDG_RUNTIME_DIR");
+    const bool hadAddress = std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr;
+    const std::string savedAddress = platform::getEnv("DBUS_SESSION_BUS_ADDRESS");
+    const bool systemLauncher = ::access("/usr/bin/dbus-launch", X_OK) == 0;
+
+    struct Case
+    {
+        const char* what;
+        const char* address;  // nullptr: unset
+        bool busSocket;
+        fs::path bin;
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"address given", "unix:path=/run/user/7/bus", false, root / "emptyBin", false},
+        {"runtime socket", nullptr, true, root / "emptyBin", false},
+        {"launcher on PATH", nullptr, false, root / "launcherBin", false},
+        {"nothing to find", nullptr, false, root / "emptyBin", !systemLauncher},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.address)
+            setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        fs::remove(root / "runtime" / "bus");
+        if (c.busSocket)
+            std::fclose(std::fopen((root / "runtime" / "bus").c_str(), "w"));
+        setenv("XDG_RUNTIME_DIR", (root / "runtime").c_str(), 1);
+        setenv("PATH", c.bin.c_str(), 1);
+        EXPECT_EQ(platform::skipFailingSessionBusLaunch(), c.skipped);
+        const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.skipped)
+            EXPECT_STREQ(now, platform::unreachableSessionBus);
+        else if (c.address)
+            EXPECT_STREQ(now, c.address);
+        else
+            EXPECT_EQ(now, nullptr);
+    }
+
+    // The address names a socket below a file: a connection fails at once.
+    const std::string address = platform::unreachableSessionBus;
+    const std::string prefix = "unix:path=";
+    ASSERT_EQ(address.rfind(prefix, 0), 0u);
+    sockaddr_un where{};
+    where.sun_family = AF_UNIX;
+    std::strncpy(where.sun_path, address.c_str() + prefix.size(), sizeof(where.sun_path) - 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::connect(fd, reinterpret_cast<const sockaddr*>(&where), sizeof(where)), 0);
+    EXPECT_EQ(errno, ENOTDIR);
+    ::close(fd);
+
+    setenv("PATH", savedPath.c_str(), 1);
+    if (savedRuntime.empty())
+        unsetenv("XDG_RUNTIME_DIR");
+    else
+        setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    if (hadAddress)
+        setenv("DBUS_SESSION_BUS_ADDRESS", savedAddress.c_str(), 1);
+    else
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    fs::remove_all(root);
 }
 
 TEST(MessageBox, HandlerReceivesMessagesAndDefaultNeverBlocks)

@@ -25,6 +25,15 @@ namespace platform
     // opens; Xlib ignores the cache for root. The folder, or empty when none
     // could be made, the variable was set already or there is no home folder.
     std::string useComposeCache();
+    // When libdbus could find no session bus (DBUS_SESSION_BUS_ADDRESS unset,
+    // no $XDG_RUNTIME_DIR/bus, no dbus-launch in /usr/bin or on PATH) it would
+    // still fork a process to try dbus-launch: sets the address to one that
+    // fails at once, with the same outcome (child processes inherit it), and
+    // returns true; false when a bus may be found (nothing changed). Call
+    // before other threads start and before SDL starts its video.
+    bool skipFailingSessionBusLaunch();
+    // The address skipFailingSessionBusLaunch sets: a socket path below a file.
+    inline constexpr const char* unreachableSessionBus = "unix:path=/dev/null/no-session-bus";
     // Opens a file or folder with the desktop's default handler (xdg-open).
     bool shellOpen(const std::string& path);
     // Freed heap blocks of up to 32 MB, and up to 256 MB free at the heap's
