@@ -262,9 +262,6 @@ namespace GX
             record->pointerData.resize(1);
             std::vector<void*>& list = record->objectData[0];
             list.reserve(objects.size());
-            // Each sibling list is indexed once, not searched per object.
-            std::unordered_map<const Transform*, std::unordered_map<const Transform*, int>> positions;
-            const auto& roots = Engine::getSingleton()->rootTransforms;
             std::vector<std::pair<int, GameObject*>> placed;
             placed.reserve(objects.size());
             std::map<void*, int>& indices = record->intData[0];
@@ -274,25 +271,7 @@ namespace GX
                     continue;
                 Transform* transform = object->getTransform();
                 Transform* parent = transform->getParent();
-                auto [entry, fresh] = positions.try_emplace(parent);
-                if (fresh)
-                {
-                    int index = 0;
-                    if (parent)
-                    {
-                        entry->second.reserve(parent->getChildren().size());
-                        for (const Transform* sibling : parent->getChildren())
-                            entry->second.emplace(sibling, index++);
-                    }
-                    else
-                    {
-                        entry->second.reserve(roots.size());
-                        for (const Transform* sibling : roots)
-                            entry->second.emplace(sibling, index++);
-                    }
-                }
-                const auto found = entry->second.find(transform);
-                const int index = found == entry->second.end() ? -1 : found->second;
+                const int index = transform->getSiblingIndex();
                 placed.emplace_back(index, object);
                 indices[object] = index;
                 if (parent)

@@ -630,7 +630,7 @@ namespace GX
     void PropVector2::update(bool open)
     {
         TreeNode::update(open);
-        const std::string label = "##" + id;
+        const std::string label = "##" + id();
         if (isInteger && value != syncedValue)
         {
             intValue[0] = int(value.x);
@@ -694,7 +694,7 @@ namespace GX
         TreeNode::update(open);
         if (!axisStyle)
         {
-            const std::string label = "##" + id;
+            const std::string label = "##" + id();
             ImGui::SetNextItemWidth(-FLT_MIN);
             if (useDrag)
                 ImGui::DragFloat3(label.c_str(), &value.x, 0.05f, 0.0f, 0.0f, "%.7g");
@@ -729,7 +729,7 @@ namespace GX
             ImGui::PopStyleVar(3);
             ImGui::PopStyleColor(3);
 
-            const std::string label = std::string("##") + kLetters[axis] + id;
+            const std::string label = std::string("##") + kLetters[axis] + id();
             const std::string format = axisFormat(*suffixes[axis]);
             ImGui::SetNextItemWidth(fieldWidth);
             if (useDrag)
@@ -756,7 +756,7 @@ namespace GX
     void PropVector4::update(bool open)
     {
         TreeNode::update(open);
-        const std::string label = "##" + id;
+        const std::string label = "##" + id();
         ImGui::SetNextItemWidth(-FLT_MIN);
         if (useDrag)
             ImGui::DragFloat4(label.c_str(), &value.x, 0.05f, 0.0f, 0.0f, "%.6f");

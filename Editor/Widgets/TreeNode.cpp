@@ -53,7 +53,7 @@ namespace GX
         }
     }
 
-    TreeNode::TreeNode(TreeView* owner) : tree(owner), id(newId()) {}
+    TreeNode::TreeNode(TreeView* owner) : tree(owner) {}
 
     TreeNode::~TreeNode()
     {
@@ -261,7 +261,7 @@ namespace GX
     void TreeNode::setOnPopup(std::function<void(TreeNode*)> callback) { onPopup = std::move(callback); }
     void TreeNode::setOnCheck(std::function<void(TreeNode*, bool)> callback) { onCheck = std::move(callback); }
 
-    void TreeNode::setPopupMenu(std::vector<std::string> items, std::function<void(TreeNode*, int)> callback)
+    void TreeNode::setPopupMenu(ItemList items, std::function<void(TreeNode*, int)> callback)
     {
         popupItems = std::move(items);
         onPopupItem = std::move(callback);

@@ -22,38 +22,51 @@ namespace GX
     class TreeNode
     {
     public:
-        // An immutable list of drop formats; copies share it, so many nodes can hold one long list.
-        class FormatList
+        // An immutable list; copies share it, so many nodes can hold one long list.
+        template <typename T>
+        class SharedList
         {
         public:
-            FormatList() = default;
-            FormatList(std::vector<std::string> list)
-                : items(std::make_shared<const std::vector<std::string>>(std::move(list))) {}
-            FormatList(std::initializer_list<std::string> list) : FormatList(std::vector<std::string>(list)) {}
+            using value_type = T;
+            using const_iterator = typename std::vector<T>::const_iterator;
+            using iterator = const_iterator;
+
+            SharedList() = default;
+            SharedList(std::vector<T> list) : items(std::make_shared<const std::vector<T>>(std::move(list))) {}
+            SharedList(std::initializer_list<T> list) : SharedList(std::vector<T>(list)) {}
 
             // The entries (an empty list when none was given).
-            const std::vector<std::string>& list() const { return items ? *items : none(); }
+            const std::vector<T>& list() const { return items ? *items : none(); }
             bool empty() const { return list().empty(); }
             std::size_t size() const { return list().size(); }
-            const std::string& operator[](std::size_t index) const { return list()[index]; }
-            const std::string& front() const { return list().front(); }
-            const std::string& back() const { return list().back(); }
-            std::vector<std::string>::const_iterator begin() const { return list().begin(); }
-            std::vector<std::string>::const_iterator end() const { return list().end(); }
+            const T& operator[](std::size_t index) const { return list()[index]; }
+            const T& front() const { return list().front(); }
+            const T& back() const { return list().back(); }
+            const_iterator begin() const { return list().begin(); }
+            const_iterator end() const { return list().end(); }
+
+            friend bool operator==(const SharedList& a, const SharedList& b) { return a.list() == b.list(); }
+            friend bool operator==(const SharedList& a, const std::vector<T>& b) { return a.list() == b; }
+            friend bool operator==(const std::vector<T>& a, const SharedList& b) { return a == b.list(); }
+            friend bool operator!=(const SharedList& a, const std::vector<T>& b) { return !(a == b); }
 
         private:
-            static const std::vector<std::string>& none()
+            static const std::vector<T>& none()
             {
-                static const std::vector<std::string> empty;
+                static const std::vector<T> empty;
                 return empty;
             }
-            std::shared_ptr<const std::vector<std::string>> items;
+            std::shared_ptr<const std::vector<T>> items;
         };
+        // Drop formats, popup items and popup icons: shared lists.
+        using FormatList = SharedList<std::string>;
+        using ItemList = SharedList<std::string>;
+        using IconList = SharedList<Texture*>;
 
         // A weak reference that deferred actions hold instead of the node.
         using Handle = std::weak_ptr<TreeNode*>;
 
-        // All members at their defaults, owned by the tree, id from newId.
+        // All members at their defaults, owned by the tree; the id is made on its first request.
         explicit TreeNode(TreeView* tree);
         // Deletes the subtree; ends a drag that carries this node.
         virtual ~TreeNode();
@@ -67,7 +80,6 @@ namespace GX
         std::string name;
         std::string alias;
         std::uint64_t aliasHash = 0;
-        std::string id;
         TreeNode* parent = nullptr;
         std::vector<TreeNode*> children;
         bool expanded = false;
@@ -99,8 +111,8 @@ namespace GX
         bool savedFullWidth = false;
         std::string editBuffer;
         int popupCallbackOrder = 1;
-        std::vector<std::string> popupItems;
-        std::vector<Texture*> popupIcons;
+        ItemList popupItems;
+        IconList popupIcons;
         FormatList supportedFormats;
         std::function<void(TreeNode*, int)> onPopupItem;
         std::function<void(TreeNode*, TreeNode*)> onDrop;
@@ -122,6 +134,13 @@ namespace GX
 
         // A new random version-4 UUID text.
         static std::string newId();
+        // The row's widget id: a newId text made on the first request, then kept.
+        const std::string& id() const
+        {
+            if (idText.empty())
+                idText = newId();
+            return idText;
+        }
 
         // Each replaces one member.
         void setButtonText(std::string text);
@@ -132,7 +151,7 @@ namespace GX
         void setOnPopup(std::function<void(TreeNode*)> callback);
         void setOnCheck(std::function<void(TreeNode*, bool)> callback);
         // Sets the popup items and the item callback together.
-        void setPopupMenu(std::vector<std::string> items, std::function<void(TreeNode*, int)> callback);
+        void setPopupMenu(ItemList items, std::function<void(TreeNode*, int)> callback);
         // Shows the row button; the popup opens on the left button when the button opens it, else the right.
         void setShowButton(bool show);
 
@@ -156,5 +175,6 @@ namespace GX
         bool beginPopup(const std::string& popupId);
 
         mutable std::shared_ptr<TreeNode*> life;
+        mutable std::string idText;
     };
 }

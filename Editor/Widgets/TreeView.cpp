@@ -379,7 +379,7 @@ namespace GX
             }
             rect[3] = std::max(rect[3], ImGui::GetItemRectMax().y);
             const ImRect full(ImVec2(rect[0], rect[1]), ImVec2(rect[2], rect[3]));
-            ImGui::ItemAdd(full, window->GetID(node->id.c_str()));
+            ImGui::ItemAdd(full, window->GetID(node->id().c_str()));
             rowHovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenOverlapped);
         }
 

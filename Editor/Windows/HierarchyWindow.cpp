@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 
@@ -149,15 +150,8 @@ namespace GX
         // The transform's index among its siblings (0 when not found), or in the root list (-1 when not found).
         int siblingIndexOf(Transform* transform)
         {
-            if (Transform* parent = transform->getParent())
-            {
-                const auto& children = parent->getChildren();
-                const auto it = std::find(children.begin(), children.end(), transform);
-                return it == children.end() ? 0 : int(it - children.begin());
-            }
-            const auto& roots = Engine::getSingleton()->rootTransforms;
-            const auto it = std::find(roots.begin(), roots.end(), transform);
-            return it == roots.end() ? -1 : int(it - roots.begin());
+            const int index = transform->getSiblingIndex();
+            return index < 0 && transform->getParent() ? 0 : index;
         }
 
         // Moves the transform to the index among its parent's children or in the root list, clamped to the last one.
@@ -581,6 +575,7 @@ namespace GX
     TreeNode* HierarchyWindow::makeNode(GameObject* object, TreeNode* parentNode)
     {
         TreeNode* node = new TreeNode(treeView);
+        node->children.reserve(object->getTransform()->getChildren().size());
         node->name = object->getName();
         node->alias = object->getUniqueName();
         node->aliasHash = object->getUniqueNameHash();
@@ -589,9 +584,13 @@ namespace GX
         node->draggable = true;
         node->format = kObjectFormat;
         node->editable = true;
-        static const std::vector<std::string> popupItems = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
+        // The popup lists are shared by every object row.
+        static const TreeNode::ItemList popupItems = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
         node->popupItems = popupItems;
-        node->popupIcons = {exportIcon, renameIcon, duplicateIcon, deleteIcon};
+        const Texture* const icons[] = {exportIcon, renameIcon, duplicateIcon, deleteIcon};
+        if (!std::equal(std::begin(icons), std::end(icons), popupIcons.begin(), popupIcons.end()))
+            popupIcons = TreeNode::IconList({exportIcon, renameIcon, duplicateIcon, deleteIcon});
+        node->popupIcons = popupIcons;
         node->popupCallbackOrder = 0;
         node->onPopup = [this](TreeNode*) {
             if (hooks.drawObjectsMenu && ImGui::BeginMenu("Create"))

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Widgets/TreeNode.h"
+
 namespace GX
 {
     class Component;
@@ -157,6 +159,8 @@ namespace GX
         static const char* iconPath(GameObject* object);
 
         std::unordered_map<const char*, Texture*> iconCache;
+        // The popup icons every object row shares (made again when an icon changes).
+        TreeNode::IconList popupIcons;
     };
 
     // The Editor's hierarchy panel (null until the main window made it).

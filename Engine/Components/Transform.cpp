@@ -24,6 +24,40 @@ namespace GX
             static std::uint64_t last = 0;
             return ++last;
         }
+
+        // The item's index in the list, -1 when absent: the hint's place first, then outward from it (from the
+        // back, where entries are appended, when the hint is unknown), as lists mostly shift by a few places
+        // between two lookups. The hint becomes the index found.
+        template <typename List>
+        int locate(const List& list, const Transform* item, int& hint)
+        {
+            const auto count = std::ptrdiff_t(list.size());
+            if (count == 0)
+                return -1;
+            const std::ptrdiff_t start = hint >= 0 && hint < count ? hint : count - 1;
+            const auto first = list.begin();
+            const auto last = list.end();
+            auto below = first + start;
+            if (*below == item)
+                return hint = int(start);
+            auto above = below + 1;
+            while (below != first || above != last)
+            {
+                if (above != last)
+                {
+                    if (*above == item)
+                        return hint = int(above - first);
+                    ++above;
+                }
+                if (below != first)
+                {
+                    --below;
+                    if (*below == item)
+                        return hint = int(below - first);
+                }
+            }
+            return -1;
+        }
     }
 
     glm::vec3 Transform::noZeroScale(glm::vec3 s)
@@ -54,9 +88,8 @@ namespace GX
         if (parent)
         {
             auto& siblings = parent->children;
-            auto it = std::find(siblings.begin(), siblings.end(), this);
-            if (it != siblings.end())
-                siblings.erase(it);
+            if (const int index = locate(siblings, this, siblingHint); index >= 0)
+                siblings.erase(siblings.begin() + index);
             parent = nullptr;
         }
         // Normally empty here: the object destroys its children first.
@@ -259,9 +292,8 @@ namespace GX
         if (parent)
         {
             auto& siblings = parent->children;
-            auto it = std::find(siblings.begin(), siblings.end(), this);
-            if (it != siblings.end())
-                siblings.erase(it);
+            if (const int index = locate(siblings, this, siblingHint); index >= 0)
+                siblings.erase(siblings.begin() + index);
         }
         parent = newParent;
 
@@ -269,16 +301,18 @@ namespace GX
         if (gameObject)
         {
             auto& roots = engine.rootTransforms;
-            auto it = std::find(roots.begin(), roots.end(), this);
+            const int index = gameObject->offRootList ? -1 : locate(roots, this, siblingHint);
             if (newParent)
             {
-                if (it != roots.end())
-                    roots.erase(it);
+                if (index >= 0)
+                    roots.erase(roots.begin() + index);
                 newParent->children.push_back(this);
+                siblingHint = int(newParent->children.size()) - 1;
             }
-            else if (it == roots.end())
+            else if (index < 0)
             {
                 roots.push_back(this);
+                siblingHint = int(roots.size()) - 1;
                 gameObject->offRootList = false;
             }
         }
@@ -317,39 +351,27 @@ namespace GX
     int Transform::getSiblingIndex() const
     {
         if (parent)
-        {
-            const auto it = std::find(parent->children.begin(), parent->children.end(), this);
-            return it == parent->children.end() ? -1 : int(it - parent->children.begin());
-        }
-        const auto& roots = Engine::getSingleton()->rootTransforms;
-        const auto it = std::find(roots.begin(), roots.end(), this);
-        return it == roots.end() ? -1 : int(it - roots.begin());
+            return locate(parent->children, this, siblingHint);
+        // An object taken off the root list is not in it until it enters again.
+        if (gameObject && gameObject->offRootList)
+            return -1;
+        return locate(Engine::getSingleton()->rootTransforms, this, siblingHint);
     }
 
     bool Transform::leaveSiblingList()
     {
         Engine& engine = *Engine::getSingleton();
         bool left = false;
-        if (parent)
+        if (const int index = getSiblingIndex(); index >= 0)
         {
-            auto& siblings = parent->children;
-            if (auto it = std::find(siblings.begin(), siblings.end(), this); it != siblings.end())
-            {
-                siblings.erase(it);
-                left = true;
-            }
+            if (parent)
+                parent->children.erase(parent->children.begin() + index);
+            else
+                engine.rootTransforms.erase(engine.rootTransforms.begin() + index);
+            left = true;
         }
-        else
-        {
-            auto& roots = engine.rootTransforms;
-            if (auto it = std::find(roots.begin(), roots.end(), this); it != roots.end())
-            {
-                roots.erase(it);
-                left = true;
-            }
-            if (gameObject)
-                gameObject->offRootList = true;
-        }
+        if (!parent && gameObject)
+            gameObject->offRootList = true;
         if (left)
         {
             engine.gameObjectsDirty = true;
@@ -377,6 +399,7 @@ namespace GX
             if (gameObject)
                 gameObject->offRootList = false;
         }
+        siblingHint = index;
         engine.gameObjectsDirty = true;
         ++engine.hierarchyVersion;
     }
@@ -390,14 +413,14 @@ namespace GX
 
     void Transform::setChildIndex(Transform* child, int index)
     {
-        auto it = std::find(children.begin(), children.end(), child);
-        if (index >= 0 && index < static_cast<int>(children.size()) && it != children.end())
+        const int from = child && child->parent == this ? child->getSiblingIndex() : -1;
+        if (index >= 0 && index < static_cast<int>(children.size()) && from >= 0)
         {
-            int from = static_cast<int>(it - children.begin());
             if (from != index)
             {
-                children.erase(it);
+                children.erase(children.begin() + from);
                 children.insert(children.begin() + index, child);
+                child->siblingHint = index;
             }
         }
         else if (index < 0 || index >= static_cast<int>(children.size()))

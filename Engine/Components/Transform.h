@@ -71,7 +71,8 @@ namespace GX
         void setChildIndex(Transform* child, int index);
         bool isDescendantOf(const Transform* ancestor) const;
 
-        // Position in the sibling list (the parent's children, else the root list); -1 when not in it.
+        // Position in the sibling list (the parent's children, else the root list); -1 when not in it. Constant
+        // time while the list keeps the transform where it was last found, else a search outward from there.
         int getSiblingIndex() const;
         // Leaves the sibling list but keeps the parent (an object kept out of the scene for undo); false when not in it.
         bool leaveSiblingList();
@@ -114,7 +115,11 @@ namespace GX
         glm::mat4 transformMatrix = glm::mat4(1.0f);
         glm::mat4 transformMatrixInverse = glm::mat4(1.0f);
         std::function<void()> onChange;
+        // Where the transform was last found in (or put into) its sibling list; -1 when unknown. A hint only:
+        // every use checks the list first.
+        mutable int siblingHint = -1;
 
+        friend class Engine;
         friend class GameObject;
     };
 }

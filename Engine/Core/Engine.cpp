@@ -141,6 +141,7 @@ namespace GX
         Transform* transform = new Transform();
         object->addComponent(transform);
         rootTransforms.push_back(transform);
+        transform->siblingHint = int(rootTransforms.size()) - 1;
         gameObjectsDirty = true;
         ++hierarchyVersion;
         return object;
@@ -220,12 +221,15 @@ namespace GX
         gameObjectsDirty = true;
         if (!object || index < 0 || index >= static_cast<int>(rootTransforms.size()))
             return;
-        auto it = std::find(rootTransforms.begin(), rootTransforms.end(), object->getTransform());
-        if (it == rootTransforms.end())
+        Transform* t = object->getTransform();
+        const int from = t && !t->getParent() ? t->getSiblingIndex()
+                                               : int(std::find(rootTransforms.begin(), rootTransforms.end(), t) -
+                                                     rootTransforms.begin());
+        if (from < 0 || from >= static_cast<int>(rootTransforms.size()))
             return;
-        Transform* t = *it;
-        rootTransforms.erase(it);
+        rootTransforms.erase(rootTransforms.begin() + from);
         rootTransforms.insert(rootTransforms.begin() + index, t);
+        t->siblingHint = index;
     }
 
     void Engine::clear()

@@ -52,9 +52,8 @@ namespace GX
         Engine& engine = *Engine::getSingleton();
         if (!offRootList && transform && !transform->parent)
         {
-            auto& roots = engine.rootTransforms;
-            if (auto it = std::find(roots.begin(), roots.end(), transform); it != roots.end())
-                roots.erase(it);
+            if (const int index = transform->getSiblingIndex(); index >= 0)
+                engine.rootTransforms.erase(engine.rootTransforms.begin() + index);
         }
         engine.gameObjectsDirty = true;
         ++engine.hierarchyVersion;

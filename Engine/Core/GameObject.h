@@ -137,7 +137,8 @@ namespace GX
         MonoObject* managedObject = nullptr;
         std::uint32_t gcHandle = 0;
         std::function<void()> onDestroy;
-        // Set once whoever destroys a root has taken it off the root list.
+        // Set once a root has been taken off the root list (to be destroyed, or kept out for undo), cleared when
+        // it enters the list again: while set, the root list does not hold the object's transform.
         bool offRootList = false;
 
         friend class Engine;

@@ -31,7 +31,10 @@ TEST(EditorTreeNode, NewIdIsARandomVersionFourUuidText)
     EXPECT_NE(a, b);
     GX::TreeView tree;
     GX::TreeNode node(&tree);
-    EXPECT_TRUE(std::regex_match(node.id, uuid));
+    const std::string id = node.id();
+    EXPECT_TRUE(std::regex_match(id, uuid)) << id;
+    EXPECT_EQ(&node.id(), &node.id());
+    EXPECT_EQ(node.id(), id);
     EXPECT_EQ(node.typeName, "TreeNode");
     EXPECT_EQ(node.popupMouseButton, 1);
     EXPECT_EQ(node.buttonText, "...");
@@ -80,11 +83,13 @@ TEST(EditorTreeNode, PopupItemsSkipSeparatorsInTheirIndexAndShowTheirIcons)
                            chosen.push_back(index);
                        });
     GX::Texture icons[4];
+    std::vector<GX::Texture*> iconList;
     for (int i = 0; i < 4; ++i)
     {
         icons[i].handle.idx = std::uint16_t(11 + i);
-        node->popupIcons.push_back(&icons[i]);
+        iconList.push_back(&icons[i]);
     }
+    node->popupIcons = iconList;
     // Called after the items: the last item drawn is then "Delete".
     NorvaEditorTest::Rect lastItem;
     bool fourthIconDrawn = false;
