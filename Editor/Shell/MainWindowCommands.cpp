@@ -5,8 +5,8 @@
 #include <imgui_internal.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
-#include <unordered_set>
 
 #include <gfx/gfx.h>
 #include <platform/Clipboard.h>
@@ -42,15 +42,18 @@ namespace GX
         // The selected transforms none of whose ancestors is selected, in selection order.
         std::vector<Transform*> topMost(const std::vector<Transform*>& selection)
         {
-            const std::unordered_set<Transform*> selected(selection.begin(), selection.end());
+            // Looked up in one sorted copy: no allocation per selected transform.
+            std::vector<Transform*> selected(selection.begin(), selection.end());
+            std::sort(selected.begin(), selected.end());
             std::vector<Transform*> result;
+            result.reserve(selection.size());
             for (Transform* transform : selection)
             {
                 if (!transform)
                     continue;
                 bool covered = false;
                 for (Transform* p = transform->getParent(); p && !covered; p = p->getParent())
-                    covered = selected.count(p) != 0;
+                    covered = std::binary_search(selected.begin(), selected.end(), p);
                 if (!covered)
                     result.push_back(transform);
             }

@@ -49,10 +49,19 @@ namespace GX
         {
             if (!object || complete())
                 return;
-            Transform::iterateChildren(object->getTransform(), [&](Transform* transform) {
+            // Parents before children, in child order; one reused stack for every scan.
+            static thread_local std::vector<Transform*> pending;
+            pending.clear();
+            pending.push_back(object->getTransform());
+            while (!pending.empty())
+            {
+                Transform* transform = pending.back();
+                pending.pop_back();
+                const auto& children = transform->getChildren();
+                pending.insert(pending.end(), children.rbegin(), children.rend());
                 GameObject* current = transform->getGameObject();
                 if (!current)
-                    return true;
+                    continue;
                 if (current->getBatchingStatic())
                     batching = true;
                 if (Component* brush = current->getComponent("CSGBrush"))
@@ -65,8 +74,7 @@ namespace GX
                     if (current->getActive() && model->getEnabled())
                         csg.push_back(model);
                 }
-                return true;
-            });
+            }
         }
 
         void GeometryScan::queueRebuilds() const

@@ -53,6 +53,61 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // Freed blocks of plain nodes, each holding the next one's address; at most `limit` are kept (none in
+        // an address-sanitized build, so that it still sees every use of a freed node).
+        struct FreeNodes
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            static constexpr std::size_t limit = 0;
+#else
+            static constexpr std::size_t limit = 8192;
+#endif
+            void* head = nullptr;
+            std::size_t count = 0;
+
+            ~FreeNodes()
+            {
+                while (head)
+                {
+                    void* next = *static_cast<void**>(head);
+                    ::operator delete(head);
+                    head = next;
+                }
+                // Nodes freed after this (at exit) go back to the heap.
+                count = limit;
+            }
+        };
+        thread_local FreeNodes freeNodes;
+    }
+
+    void* TreeNode::operator new(std::size_t size)
+    {
+        if (size == sizeof(TreeNode) && freeNodes.head)
+        {
+            void* block = freeNodes.head;
+            freeNodes.head = *static_cast<void**>(block);
+            --freeNodes.count;
+            return block;
+        }
+        return ::operator new(size);
+    }
+
+    void TreeNode::operator delete(void* block, std::size_t size)
+    {
+        if (!block)
+            return;
+        if (size == sizeof(TreeNode) && freeNodes.count < FreeNodes::limit)
+        {
+            *static_cast<void**>(block) = freeNodes.head;
+            freeNodes.head = block;
+            ++freeNodes.count;
+            return;
+        }
+        ::operator delete(block);
+    }
+
     TreeNode::TreeNode(TreeView* owner) : tree(owner) {}
 
     TreeNode::~TreeNode()

@@ -73,6 +73,11 @@ namespace GX
         TreeNode(const TreeNode&) = delete;
         TreeNode& operator=(const TreeNode&) = delete;
 
+        // Plain nodes come from a per-thread list of freed node blocks (bounded), derived ones from the heap:
+        // trees make and drop rows by the thousand.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* block, std::size_t size);
+
         // Draws the row's trailing widgets; `open` is the row's tree-node result.
         virtual void update(bool open);
 

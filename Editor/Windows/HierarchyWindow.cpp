@@ -646,6 +646,7 @@ namespace GX
             return rules;
         }();
         bool camera = false;
+        bool scripts = false;
         int count = 0;
         std::size_t rule = byComponent.size();
         for (const Component* component : object->getComponents())
@@ -654,6 +655,8 @@ namespace GX
             camera = camera || type == "Camera";
             if (type != "MonoScript")
                 ++count;
+            else
+                scripts = true;
             const auto found = ruleOfType.find(type);
             if (found != ruleOfType.end())
                 rule = std::min(rule, found->second);
@@ -666,6 +669,9 @@ namespace GX
             return "Editor/Icons/CSG/stair.png";
         if (rule < byComponent.size())
             return byComponent[rule].second;
+        // The transform alone and no script: there is no brush to look for.
+        if (count <= 1 && !scripts)
+            return empty;
         if (const auto* brush = dynamic_cast<const CSGBrush*>(object->getComponent("CSGBrush")))
         {
             switch (brush->brushType)
