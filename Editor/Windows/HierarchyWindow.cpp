@@ -651,7 +651,7 @@ namespace GX
         std::size_t rule = byComponent.size();
         for (const Component* component : object->getComponents())
         {
-            const std::string type = component->getComponentType();
+            const std::string& type = component->componentType();
             camera = camera || type == "Camera";
             if (type != "MonoScript")
                 ++count;

@@ -43,6 +43,15 @@ namespace GX
         virtual bool isUiComponent() const { return false; }
         virtual void onScreenResized(int width, int height) {}
 
+        // getComponentType's text, asked of the component once (a component's type never changes): lookups by
+        // type compare it without making a string. Not for use inside a constructor or destructor.
+        const std::string& componentType() const
+        {
+            if (typeText.empty())
+                typeText = getComponentType();
+            return typeText;
+        }
+
         GameObject* getGameObject() const { return gameObject; }
         bool getEnabled() const { return enabled; }
         bool isAttached() const { return attached; }
@@ -77,6 +86,7 @@ namespace GX
 
         // Made by the first ComponentRef; its weak references expire with the component.
         mutable std::shared_ptr<Component*> life;
+        mutable std::string typeText;
 
         friend class GameObject;
         friend class ComponentRef;

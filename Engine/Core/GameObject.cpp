@@ -156,7 +156,7 @@ namespace GX
         bool scripts = false;
         for (Component* component : components)
         {
-            const std::string type = component->getComponentType();
+            const std::string& type = component->componentType();
             if (type == typeName)
                 return component;
             scripts = scripts || type == "MonoScript";
@@ -166,7 +166,7 @@ namespace GX
         ScriptingService& scripting = Services::scripting();
         for (Component* component : components)
         {
-            if (component->getComponentType() == "MonoScript" && scripting.getScriptClassName(component) == typeName)
+            if (component->componentType() == "MonoScript" && scripting.getScriptClassName(component) == typeName)
                 return component;
         }
         return nullptr;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -275,4 +277,71 @@ TEST(Transform, SiblingListsAreLeftAndEnteredAtClampedIndices)
     a->restoreComponent(extra);
     EXPECT_EQ(a->getComponents().size(), 2u);
     engine.clear();
+}
+
+// Every change of the root list or a child list, also one made on the engine's list directly, leaves each
+// transform's sibling index what a search of its list finds.
+TEST(Transform, SiblingIndicesFollowEveryChangeOfTheirLists)
+{
+    ServiceScope scope;
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    auto& roots = engine.rootTransforms;
+    std::vector<GX::GameObject*> objects;
+    for (int i = 0; i < 12; ++i)
+        objects.push_back(makeObject("o" + std::to_string(i)));
+    Transform* parent = objects[0]->getTransform();
+
+    // The index a search of the transform's list gives; -1 when the list does not hold it.
+    auto searched = [&](Transform* t) {
+        if (Transform* p = t->getParent())
+        {
+            const auto& list = p->getChildren();
+            const auto it = std::find(list.begin(), list.end(), t);
+            return it == list.end() ? -1 : int(it - list.begin());
+        }
+        const auto it = std::find(roots.begin(), roots.end(), t);
+        return it == roots.end() ? -1 : int(it - roots.begin());
+    };
+
+    std::mt19937 random(7);
+    auto pick = [&](std::size_t count) { return std::size_t(random() % count); };
+    for (int step = 0; step < 400; ++step)
+    {
+        GX::GameObject* object = objects[1 + pick(objects.size() - 1)];
+        Transform* t = object->getTransform();
+        const int listed = t->getSiblingIndex();
+        switch (pick(9))
+        {
+        case 0: t->setParent(parent); break;
+        case 1: t->setParent(nullptr); break;
+        case 2: t->leaveSiblingList(); break;
+        case 3: t->enterSiblingList(int(pick(16)) - 2); break;
+        case 4:
+            if (listed >= 0 && t->getParent() == parent)
+                parent->setChildIndex(t, int(pick(parent->getChildren().size())));
+            break;
+        case 5:
+            if (listed >= 0 && !t->getParent())
+                engine.setRootObjectIndex(object, int(pick(roots.size())));
+            break;
+        case 6: std::reverse(roots.begin(), roots.end()); break;
+        case 7:
+            // Taken off the engine's list directly, then destroyed (as a temporary tree is).
+            if (listed >= 0 && !t->getParent() && object->getTransform()->getChildren().empty())
+            {
+                roots.erase(std::remove(roots.begin(), roots.end(), t), roots.end());
+                objects.erase(std::find(objects.begin(), objects.end(), object));
+                delete object;
+                objects.push_back(makeObject("new" + std::to_string(step)));
+            }
+            break;
+        default: objects.push_back(makeObject("more" + std::to_string(step))); break;
+        }
+        for (GX::GameObject* each : objects)
+            ASSERT_EQ(each->getTransform()->getSiblingIndex(), searched(each->getTransform()))
+                << "step " << step << ", " << each->getName();
+    }
+    // The sequence went through every kind of list: children, roots and transforms out of both.
+    EXPECT_FALSE(parent->getChildren().empty());
+    EXPECT_GT(roots.size(), 2u);
 }

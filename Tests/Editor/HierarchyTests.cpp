@@ -260,6 +260,12 @@ TEST(EditorHierarchy, NodesMirrorTheSceneWithHalfAlphaForInactiveObjects)
     EXPECT_EQ(top[0]->supportedFormats.size(), 61u);
     EXPECT_EQ(top[0]->supportedFormats.front(), "3d");
     EXPECT_EQ(top[0]->supportedFormats.back(), "terrain");
+    // Every object row shows the one popup, its item and icon lists shared.
+    EXPECT_EQ(top[0]->popupItems, (std::vector<std::string>{"-", "Export...", "-", "Rename", "Duplicate", "Delete"}));
+    EXPECT_EQ(top[0]->popupIcons, (std::vector<GX::Texture*>{f.panel.exportIcon, f.panel.renameIcon,
+                                                             f.panel.duplicateIcon, f.panel.deleteIcon}));
+    EXPECT_EQ(&top[0]->popupItems.list(), &f.node(b11)->popupItems.list());
+    EXPECT_EQ(&top[0]->popupIcons.list(), &f.node(b11)->popupIcons.list());
     EXPECT_FLOAT_EQ(f.node(a)->color.a, 1.0f);
     for (GX::GameObject* dim : {b, b1, b2, b11, off})
         EXPECT_FLOAT_EQ(f.node(dim)->color.a, 0.5f) << dim->getName();
