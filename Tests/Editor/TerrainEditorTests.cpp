@@ -608,6 +608,15 @@ TEST_F(TerrainStroke, ATextureStrokeAndItsUndoGoThroughTheSplatMaps)
     EXPECT_EQ(GX::TerrainEditor::editMode, int(Mode::PaintTextures));
     redo();
     EXPECT_EQ(pixelsOf(a->getSplatTextures()[0]), painted);
+
+    // Resized outside the history, its splat maps no longer fit the snapshot: skipped with an error.
+    a->setSize(64);
+    const std::vector<std::uint8_t> resized = pixelsOf(a->getSplatTextures()[0]);
+    log.clear();
+    undo();
+    EXPECT_EQ(pixelsOf(a->getSplatTextures()[0]), resized);
+    EXPECT_TRUE(logged("Terrain \"A\" skipped by the undo step: its splat maps changed since the stroke",
+                       GX::Debug::Error));
 }
 
 // ---- Brush overlay (recording back end)
