@@ -17,6 +17,7 @@
 #include "UI/ImGuiWidgets.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -737,6 +738,10 @@ namespace GX
             else
                 ImGui::InputFloat(label.c_str(), &value[axis], 0.05f, 0.5f, format.c_str(),
                                   ImGuiInputTextFlags_CharsScientific);
+            // Each axis field as "<window>/<row>/<letter>" for tests that type into it from outside.
+            if (UiReport::enabled())
+                UiReport::markItem(std::string(ImGui::GetCurrentWindow()->RootWindow->Name) + "/" + name + "/" +
+                                   kLetters[axis]);
             changed |= editEnded();
         }
         if (changed && onChange)

@@ -1,13 +1,15 @@
 // The terrain inspector in the real Editor on a copy of the Showcase sample, under an X server of its
 // own, driven through the server's pointer and keys: a terrain made from the Create Object menu (its
-// file named in the save dialog), Raise chosen on the tool bar with a typed strength, a drag over the
-// scene view, Ctrl+S, Ctrl+Z and Ctrl+S again, each save's ".terrain" read back; the layer panel and
-// the settings page. The screenshots stay in <temp>/norva-editor-x-shots/ for a person to look at.
+// file named in the save dialog) and lowered through its Position's Y field, Raise chosen on the tool
+// bar with a typed strength, a drag over the scene view (the terrain beside the stroke still drawn),
+// Ctrl+S, Ctrl+Z and Ctrl+S again, each save's ".terrain" read back; the layer panel and the settings
+// page. The screenshots stay in <temp>/norva-editor-x-shots/ for a person to look at.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +41,26 @@ namespace
         if (record.heights.empty())
             return -1e9f;
         return *std::max_element(record.heights.begin(), record.heights.end());
+    }
+
+    // Largest difference of a channel's mean over a 15 x 15 patch around a screen point of two screenshots.
+    float patchDifference(const NorvaEditorTest::Image& a, const NorvaEditorTest::Image& b, ImVec2 at)
+    {
+        if (a.width == 0 || a.width != b.width || a.height != b.height)
+            return 1.0f;
+        ImVec4 ma(0, 0, 0, 0), mb(0, 0, 0, 0);
+        int n = 0;
+        for (int dy = -7; dy <= 7; ++dy)
+            for (int dx = -7; dx <= 7; ++dx)
+            {
+                const int x = std::clamp(int(at.x) + dx, 0, int(a.width) - 1);
+                const int y = std::clamp(int(at.y) + dy, 0, int(a.height) - 1);
+                const ImVec4 pa = a.at(x, y), pb = b.at(x, y);
+                ma = ImVec4(ma.x + pa.x, ma.y + pa.y, ma.z + pa.z, 0);
+                mb = ImVec4(mb.x + pb.x, mb.y + pb.y, mb.z + pb.z, 0);
+                ++n;
+            }
+        return std::max({std::fabs(ma.x - mb.x), std::fabs(ma.y - mb.y), std::fabs(ma.z - mb.z)}) / float(n);
     }
 
     class TerrainSession : public testsupport::InspectorSession
@@ -103,6 +125,14 @@ TEST(TerrainInspectorThroughX, ATerrainFromTheMenuIsRaisedByADragAndUndoneAndIts
     EXPECT_FALSE(ui.item("Terrain/Brush size").valid()) << "no tool yet: the tool bar only";
     editor.screenshotNamed("terrain-tool-bar");
 
+    // The new terrain stands just below the camera: a raised stroke would climb towards the eye (each dab
+    // hits the bump the dab before made) and, once it rises over the camera, its top faces away from it.
+    // Lowered through its Position's Y field, the camera looks down on it from 7 units.
+    ASSERT_TRUE(ui.item("Inspector/Position/Y").valid());
+    editor.typeInto("Inspector/Position/Y", "-3");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Raise terrain").valid(); }));
+    ui = editor.waitFrames(3);
+
     // Raise with the strongest brush, then a drag across the middle of the scene view.
     editor.click(ui.item("Terrain/Raise terrain").centre());
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Brush strength").valid(); }));
@@ -112,15 +142,21 @@ TEST(TerrainInspectorThroughX, ATerrainFromTheMenuIsRaisedByADragAndUndoneAndIts
     const ScreenRect scene = ui.window("Scene");
     ASSERT_TRUE(scene.valid());
     // Some way ahead of the camera, which stands just above the new terrain.
-    const ImVec2 from(float(scene.x) + float(scene.width) * 0.42f, float(scene.y) + float(scene.height) * 0.4f);
-    const ImVec2 to(float(scene.x) + float(scene.width) * 0.58f, float(scene.y) + float(scene.height) * 0.4f);
+    const ImVec2 from(float(scene.x) + float(scene.width) * 0.42f, float(scene.y) + float(scene.height) * 0.5f);
+    const ImVec2 to(float(scene.x) + float(scene.width) * 0.58f, float(scene.y) + float(scene.height) * 0.5f);
     editor.moveTo(from);
     editor.waitFrames(3);
-    editor.screenshotNamed("terrain-brush-disc");
+    const NorvaEditorTest::Image flat = editor.screenshotNamed("terrain-brush-disc");
     editor.drag(from, to, 16);
     editor.moveTo(ImVec2(to.x, to.y + 120.0f));
     editor.waitFrames(4);
-    editor.screenshotNamed("terrain-raised");
+    const NorvaEditorTest::Image raised = editor.screenshotNamed("terrain-raised");
+    // Far from the stroke, near the camera, the terrain is still drawn as before it.
+    for (const float across : {0.1f, 0.9f})
+    {
+        const ImVec2 at(float(scene.x) + float(scene.width) * across, float(scene.y) + float(scene.height) * 0.9f);
+        EXPECT_LT(patchDifference(flat, raised, at), 0.03f) << "terrain beside the stroke at " << across;
+    }
 
     editor.key("ctrl+s");
     ASSERT_TRUE(editor.waitFor([&](const UiSnapshot&) { return highestSample(terrainFile) > 1.0f; },
