@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Player start-up: time from exec to the end of the first frame that shows the
 # first scene (the "Quitting after 1 frames" line, logged right after that
-# frame is presented), cold (the engine's shader cache and Mesa's disk cache
-# empty) and warm (both filled by the run before), alternated for a number of
-# rounds under one Xvfb of its own; medians of each, with the medians of the
-# moments the window and the scene's load are logged. The Player runs from a
-# program folder of its own on a copy of the sample project, as a test does.
+# frame is presented), alternated for a number of rounds under one Xvfb of its
+# own: cold (the engine's shader cache empty: every stage through the shader
+# compiler tool), warm (the caches filled by the runs before) and, with
+# Mesa's disk cache empty as well, cold-driver (the driver's compiler and code
+# generator too). Medians of each, with the medians of the moments the window
+# and the scene's load are logged. The Player runs from a program folder of
+# its own on a copy of the project, as a test does. NORVA_BENCH_LINES=<file>
+# appends every run's log lines with their times.
 # Usage: scripts/bench-player-start.sh [build folder] [rounds] [project]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -68,14 +71,16 @@ start() {
 # Both caches filled once, so the first warm run is warm.
 start "$work/mesa-warm" >/dev/null
 for ((i = 1; i <= rounds; ++i)); do
-  rm -rf "$work/ShaderCache" "$work/mesa-cold"
-  start "$work/mesa-cold" >>"$work/cold"
+  rm -rf "$work/ShaderCache"
+  start "$work/mesa-warm" >>"$work/cold"
   start "$work/mesa-warm" >>"$work/warm"
+  rm -rf "$work/ShaderCache" "$work/mesa-cold"
+  start "$work/mesa-cold" >>"$work/cold-driver"
 done
 
 column() { awk -v c="$1" '{print $c}' | grep -v '^-$' | median; }
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg), $rounds alternated rounds, medians in ms from exec"
-for kind in cold warm; do
+for kind in cold warm cold-driver; do
   printf '%s: window %s, scene loaded %s, first scene frame %s (range %s-%s)\n' "$kind" \
     "$(column 1 <"$work/$kind")" "$(column 2 <"$work/$kind")" "$(column 3 <"$work/$kind")" \
     "$(awk '{print $3}' "$work/$kind" | sort -g | head -1)" "$(awk '{print $3}' "$work/$kind" | sort -g | tail -1)"
