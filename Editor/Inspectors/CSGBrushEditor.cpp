@@ -735,28 +735,41 @@ namespace GX
         const gfx::VertexLayout& layout = Renderer::layouts.positionTexCoord;
         const gfx::UniformHandle albedo = Renderer::uniform(BuiltinUniform::AlbedoMap);
         const gfx::UniformHandle color = Renderer::uniform(BuiltinUniform::Color);
-        // With room for every brush's quad, no brush needs its own look.
-        const auto all = std::uint32_t(components.size());
-        const bool roomForAll = gfx::getAvailTransientVertexBuffer(4 * all, layout) >= 4 * all &&
-                                gfx::getAvailTransientIndexBuffer(6 * all) >= 6 * all;
-        for (Component* c : components)
+        // Every brush's quad is the same four vertices under its own matrix: one copy serves the frame.
+        if (gfx::getAvailTransientVertexBuffer(4, layout) < 4 || gfx::getAvailTransientIndexBuffer(6) < 6)
+            return;
+        gfx::TransientVertexBuffer vertices;
+        gfx::TransientIndexBuffer indices;
+        gfx::allocTransientVertexBuffer(&vertices, 4, layout);
+        gfx::allocTransientIndexBuffer(&indices, 6);
+        if (!vertices.data || !indices.data)
+            return;
+        std::memcpy(vertices.data, quadVertices, sizeof quadVertices);
+        std::memcpy(indices.data, quadIndices, sizeof quadIndices);
+        // The brushes lie apart in memory: each is asked for a few brushes ahead, its object and transform after it.
+        constexpr std::size_t brushAhead = 12, objectAhead = 8, transformAhead = 4;
+        const std::size_t count = components.size();
+        for (std::size_t i = 0; i < count; ++i)
         {
+            if (i + brushAhead < count && components[i + brushAhead])
+                __builtin_prefetch(components[i + brushAhead]);
+            if (i + objectAhead < count && components[i + objectAhead])
+                if (GameObject* ahead = components[i + objectAhead]->getGameObject())
+                    __builtin_prefetch(ahead);
+            if (i + transformAhead < count && components[i + transformAhead])
+                if (GameObject* ahead = components[i + transformAhead]->getGameObject())
+                    if (Transform* t = ahead->getTransform())
+                    {
+                        __builtin_prefetch(t);
+                        __builtin_prefetch(reinterpret_cast<const char*>(t) + 64);
+                        __builtin_prefetch(reinterpret_cast<const char*>(t) + 128);
+                    }
+            Component* c = components[i];
             GameObject* object = c ? c->getGameObject() : nullptr;
             Transform* transform = object ? object->getTransform() : nullptr;
             if (!transform)
                 continue;
-            if (!roomForAll &&
-                (gfx::getAvailTransientVertexBuffer(4, layout) < 4 || gfx::getAvailTransientIndexBuffer(6) < 6))
-                continue;  // this brush goes without this frame
             const glm::mat4 model = faceQuadMatrix(face, transform->getTransformMatrix());
-            gfx::TransientVertexBuffer vertices;
-            gfx::TransientIndexBuffer indices;
-            gfx::allocTransientVertexBuffer(&vertices, 4, layout);
-            gfx::allocTransientIndexBuffer(&indices, 6);
-            if (!vertices.data || !indices.data)
-                continue;
-            std::memcpy(vertices.data, quadVertices, sizeof quadVertices);
-            std::memcpy(indices.data, quadIndices, sizeof quadIndices);
             gfx::setVertexBuffer(0, &vertices);
             gfx::setIndexBuffer(&indices);
             gfx::setTransform(&model[0][0]);

@@ -13,6 +13,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "BenchBackend.h"
+#include "Assets/Texture.h"
 #include "CSG/CSGBrush.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
@@ -191,7 +192,8 @@ namespace
         }
     }
 
-    // The same 1 000 quads submitted directly, their matrices made beforehand: buffers, state, uniform, submit.
+    // The same 1 000 quads submitted directly, their matrices made beforehand: buffers (each quad's own, or with
+    // argument 1 one pair for all), state, texture, uniform, submit.
     void faceQuadsDirect(benchmark::State& state)
     {
         if (!startBackend(state))
@@ -212,20 +214,28 @@ namespace
         const std::uint64_t stateBits = GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A | GFX_STATE_WRITE_Z |
                                         GFX_STATE_DEPTH_TEST_ALWAYS | GFX_STATE_BLEND_ALPHA;
         const gfx::VertexLayout& layout = GX::Renderer::layouts.positionTexCoord;
+        const bool shared = state.range(0) != 0;
         for (auto _ : state)
         {
-            for (const glm::mat4& model : models)
+            gfx::TransientVertexBuffer tvb;
+            gfx::TransientIndexBuffer tib;
+            for (std::size_t i = 0; i < models.size(); ++i)
             {
-                gfx::TransientVertexBuffer tvb;
-                gfx::TransientIndexBuffer tib;
-                gfx::allocTransientVertexBuffer(&tvb, 4, layout);
-                gfx::allocTransientIndexBuffer(&tib, 6);
-                std::memcpy(tvb.data, vertices, sizeof vertices);
-                std::memcpy(tib.data, indices, sizeof indices);
+                const glm::mat4& model = models[i];
+                if (i == 0 || !shared)
+                {
+                    gfx::allocTransientVertexBuffer(&tvb, 4, layout);
+                    gfx::allocTransientIndexBuffer(&tib, 6);
+                    std::memcpy(tvb.data, vertices, sizeof vertices);
+                    std::memcpy(tib.data, indices, sizeof indices);
+                }
                 gfx::setVertexBuffer(0, &tvb);
                 gfx::setIndexBuffer(&tib);
                 gfx::setTransform(&model[0][0]);
                 gfx::setState(stateBits, 0);
+                if (GX::Renderer::nullTexture)
+                    gfx::setTexture(0, GX::Renderer::uniform(GX::BuiltinUniform::AlbedoMap),
+                                    GX::Renderer::nullTexture->handle, UINT32_MAX);
                 gfx::setUniform(GX::Renderer::uniform(GX::BuiltinUniform::Color), &color[0]);
                 gfx::submit(gfx::ViewId(overlayView), GX::Renderer::programs.simple, 0, GFX_DISCARD_ALL);
             }
@@ -242,4 +252,4 @@ BENCHMARK(boxSizeEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(boxSizeDirect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(brushUVScaleEdit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(faceHighlight)->Unit(benchmark::kMicrosecond);
-BENCHMARK(faceQuadsDirect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(faceQuadsDirect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
