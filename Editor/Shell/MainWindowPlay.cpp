@@ -200,11 +200,13 @@ namespace GX
         APIManager::closeLibrary();
         APIManager::openLibrary();
         GameWindow& game = *gameWindow;
+        // A fresh texture at the panel's size (the last play's picture goes): the resize queued below
+        // then finds it, and the cameras' targets, already made.
+        const glm::ivec2 size = glm::max(glm::ivec2(game.areaSize), glm::ivec2(RenderTexture::minimumSize));
         if (!game.renderTexture)
-        {
-            const glm::ivec2 size = glm::max(glm::ivec2(game.areaSize), glm::ivec2(RenderTexture::minimumSize));
             game.renderTexture = std::make_unique<RenderTexture>(size.x, size.y);
-        }
+        else
+            game.renderTexture->reset(size.x, size.y);
         // The scene's cameras make their targets once, at the Game panel's size.
         Camera::playTarget = game.renderTexture.get();
         reloadScene();

@@ -40,15 +40,21 @@ namespace GX
     {
         const int width = std::max(RenderTexture::minimumSize, int(pendingSize.x));
         const int height = std::max(RenderTexture::minimumSize, int(pendingSize.y));
+        // A texture already at the size (made so as play starts) is kept, and so are the targets of
+        // cameras that already fit it.
+        const bool sized = renderTexture && renderTexture->isValid() && renderTexture->width == width &&
+                           renderTexture->height == height;
         if (!renderTexture)
             renderTexture = std::make_unique<RenderTexture>(width, height);
-        else
+        else if (!sized)
             renderTexture->reset(width, height);
         ++resizesApplied;
         for (RenderCamera* candidate : Renderer::cameras)
         {
             auto* camera = dynamic_cast<Camera*>(candidate);
             if (!camera || RenderTexture::targetOf(camera) != renderTexture.get())
+                continue;
+            if (sized && camera->renderTargetsFit())
                 continue;
             if (gfx::isValid(camera->gBuffer) && gfx::isValid(camera->lightBuffer))
                 camera->createHdrTargets();

@@ -27,7 +27,8 @@ namespace GX
         // Queues applyResize for the image's size (at most one queued; later calls only update the size).
         void onResize();
         // The queued resize: the texture at pendingSize (at least 8 each), the cameras that draw into it
-        // rebuild their targets, and "OnWindowResized" (int, int) in runtime mode.
+        // rebuild their targets (neither when already at that size), and "OnWindowResized" (int, int) in
+        // runtime mode.
         void applyResize();
 
         // The game view's render target (made at the image's size when play first starts).
@@ -51,7 +52,7 @@ namespace GX
         std::function<void()> togglePlay;
         // Draws the canvases and calls "OnGUI" (default: the renderer and the scripts).
         std::function<void()> drawGameUI;
-        // Resizes done so far (each one re-creates the texture).
+        // Resizes done so far (each one re-creates the texture unless it already has the size).
         int resizesApplied = 0;
     };
 }

@@ -100,6 +100,10 @@ namespace GX
         struct stat st;
         if (::stat(path.c_str(), &st) != 0)
             return false;
+        // A path isDirectory would read as it is: the same look-up already answered.
+        const bool plain = path.back() != ' ' && path.back() != '.' && path.find('\\') == std::string::npos;
+        if (plain)
+            return !S_ISDIR(st.st_mode);
         return !isDirectory(path);
     }
 

@@ -574,14 +574,33 @@ namespace GX
                 wrapper->handle = {};
     }
 
-    void Camera::createHdrTargets()
+    glm::ivec2 Camera::hdrTargetSize() const
     {
-        destroyHdrTargets();
         const glm::ivec2 base = renderTarget ? glm::ivec2(renderTarget->width, renderTarget->height)
                                              : glm::ivec2(Renderer::width, Renderer::height);
         const float scale = getResolutionScale();
-        const int w = std::max(8, int(float(base.x) * scale));
-        const int h = std::max(8, int(float(base.y) * scale));
+        return {std::max(8, int(float(base.x) * scale)), std::max(8, int(float(base.y) * scale))};
+    }
+
+    bool Camera::renderTargetsFit() const
+    {
+        if (!areRenderTargetsValid())
+            return false;
+        const glm::ivec2 size = hdrTargetSize();
+        if (size.x != hdrWidth || size.y != hdrHeight)
+            return false;
+        for (const CameraRenderTarget* target : {sceneCopyTarget, sceneTarget, postTarget})
+            if (target->width != targetExtent(size.x) || target->height != targetExtent(size.y))
+                return false;
+        return true;
+    }
+
+    void Camera::createHdrTargets()
+    {
+        destroyHdrTargets();
+        const glm::ivec2 size = hdrTargetSize();
+        const int w = size.x;
+        const int h = size.y;
         if (!isHdrTargetSupported(w, h))
             return;
         const auto tw = std::uint16_t(w), th = std::uint16_t(h);

@@ -149,6 +149,8 @@ namespace GX
         void destroyHdrTargets();
         void destroyRenderTargets();
         bool areRenderTargetsValid() const;
+        // Whether every target is valid and already at the size createHdrTargets would give it now.
+        bool renderTargetsFit() const;
         // The two decal ping-pong groups of the HDR group, made when the first
         // decal layer needs them; false when they cannot be made.
         bool ensureDecalTargets();
@@ -220,6 +222,9 @@ namespace GX
         static void updateDynamicResolution();
 
     private:
+        // The size of the HDR group for the current target and resolution scale (8 at least).
+        glm::ivec2 hdrTargetSize() const;
+
         Transform* transform = nullptr;
         FrustumPlanes frustumPlanes{};
         glm::mat4 frustumKey = glm::mat4(1.0f);

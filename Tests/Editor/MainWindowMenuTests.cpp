@@ -857,6 +857,13 @@ TEST_F(MenuTest, InEditorPlayCamerasStartAtTheGamePanelSize)
     ASSERT_NE(camera->sceneTarget, nullptr);
     EXPECT_EQ(glm::ivec2(camera->sceneTarget->width, camera->sceneTarget->height), glm::ivec2(320, 200));
     EXPECT_EQ(GX::Camera::playTarget, nullptr);
+    // The resize queued as play starts finds the texture at its size: it stays, the camera's target too.
+    const int resizes = window->gameWindow->resizesApplied;
+    GX::MainWindow::runDeferredActions();
+    EXPECT_EQ(window->gameWindow->resizesApplied, resizes + 1);
+    EXPECT_EQ(window->gameWindow->renderTexture.get(), texture);
+    EXPECT_EQ(glm::ivec2(texture->width, texture->height), glm::ivec2(320, 200));
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), texture);
 
     GX::GameObject* spawned = GX::Engine::getSingleton()->createGameObject();
     auto* spawnedCamera = new GX::Camera();

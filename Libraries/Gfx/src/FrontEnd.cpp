@@ -244,9 +244,17 @@ namespace gfx::detail
                 markFb(c.views[v].frameBuffer.idx);
 
         // Frame buffers dying with the frame that it does not use go now, with what they own.
+        // A texture can only die here if it is pending itself (its last reference went) or
+        // owned by such a frame buffer: only those are looked at, in handle order.
         std::vector<std::uint8_t> ownedByDead(kMaxHandles, 0);
+        std::vector<std::uint16_t> candidates;
         for (const Context::Pending& p : c.pending)
         {
+            if (p.kind == Context::Pending::Texture)
+            {
+                candidates.push_back(p.idx);
+                continue;
+            }
             if (p.kind != Context::Pending::FB || usedFb[p.idx])
                 continue;
             c.renderer->destroyFrameBuffer(p.idx);
@@ -254,10 +262,17 @@ namespace gfx::detail
             if (rec.destroyTextures)
                 for (std::uint8_t a = 0; a < rec.num; ++a)
                     if (rec.attachments[a].handle.idx < kMaxHandles)
+                    {
                         ++ownedByDead[rec.attachments[a].handle.idx];
+                        candidates.push_back(rec.attachments[a].handle.idx);
+                    }
         }
-        for (std::uint16_t t = 0; t < kMaxHandles; ++t)
+        std::sort(candidates.begin(), candidates.end());
+        candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+        for (const std::uint16_t t : candidates)
         {
+            if (t >= kMaxHandles)
+                continue;
             const std::uint32_t refs = c.textures[t].refs;
             const bool dies = c.textureAlloc.alive(t) && (refs == 0 || (ownedByDead[t] > 0 && refs <= ownedByDead[t]));
             if (dies && !usedTexture[t])

@@ -181,6 +181,17 @@ namespace gfx::detail
             std::uint32_t frame = 0;  // frame it was destroyed in
         };
 
+        // A destroyed frame buffer object kept with what it had attached: a frame buffer made
+        // again of the same storage (pooled textures come back) takes it as it is.
+        struct KeptFrameBuffer
+        {
+            GLuint id = 0;
+            std::uint8_t num = 0;
+            GLuint textures[kMaxAttachments] = {};
+            std::uint16_t mips[kMaxAttachments] = {};
+            std::uint16_t layers[kMaxAttachments] = {};
+        };
+
         // What a view's clear covers: its rectangle, within its scissor when set.
         Rect clearRect(const ViewState& view, const Rect& rect)
         {
@@ -222,6 +233,8 @@ namespace gfx::detail
             std::uint8_t numColour = 0;
             std::uint8_t num = 0;
             Attachment attachments[kMaxAttachments];
+            GLuint textureIds[kMaxAttachments] = {};  // the storage attached when it was made
+            bool keepable = true;  // false once an attachment's storage went before it
         };
 
         struct ViewMatrices
@@ -331,6 +344,8 @@ namespace gfx::detail
             m_pool.clear();
             m_poolBytes = 0;
             for (auto& f : m_frameBuffers) if (f.id) glDeleteFramebuffers(1, &f.id);
+            for (auto& k : m_keptFrameBuffers) glDeleteFramebuffers(1, &k.id);
+            m_keptFrameBuffers.clear();
             for (auto& p : m_programs) if (p.id) glDeleteProgram(p.id);
             for (auto& s : m_shaders) if (s.id) glDeleteShader(s.id);
             for (auto& k : m_buffers) for (auto& b : k) if (b) glDeleteBuffers(1, &b);
@@ -691,6 +706,12 @@ namespace gfx::detail
             {
                 // A frame buffer still holding the texture would draw into its next user.
                 const std::uint64_t bytes = storageBytes(t.desc);
+                // Frame buffers outliving their storage are not kept once destroyed.
+                if (m_fbUses[idx] != 0)
+                    for (FrameBufferGL& fb : m_frameBuffers)
+                        for (std::uint8_t i = 0; i < fb.num; ++i)
+                            if (fb.id && fb.attachments[i].handle.idx == idx)
+                                fb.keepable = false;
                 if (t.poolable && m_fbUses[idx] == 0 && bytes <= m_poolOptions.maxBytes)
                 {
                     m_pool.push_back({t.id, t.desc, bytes, m_frameNumber});
@@ -698,7 +719,7 @@ namespace gfx::detail
                     trimPool(m_poolOptions.maxBytes, UINT32_MAX);
                 }
                 else
-                    glDeleteTextures(1, &t.id);
+                    deleteTextureStorage(t.id);
             }
             t = {};
         }
@@ -711,6 +732,31 @@ namespace gfx::detail
 
         bool createFrameBuffer(std::uint16_t idx, std::uint8_t num, const Attachment* attachments) override
         {
+            // Storage attached before, in the same places: the object kept from then serves as it is.
+            if (const GLuint kept = takeKeptFrameBuffer(num, attachments))
+            {
+                FrameBufferGL fb;
+                fb.id = kept;
+                for (std::uint8_t i = 0; i < num; ++i)
+                {
+                    const Attachment& a = attachments[i];
+                    const TextureGL& t = m_textures[a.handle.idx];
+                    const FormatInfo& fi = formatInfo(t.desc.format);
+                    if (!fi.depth && !fi.stencil)
+                        ++fb.numColour;
+                    if (i == 0 || (fb.width == 0))
+                    {
+                        fb.width = std::uint16_t(std::max(1, t.desc.width >> a.mip));
+                        fb.height = std::uint16_t(std::max(1, t.desc.height >> a.mip));
+                    }
+                    fb.attachments[i] = a;
+                    fb.textureIds[i] = t.id;
+                }
+                fb.num = num;
+                m_frameBuffers[idx] = fb;
+                for (std::uint8_t i = 0; i < num; ++i) ++m_fbUses[attachments[i].handle.idx];
+                return true;
+            }
             FrameBufferGL fb;
             glCreateFramebuffers(1, &fb.id);
             GLenum drawBuffers[8];
@@ -763,6 +809,7 @@ namespace gfx::detail
             }
             fb.numColour = colour;
             fb.num = num;
+            for (std::uint8_t i = 0; i < num; ++i) fb.textureIds[i] = m_textures[attachments[i].handle.idx].id;
             m_frameBuffers[idx] = fb;
             for (std::uint8_t i = 0; i < num; ++i) ++m_fbUses[attachments[i].handle.idx];
             return true;
@@ -773,7 +820,7 @@ namespace gfx::detail
             FrameBufferGL& fb = m_frameBuffers[idx];
             if (fb.id)
             {
-                glDeleteFramebuffers(1, &fb.id);
+                keepFrameBuffer(fb);
                 for (std::uint8_t i = 0; i < fb.num; ++i) --m_fbUses[fb.attachments[i].handle.idx];
             }
             fb = {};
@@ -1130,6 +1177,14 @@ namespace gfx::detail
         // Starts the timer query, uploads the transient buffers and forgets the cached state.
         // Takes kept storage of t's description into t, cleared to zero; false when none is kept.
         bool takePooled(std::uint16_t idx, TextureGL& t);
+        // Keeps the object of a destroyed frame buffer while its textures' storage may come back
+        // (the pool is on), else deletes it; the oldest kept goes past kKeptFrameBuffers.
+        void keepFrameBuffer(const FrameBufferGL& fb);
+        // The kept object with exactly that storage attached in those places (taken from the
+        // kept ones), else 0.
+        GLuint takeKeptFrameBuffer(std::uint8_t num, const Attachment* attachments);
+        // Deletes a texture's storage and every kept frame buffer object it is attached to.
+        void deleteTextureStorage(GLuint id);
         // Zeroes reused storage now.
         void zeroTexture(TextureGL& t);
         // Before the frame's replay: reused storage the frame uses gets zeroed, unless a
@@ -1212,6 +1267,9 @@ namespace gfx::detail
         // Destroyed textures kept for reuse, oldest first.
         std::vector<PooledTexture> m_pool;
         std::uint64_t m_poolBytes = 0;
+        // Objects of destroyed frame buffers, oldest first.
+        static constexpr std::size_t kKeptFrameBuffers = 32;
+        std::vector<KeptFrameBuffer> m_keptFrameBuffers;
         Init::TexturePool m_poolOptions;
         std::vector<std::uint16_t> m_zeroPending;  // textures whose zeroPending may be set
         std::unordered_map<std::uint32_t, GLuint> m_samplers;
@@ -1429,6 +1487,72 @@ namespace gfx::detail
         return false;
     }
 
+    void RendererGL::keepFrameBuffer(const FrameBufferGL& fb)
+    {
+        KeptFrameBuffer kept;
+        kept.id = fb.id;
+        kept.num = fb.num;
+        bool keep = m_poolOptions.maxBytes > 0 && fb.keepable;
+        for (std::uint8_t i = 0; i < fb.num && keep; ++i)
+        {
+            const Attachment& a = fb.attachments[i];
+            const TextureGL& t = m_textures[a.handle.idx];
+            keep = t.id != 0 && t.id == fb.textureIds[i] && t.poolable;
+            kept.textures[i] = t.id;
+            kept.mips[i] = a.mip;
+            kept.layers[i] = a.layer;
+        }
+        if (!keep)
+        {
+            GLuint id = fb.id;
+            glDeleteFramebuffers(1, &id);
+            return;
+        }
+        if (m_keptFrameBuffers.size() >= kKeptFrameBuffers)
+        {
+            glDeleteFramebuffers(1, &m_keptFrameBuffers.front().id);
+            m_keptFrameBuffers.erase(m_keptFrameBuffers.begin());
+        }
+        m_keptFrameBuffers.push_back(kept);
+    }
+
+    GLuint RendererGL::takeKeptFrameBuffer(std::uint8_t num, const Attachment* attachments)
+    {
+        for (std::size_t k = m_keptFrameBuffers.size(); k-- > 0;)
+        {
+            const KeptFrameBuffer& kept = m_keptFrameBuffers[k];
+            bool same = kept.num == num;
+            for (std::uint8_t i = 0; i < num && same; ++i)
+            {
+                const Attachment& a = attachments[i];
+                const GLuint id = m_textures[a.handle.idx].id;
+                same = id != 0 && id == kept.textures[i] && a.mip == kept.mips[i] && a.layer == kept.layers[i];
+            }
+            if (!same)
+                continue;
+            const GLuint id = kept.id;
+            m_keptFrameBuffers.erase(m_keptFrameBuffers.begin() + std::ptrdiff_t(k));
+            return id;
+        }
+        return 0;
+    }
+
+    void RendererGL::deleteTextureStorage(GLuint id)
+    {
+        std::size_t keep = 0;
+        for (std::size_t k = 0; k < m_keptFrameBuffers.size(); ++k)
+        {
+            KeptFrameBuffer& kept = m_keptFrameBuffers[k];
+            const bool attached = std::find(kept.textures, kept.textures + kept.num, id) != kept.textures + kept.num;
+            if (attached)
+                glDeleteFramebuffers(1, &kept.id);
+            else
+                m_keptFrameBuffers[keep++] = kept;
+        }
+        m_keptFrameBuffers.resize(keep);
+        glDeleteTextures(1, &id);
+    }
+
     void RendererGL::zeroTexture(TextureGL& t)
     {
         if (!t.zeroPending)
@@ -1527,7 +1651,7 @@ namespace gfx::detail
             // The oldest go first while the total is past the bound.
             if (idle || m_poolBytes > maxBytes)
             {
-                glDeleteTextures(1, &p.id);
+                deleteTextureStorage(p.id);
                 m_poolBytes -= p.bytes;
                 continue;
             }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1005,6 +1006,78 @@ TEST_F(Gpu, KeptStorageIsBoundedInBytesAndIdleFrames)
     gfx::frame();
     EXPECT_EQ(gfx::getStats()->numPooledTextures, 0u) << "freed after them";
     EXPECT_EQ(gfx::getStats()->texturePoolMemory, 0);
+}
+
+// A frame buffer made again draws into the textures it names: of storage taken back from the
+// pool, of storage that went before its frame buffer, of storage the pool freed meanwhile.
+TEST_F(Gpu, AFrameBufferMadeAgainDrawsIntoTheTexturesItNames)
+{
+    enum class Gone { Kept, BeforeItsFrameBuffer, FreedByThePool };
+    struct Case
+    {
+        const char* what;
+        Gone gone;
+    };
+    const Case cases[] = {
+        {"storage back from the pool", Gone::Kept},
+        {"storage destroyed before its frame buffer", Gone::BeforeItsFrameBuffer},
+        {"storage freed by the pool's idle bound", Gone::FreedByThePool},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gfx::Init init = options();
+        init.texturePool.maxIdleFrames = 1;
+        restart(init);
+        // Two targets, the first red, the second green, each with a frame buffer of its own.
+        gfx::TextureHandle first = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::TextureHandle second = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::FrameBufferHandle firstFb = gfx::createFrameBuffer(1, &first, c.gone != Gone::BeforeItsFrameBuffer);
+        gfx::FrameBufferHandle secondFb = gfx::createFrameBuffer(1, &second, true);
+        for (const auto& [view, fb, rgba] : {std::tuple{gfx::ViewId(1), firstFb, 0xff0000ffu},
+                                             std::tuple{gfx::ViewId(2), secondFb, 0x00ff00ffu}})
+        {
+            gfx::setViewFrameBuffer(view, fb);
+            gfx::setViewRect(view, 0, 0, kW, kH);
+            gfx::setViewClear(view, GFX_CLEAR_COLOR, rgba);
+            gfx::touch(view);
+        }
+        gfx::frame();
+        gfx::setViewFrameBuffer(1, {});
+        gfx::setViewFrameBuffer(2, {});
+        // A new target of the first's description (made before the first's frame buffer goes
+        // when its storage went first), cleared blue on its left half only.
+        gfx::TextureHandle again;
+        if (c.gone == Gone::BeforeItsFrameBuffer)
+        {
+            gfx::destroy(first);
+            gfx::frame();
+            again = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        }
+        gfx::destroy(firstFb);
+        gfx::frame();
+        if (c.gone == Gone::FreedByThePool)
+            for (int i = 0; i < 3; ++i) gfx::frame();
+        if (!gfx::isValid(again))
+            again = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, kTargetFlags);
+        gfx::FrameBufferHandle againFb = gfx::createFrameBuffer(1, &again, true);
+        gfx::setViewFrameBuffer(3, againFb);
+        gfx::setViewRect(3, 0, 0, kW / 2, kH);
+        gfx::setViewClear(3, GFX_CLEAR_COLOR, 0x0000ffffu);
+        gfx::touch(3);
+        std::vector<std::uint8_t> pixels(kW * kH * 4, 0xab), other(kW * kH * 4, 0xab);
+        gfx::readTexture(again, pixels.data());
+        gfx::readTexture(second, other.data());
+        gfx::frame();
+        EXPECT_TRUE(near(pixelRgba(pixels, kW, 0, 0), kBlue)) << str(pixelRgba(pixels, kW, 0, 0));
+        EXPECT_TRUE(near(pixelRgba(pixels, kW, kW - 1, kH - 1), Rgba{0, 0, 0, 0}))
+            << str(pixelRgba(pixels, kW, kW - 1, kH - 1));
+        EXPECT_TRUE(near(pixelRgba(other, kW, 0, 0), kGreen)) << "the other target is untouched";
+        gfx::setViewFrameBuffer(3, {});
+        gfx::destroy(againFb);
+        gfx::destroy(secondFb);
+        gfx::frame();
+    }
 }
 
 TEST_F(Gpu, CompilerWarmUpLinksInAContextOfItsOwnWhileTheLayerKeepsDrawing)
