@@ -238,6 +238,27 @@ namespace GX
             use(std::string_view());
             return true;
         }
+        // A small file is read: mapping it costs more than the copy (and unmapping stops the other cores).
+        constexpr std::size_t readLimit = 256 * 1024;
+        if (size <= readLimit)
+        {
+            std::unique_ptr<char[]> bytes(new char[size]);
+            std::size_t done = 0;
+            while (done < size)
+            {
+                const ssize_t got = ::read(fd, bytes.get() + done, size - done);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += static_cast<std::size_t>(got);
+            }
+            ::close(fd);
+            if (done != size)
+                return false;
+            use(std::string_view(bytes.get(), size));
+            return true;
+        }
         void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
         ::close(fd);
         if (mapped == MAP_FAILED)

@@ -40,9 +40,10 @@ namespace GX
         // The whole file as bytes; nothing for a missing or non-regular file,
         // one over 2 GiB or a failed read.
         static std::optional<std::vector<unsigned char>> readFile(const std::string& path);
-        // Calls `use` with the whole file mapped read-only, no copy made; false,
-        // without calling, for what readFile refuses or a file that cannot be
-        // mapped. What `use` throws passes on (the mapping is released).
+        // Calls `use` with the whole file: read into memory up to 256 KiB, mapped
+        // read-only past that (no copy made); false, without calling, for what
+        // readFile refuses or a file that cannot be read or mapped. What `use`
+        // throws passes on (the bytes are released).
         static bool withMappedFile(const std::string& path, const std::function<void(std::string_view)>& use);
         // The whole data file `name` of `folder`: from the disk when the folder
         // is a folder or the file exists, else the entry of the archive opened

@@ -207,16 +207,21 @@ TEST_F(AtomicSave, OnlyTemporariesOfTheSavedFileAreCleared)
 TEST_F(AtomicSave, CacheSavesWriteTheWholeFileAndMappedReadsSeeIt)
 {
     const std::string path = root + "/cache.bin";
-    std::string bytes(100000, '\0');
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = static_cast<char>(i * 7);
-    ASSERT_TRUE(GX::IO::writeFileAtomic(path, "old", 3));
-    ASSERT_TRUE(GX::IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, GX::IO::Durability::Cache));
-    EXPECT_EQ(readAll(path), bytes);
+    std::string bytes;
+    // A file read into memory, and one large enough to be mapped.
+    for (const std::size_t size : {std::size_t(100000), std::size_t(300001)})
+    {
+        bytes.assign(size, '\0');
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i * 7 + size);
+        ASSERT_TRUE(GX::IO::writeFileAtomic(path, "old", 3));
+        ASSERT_TRUE(GX::IO::writeFileAtomic(path, bytes.data(), bytes.size(), nullptr, GX::IO::Durability::Cache));
+        EXPECT_EQ(readAll(path), bytes);
 
-    std::string seen;
-    EXPECT_TRUE(GX::IO::withMappedFile(path, [&](std::string_view view) { seen.assign(view); }));
-    EXPECT_EQ(seen, bytes);
+        std::string seen;
+        EXPECT_TRUE(GX::IO::withMappedFile(path, [&](std::string_view view) { seen.assign(view); }));
+        EXPECT_EQ(seen, bytes) << size;
+    }
     // An empty file maps as no bytes; a missing file or a folder is not mapped.
     ASSERT_TRUE(GX::IO::writeFileAtomic(root + "/empty.bin", "", 0));
     bool called = false;
