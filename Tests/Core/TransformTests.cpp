@@ -344,4 +344,8 @@ TEST(Transform, SiblingIndicesFollowEveryChangeOfTheirLists)
     // The sequence went through every kind of list: children, roots and transforms out of both.
     EXPECT_FALSE(parent->getChildren().empty());
     EXPECT_GT(roots.size(), 2u);
+    // Transforms out of their lists go back in, so that clearing the engine reaches them.
+    for (GX::GameObject* each : objects)
+        if (each->getTransform()->getSiblingIndex() < 0)
+            each->getTransform()->enterSiblingList(0);
 }
