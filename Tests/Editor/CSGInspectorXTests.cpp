@@ -16,10 +16,10 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SCSGBrush.h"
 #include "Serialization/SGameObject.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
-using testsupport::EditorSession;
+using testsupport::InspectorSession;
 using testsupport::UiSnapshot;
 
 namespace
@@ -65,13 +65,6 @@ namespace
         return out.good();
     }
 
-    class InspectorSession : public EditorSession
-    {
-    public:
-        InspectorSession() : EditorSession(2600, 1500) {}
-        bool widen() { return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}); }
-    };
-
     // Pixels inside the rectangle that turned towards yellow from `plain` to `shot`, as half of the
     // highlight's yellow blended over them does: red and green up, blue down.
     int yellowedPixels(const NorvaEditorTest::Image& shot, const NorvaEditorTest::Image& plain,
@@ -93,7 +86,7 @@ TEST(CSGInspectorThroughX, HoveringFace0OfACubeBrushShowsTheYellowQuadInTheScene
     const fs::path source = fs::temp_directory_path() / ("norva-csg-x-" + std::to_string(getpid()));
     ASSERT_TRUE(brushShowcase(source));
     InspectorSession editor;
-    if (!editor.open(NORVA_EDITOR_PROGRAM, source))
+    if (!editor.openOn(source))
     {
         fs::remove_all(source);
         if (editor.error().find("not installed") != std::string::npos)
@@ -101,8 +94,6 @@ TEST(CSGInspectorThroughX, HoveringFace0OfACubeBrushShowsTheYellowQuadInTheScene
         FAIL() << editor.error();
     }
     fs::remove_all(source);
-    ASSERT_TRUE(editor.widen());
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; }));
     UiSnapshot ui = editor.waitFrames(3);
     ASSERT_TRUE(ui.item("Hierarchy/Brushes").valid()) << editor.output();
     // The model's node opens with a click on its arrow; then the brush is picked.

@@ -20,10 +20,10 @@
 #include "Serialization/SEffects.h"
 #include "Serialization/SGameObject.h"
 #include "ShowcaseCopy.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
-using testsupport::EditorSession;
+using testsupport::InspectorSession;
 using testsupport::UiSnapshot;
 
 namespace
@@ -66,13 +66,6 @@ namespace
         });
     }
 
-    class InspectorSession : public EditorSession
-    {
-    public:
-        InspectorSession() : EditorSession(2600, 1500) {}
-        bool widen() { return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}); }
-    };
-
     // Pixels of the screenshot inside the rectangle that pass the colour test (the view's haze pales the
     // overlays, so the tests ask for a dominant channel, not an exact colour).
     template <class Test>
@@ -107,7 +100,7 @@ TEST(EffectInspectorsThroughX, ASplineShowsItsCurveAndIconsAClickedIconTurnsGree
     const fs::path source = fs::temp_directory_path() / ("norva-effects-x-" + std::to_string(getpid()));
     ASSERT_TRUE(effectsShowcase(source));
     InspectorSession editor;
-    if (!editor.open(NORVA_EDITOR_PROGRAM, source))
+    if (!editor.openOn(source))
     {
         fs::remove_all(source);
         if (editor.error().find("not installed") != std::string::npos)
@@ -115,8 +108,6 @@ TEST(EffectInspectorsThroughX, ASplineShowsItsCurveAndIconsAClickedIconTurnsGree
         FAIL() << editor.error();
     }
     fs::remove_all(source);
-    ASSERT_TRUE(editor.widen());
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; }));
     UiSnapshot ui = editor.waitFrames(3);
     ASSERT_TRUE(ui.item("Hierarchy/Path").valid()) << editor.output();
     editor.click(ui.item("Hierarchy/Path").centre());

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
@@ -35,6 +34,7 @@
 #include "Serialization/Scene.h"
 #include "Serialization/Scene.h"
 #include "Windows/AssetsWindow.h"
+#include "XSession.h"
 
 namespace
 {
@@ -483,19 +483,10 @@ namespace
     ImVec2 reportedItem(const std::string& report, const std::string& name)
     {
         GX::UiReport::endFrame(0, 0);
-        std::ifstream in(report);
-        std::string line;
-        const std::string wanted = "item \"" + name + "\" ";
-        ImVec2 centre(-1.0f, -1.0f);
-        while (std::getline(in, line))
-            if (line.rfind(wanted, 0) == 0)
-            {
-                std::istringstream rest(line.substr(wanted.size()));
-                float x = 0, y = 0, w = 0, h = 0;
-                rest >> x >> y >> w >> h;
-                centre = ImVec2(x + w / 2.0f, y + h / 2.0f);
-            }
-        return centre;
+        testsupport::UiSnapshot snapshot;
+        const testsupport::ScreenRect item =
+            testsupport::UiSnapshot::read(report, snapshot) ? snapshot.item(name) : testsupport::ScreenRect{};
+        return item.valid() ? item.centre() : ImVec2(-1.0f, -1.0f);
     }
 }
 

@@ -15,10 +15,10 @@
 #include "Serialization/SGameObject.h"
 #include "Serialization/SPhysics.h"
 #include "ShowcaseCopy.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
-using testsupport::EditorSession;
+using testsupport::InspectorSession;
 using testsupport::UiSnapshot;
 
 namespace
@@ -51,12 +51,6 @@ namespace
         });
     }
 
-    class InspectorSession : public EditorSession
-    {
-    public:
-        InspectorSession() : EditorSession(2600, 1500) {}
-        bool widen() { return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}); }
-    };
 }
 
 TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsTheirRowsAndOpensItsWheels)
@@ -64,7 +58,7 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
     const fs::path source = fs::temp_directory_path() / ("norva-physics-x-" + std::to_string(getpid()));
     ASSERT_TRUE(physicsShowcase(source));
     InspectorSession editor;
-    if (!editor.open(NORVA_EDITOR_PROGRAM, source))
+    if (!editor.openOn(source))
     {
         fs::remove_all(source);
         if (editor.error().find("not installed") != std::string::npos)
@@ -72,8 +66,6 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
         FAIL() << editor.error();
     }
     fs::remove_all(source);
-    ASSERT_TRUE(editor.widen());
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; }));
     UiSnapshot ui = editor.waitFrames(3);
     ASSERT_TRUE(ui.item("Hierarchy/Cube").valid());
     editor.click(ui.item("Hierarchy/Cube").centre());

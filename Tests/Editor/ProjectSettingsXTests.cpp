@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "Core/ProjectSettings.h"
+#include "InspectorXSession.h"
 #include "Serialization/BinarySerializer.h"
 #include "Settings/EditorSettings.h"
-#include "XSession.h"
 
 namespace fs = std::filesystem;
 using testsupport::EditorSession;
@@ -26,32 +26,9 @@ namespace
 {
     constexpr const char* tagsWindow = "\xee\x80\x81 Tags###Tags";
 
-    class SettingsSession : public EditorSession
+    class SettingsSession : public testsupport::InspectorSession
     {
     public:
-        SettingsSession() : EditorSession(2600, 1500) {}
-
-        bool openOn(const fs::path& project)
-        {
-            if (!open(NORVA_EDITOR_PROGRAM, project))
-                return false;
-            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
-                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
-        }
-
-        // Opens "menu" > ... > "item" along the path of menu labels.
-        bool choose(const std::vector<std::string>& path)
-        {
-            for (const std::string& label : path)
-            {
-                const std::string name = "Menu/" + label;
-                if (!waitFor([&](const UiSnapshot& ui) { return ui.item(name).valid(); }))
-                    return false;
-                click(ui().item(name).centre());
-            }
-            return true;
-        }
-
         // Clicks a marked item once it is drawn; false when it never is.
         bool clickItem(const std::string& name)
         {

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "Assets/Material.h"
@@ -35,6 +33,7 @@
 #include "TerrainStrokeInput.h"
 #include "Widgets/UiReport.h"
 #include "Windows/SceneWindow.h"
+#include "XSession.h"
 
 namespace
 {
@@ -115,19 +114,11 @@ TEST_F(TerrainInspector, ANewInspectorShowsOnlyTheToolBarAndEachButtonSelectsIts
     {
         frame();
         GX::UiReport::endFrame(0, 0);
-        std::ifstream in(report);
-        std::string line;
-        const std::string wanted = std::string("item \"Terrain/") + tips[tool - 1] + "\" ";
-        ImVec2 centre(-1.0f, -1.0f);
-        while (std::getline(in, line))
-            if (line.rfind(wanted, 0) == 0)
-            {
-                std::istringstream rest(line.substr(wanted.size()));
-                float x = 0, y = 0, w = 0, h = 0;
-                rest >> x >> y >> w >> h;
-                centre = ImVec2(x + w / 2.0f, y + h / 2.0f);
-            }
-        ASSERT_GE(centre.x, 0.0f) << tips[tool - 1];
+        testsupport::UiSnapshot snapshot;
+        ASSERT_TRUE(testsupport::UiSnapshot::read(report, snapshot));
+        const testsupport::ScreenRect button = snapshot.item(std::string("Terrain/") + tips[tool - 1]);
+        ASSERT_TRUE(button.valid()) << tips[tool - 1];
+        const ImVec2 centre = button.centre();
         ui->advanceTime(1.0f, draw());
         ui->click(centre, draw());
         EXPECT_EQ(GX::TerrainEditor::editMode, tool) << tips[tool - 1];

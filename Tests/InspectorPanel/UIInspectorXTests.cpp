@@ -19,7 +19,7 @@
 #include "Serialization/SGameObject.h"
 #include "Serialization/SComponents.h"
 #include "TextureFiles.h"
-#include "XSession.h"
+#include "InspectorXSession.h"
 
 namespace fs = std::filesystem;
 using testsupport::EditorSession;
@@ -29,18 +29,9 @@ using testsupport::UiSnapshot;
 namespace
 {
     // A session whose Editor window is 1920 x 1080, tall enough for a text input's rows.
-    class UiInspectorSession : public EditorSession
+    class UiInspectorSession : public testsupport::InspectorSession
     {
     public:
-        UiInspectorSession() : EditorSession(2600, 1500) {}
-
-        bool openOn(const fs::path& project)
-        {
-            if (!open(NORVA_EDITOR_PROGRAM, project))
-                return false;
-            return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
-                   waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
-        }
         // Opens "menu" > ... > "item" along the path of menu labels, along each submenu's row first.
         bool choose(const std::vector<std::string>& path)
         {
