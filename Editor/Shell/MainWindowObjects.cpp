@@ -159,10 +159,10 @@ namespace GX
             return objects;
         }
 
-        int storedIndex(UndoData* record, GameObject* object)
+        // The sibling index stored for entry `entry` of the record's objects (0 when none was).
+        int storedIndex(const UndoData* record, std::size_t entry)
         {
-            const auto it = record->intData[0].find(object);
-            return it == record->intData[0].end() ? 0 : it->second;
+            return entry < record->objectIntData.size() ? record->objectIntData[entry] : 0;
         }
 
         // Detaches the record's objects (creation undo skips objects the engine no longer lists).
@@ -191,10 +191,11 @@ namespace GX
         {
             const NodeMap nodes = hierarchyNodes();
             GeometryScan scan;
-            for (GameObject* object : recordObjects(record))
+            const std::vector<GameObject*> objects = recordObjects(record);
+            for (std::size_t i = 0; i < objects.size(); ++i)
             {
-                attachObject(object, storedIndex(record, object), nodes);
-                scan.scan(object, creation);
+                attachObject(objects[i], storedIndex(record, i), nodes);
+                scan.scan(objects[i], creation);
             }
             Engine::getSingleton()->gameObjectsDirty = true;
             scan.queueRebuilds();
@@ -225,8 +226,10 @@ namespace GX
         void destroyDetached(UndoData* record)
         {
             std::vector<GameObject*> collected;
-            for (GameObject* object : recordObjects(record))
+            const std::vector<GameObject*> objects = recordObjects(record);
+            for (std::size_t i = 0; i < objects.size(); ++i)
             {
+                GameObject* object = objects[i];
                 if (isDestroyed(object))
                     continue;
                 Transform* transform = object->getTransform();
@@ -239,7 +242,7 @@ namespace GX
                 }
                 if (transform->getSiblingIndex() >= 0)
                     continue;
-                transform->enterSiblingList(storedIndex(record, object));
+                transform->enterSiblingList(storedIndex(record, i));
                 collected.push_back(object);
             }
             if (collected.empty())
@@ -261,35 +264,41 @@ namespace GX
             forgetDestroyedSelections();
         }
 
-        // One record over the objects: their sibling indices, sorted by them; their parents as references.
+        // One record over the objects, sorted by their sibling indices (kept beside them); their parents as
+        // references.
         UndoData* recordObjectsStep(std::vector<GameObject*> objects, const std::string& description)
         {
             UndoData* record = Undo::addUndo(description);
             record->objectData.resize(1);
-            record->intData.resize(1);
             record->pointerData.resize(1);
-            std::vector<void*>& list = record->objectData[0];
-            list.reserve(objects.size());
             std::vector<std::pair<int, GameObject*>> placed;
             placed.reserve(objects.size());
-            std::map<void*, int>& indices = record->intData[0];
+            std::map<void*, void*>& parents = record->pointerData[0];
+            const Transform* lastParent = nullptr;
             for (GameObject* object : objects)
             {
                 if (!object)
                     continue;
                 Transform* transform = object->getTransform();
                 Transform* parent = transform->getParent();
-                const int index = transform->getSiblingIndex();
-                placed.emplace_back(index, object);
-                indices[object] = index;
-                if (parent)
-                    record->pointerData[0][parent] = parent;
+                placed.emplace_back(transform->getSiblingIndex(), object);
+                // Siblings usually come together: their parent is entered once.
+                if (parent && parent != lastParent)
+                    parents[parent] = parent;
+                lastParent = parent;
             }
-            // In stored sibling order; equal indices keep the given order.
-            std::stable_sort(placed.begin(), placed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            // In stored sibling order; equal indices keep the given order (copies usually come in it already).
+            const auto before = [](const auto& a, const auto& b) { return a.first < b.first; };
+            if (!std::is_sorted(placed.begin(), placed.end(), before))
+                std::stable_sort(placed.begin(), placed.end(), before);
+            std::vector<void*>& list = record->objectData[0];
+            list.reserve(placed.size());
+            record->objectIntData.reserve(placed.size());
             for (const auto& entry : placed)
+            {
                 list.push_back(entry.second);
+                record->objectIntData.push_back(entry.first);
+            }
             Engine::getSingleton()->gameObjectsDirty = true;
             return record;
         }

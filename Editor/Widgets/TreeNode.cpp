@@ -199,15 +199,15 @@ namespace GX
         const std::string previousName = name;
         if (!cancel && editBuffer != name)
             name = editBuffer;
-        if (!onRename)
+        if (!renameCallback())
             return;
         MainWindow::addDeferredAction([node = handle(), previousName]() {
             TreeNode* self = resolve(node);
-            if (!self || !self->onRename)
+            if (!self || !self->renameCallback())
                 return;
             const std::string converted =
                 Charset::convert(previousName.c_str(), Charset::CP_UTF8_, Charset::activeCodePage());
-            if (!self->onRename(self, converted))
+            if (!self->renameCallback()(self, converted))
                 self->name = previousName;
         });
     }
@@ -252,8 +252,8 @@ namespace GX
         {
             if (beginPopup(popupId))
             {
-                if (popupCallbackOrder == 0 && onPopup)
-                    onPopup(this);
+                if (popupCallbackOrder == 0 && popupCallback())
+                    popupCallback()(this);
                 int index = 0;
                 for (const std::string& item : popupItems)
                 {
@@ -269,21 +269,21 @@ namespace GX
                         ImGui::SameLine();
                     }
                     ImGui::PushID(index);
-                    if (ImGui::Selectable(item.c_str(), index == selectedPopupItem) && onPopupItem)
-                        onPopupItem(this, index);
+                    if (ImGui::Selectable(item.c_str(), index == selectedPopupItem) && popupItemCallback())
+                        popupItemCallback()(this, index);
                     ImGui::PopID();
                     ++index;
                 }
-                if (popupCallbackOrder == 1 && onPopup)
-                    onPopup(this);
+                if (popupCallbackOrder == 1 && popupCallback())
+                    popupCallback()(this);
                 ImGui::EndPopup();
             }
         }
-        else if (onPopup)
+        else if (popupCallback())
         {
             if (beginPopup(popupId))
             {
-                onPopup(this);
+                popupCallback()(this);
                 ImGui::EndPopup();
             }
         }

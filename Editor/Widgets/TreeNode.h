@@ -34,6 +34,13 @@ namespace GX
             SharedList() = default;
             SharedList(std::vector<T> list) : items(std::make_shared<const std::vector<T>>(std::move(list))) {}
             SharedList(std::initializer_list<T> list) : SharedList(std::vector<T>(list)) {}
+            // A list that outlives every copy (a static one): copies share it without counting references.
+            static SharedList borrowed(const std::vector<T>& list)
+            {
+                SharedList shared;
+                shared.items = std::shared_ptr<const std::vector<T>>(std::shared_ptr<const std::vector<T>>(), &list);
+                return shared;
+            }
 
             // The entries (an empty list when none was given).
             const std::vector<T>& list() const { return items ? *items : none(); }
@@ -125,6 +132,35 @@ namespace GX
         std::function<void(TreeNode*)> onDoubleClick;
         std::function<void(TreeNode*)> onPopup;
         std::function<void(TreeNode*, bool)> onCheck;
+
+        // Callbacks that many rows share, kept by the rows' owner for as long as the rows live: a row that does not
+        // set one of these kinds itself calls the shared one.
+        struct SharedCallbacks
+        {
+            std::function<void(TreeNode*, int)> onPopupItem;
+            std::function<void(TreeNode*, TreeNode*)> onDrop;
+            std::function<bool(TreeNode*, std::string)> onRename;
+            std::function<void(TreeNode*)> onPopup;
+        };
+        const SharedCallbacks* sharedCallbacks = nullptr;
+
+        // The row's own callback of each kind, else the shared one (an empty function when neither is set).
+        const std::function<void(TreeNode*, int)>& popupItemCallback() const
+        {
+            return onPopupItem || !sharedCallbacks ? onPopupItem : sharedCallbacks->onPopupItem;
+        }
+        const std::function<void(TreeNode*, TreeNode*)>& dropCallback() const
+        {
+            return onDrop || !sharedCallbacks ? onDrop : sharedCallbacks->onDrop;
+        }
+        const std::function<bool(TreeNode*, std::string)>& renameCallback() const
+        {
+            return onRename || !sharedCallbacks ? onRename : sharedCallbacks->onRename;
+        }
+        const std::function<void(TreeNode*)>& popupCallback() const
+        {
+            return onPopup || !sharedCallbacks ? onPopup : sharedCallbacks->onPopup;
+        }
 
         // Appends the child and sets its parent (no detaching from a previous parent).
         void addChild(TreeNode* child);

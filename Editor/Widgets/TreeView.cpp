@@ -572,8 +572,8 @@ namespace GX
                     continue;
                 if (node->parent != newParent)
                 {
-                    if (newParent->onDrop)
-                        newParent->onDrop(newParent, node);
+                    if (const auto& onParentDrop = newParent->dropCallback())
+                        onParentDrop(newParent, node);
                     if (onDrop)
                         onDrop(node, newParent);
                     detach(node);
@@ -637,8 +637,8 @@ namespace GX
             pendingDropSource = pendingDropTarget = nullptr;
             if (target->isSupportedFormat(dragged->format, dragged->tree))
             {
-                if (target->onDrop)
-                    target->onDrop(target, dragged);
+                if (const auto& onTargetDrop = target->dropCallback())
+                    onTargetDrop(target, dragged);
                 target = TreeNode::resolve(targetHandle);
                 dragged = TreeNode::resolve(draggedHandle);
                 if (target && dragged && onDrop)

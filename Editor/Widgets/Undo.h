@@ -23,6 +23,8 @@ namespace GX
         std::function<void(UndoData*)> discardAction;
 
         std::vector<std::vector<void*>> objectData;
+        // One number per entry of objectData[0], in its order, for actions that need one (a sibling index, say).
+        std::vector<int> objectIntData;
         std::vector<std::map<void*, void*>> pointerData;
         std::vector<std::map<void*, glm::mat4>> matrixData;
         std::vector<std::map<void*, glm::vec2>> vec2Data;

@@ -295,6 +295,18 @@ namespace GX
         };
         treeView->root->setSupportedFormats(dropFormats());
         treeView->root->setOnDrop([this](TreeNode* target, TreeNode* dragged) { onDropNode(target, dragged); });
+        rowCallbacks.onPopup = [this](TreeNode*) {
+            if (hooks.drawObjectsMenu && ImGui::BeginMenu("Create"))
+            {
+                hooks.drawObjectsMenu(false, true);
+                ImGui::EndMenu();
+            }
+        };
+        rowCallbacks.onPopupItem = [this](TreeNode* clicked, int item) { onNodePopupMenu(clicked, item); };
+        rowCallbacks.onRename = [this](TreeNode* renamed, std::string previous) {
+            return onNodeRenamed(renamed, std::move(previous));
+        };
+        rowCallbacks.onDrop = [this](TreeNode* target, TreeNode* dragged) { onDropNode(target, dragged); };
         if (!hierarchyWindow)
             hierarchyWindow = this;
     }
@@ -534,7 +546,11 @@ namespace GX
     TreeNode* HierarchyWindow::insertBelow(Transform* transform, TreeNode* topNode, const ObjectIndex* index)
     {
         TreeNode* result = insertNode2(transform, topNode);
+        // One stack's storage for every call on the thread (a nested call takes a fresh one).
+        static thread_local std::vector<std::pair<Transform*, TreeNode*>> spare;
         std::vector<std::pair<Transform*, TreeNode*>> pending;
+        pending.swap(spare);
+        pending.clear();
         const auto& top = transform->getChildren();
         for (auto it = top.rbegin(); it != top.rend(); ++it)
             pending.emplace_back(*it, result);
@@ -550,6 +566,7 @@ namespace GX
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 pending.emplace_back(*it, node);
         }
+        pending.swap(spare);
         return result;
     }
 
@@ -584,28 +601,17 @@ namespace GX
         node->draggable = true;
         node->format = kObjectFormat;
         node->editable = true;
-        // The popup lists are shared by every object row.
-        static const TreeNode::ItemList popupItems = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
+        // The popup lists, drop formats and callbacks are shared by every object row.
+        static const std::vector<std::string> popupTexts = {"-", "Export...", "-", "Rename", "Duplicate", "Delete"};
+        static const TreeNode::ItemList popupItems = TreeNode::ItemList::borrowed(popupTexts);
         node->popupItems = popupItems;
         const Texture* const icons[] = {exportIcon, renameIcon, duplicateIcon, deleteIcon};
         if (!std::equal(std::begin(icons), std::end(icons), popupIcons.begin(), popupIcons.end()))
             popupIcons = TreeNode::IconList({exportIcon, renameIcon, duplicateIcon, deleteIcon});
         node->popupIcons = popupIcons;
         node->popupCallbackOrder = 0;
-        node->onPopup = [this](TreeNode*) {
-            if (hooks.drawObjectsMenu && ImGui::BeginMenu("Create"))
-            {
-                hooks.drawObjectsMenu(false, true);
-                ImGui::EndMenu();
-            }
-        };
-        node->onPopupItem = [this](TreeNode* clicked, int item) { onNodePopupMenu(clicked, item); };
-        node->onRename = [this](TreeNode* renamed, std::string previous) {
-            return onNodeRenamed(renamed, std::move(previous));
-        };
-        node->onDrop = [this](TreeNode* target, TreeNode* dragged) { onDropNode(target, dragged); };
-        // One list shared by every object node.
-        static const TreeNode::FormatList formats(dropFormats());
+        node->sharedCallbacks = &rowCallbacks;
+        static const TreeNode::FormatList formats = TreeNode::FormatList::borrowed(dropFormats());
         node->supportedFormats = formats;
         parentNode->addChild(node);
         return node;
@@ -649,9 +655,16 @@ namespace GX
         bool scripts = false;
         int count = 0;
         std::size_t rule = byComponent.size();
+        const Component* const transform = object->getTransform();
         for (const Component* component : object->getComponents())
         {
-            const std::string& type = component->componentType();
+            // The transform counts, but it is no camera, script or rule: its type need not be asked.
+            if (component == transform)
+            {
+                ++count;
+                continue;
+            }
+            const std::string_view type = component->componentType();
             camera = camera || type == "Camera";
             if (type != "MonoScript")
                 ++count;

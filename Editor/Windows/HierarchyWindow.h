@@ -161,6 +161,8 @@ namespace GX
         std::unordered_map<const char*, Texture*> iconCache;
         // The popup icons every object row shares (made again when an icon changes).
         TreeNode::IconList popupIcons;
+        // The popup, rename and drop callbacks of every object row.
+        TreeNode::SharedCallbacks rowCallbacks;
     };
 
     // The Editor's hierarchy panel (null until the main window made it).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <string_view>
 #include <utility>
 
 #include "Components/Transform.h"
@@ -152,12 +153,16 @@ namespace GX
 
     Component* GameObject::getComponent(const std::string& typeName) const
     {
-        // One type name per component; the scripts are asked only when the object has any.
+        // One type name per component; the scripts are asked only when the object has any. The transform's
+        // type is known without asking it, and the texts compare by length first.
+        constexpr std::string_view transformType = "Transform";
+        const std::string_view wanted = typeName;
         bool scripts = false;
         for (Component* component : components)
         {
-            const std::string& type = component->componentType();
-            if (type == typeName)
+            const std::string_view type =
+                component == transform ? transformType : std::string_view(component->componentType());
+            if (type == wanted)
                 return component;
             scripts = scripts || type == "MonoScript";
         }

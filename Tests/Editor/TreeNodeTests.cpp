@@ -109,6 +109,51 @@ TEST(EditorTreeNode, PopupItemsSkipSeparatorsInTheirIndexAndShowTheirIcons)
     EXPECT_EQ(chosen, std::vector<int>{3});
 }
 
+TEST(EditorTreeNode, RowsWithoutTheirOwnCallbacksCallTheSharedOnes)
+{
+    TreeFixture f;
+    GX::TreeNode* plain = f.add("Plain");
+    GX::TreeNode* own = f.add("Own");
+    std::vector<std::string> calls;
+    NorvaEditorTest::Rect lastItem;
+    GX::TreeNode::SharedCallbacks callbacks;
+    callbacks.onPopup = [&](GX::TreeNode*) {
+        lastItem = {ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y, ImGui::GetItemRectMax().x,
+                    ImGui::GetItemRectMax().y};
+    };
+    callbacks.onPopupItem = [&](GX::TreeNode* n, int index) {
+        calls.push_back("shared " + n->name + " " + std::to_string(index));
+    };
+    callbacks.onRename = [&](GX::TreeNode* n, std::string previous) {
+        calls.push_back("rename " + previous + ">" + n->name);
+        return true;
+    };
+    static const std::vector<std::string> items = {"Rename", "-", "Delete"};
+    for (GX::TreeNode* node : {plain, own})
+    {
+        node->sharedCallbacks = &callbacks;
+        node->popupItems = GX::TreeNode::ItemList::borrowed(items);
+        node->popupCallbackOrder = 1;  // after the items: the last item drawn is "Delete"
+    }
+    EXPECT_EQ(&plain->popupItems.list(), &items) << "a borrowed list is the static itself";
+    own->onPopupItem = [&](GX::TreeNode* n, int index) { calls.push_back("own " + n->name + " " + std::to_string(index)); };
+    for (GX::TreeNode* node : {plain, own})
+    {
+        lastItem = {};
+        f.frame();
+        f.click(node, 1);
+        f.frame();  // the popup's first frame only measures it
+        ASSERT_TRUE(lastItem.valid()) << node->name;
+        f.ui.click(lastItem.center(), f.draw());
+    }
+    plain->setEditMode(true, false);
+    plain->editBuffer = "Renamed";
+    plain->setEditMode(false, false);
+    f.frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"shared Plain 1", "own Own 1", "rename Plain>Renamed"}));
+    EXPECT_FALSE(GX::TreeNode(&f.tree).popupItemCallback()) << "neither set: an empty callback";
+}
+
 TEST(EditorTreeNode, RowButtonCallsItsCallbackOrOpensThePopupWhenThereAreItems)
 {
     TreeFixture f;
