@@ -67,11 +67,20 @@ namespace GX
 
         // X11's input method parses the locale's compose table once per user, not at every start.
         platform::useComposeCache();
-        if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+        // Mesa's driver loads faster bound to itself first, before SDL's GL library opens it.
+        // It loads on a thread while SDL's video connects to the display; SDL's timer starts
+        // first, as a thread started during the load would wait for it (as would SDL's own
+        // loading of the game controllers' library, which comes last).
+        const bool timerStarted = SDL_InitSubSystem(SDL_INIT_TIMER) == 0;
+        std::future<bool> driverLoad;
+        if (timerStarted)
+            driverLoad = std::async(std::launch::async, [] { return platform::preloadGLDriver(); });
+        const bool sdlStarted = timerStarted && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0;
+        if (driverLoad.valid())
+            driverLoad.wait();
+        if (!sdlStarted)
             return reportStartupFailure(std::string("SDL initialization failed: ") + SDL_GetError());
 
-        // Mesa's driver loads faster bound to itself first, before SDL's GL library opens it.
-        platform::preloadGLDriver();
         // The renderer draws into targets of its own and only copies the
         // picture to the window: its surface needs no depth or stencil buffer.
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);

@@ -132,6 +132,8 @@ TEST_F(WindowTest, StartsRendersClearedFramesAndShutsDownInOrder)
     GX::Window window;
     ASSERT_TRUE(window.init("Window test", 320, 240, 0));
     EXPECT_TRUE(GX::Renderer::initialized);
+    const Uint32 subsystems = SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+    EXPECT_EQ(SDL_WasInit(subsystems), subsystems);
     EXPECT_NE(window.sdlWindow, nullptr);
     EXPECT_EQ(window.getWidth(), 320);
     EXPECT_EQ(window.getHeight(), 240);
@@ -292,6 +294,7 @@ TEST_F(WindowTest, FailingSdlStartShowsTheStartupBox)
     EXPECT_FALSE(started);
     EXPECT_FALSE(window.running);
     EXPECT_EQ(window.sdlWindow, nullptr);
+    EXPECT_EQ(SDL_WasInit(0), 0u) << "the timer started before the video is stopped again";
     ASSERT_EQ(boxes.size(), 1u);
     const std::string prefix = "Norva Engine - startup failed|SDL initialization failed: ";
     EXPECT_EQ(boxes[0].rfind(prefix, 0), 0u) << boxes[0];
