@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include <gfx/gfx.h>
 #include <platform/Clipboard.h>
@@ -42,11 +43,20 @@ namespace GX
         // The selected transforms none of whose ancestors is selected, in selection order.
         std::vector<Transform*> topMost(const std::vector<Transform*>& selection)
         {
+            std::vector<Transform*> result;
+            result.reserve(selection.size());
+            // Top-level transforms alone: none is covered.
+            const bool nested = std::any_of(selection.begin(), selection.end(),
+                                            [](const Transform* t) { return t && t->getParent(); });
+            if (!nested)
+            {
+                std::copy_if(selection.begin(), selection.end(), std::back_inserter(result),
+                             [](const Transform* t) { return t != nullptr; });
+                return result;
+            }
             // Looked up in one sorted copy: no allocation per selected transform.
             std::vector<Transform*> selected(selection.begin(), selection.end());
             std::sort(selected.begin(), selected.end());
-            std::vector<Transform*> result;
-            result.reserve(selection.size());
             for (Transform* transform : selection)
             {
                 if (!transform)

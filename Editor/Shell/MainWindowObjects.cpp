@@ -49,7 +49,9 @@ namespace GX
         {
             if (!object || complete())
                 return;
-            // Parents before children, in child order; one reused stack for every scan.
+            // Parents before children, in child order; one reused stack and one text per type for every scan.
+            static const std::string brushType = "CSGBrush";
+            static const std::string modelType = "CSGModel";
             static thread_local std::vector<Transform*> pending;
             pending.clear();
             pending.push_back(object->getTransform());
@@ -64,12 +66,12 @@ namespace GX
                     continue;
                 if (current->getBatchingStatic())
                     batching = true;
-                if (Component* brush = current->getComponent("CSGBrush"))
+                if (Component* brush = current->getComponent(brushType))
                 {
                     if (creation || (current->getActive() && brush->getEnabled()))
                         csg.push_back(brush);
                 }
-                else if (Component* model = current->getComponent("CSGModel"))
+                else if (Component* model = current->getComponent(modelType))
                 {
                     if (current->getActive() && model->getEnabled())
                         csg.push_back(model);

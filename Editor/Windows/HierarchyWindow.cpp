@@ -713,8 +713,19 @@ namespace GX
 
     Texture* HierarchyWindow::getObjectIcon(GameObject* object)
     {
-        // Keyed by the rule's own path texts, so a lookup builds no string.
+        // Keyed by the rule's own path texts, so a lookup builds no string; rows made together mostly repeat
+        // the last one.
         const char* path = iconPath(object);
+        if (path == lastIconPath)
+            return lastIcon;
+        Texture* const texture = cachedIcon(path);
+        lastIconPath = path;
+        lastIcon = texture;
+        return texture;
+    }
+
+    Texture* HierarchyWindow::cachedIcon(const char* path)
+    {
         const auto cached = iconCache.find(path);
         if (cached != iconCache.end())
             return cached->second;

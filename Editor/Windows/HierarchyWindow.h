@@ -158,7 +158,12 @@ namespace GX
         // The icon file of the object, one of the rule's fixed texts.
         static const char* iconPath(GameObject* object);
 
+        // The texture of one of iconPath's texts, loaded on its first request.
+        Texture* cachedIcon(const char* path);
+
         std::unordered_map<const char*, Texture*> iconCache;
+        const char* lastIconPath = nullptr;
+        Texture* lastIcon = nullptr;
         // The popup icons every object row shares (made again when an icon changes).
         TreeNode::IconList popupIcons;
         // The popup, rename and drop callbacks of every object row.

@@ -100,11 +100,13 @@ TEST_F(InspectorPattern, UndoAfterAnotherObjectWasSelectedWritesBackAndRefreshes
     EXPECT_FLOAT_EQ(first->intensity, 9.0f);
 
     showLights({second});
-    GX::TreeNode* shown = row("Intensity");
+    // A handle, not the address: a rebuilt row may take the freed row's block.
+    const GX::TreeNode::Handle shown = row("Intensity")->handle();
     undo();
     EXPECT_FLOAT_EQ(first->intensity, 1.5f);
     EXPECT_FLOAT_EQ(second->intensity, 4.0f);
-    EXPECT_NE(row("Intensity"), shown) << "the current inspector rebuilt its rows";
+    EXPECT_EQ(GX::TreeNode::resolve(shown), nullptr) << "the current inspector rebuilt its rows";
+    EXPECT_NE(row("Intensity"), nullptr);
     EXPECT_FLOAT_EQ(row<GX::PropFloat>("Intensity")->value, 4.0f);
 }
 
