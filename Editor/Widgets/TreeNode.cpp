@@ -269,7 +269,10 @@ namespace GX
                         ImGui::SameLine();
                     }
                     ImGui::PushID(index);
-                    if (ImGui::Selectable(item.c_str(), index == selectedPopupItem) && popupItemCallback())
+                    const bool chosen = ImGui::Selectable(item.c_str(), index == selectedPopupItem);
+                    if (UiReport::enabled())
+                        UiReport::markItem((tree ? tree->name : std::string()) + " row menu/" + item);
+                    if (chosen && popupItemCallback())
                         popupItemCallback()(this, index);
                     ImGui::PopID();
                     ++index;

@@ -118,7 +118,8 @@ namespace
 // selects it (row highlighted, outline and gizmo on the cube); a drag of the
 // gizmo's X arrow moves it and Ctrl+Z puts it back; a click on the sphere in
 // the scene view selects "Sphere"; "Cu" typed in the search field filters the
-// rows; a right click on a row opens its menu.
+// rows; a right click on a row opens its menu, whose "Duplicate" copies the
+// selected row's object (Ctrl+Z takes the copy away).
 TEST_F(EditorThroughX, HierarchySceneViewSearchAndRowMenuTakeThePointer)
 {
     UiSnapshot ui = editor.waitFrames(3);
@@ -203,6 +204,28 @@ TEST_F(EditorThroughX, HierarchySceneViewSearchAndRowMenuTakeThePointer)
     // A click beside the menu closes it.
     const ScreenRect hierarchy = editor.ui().window("Hierarchy");
     editor.click(ImVec2(hierarchy.centre().x, float(hierarchy.y + hierarchy.height - 20)));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Popup"); }));
+
+    // The menu's "Duplicate" on the selected row: the copy's row follows it (the later of the two "Cube" rows is
+    // the one reported), and Ctrl+Z takes it away again.
+    editor.click(filteredCube.centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Cube"; }))
+        << describe(editor.ui());
+    editor.click(filteredCube.centre(), 3);
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Hierarchy row menu/Duplicate").valid(); }))
+        << describe(editor.ui());
+    editor.click(editor.ui().item("Hierarchy row menu/Duplicate").centre());
+    const int cubeY = filteredCube.y;
+    EXPECT_TRUE(editor.waitFor([cubeY](const UiSnapshot& s) {
+        return s.item("Hierarchy/Cube").valid() && s.item("Hierarchy/Cube").y > cubeY &&
+               !s.hasWindowStartingWith("##Popup");
+    })) << describe(editor.ui());
+    editor.screenshotNamed("x-row-duplicated");
+    editor.moveTo(ImVec2(float(editor.ui().window("Scene").x + 20), float(editor.ui().window("Scene").y + 60)));
+    editor.key("ctrl+z");
+    EXPECT_TRUE(editor.waitFor([cubeY](const UiSnapshot& s) {
+        return s.item("Hierarchy/Cube").valid() && s.item("Hierarchy/Cube").y == cubeY;
+    })) << describe(editor.ui());
 
     // The scene toolbar's "Camera settings" opens its panel.
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Popup"); }));
