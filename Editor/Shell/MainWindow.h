@@ -196,6 +196,14 @@ namespace GX
         void onSceneOpen();
         // Opens the scene at the path relative to the assets folder.
         void openScene(const std::string& path);
+        // How the scene's file is taken by openSceneFile.
+        enum class SceneFileRead
+        {
+            Read,    // read and parsed
+            Reload,  // the record of the last read serves while the file holds the same bytes
+        };
+        // openScene with the file taken as `read` says.
+        void openSceneFile(const std::string& path, SceneFileRead read);
         // Saves the scene under the path relative to the assets folder; a failed
         // write keeps the scene modified under its old name. True when written.
         bool saveScene(const std::string& path);
@@ -205,6 +213,8 @@ namespace GX
         bool checkUnsavedChanges();
         // A Yes / No / Cancel question (text, caption) through hooks.ask, else the platform's box.
         DialogAnswer askQuestion(const std::string& text, const std::string& caption);
+        // The current scene again from its file (its last record while the file holds the same bytes); an
+        // empty scene when it has no file.
         void reloadScene();
         void saveLastScene();
         // Starts the program without arguments, detached (own session, no shell); false when it could not fork.

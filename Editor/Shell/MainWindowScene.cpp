@@ -216,7 +216,9 @@ namespace GX
         addDeferredAction([this, relative] { openScene(relative); });
     }
 
-    void MainWindow::openScene(const std::string& path)
+    void MainWindow::openScene(const std::string& path) { openSceneFile(path, SceneFileRead::Read); }
+
+    void MainWindow::openSceneFile(const std::string& path, SceneFileRead read)
     {
         call(hooks.releasePrefabPreview);
         releaseDetachedObjects();
@@ -240,7 +242,7 @@ namespace GX
         }
         const auto started = std::chrono::steady_clock::now();
         Debug::log("Opening scene: " + path, Debug::Info, true);
-        Scene::load(Engine::getSingleton()->assetsPath, path, [this](float fraction, std::string text) {
+        const Scene::Progress progress = [this](float fraction, std::string text) {
             if (hooks.setProgress)
                 hooks.setProgress(text, fraction * 100.0f);
             else
@@ -248,7 +250,11 @@ namespace GX
                 sceneProgress->setText(text);
                 sceneProgress->setProgress(fraction);
             }
-        });
+        };
+        if (read == SceneFileRead::Reload)
+            Scene::reload(Engine::getSingleton()->assetsPath, path, progress);
+        else
+            Scene::load(Engine::getSingleton()->assetsPath, path, progress);
         if (hooks.closeProgress)
             hooks.closeProgress();
         else
@@ -338,7 +344,7 @@ namespace GX
     void MainWindow::reloadScene()
     {
         if (!scenePath.empty() && IO::fileExists(Engine::getSingleton()->assetsPath + scenePath))
-            openScene(scenePath);
+            openSceneFile(scenePath, SceneFileRead::Reload);
         else
             Scene::clear();
     }

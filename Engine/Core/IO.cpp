@@ -217,6 +217,36 @@ namespace GX
         return bytes;
     }
 
+    bool IO::fileHolds(const std::string& path, const std::vector<unsigned char>& bytes)
+    {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        // One byte past the expected end is asked for: a longer file shows at once.
+        constexpr std::size_t chunk = 64 * 1024;
+        std::unique_ptr<unsigned char[]> buffer(new unsigned char[std::min(bytes.size() + 1, chunk)]);
+        std::size_t done = 0;
+        bool same = true;
+        while (same)
+        {
+            const std::size_t ask = std::min(bytes.size() - done + 1, chunk);
+            const ssize_t got = ::read(fd, buffer.get(), ask);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                same = false;
+            else if (got == 0)
+                break;
+            else if (std::size_t(got) > bytes.size() - done ||
+                     std::memcmp(buffer.get(), bytes.data() + done, std::size_t(got)) != 0)
+                same = false;
+            else
+                done += std::size_t(got);
+        }
+        ::close(fd);
+        return same && done == bytes.size();
+    }
+
     bool IO::withMappedFile(const std::string& path, const std::function<void(std::string_view)>& use)
     {
         std::error_code ec;

@@ -40,6 +40,8 @@ namespace GX
         // The whole file as bytes; nothing for a missing or non-regular file,
         // one over 2 GiB or a failed read.
         static std::optional<std::vector<unsigned char>> readFile(const std::string& path);
+        // True when the file at `path` can be read and holds exactly `bytes` (read and compared, no copy kept).
+        static bool fileHolds(const std::string& path, const std::vector<unsigned char>& bytes);
         // Calls `use` with the whole file: read into memory up to 256 KiB, mapped
         // read-only past that (no copy made); false, without calling, for what
         // readFile refuses or a file that cannot be read or mapped. What `use`

@@ -626,23 +626,101 @@ namespace GX
         std::vector<LoadedComponent> loaded;
     };
 
+    namespace
+    {
+        // The scene file the last load read from a folder, with the bytes read and the record made of them.
+        struct LastSceneFile
+        {
+            std::string folder;
+            std::string path;
+            std::shared_ptr<const std::vector<unsigned char>> bytes;
+            std::shared_ptr<const SScene> record;
+        };
+
+        LastSceneFile& lastSceneRead()
+        {
+            static LastSceneFile last;
+            return last;
+        }
+
+        // What follows the objects of a load: time, static batches, CSG bounds and models, then the scripts'
+        // calls. `read` says whether the file was read (caches are kept for a read file only).
+        void finishSceneLoad(const std::string& path, bool read)
+        {
+            Engine& engine = *Engine::getSingleton();
+            SceneServices::runtime().resetTime();
+
+            const std::string library = engine.libraryPath;
+            SceneRendererService& renderer = SceneServices::renderer();
+            SceneCSGService& csg = SceneServices::csg();
+            if (read)
+            {
+                if (!renderer.loadBatches(library, Scene::getStaticGeometryCachePath(path)))
+                    renderer.rebuildBatches();
+            }
+            else
+                renderer.rebuildBatches();
+
+            // The first brush and the first model of each object, in one pass:
+            // every brush's bounds, then every model from its cache or rebuilt.
+            std::vector<Component*> brushes;
+            std::vector<std::pair<GameObject*, Component*>> models;
+            for (GameObject* object : engine.getGameObjects())
+            {
+                Component* brush = nullptr;
+                Component* model = nullptr;
+                for (Component* component : object->getComponents())
+                {
+                    const std::string type = component->getComponentType();
+                    if (!brush && type == "CSGBrush")
+                        brush = component;
+                    else if (!model && type == "CSGModel")
+                        model = component;
+                }
+                if (brush)
+                    brushes.push_back(brush);
+                if (model)
+                    models.emplace_back(object, model);
+            }
+            for (Component* brush : brushes)
+                csg.updateBrushBounds(brush);
+            for (const auto& [object, model] : models)
+            {
+                if (!read || !csg.load(library, Scene::getCSGCachePath(path, object->getUniqueName()), model))
+                    csg.rebuild(model);
+            }
+
+            // Script calls wait for an open scene.
+            if (read && engine.isRuntime)
+            {
+                SceneRuntimeService& runtime = SceneServices::runtime();
+                runtime.callFunction("Awake");
+                runtime.callFunction("Start");
+                if (engine.isRuntime)
+                    runtime.callFunction("OnSceneLoaded");
+            }
+        }
+    }
+
     void Scene::load(const std::string& folder, const std::string& path, const Progress& progress)
     {
         clear();
         Engine& engine = *Engine::getSingleton();
-        const std::string missing = Debug::loadingError(path, "scene") + "file does not exists";
+        LastSceneFile& last = lastSceneRead();
+        last = {};
         if (!isSafeAssetName(path))
         {
             Debug::log(Debug::loadingError(path, "scene") + "the path leaves its data folder", Debug::Error, true);
             return;
         }
 
-        SScene scene;
+        auto scene = std::make_shared<SScene>();
         bool read = false;
         try
         {
             bool exists = false;
-            if (IO::isDirectory(folder))
+            const bool inFolder = IO::isDirectory(folder);
+            if (inFolder)
                 exists = IO::fileExists(folder + path);
             else
             {
@@ -651,16 +729,18 @@ namespace GX
             }
             if (!exists)
             {
-                Debug::log(missing, Debug::Error, true);
+                Debug::log(Debug::loadingError(path, "scene") + "file does not exists", Debug::Error, true);
                 return;
             }
             std::optional<std::vector<unsigned char>> bytes = IO::readDataFile(folder, path);
             if (!bytes)
                 throw std::invalid_argument(Serializer::readFailed);
+            auto shared = std::make_shared<const std::vector<unsigned char>>(std::move(*bytes));
             // Objects are checked here and decoded one by one as they are made.
-            BinarySerializer::fromBytes(std::make_shared<const std::vector<unsigned char>>(std::move(*bytes)), scene,
-                                        sceneType);
+            BinarySerializer::fromBytes(shared, *scene, sceneType);
             read = true;
+            if (inFolder)
+                last = {folder, path, std::move(shared), scene};
         }
         catch (const std::exception& e)
         {
@@ -669,58 +749,24 @@ namespace GX
 
         // A file that failed to read is not the open scene: nothing may save over it.
         loadedScene = read ? path : std::string();
-        loadFromRecord(folder, loadedScene, scene, progress);
-        SceneServices::runtime().resetTime();
+        loadFromRecord(folder, loadedScene, *scene, progress);
+        finishSceneLoad(path, read);
+    }
 
-        const std::string library = engine.libraryPath;
-        SceneRendererService& renderer = SceneServices::renderer();
-        SceneCSGService& csg = SceneServices::csg();
-        if (read)
+    void Scene::reload(const std::string& folder, const std::string& path, const Progress& progress)
+    {
+        const LastSceneFile& last = lastSceneRead();
+        if (!last.record || last.folder != folder || last.path != path || !IO::fileHolds(folder + path, *last.bytes))
         {
-            if (!renderer.loadBatches(library, getStaticGeometryCachePath(path)))
-                renderer.rebuildBatches();
+            load(folder, path, progress);
+            return;
         }
-        else
-            renderer.rebuildBatches();
-
-        // The first brush and the first model of each object, in one pass:
-        // every brush's bounds, then every model from its cache or rebuilt.
-        std::vector<Component*> brushes;
-        std::vector<std::pair<GameObject*, Component*>> models;
-        for (GameObject* object : engine.getGameObjects())
-        {
-            Component* brush = nullptr;
-            Component* model = nullptr;
-            for (Component* component : object->getComponents())
-            {
-                const std::string type = component->getComponentType();
-                if (!brush && type == "CSGBrush")
-                    brush = component;
-                else if (!model && type == "CSGModel")
-                    model = component;
-            }
-            if (brush)
-                brushes.push_back(brush);
-            if (model)
-                models.emplace_back(object, model);
-        }
-        for (Component* brush : brushes)
-            csg.updateBrushBounds(brush);
-        for (const auto& [object, model] : models)
-        {
-            if (!read || !csg.load(library, getCSGCachePath(path, object->getUniqueName()), model))
-                csg.rebuild(model);
-        }
-
-        // Script calls wait for an open scene.
-        if (read && engine.isRuntime)
-        {
-            SceneRuntimeService& runtime = SceneServices::runtime();
-            runtime.callFunction("Awake");
-            runtime.callFunction("Start");
-            if (engine.isRuntime)
-                runtime.callFunction("OnSceneLoaded");
-        }
+        // The record outlives the clear, which keeps the last read as it is.
+        const std::shared_ptr<const SScene> record = last.record;
+        clear();
+        loadedScene = path;
+        loadFromRecord(folder, path, *record, progress);
+        finishSceneLoad(path, true);
     }
 
     void Scene::loadFromRecord(const std::string& folder, const std::string& path, const SScene& scene,

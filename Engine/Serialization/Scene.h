@@ -47,6 +47,9 @@ namespace GX
         // Clears the scene and loads folder + path, or the entry `path` of the
         // archive opened for `folder`. Errors are logged, never thrown.
         static void load(const std::string& folder, const std::string& path, const Progress& progress = nullptr);
+        // load again of the scene file the last load read from a folder: when the file still holds the same
+        // bytes (read and compared), the record made of them then serves instead of a new parse.
+        static void reload(const std::string& folder, const std::string& path, const Progress& progress = nullptr);
         // Settings, objects, parents, enabled states, then onSceneLoaded.
         static void loadFromRecord(const std::string& folder, const std::string& path, const SScene& scene,
                                    const Progress& progress);

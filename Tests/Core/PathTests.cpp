@@ -99,6 +99,42 @@ TEST_F(FilesTest, DirectoryTests)
     EXPECT_FALSE(IO::fileExists(root + "nothing"));
 }
 
+TEST_F(FilesTest, FileHoldsOnlyTheExactBytes)
+{
+    // Past one read chunk, so a difference in the second chunk counts too.
+    std::string big(64 * 1024 + 300, 'b');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char('a' + i * 7 % 23);
+    std::string bigChanged = big;
+    bigChanged[64 * 1024 + 10] = '#';
+    struct Case
+    {
+        const char* label;
+        std::string onDisk;
+        std::string expected;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"same", "scene bytes", "scene bytes", true},
+        {"one byte differs", "scene bytes", "scene bytez", false},
+        {"file one byte longer", "scene bytes!", "scene bytes", false},
+        {"file one byte shorter", "scene byte", "scene bytes", false},
+        {"both empty", "", "", true},
+        {"empty file", "", "x", false},
+        {"large same", big, big, true},
+        {"large, second chunk differs", bigChanged, big, false},
+    };
+    for (const Case& c : cases)
+    {
+        write("f.bin", c.onDisk);
+        const std::vector<unsigned char> expected(c.expected.begin(), c.expected.end());
+        EXPECT_EQ(IO::fileHolds(root + "f.bin", expected), c.holds) << c.label;
+    }
+    EXPECT_FALSE(IO::fileHolds(root + "missing.bin", {}));
+    std::filesystem::create_directories(root + "folder");
+    EXPECT_FALSE(IO::fileHolds(root + "folder", {}));
+}
+
 TEST_F(FilesTest, RecursiveListingReportsFilesWithTheirFolder)
 {
     write("a.txt", "");

@@ -890,6 +890,48 @@ TEST_F(MenuTest, InEditorPlayCamerasStartAtTheGamePanelSize)
     window->runPlayMode();
 }
 
+// Entering and leaving play take the scene file as it is at that moment, also when something else
+// rewrote it in place with as many bytes since the Editor read it.
+TEST_F(MenuTest, InEditorPlayReadsTheSceneFileAsItIsThen)
+{
+    saveSampleScene();
+    const std::string main = GX::Engine::getSingleton()->assetsPath + "Scenes/Main.scene";
+    auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto rewrite = [](const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    };
+    const std::string saved = bytesOf(main);
+    GX::Engine::getSingleton()->getGameObjects().front()->setName("Bix");
+    ASSERT_TRUE(GX::Scene::save(GX::Engine::getSingleton()->assetsPath, "Scenes/Other.scene"));
+    const std::string renamed = bytesOf(GX::Engine::getSingleton()->assetsPath + "Scenes/Other.scene");
+    ASSERT_EQ(renamed.size(), saved.size());
+    window->openScene("Scenes/Main.scene");
+    ASSERT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+
+    rewrite(main, renamed);
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Bix", "Camera"}));
+
+    rewrite(main, saved);
+    window->runPlayMode();
+    ASSERT_FALSE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+
+    // Unchanged across a play: the same objects again, and the Game panel's camera set.
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+    auto* camera = GX::Engine::getSingleton()->getGameObjects()[1]->getComponent<GX::Camera>("Camera");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(GX::RenderTexture::targetOf(camera), window->gameWindow->renderTexture.get());
+    window->runPlayMode();
+    EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+}
+
 TEST_F(MenuTest, InEditorPlayKeepsEditsThatWereNotSaved)
 {
     saveSampleScene();

@@ -376,6 +376,64 @@ INSTANTIATE_TEST_SUITE_P(
                 GX::Serializer::incompatibleFormat}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
 
+TEST_F(SceneFiles, ReloadTakesTheFileAsItIsNow)
+{
+    // Two files of one size that differ in an object's name.
+    addPart(makeObject("Aa"), "Light");
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/R.scene"));
+    const std::string original = readBytes(assetsFolder + "Scenes/R.scene");
+    byName("Aa")->setName("Ab");
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Other.scene"));
+    const std::string changed = readBytes(assetsFolder + "Scenes/Other.scene");
+    ASSERT_EQ(changed.size(), original.size());
+    ASSERT_NE(changed, original);
+    auto clearCalls = [&] {
+        renderer.calls.clear();
+        runtime.calls.clear();
+        events().clear();
+    };
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (GX::GameObject* object : engine.getGameObjects())
+            all.push_back(object->getName());
+        return all;
+    };
+
+    clearCalls();
+    Scene::load(assetsFolder, "Scenes/R.scene");
+    const std::vector<std::string> loadRenderer = renderer.calls, loadRuntime = runtime.calls, loadEvents = events();
+
+    // Unchanged: the same steps as the load, on the same objects.
+    clearCalls();
+    Scene::reload(assetsFolder, "Scenes/R.scene");
+    EXPECT_EQ(names(), std::vector<std::string>{"Aa"});
+    EXPECT_EQ(Scene::loadedScene, "Scenes/R.scene");
+    EXPECT_EQ(renderer.calls, loadRenderer);
+    EXPECT_EQ(runtime.calls, loadRuntime);
+    EXPECT_EQ(events(), loadEvents);
+
+    // Rewritten in place with as many bytes: the new content.
+    writeBytes(assetsFolder + "Scenes/R.scene", changed);
+    Scene::reload(assetsFolder, "Scenes/R.scene");
+    EXPECT_EQ(names(), std::vector<std::string>{"Ab"});
+
+    // A file that no longer reads: the load's error and an empty scene.
+    writeBytes(assetsFolder + "Scenes/R.scene", std::string(200, 'z'));
+    Scene::reload(assetsFolder, "Scenes/R.scene");
+    ASSERT_FALSE(log.errors.empty());
+    EXPECT_EQ(log.errors.back(), "[Scenes/R.scene] Error loading scene: " + std::string(GX::Serializer::incompatibleFormat));
+    EXPECT_TRUE(names().empty());
+    EXPECT_TRUE(Scene::loadedScene.empty());
+
+    // Restored after the failure, and another file than the last read.
+    writeBytes(assetsFolder + "Scenes/R.scene", original);
+    Scene::reload(assetsFolder, "Scenes/R.scene");
+    EXPECT_EQ(names(), std::vector<std::string>{"Aa"});
+    Scene::reload(assetsFolder, "Scenes/Other.scene");
+    EXPECT_EQ(names(), std::vector<std::string>{"Ab"});
+    EXPECT_EQ(Scene::loadedScene, "Scenes/Other.scene");
+}
+
 TEST_F(SceneFiles, WrongTypeStillAppliesTheDefaultSettings)
 {
     renderer.setAmbientColor({0, 0, 0, 1});
