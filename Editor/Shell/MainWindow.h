@@ -199,8 +199,8 @@ namespace GX
         // How the scene's file is taken by openSceneFile.
         enum class SceneFileRead
         {
-            Read,    // read and parsed
-            Reload,  // the record of the last read serves while the file holds the same bytes
+            Read,      // read and parsed
+            LastRead,  // the record the last load made of it (the caller found the file holding those bytes)
         };
         // openScene with the file taken as `read` says.
         void openSceneFile(const std::string& path, SceneFileRead read);
@@ -213,8 +213,8 @@ namespace GX
         bool checkUnsavedChanges();
         // A Yes / No / Cancel question (text, caption) through hooks.ask, else the platform's box.
         DialogAnswer askQuestion(const std::string& text, const std::string& caption);
-        // The current scene again from its file (its last record while the file holds the same bytes); an
-        // empty scene when it has no file.
+        // The current scene again from its file (the record of its last read while the file holds the same
+        // bytes); an empty scene when it has no file.
         void reloadScene();
         void saveLastScene();
         // Starts the program without arguments, detached (own session, no shell); false when it could not fork.

@@ -251,8 +251,8 @@ namespace GX
                 sceneProgress->setProgress(fraction);
             }
         };
-        if (read == SceneFileRead::Reload)
-            Scene::reload(Engine::getSingleton()->assetsPath, path, progress);
+        if (read == SceneFileRead::LastRead)
+            Scene::loadLastRead(Engine::getSingleton()->assetsPath, path, progress);
         else
             Scene::load(Engine::getSingleton()->assetsPath, path, progress);
         if (hooks.closeProgress)
@@ -343,8 +343,12 @@ namespace GX
 
     void MainWindow::reloadScene()
     {
-        if (!scenePath.empty() && IO::fileExists(Engine::getSingleton()->assetsPath + scenePath))
-            openSceneFile(scenePath, SceneFileRead::Reload);
+        const std::string& assets = Engine::getSingleton()->assetsPath;
+        // A file that holds the bytes of the last read is there: that comparison is the only check.
+        if (!scenePath.empty() && Scene::holdsLastRead(assets, scenePath))
+            openSceneFile(scenePath, SceneFileRead::LastRead);
+        else if (!scenePath.empty() && IO::fileExists(assets + scenePath))
+            openSceneFile(scenePath, SceneFileRead::Read);
         else
             Scene::clear();
     }

@@ -753,10 +753,16 @@ namespace GX
         finishSceneLoad(path, read);
     }
 
-    void Scene::reload(const std::string& folder, const std::string& path, const Progress& progress)
+    bool Scene::holdsLastRead(const std::string& folder, const std::string& path)
     {
         const LastSceneFile& last = lastSceneRead();
-        if (!last.record || last.folder != folder || last.path != path || !IO::fileHolds(folder + path, *last.bytes))
+        return last.record && last.folder == folder && last.path == path && IO::fileHolds(folder + path, *last.bytes);
+    }
+
+    void Scene::loadLastRead(const std::string& folder, const std::string& path, const Progress& progress)
+    {
+        const LastSceneFile& last = lastSceneRead();
+        if (!last.record || last.folder != folder || last.path != path)
         {
             load(folder, path, progress);
             return;

@@ -47,9 +47,13 @@ namespace GX
         // Clears the scene and loads folder + path, or the entry `path` of the
         // archive opened for `folder`. Errors are logged, never thrown.
         static void load(const std::string& folder, const std::string& path, const Progress& progress = nullptr);
-        // load again of the scene file the last load read from a folder: when the file still holds the same
-        // bytes (read and compared), the record made of them then serves instead of a new parse.
-        static void reload(const std::string& folder, const std::string& path, const Progress& progress = nullptr);
+        // True when the last load read folder + path from a folder and the file still holds the bytes it read
+        // (read and compared): loadLastRead may then stand for a load of it.
+        static bool holdsLastRead(const std::string& folder, const std::string& path);
+        // load of folder + path from the record the last load made of that file, without reading it again (see
+        // holdsLastRead); a plain load when the last load read another file or none.
+        static void loadLastRead(const std::string& folder, const std::string& path,
+                                 const Progress& progress = nullptr);
         // Settings, objects, parents, enabled states, then onSceneLoaded.
         static void loadFromRecord(const std::string& folder, const std::string& path, const SScene& scene,
                                    const Progress& progress);

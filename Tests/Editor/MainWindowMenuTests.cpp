@@ -930,6 +930,14 @@ TEST_F(MenuTest, InEditorPlayReadsTheSceneFileAsItIsThen)
     EXPECT_EQ(GX::RenderTexture::targetOf(camera), window->gameWindow->renderTexture.get());
     window->runPlayMode();
     EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera"}));
+
+    // A file gone since: play runs on an empty scene, as it did before.
+    std::filesystem::remove(main);
+    window->runPlayMode();
+    ASSERT_TRUE(GX::MainWindow::isPlaying);
+    EXPECT_TRUE(objectNames().empty());
+    window->runPlayMode();
+    EXPECT_TRUE(objectNames().empty());
 }
 
 TEST_F(MenuTest, InEditorPlayKeepsEditsThatWereNotSaved)

@@ -203,17 +203,29 @@ namespace
 
     // Two openScene calls, the first and the second with runtime mode as the
     // argument's bits 0 and 1 say: what play's two loads cost without the rest.
+    // One untimed round comes first: the first load in runtime mode makes the
+    // cameras' targets from fresh driver memory (zeroed page by page), which
+    // later loads take from the pool.
     void twoOpensByRuntimeMode(benchmark::State& state)
     {
         SampleEditor editor(state);
         if (!editor.ready)
             return;
         GX::Engine* engine = GX::Engine::getSingleton();
+        const bool modes[] = {(state.range(0) & 1) != 0, (state.range(0) & 2) != 0};
+        auto open = [&](bool runtime) {
+            engine->isRuntime = runtime;
+            editor.window->openScene(kScene);
+        };
+        for (const bool runtime : modes)
+        {
+            open(runtime);
+            settle();
+        }
         for (auto _ : state)
-            for (const bool runtime : {(state.range(0) & 1) != 0, (state.range(0) & 2) != 0})
+            for (const bool runtime : modes)
             {
-                engine->isRuntime = runtime;
-                editor.window->openScene(kScene);
+                open(runtime);
                 state.PauseTiming();
                 settle();
                 state.ResumeTiming();

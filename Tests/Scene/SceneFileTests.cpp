@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -376,7 +377,7 @@ INSTANTIATE_TEST_SUITE_P(
                 GX::Serializer::incompatibleFormat}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.label); });
 
-TEST_F(SceneFiles, ReloadTakesTheFileAsItIsNow)
+TEST_F(SceneFiles, LastReadServesOnlyWhileTheFileHoldsItsBytes)
 {
     // Two files of one size that differ in an object's name.
     addPart(makeObject("Aa"), "Light");
@@ -398,40 +399,45 @@ TEST_F(SceneFiles, ReloadTakesTheFileAsItIsNow)
             all.push_back(object->getName());
         return all;
     };
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene")) << "saved, never read";
 
     clearCalls();
     Scene::load(assetsFolder, "Scenes/R.scene");
     const std::vector<std::string> loadRenderer = renderer.calls, loadRuntime = runtime.calls, loadEvents = events();
+    EXPECT_TRUE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene"));
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/Other.scene"));
 
-    // Unchanged: the same steps as the load, on the same objects.
+    // From the record: the same steps as the load, on the same objects.
     clearCalls();
-    Scene::reload(assetsFolder, "Scenes/R.scene");
+    Scene::loadLastRead(assetsFolder, "Scenes/R.scene");
     EXPECT_EQ(names(), std::vector<std::string>{"Aa"});
     EXPECT_EQ(Scene::loadedScene, "Scenes/R.scene");
     EXPECT_EQ(renderer.calls, loadRenderer);
     EXPECT_EQ(runtime.calls, loadRuntime);
     EXPECT_EQ(events(), loadEvents);
+    EXPECT_TRUE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene")) << "the record stays the last read";
 
-    // Rewritten in place with as many bytes: the new content.
+    // Rewritten in place with as many bytes, or with bytes that no longer read: not held.
     writeBytes(assetsFolder + "Scenes/R.scene", changed);
-    Scene::reload(assetsFolder, "Scenes/R.scene");
-    EXPECT_EQ(names(), std::vector<std::string>{"Ab"});
-
-    // A file that no longer reads: the load's error and an empty scene.
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene"));
     writeBytes(assetsFolder + "Scenes/R.scene", std::string(200, 'z'));
-    Scene::reload(assetsFolder, "Scenes/R.scene");
-    ASSERT_FALSE(log.errors.empty());
-    EXPECT_EQ(log.errors.back(), "[Scenes/R.scene] Error loading scene: " + std::string(GX::Serializer::incompatibleFormat));
-    EXPECT_TRUE(names().empty());
-    EXPECT_TRUE(Scene::loadedScene.empty());
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene"));
+    std::remove((assetsFolder + "Scenes/R.scene").c_str());
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene"));
 
-    // Restored after the failure, and another file than the last read.
+    // A failed load leaves no last read.
+    writeBytes(assetsFolder + "Scenes/R.scene", std::string(200, 'z'));
+    Scene::load(assetsFolder, "Scenes/R.scene");
+    EXPECT_TRUE(Scene::loadedScene.empty());
     writeBytes(assetsFolder + "Scenes/R.scene", original);
-    Scene::reload(assetsFolder, "Scenes/R.scene");
-    EXPECT_EQ(names(), std::vector<std::string>{"Aa"});
-    Scene::reload(assetsFolder, "Scenes/Other.scene");
+    EXPECT_FALSE(Scene::holdsLastRead(assetsFolder, "Scenes/R.scene"));
+
+    // Another file than the last read is loaded from its file.
+    Scene::load(assetsFolder, "Scenes/R.scene");
+    Scene::loadLastRead(assetsFolder, "Scenes/Other.scene");
     EXPECT_EQ(names(), std::vector<std::string>{"Ab"});
     EXPECT_EQ(Scene::loadedScene, "Scenes/Other.scene");
+    EXPECT_TRUE(Scene::holdsLastRead(assetsFolder, "Scenes/Other.scene"));
 }
 
 TEST_F(SceneFiles, WrongTypeStillAppliesTheDefaultSettings)
