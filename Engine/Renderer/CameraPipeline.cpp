@@ -248,7 +248,8 @@ namespace GX::CameraPipeline
                 RenderTexture* target = (*targets)[std::size_t(pass)];
                 const auto view = gfx::ViewId(B + FirstBloom + pass);
                 const float w = float(target->width), h = float(target->height);
-                gfx::setViewClear(view, GFX_CLEAR_COLOR, 0, 1.0f, 0);
+                // The quad writes every pixel of the target: no clear.
+                gfx::setViewClear(view, GFX_CLEAR_NONE);
                 gfx::setViewRect(view, 0, 0, std::uint16_t(target->width), std::uint16_t(target->height));
                 gfx::setViewFrameBuffer(view, target->frameBuffer);
                 setFullscreenView(view);
@@ -266,7 +267,7 @@ namespace GX::CameraPipeline
         }
 
         const auto view = gfx::ViewId(B + Presentation);
-        gfx::setViewClear(view, GFX_CLEAR_COLOR, 0, 1.0f, 0);
+        gfx::setViewClear(view, GFX_CLEAR_NONE);
         gfx::setViewRect(view, 0, 0, std::uint16_t(postWidth), std::uint16_t(postHeight));
         gfx::setViewFrameBuffer(view, camera->postTarget->frameBuffer);
         setFullscreenView(view);
@@ -301,9 +302,10 @@ namespace GX::CameraPipeline
                            gfx::TextureHandle mra)
     {
         const ProjectSettings& s = settings();
-        if (!copyScene(camera, gfx::ViewId(B + SceneCopy)))
-            return false;
+        // The copy is read only by the reflection pass: without it the copy is skipped.
         if (!s.ssr || !gfx::isValid(Renderer::programs.reflection) || !gfx::isValid(Renderer::programs.combine))
+            return false;
+        if (!copyScene(camera, gfx::ViewId(B + SceneCopy)))
             return false;
         const auto view = gfx::ViewId(B + Reflections);
         gfx::setViewClear(view, GFX_CLEAR_NONE);

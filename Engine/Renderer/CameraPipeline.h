@@ -91,9 +91,9 @@ namespace GX
         bool postProcess(Camera* camera, int passBase, gfx::TextureHandle sourceColor, bool* bloomRan = nullptr);
         // Copies the scene target into the scene-copy target at `view`.
         bool copyScene(Camera* camera, gfx::ViewId view);
-        // The copy at B+205 and, when the project's SSR is on, the reflections
-        // at B+206 and the second copy at B+207. Returns whether the
-        // reflections were submitted.
+        // When the project's SSR is on: the copy at B+205, the reflections at
+        // B+206 and the second copy at B+207 (without SSR nothing reads the
+        // copy, so none is made). Returns whether the reflections were submitted.
         bool renderReflections(Camera* camera, int passBase, gfx::TextureHandle albedo, gfx::TextureHandle normal,
                                gfx::TextureHandle mra);
         // The bloom targets kept for a camera (created on demand).

@@ -209,10 +209,11 @@ TEST_F(CameraPipelineTest, BloomTargetsGoWithTheCameraTargets)
 TEST_F(CameraPipelineTest, ReflectionsFollowTheProjectSetting)
 {
     const int B = 32;
+    // Without reflections nothing reads the scene copy, so none is made.
     GX::ProjectSettings::global().ssr = false;
     CP::renderFrame(camera, 0);
     std::set<int> views = drawnViews(frame());
-    EXPECT_TRUE(views.count(B + CP::SceneCopy));
+    EXPECT_FALSE(views.count(B + CP::SceneCopy));
     EXPECT_FALSE(views.count(B + CP::Reflections));
     EXPECT_FALSE(views.count(B + CP::SceneCopyAgain));
 

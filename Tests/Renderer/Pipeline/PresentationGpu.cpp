@@ -136,8 +136,8 @@ namespace
 
         GX::Camera* camera = nullptr;
 
-        // The back buffer's centre pixel (B, G, R) after a few frames.
-        std::vector<int> centre()
+        // The back buffer's pixels (B, G, R, A) after a few frames.
+        std::vector<std::uint8_t> picture()
         {
             std::vector<std::uint8_t> pixels(std::size_t(kWidth) * kHeight * 4, 0);
             for (int frame = 0; frame < 3; ++frame)
@@ -146,6 +146,13 @@ namespace
             EXPECT_NE(ready, 0u);
             for (int frame = 0; frame < 4 && Renderer::stats.frameNumber < ready; ++frame)
                 Renderer::renderFrame();
+            return pixels;
+        }
+
+        // The back buffer's centre pixel (B, G, R) after a few frames.
+        std::vector<int> centre()
+        {
+            const std::vector<std::uint8_t> pixels = picture();
             const std::uint8_t* p = &pixels[(std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4];
             return {p[0], p[1], p[2]};
         }
@@ -185,6 +192,25 @@ TEST_F(PresentationGpu, FogBloomAndToneMappingFollowTheirFormulas)
     };
     for (const PresentationCase& c : cases)
         expectCentre(c, 3.0);
+}
+
+TEST_F(PresentationGpu, AFrameKeepsNothingOfTheBrighterFrameBefore)
+{
+    // The post-processing targets are written whole each frame: after fogged,
+    // bloomed frames the unfogged black scene is black at every pixel.
+    GX::ProjectSettings& s = GX::ProjectSettings::global();
+    s.bloom = true;
+    s.bloomIntensity = 1.0f;
+    s.bloomThreshold = 0.25f;
+    Renderer::fog.enabled = true;
+    const std::vector<std::uint8_t> bright = picture();
+    ASSERT_GT(bright[(std::size_t(kHeight / 2) * kWidth + kWidth / 2) * 4], 100);
+    Renderer::fog.enabled = false;
+    const std::vector<std::uint8_t> dark = picture();
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < dark.size(); i += 4)
+        lit += dark[i] != 0 || dark[i + 1] != 0 || dark[i + 2] != 0 || dark[i + 3] != 255;
+    EXPECT_EQ(lit, 0u);
 }
 
 TEST_F(PresentationGpu, EveryFogModeAndToneMapOperatorMatchesItsCurve)
