@@ -50,6 +50,16 @@ namespace GX
             auto pos = path.rfind(c);
             return pos == std::string::npos ? path : path.substr(pos + 1);
         }
+
+        // One read of up to `size` bytes, retried when a signal interrupts it (what ::read returns otherwise).
+        ssize_t readSome(int fd, void* data, std::size_t size)
+        {
+            ssize_t got;
+            do
+                got = ::read(fd, data, size);
+            while (got < 0 && errno == EINTR);
+            return got;
+        }
     }
 
     void IO::listFiles(std::string path, bool recursive, FolderCallback folderCallback, FileCallback fileCallback)
@@ -230,9 +240,7 @@ namespace GX
         while (same)
         {
             const std::size_t ask = std::min(bytes.size() - done + 1, chunk);
-            const ssize_t got = ::read(fd, buffer.get(), ask);
-            if (got < 0 && errno == EINTR)
-                continue;
+            const ssize_t got = readSome(fd, buffer.get(), ask);
             if (got < 0)
                 same = false;
             else if (got == 0)
@@ -276,9 +284,7 @@ namespace GX
             std::size_t done = 0;
             while (done < size)
             {
-                const ssize_t got = ::read(fd, bytes.get() + done, size - done);
-                if (got < 0 && errno == EINTR)
-                    continue;
+                const ssize_t got = readSome(fd, bytes.get() + done, size - done);
                 if (got <= 0)
                     break;
                 done += static_cast<std::size_t>(got);
