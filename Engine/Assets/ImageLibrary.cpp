@@ -3,9 +3,6 @@
 #include <FreeImage.h>
 #include <platform/SharedLibrary.h>
 
-#include <atomic>
-#include <mutex>
-
 #include "Core/Debug.h"
 
 // Every image library function the engine and its tools call, as
@@ -69,86 +66,35 @@ namespace GX
 #undef NORVA_IMAGE_NAME
         };
 
-        struct State
+        platform::LazyLibrary& library()
         {
-            std::mutex mutex;
-            std::atomic<bool> tried{false};
-            platform::SharedLibrary library;
-            std::atomic<void*> entries[entryCount] = {};
-        };
-
-        State& state()
-        {
-            static State s;
-            return s;
-        }
-
-        // Binds every entry from `name` (all or none) and initialises the
-        // library; logs why when it cannot. Called with the state's mutex held.
-        bool bind(State& s, const std::string& name)
-        {
-            for (std::atomic<void*>& entry : s.entries)
-                entry.store(nullptr);
-            if (s.library.isOpen())
-            {
-                using DeInitialise = decltype(&FreeImage_DeInitialise);
-                if (auto deinitialise = reinterpret_cast<DeInitialise>(s.library.symbol("FreeImage_DeInitialise")))
-                    deinitialise();
-                s.library.close();
-            }
-            std::string failure;
-            if (!s.library.open(name))
-                failure = s.library.error();
-            void* found[entryCount] = {};
-            for (int i = 0; failure.empty() && i < entryCount; ++i)
-                if (!(found[i] = s.library.symbol(entryNames[i])))
-                    failure = std::string(entryNames[i]) + " is missing from " + name;
-            if (!failure.empty())
-            {
-                s.library.close();
-                Debug::log("Image library unavailable (" + failure +
-                               "): images other than plain PNG files can be neither read nor written",
-                           Debug::Error, true);
-                return false;
-            }
-            reinterpret_cast<decltype(&FreeImage_Initialise)>(found[entryInitialise])(FALSE);
-            for (int i = 0; i < entryCount; ++i)
-                s.entries[i].store(found[i]);
-            return true;
+            static platform::LazyLibrary lazy(
+                ImageLibrary::defaultName, entryNames, entryCount,
+                {[](const platform::SharedLibrary& opened) {
+                     reinterpret_cast<decltype(&FreeImage_Initialise)>(opened.symbol("FreeImage_Initialise"))(FALSE);
+                 },
+                 [](const platform::SharedLibrary& opened) {
+                     using DeInitialise = decltype(&FreeImage_DeInitialise);
+                     if (auto deinitialise = reinterpret_cast<DeInitialise>(opened.symbol("FreeImage_DeInitialise")))
+                         deinitialise();
+                 },
+                 [](const std::string& reason) {
+                     Debug::log("Image library unavailable (" + reason +
+                                    "): images other than plain PNG files can be neither read nor written",
+                                Debug::Error, true);
+                 }});
+            return lazy;
         }
 
         // The library's function for `entry`, opening the library on first use; null without it.
-        void* entryPoint(Entry entry)
-        {
-            State& s = state();
-            if (!s.tried.load(std::memory_order_acquire))
-                ImageLibrary::ensureOpen();
-            return s.entries[entry].load(std::memory_order_acquire);
-        }
+        void* entryPoint(Entry entry) { return library().entry(entry); }
     }
 
     const char* const ImageLibrary::defaultName = "libfreeimage.so.3";
 
-    bool ImageLibrary::ensureOpen()
-    {
-        State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        if (!s.tried.load())
-        {
-            bind(s, defaultName);
-            s.tried.store(true, std::memory_order_release);
-        }
-        return s.library.isOpen();
-    }
+    bool ImageLibrary::ensureOpen() { return library().ensureOpen(); }
 
-    bool ImageLibrary::reopen(const std::string& name)
-    {
-        State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const bool opened = bind(s, name);
-        s.tried.store(true, std::memory_order_release);
-        return opened;
-    }
+    bool ImageLibrary::reopen(const std::string& name) { return library().reopen(name); }
 }
 
 extern "C"

@@ -11,6 +11,7 @@
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
 #include "Import/ModelImporter.h"
+#include "Import/ModelLibrary.h"
 
 namespace GX
 {
@@ -190,6 +191,9 @@ namespace GX
 
     void exportModel(std::string path, std::vector<GameObject*> objects, int format)
     {
+        // Without the model library nothing is written (its absence is logged once).
+        if (!ModelLibrary::ensureOpen())
+            return;
         Assimp::Exporter exporter;
         aiScene* scene = buildExportScene(objects);
         // FBX goes out in its text form: this Assimp cannot read back the binary

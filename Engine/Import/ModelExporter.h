@@ -17,7 +17,7 @@ namespace GX
     // written, one node per object and one empty material per material name.
     void exportModel(std::string path, std::vector<GameObject*> objects, int format);
 
-    // The scene exportModel hands to the exporter; the caller deletes it.
+    // The scene exportModel hands to the exporter; the caller deletes it. It needs the model library (ModelLibrary.h).
     aiScene* buildExportScene(const std::vector<GameObject*>& objects);
 
     // CSG geometry as export needs it; installed by the CSG subsystem.

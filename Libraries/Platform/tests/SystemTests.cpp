@@ -280,3 +280,44 @@ TEST(SharedLibraryTests, OpensBySonameFindsSymbolsAndReportsWhatIsMissing)
     EXPECT_NE(library.error().find("libnorva-no-such-library.so.0"), std::string::npos);
     EXPECT_EQ(library.symbol("zlibVersion"), nullptr);
 }
+
+TEST(SharedLibraryTests, ALazyLibraryBindsAllItsEntriesOrNoneOnTheFirstUse)
+{
+    static const char* const symbols[] = {"zlibVersion", "crc32"};
+    static const char* const withMissing[] = {"zlibVersion", "norvaNoSuchSymbol"};
+    std::vector<std::string> events;
+    const platform::LazyLibrary::Hooks hooks{
+        [&](const platform::SharedLibrary& opened) { events.push_back(opened.symbol("crc32") ? "bound" : "?"); },
+        [&](const platform::SharedLibrary&) { events.push_back("closing"); },
+        [&](const std::string& reason) { events.push_back("failed: " + reason); }};
+
+    platform::LazyLibrary lazy("libz.so.1", symbols, 2, hooks);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(lazy.failure().empty());
+    // The first entry asked for opens the library; later ones find it bound.
+    using Crc = unsigned long (*)(unsigned long, const unsigned char*, unsigned);
+    const auto crc = reinterpret_cast<Crc>(lazy.entry(1));
+    ASSERT_NE(crc, nullptr);
+    EXPECT_EQ(crc(0, reinterpret_cast<const unsigned char*>("abc"), 3), 0x352441C2u);
+    EXPECT_NE(lazy.entry(0), nullptr);
+    EXPECT_EQ(lazy.entry(2), nullptr);
+    EXPECT_TRUE(lazy.ensureOpen());
+    EXPECT_EQ(events, (std::vector<std::string>{"bound"}));
+
+    // A library without one of the entries binds none of them and says which.
+    platform::LazyLibrary partial("libz.so.1", withMissing, 2, hooks);
+    EXPECT_EQ(partial.entry(0), nullptr);
+    EXPECT_FALSE(partial.ensureOpen());
+    EXPECT_EQ(partial.failure(), "norvaNoSuchSymbol is missing from libz.so.1");
+
+    // Reopened by another name, the one in use is closed first.
+    events.clear();
+    EXPECT_FALSE(lazy.reopen("libnorva-no-such-library.so.0"));
+    EXPECT_EQ(lazy.entry(1), nullptr);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], "closing");
+    EXPECT_NE(events[1].find("failed: libnorva-no-such-library.so.0"), std::string::npos);
+    EXPECT_TRUE(lazy.reopen("libz.so.1"));
+    EXPECT_NE(lazy.entry(1), nullptr);
+    EXPECT_TRUE(lazy.failure().empty());
+}

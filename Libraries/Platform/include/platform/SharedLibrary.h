@@ -1,5 +1,10 @@
 #pragma once
 
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace platform
@@ -28,5 +33,49 @@ namespace platform
     private:
         void* handle = nullptr;
         std::string lastError;
+    };
+
+    // A shared library opened on the first use of its entries (symbols of it,
+    // bound all or none), for functions a program defines itself and passes
+    // on to the library, so that it starts without it. Safe from any thread.
+    class LazyLibrary
+    {
+    public:
+        // What the library's user does once it is bound (`bound`), before it
+        // is closed again (`closing`), and with why it cannot be bound (`failed`).
+        struct Hooks
+        {
+            std::function<void(const SharedLibrary&)> bound;
+            std::function<void(const SharedLibrary&)> closing;
+            std::function<void(const std::string& reason)> failed;
+        };
+
+        // `symbols` (`count` names) outlive the object.
+        LazyLibrary(std::string defaultName, const char* const* symbols, std::size_t count, Hooks hooks);
+        LazyLibrary(const LazyLibrary&) = delete;
+        LazyLibrary& operator=(const LazyLibrary&) = delete;
+
+        // Opens the default library unless the first use has tried already; whether it is open.
+        bool ensureOpen();
+        // Opens `name` in place of the one in use; whether it opened.
+        bool reopen(const std::string& name);
+        // The address of entry `index`, opening the library on first use; null without it.
+        void* entry(std::size_t index);
+        // Why the library could not be bound; empty while it is, or before the first try.
+        std::string failure() const;
+
+    private:
+        // Binds every entry from `name`; called with the mutex held.
+        bool bind(const std::string& name);
+
+        const std::string defaultName;
+        const char* const* const symbols;
+        const std::size_t count;
+        const Hooks hooks;
+        mutable std::mutex mutex;
+        std::atomic<bool> tried{false};
+        SharedLibrary library;
+        std::unique_ptr<std::atomic<void*>[]> entries;
+        std::string reason;
     };
 }
