@@ -575,22 +575,24 @@ namespace GX
         const bool readBack = (gfx::getCaps()->supported & GFX_CAPS_TEXTURE_READ_BACK) != 0;
         const std::string keptPath = filterProgramKey != 0 && readBack ? convolutionPath() : std::string();
         std::vector<std::uint8_t> captured(keptPath.empty() ? 0 : cubeBytes(giSize, 1));
+        // The six faces in one frame, a view each; the read-back sees them all.
         for (int face = 0; face < 6; ++face)
         {
             const glm::mat4 view = faceView(face);
-            gfx::setViewClear(captureView, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, clear, 1.0f, 0);
-            gfx::setViewRect(captureView, 0, 0, giSize, giSize);
-            gfx::setViewFrameBuffer(captureView, faces[face]);
-            gfx::setViewTransform(captureView, &view[0][0], &projection[0][0]);
+            const auto viewId = gfx::ViewId(captureView + face);
+            gfx::setViewClear(viewId, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH, clear, 1.0f, 0);
+            gfx::setViewRect(viewId, 0, 0, giSize, giSize);
+            gfx::setViewFrameBuffer(viewId, faces[face]);
+            gfx::setViewTransform(viewId, &view[0][0], &projection[0][0]);
             if (skyMaterial)
-                ForwardPasses::renderSkybox(captureView, nullptr, skyMatrix, {});
+                ForwardPasses::renderSkybox(viewId, nullptr, skyMatrix, {});
             else
-                gfx::touch(captureView);
-            // Texels that would not come back key nothing.
-            if (face == 5 && !captured.empty() && gfx::readTexture(cube, captured.data()) == 0)
-                captured.clear();
-            endFrame();
+                gfx::touch(viewId);
         }
+        // Texels that would not come back key nothing.
+        if (!captured.empty() && gfx::readTexture(cube, captured.data()) == 0)
+            captured.clear();
+        endFrame();
         for (gfx::FrameBufferHandle& face : faces)
             gfx::destroy(face);
 

@@ -32,7 +32,9 @@ namespace GX
         static constexpr std::uint64_t brdfFlags = GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
         static_assert(cubeFlags == 0x100000002aull, "environment cube flags");
         static_assert(brdfFlags == 0xaull, "BRDF lookup flags");
-        static constexpr gfx::ViewId captureView = 2045;
+        // The capture's six faces take views from captureView in a frame of
+        // their own; each convolution frame takes its views from convolutionViewBase.
+        static constexpr gfx::ViewId captureView = 2003;
         static constexpr gfx::ViewId convolutionViewBase = 2003;
 
         // The captured sky, "system/GI/" + "environmentMap"; null until captured.

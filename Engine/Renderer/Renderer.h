@@ -256,7 +256,8 @@ namespace GX
     {
     public:
         // View plan: camera blocks of 304 views from 0 (no block may end beyond
-        // 2003), environment convolution 2003-2044, GI capture 2045, back buffer 2047.
+        // 2003), environment capture 2003-2008 and convolution 2003-2044 (frames
+        // of their own), back buffer 2047.
         static constexpr int viewsPerCamera = 304;
         static constexpr int cameraViewsEnd = 2003;
         static constexpr gfx::ViewId backBufferView = 2047;

@@ -105,24 +105,24 @@ TEST_F(EnvironmentGpu, KeptConvolutionsAreTheRenderedOnesAndAnotherSkyRendersIts
 {
     const glm::vec4 grey(0.7f, 0.7f, 0.7f, 1.0f), blue(0.2f, 0.3f, 0.9f, 1.0f);
     // Rendered, then kept.
-    ASSERT_EQ(rebuild(grey), 8);
+    ASSERT_EQ(rebuild(grey), 3);
     const std::vector<std::uint8_t> rendered = maps();
     ASSERT_TRUE(fs::is_regular_file(keptFile));
     EXPECT_NE(rendered, std::vector<std::uint8_t>(rendered.size(), 0));
 
     // Taken from the file: the same texels without rendering them.
-    ASSERT_EQ(rebuild(grey), 6);
+    ASSERT_EQ(rebuild(grey), 1);
     EXPECT_EQ(maps(), rendered);
 
     // Another capture is not the kept one: rendered anew, and different.
-    ASSERT_EQ(rebuild(blue), 8);
+    ASSERT_EQ(rebuild(blue), 3);
     const std::vector<std::uint8_t> blueMaps = maps();
     EXPECT_NE(blueMaps, rendered);
-    ASSERT_EQ(rebuild(blue), 6);
+    ASSERT_EQ(rebuild(blue), 1);
     EXPECT_EQ(maps(), blueMaps);
 
     // Back to the first sky: rendered again, the same as the first time.
-    ASSERT_EQ(rebuild(grey), 8);
+    ASSERT_EQ(rebuild(grey), 3);
     EXPECT_EQ(maps(), rendered);
     for (const testsupport::LogLine& line : log)
         EXPECT_NE(line.type, GX::Debug::Error) << line.text;

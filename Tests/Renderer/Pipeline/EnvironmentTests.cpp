@@ -1,5 +1,6 @@
 #include "PipelineSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -243,23 +244,23 @@ TEST_F(EnvironmentTest, CaptureWithoutSkyClearsSixFacesToLinearAmbient)
     Renderer::ambient.color = glm::vec4(0.7f, 0.7f, 0.7f, 1.0f);
     Environment::updateRealtimeGI();
 
-    ASSERT_EQ(frames.size(), 6u);
-    for (const auto& frame : frames)
-    {
-        bool found = false;
-        for (const auto& view : frame.views)
-            if (view.id == Environment::captureView)
-            {
-                found = true;
-                EXPECT_EQ(view.clearRgba, 0x727272ffu);
-                EXPECT_EQ(view.width, 256);
-                EXPECT_EQ(view.height, 256);
-                EXPECT_TRUE(view.clearFlags & GFX_CLEAR_COLOR);
-                EXPECT_TRUE(view.clearFlags & GFX_CLEAR_DEPTH);
-            }
-        EXPECT_TRUE(found);
-        EXPECT_TRUE(frame.draws.empty());
-    }
+    // One frame: a view per face, each on its own face's frame buffer.
+    ASSERT_EQ(frames.size(), 1u);
+    std::vector<std::uint16_t> faceBuffers;
+    for (const auto& view : frames[0].views)
+        if (view.id >= Environment::captureView && view.id < Environment::captureView + 6)
+        {
+            EXPECT_EQ(view.clearRgba, 0x727272ffu);
+            EXPECT_EQ(view.width, 256);
+            EXPECT_EQ(view.height, 256);
+            EXPECT_TRUE(view.clearFlags & GFX_CLEAR_COLOR);
+            EXPECT_TRUE(view.clearFlags & GFX_CLEAR_DEPTH);
+            faceBuffers.push_back(view.frameBuffer.idx);
+        }
+    ASSERT_EQ(faceBuffers.size(), 6u);
+    std::sort(faceBuffers.begin(), faceBuffers.end());
+    EXPECT_EQ(std::unique(faceBuffers.begin(), faceBuffers.end()), faceBuffers.end());
+    EXPECT_TRUE(frames[0].draws.empty());
     ASSERT_NE(Environment::giCubemap, nullptr);
     EXPECT_TRUE(gfx::isValid(Environment::giCubemap->handle));
     EXPECT_EQ(GX::Asset::getLoadedAsset("system/GI/", "environmentMap"), Environment::giCubemap);
@@ -273,13 +274,13 @@ TEST_F(EnvironmentTest, ConvolutionsAndRelease)
 {
     Renderer::programs.environmentFilter = testProgram();
     Environment::updateRealtimeGI();
-    // Six capture frames, then one frame per convolution.
-    ASSERT_EQ(frames.size(), 8u);
-    EXPECT_EQ(frames[6].draws.size(), 6u);
-    ASSERT_EQ(frames[7].draws.size(), 42u);
-    for (std::size_t i = 0; i < frames[7].draws.size(); ++i)
-        EXPECT_EQ(frames[7].draws[i].view, Environment::convolutionViewBase + i);
-    for (const auto& view : frames[7].views)
+    // The capture frame, then one frame per convolution.
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].draws.size(), 6u);
+    ASSERT_EQ(frames[2].draws.size(), 42u);
+    for (std::size_t i = 0; i < frames[2].draws.size(); ++i)
+        EXPECT_EQ(frames[2].draws[i].view, Environment::convolutionViewBase + i);
+    for (const auto& view : frames[2].views)
         if (view.id == 2003 + 6 * 6)
         {
             EXPECT_EQ(view.width, 1);  // 64 >> 6
@@ -454,16 +455,16 @@ TEST_F(EnvironmentTest, KeptConvolutionsReplaceRenderingUntilTheyNoLongerFit)
         frames.clear();
         Environment::updateRealtimeGI();
     };
-    // Nothing kept yet: six capture frames and both convolutions, then kept.
+    // Nothing kept yet: the capture frame and both convolutions, then kept.
     rebuild();
-    ASSERT_EQ(frames.size(), 8u);
-    EXPECT_EQ(frames[7].draws.size(), 42u);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[2].draws.size(), 42u);
     ASSERT_TRUE(fs::is_regular_file(keptFile));
     const std::string kept = readBytes(keptFile);
 
     // The same capture takes them: no convolution is rendered.
     rebuild();
-    EXPECT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames.size(), 1u);
     EXPECT_TRUE(gfx::isValid(Renderer::gi.irradianceMap));
     EXPECT_TRUE(gfx::isValid(Renderer::gi.prefilteredMap));
     EXPECT_EQ(Environment::environmentCache(), glm::vec4(1.0f, 32.0f, 1.0f, 6.0f));
@@ -474,18 +475,18 @@ TEST_F(EnvironmentTest, KeptConvolutionsReplaceRenderingUntilTheyNoLongerFit)
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x04);
     writeBytes(keptFile, damaged);
     rebuild();
-    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames.size(), 3u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0], "Environment cache " + keptFile + " was rebuilt: it is damaged");
     EXPECT_EQ(readBytes(keptFile), kept);
     rebuild();
-    EXPECT_EQ(frames.size(), 6u);
+    EXPECT_EQ(frames.size(), 1u);
 
     // Another filter program's convolutions are not taken, and are not a fault.
     Environment::filterProgramKey = 43;
     warnings.clear();
     rebuild();
-    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames.size(), 3u);
     EXPECT_TRUE(warnings.empty());
     EXPECT_NE(readBytes(keptFile), kept);
 
@@ -495,17 +496,17 @@ TEST_F(EnvironmentTest, KeptConvolutionsReplaceRenderingUntilTheyNoLongerFit)
     const std::uint64_t supported = caps->supported;
     caps->supported &= ~GFX_CAPS_TEXTURE_READ_BACK;
     rebuild();
-    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames.size(), 3u);
     fs::remove(keptFile);
     rebuild();
     caps->supported = supported;
-    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames.size(), 3u);
     EXPECT_FALSE(fs::exists(keptFile));
 
     // Without a known filter program nothing is read or kept.
     Environment::filterProgramKey = 0;
     rebuild();
-    EXPECT_EQ(frames.size(), 8u);
+    EXPECT_EQ(frames.size(), 3u);
     EXPECT_FALSE(fs::exists(keptFile));
     EXPECT_TRUE(errors.empty());
 }

@@ -1,5 +1,8 @@
 #include "PipelineSupport.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <gfx/Recording.h>
 
 #include "Assets/Material.h"
@@ -98,4 +101,42 @@ TEST_F(SkyTest, MissingOrUnloadedMaterialDrawsNothing)
     sky->loaded = true;
     GX::Environment::skyMaterial = nullptr;
     EXPECT_TRUE(skyDraws(nullptr).empty());
+}
+
+TEST_F(SkyTest, TheCaptureDrawsTheSkyIntoEachFaceInOneFrame)
+{
+    const gfx::ProgramHandle savedFilter = Renderer::programs.environmentFilter;
+    Renderer::programs.environmentFilter = gfx::ProgramHandle{};
+    std::vector<gfx::recording::RecordedFrame> frames;
+    GX::Environment::frameEnd = [&frames] {
+        gfx::frame();
+        frames.push_back(gfx::recording::lastFrame());
+    };
+    GX::Environment::updateRealtimeGI();
+    GX::Environment::frameEnd = [] { Renderer::endFrame(); };
+    Renderer::programs.environmentFilter = savedFilter;
+
+    ASSERT_EQ(frames.size(), 1u);
+    const auto& frame = frames[0];
+    ASSERT_EQ(frame.draws.size(), 6u);
+    for (int face = 0; face < 6; ++face)
+    {
+        const gfx::ViewId id = gfx::ViewId(GX::Environment::captureView + face);
+        EXPECT_EQ(frame.draws[std::size_t(face)].view, id);
+        const auto view = std::find_if(frame.views.begin(), frame.views.end(),
+                                       [id](const gfx::recording::RecordedView& v) { return v.id == id; });
+        ASSERT_NE(view, frame.views.end()) << "face " << face;
+        const glm::mat4 expected = GX::Environment::faceView(face);
+        EXPECT_EQ(std::memcmp(view->view, &expected[0][0], sizeof(view->view)), 0) << "face " << face;
+        // Each face renders into a frame buffer of its own.
+        for (int other = 0; other < face; ++other)
+        {
+            const gfx::ViewId otherId = gfx::ViewId(GX::Environment::captureView + other);
+            const auto before = std::find_if(frame.views.begin(), frame.views.end(),
+                                             [otherId](const gfx::recording::RecordedView& v) { return v.id == otherId; });
+            ASSERT_NE(before, frame.views.end());
+            EXPECT_NE(before->frameBuffer.idx, view->frameBuffer.idx);
+        }
+    }
+    GX::Environment::releaseEnvironment();
 }
