@@ -386,13 +386,50 @@ namespace GX
         return hashBytes(captured.data(), captured.size(), key);
     }
 
+    namespace
+    {
+        // The kept convolutions' file as read and checked, with why it was not usable.
+        struct KeptFileRead
+        {
+            std::string path;
+            std::optional<std::vector<unsigned char>> bytes;
+            std::string problem;
+        };
+        // The kept convolutions' file read in the background since start-up, if started.
+        std::future<KeptFileRead> convolutionsAhead;
+
+        KeptFileRead readConvolutionFile(const std::string& path)
+        {
+            const std::size_t expected = convolutionHeaderSize + cubeBytes(Environment::irradianceSize, 1) +
+                                         cubeBytes(Environment::prefilteredSize, Environment::prefilteredMips) +
+                                         sizeof(std::uint64_t);
+            KeptFileRead read;
+            read.path = path;
+            read.bytes = readKeptFile(path, convolutionMagic, expected, read.problem);
+            return read;
+        }
+    }
+
+    void Environment::prepareKeptConvolutions()
+    {
+        const std::string path = convolutionPath();
+        if (!convolutionsAhead.valid() && !path.empty())
+            convolutionsAhead = std::async(std::launch::async, &readConvolutionFile, path);
+    }
+
     std::optional<Environment::KeptConvolutions> Environment::readConvolutions(const std::string& path,
                                                                                std::uint64_t key, std::string& problem)
     {
         const std::size_t irradianceBytes = cubeBytes(irradianceSize, 1);
         const std::size_t prefilteredBytes = cubeBytes(prefilteredSize, prefilteredMips);
-        const std::size_t expected = convolutionHeaderSize + irradianceBytes + prefilteredBytes + sizeof(std::uint64_t);
-        const std::optional<std::vector<unsigned char>> bytes = readKeptFile(path, convolutionMagic, expected, problem);
+        // The read started ahead serves the first read of its file.
+        KeptFileRead read;
+        if (convolutionsAhead.valid())
+            read = convolutionsAhead.get();
+        if (read.path != path)
+            read = readConvolutionFile(path);
+        problem = read.problem;
+        const std::optional<std::vector<unsigned char>>& bytes = read.bytes;
         if (!bytes)
             return std::nullopt;
         const unsigned char* data = bytes->data();

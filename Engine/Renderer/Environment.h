@@ -122,6 +122,9 @@ namespace GX
         // when it is missing or was made for another key).
         static std::optional<KeptConvolutions> readConvolutions(const std::string& path, std::uint64_t key,
                                                                 std::string& problem);
+        // Starts reading convolutionPath's file in the background, once; the
+        // next readConvolutions of that path takes what it read.
+        static void prepareKeptConvolutions();
         // Keeps the convolutions in `path` (made whole beside it and renamed
         // into place); false when they are incomplete or cannot be written.
         static bool writeConvolutions(const std::string& path, const KeptConvolutions& kept);

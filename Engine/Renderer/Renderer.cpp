@@ -664,6 +664,7 @@ namespace GX
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
             return;
         Environment::prepareBrdfTable();
+        Environment::prepareKeptConvolutions();
         // The layer's start and the first scene's render targets find their pages present.
         TargetMemory::prepare(TargetMemory::startBytes(width, height));
         if (!occlusionAhead.valid() && !occlusionBuffer)

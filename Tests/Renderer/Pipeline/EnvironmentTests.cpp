@@ -404,6 +404,50 @@ TEST(ConvolutionCache, AnUnusableFileIsReportedWithWhy)
     }
 }
 
+TEST(ConvolutionCache, AReadStartedAheadServesTheNextReadOfItsFileOnly)
+{
+    TableFolder folder;
+    const std::string path = (folder.path / "Environment.bin").string();
+    const std::string other = (folder.path / "Other.bin").string();
+    const std::string savedFile = Environment::convolutionFile;
+    Environment::convolutionFile = path;
+    std::string problem = "unset";
+
+    // What the read ahead found is what a read of the file finds.
+    const Environment::KeptConvolutions kept = patternedConvolutions(7, 3);
+    ASSERT_TRUE(Environment::writeConvolutions(path, kept));
+    Environment::prepareKeptConvolutions();
+    std::optional<Environment::KeptConvolutions> read = Environment::readConvolutions(path, 7, problem);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(read->irradiance, kept.irradiance);
+    EXPECT_EQ(read->prefiltered, kept.prefiltered);
+
+    // Taken once: the next read sees the file as it is now.
+    ASSERT_TRUE(Environment::writeConvolutions(path, patternedConvolutions(9, 5)));
+    read = Environment::readConvolutions(path, 9, problem);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->irradiance, patternedConvolutions(9, 5).irradiance);
+
+    // A damaged file read ahead is reported as a read reports it.
+    std::string damaged = readBytes(path);
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x01);
+    writeBytes(path, damaged);
+    Environment::prepareKeptConvolutions();
+    EXPECT_FALSE(Environment::readConvolutions(path, 9, problem));
+    EXPECT_EQ(problem, "it is damaged");
+
+    // A read of another file is not served by it.
+    ASSERT_TRUE(Environment::writeConvolutions(path, kept));
+    ASSERT_TRUE(Environment::writeConvolutions(other, patternedConvolutions(11, 1)));
+    Environment::prepareKeptConvolutions();
+    read = Environment::readConvolutions(other, 11, problem);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->prefiltered, patternedConvolutions(11, 1).prefiltered);
+    EXPECT_FALSE(Environment::readConvolutions(other, 7, problem));
+    Environment::convolutionFile = savedFile;
+}
+
 TEST(ConvolutionCache, TheKeyFollowsTheCapturedTexelsAndWhatConvolvesThem)
 {
     const std::uint64_t savedKey = Environment::filterProgramKey;
