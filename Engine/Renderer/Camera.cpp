@@ -358,8 +358,8 @@ namespace GX
     {
         if (renderTarget)
             return {renderTarget->width, renderTarget->height};
-        if (sceneCopyTarget)
-            return {sceneCopyTarget->width, sceneCopyTarget->height};
+        if (sceneTarget)
+            return {sceneTarget->width, sceneTarget->height};
         return {Renderer::width, Renderer::height};
     }
 
@@ -417,8 +417,7 @@ namespace GX
     glm::vec3 Camera::worldToScreenPoint(const glm::vec3& point)
     {
         // Without its own targets the camera measures its target like the aspect ratio does.
-        const glm::ivec2 size = sceneCopyTarget ? glm::ivec2(sceneCopyTarget->width, sceneCopyTarget->height)
-                                                : getTargetSize();
+        const glm::ivec2 size = sceneTarget ? glm::ivec2(sceneTarget->width, sceneTarget->height) : getTargetSize();
         const float w = float(size.x);
         const float h = float(size.y);
         const glm::vec4 clip = getRenderProjection() * getViewMatrix() * glm::vec4(point, 1.0f);
@@ -541,7 +540,7 @@ namespace GX
                                              : glm::ivec2(Renderer::width, Renderer::height);
         const auto w = targetExtent(int(float(base.x) * viewportWidth));
         const auto h = targetExtent(int(float(base.y) * viewportHeight));
-        sceneCopyTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::RGBA16F, true);
+        // The scene copy (read by reflections only) waits for the first copy.
         sceneTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::RGBA16F, true);
         postTarget = new CameraRenderTarget(w, h, gfx::TextureFormat::BGRA8, false);
         for (Texture*& wrapper : gBufferTextures)
@@ -590,7 +589,7 @@ namespace GX
         if (size.x != hdrWidth || size.y != hdrHeight)
             return false;
         for (const CameraRenderTarget* target : {sceneCopyTarget, sceneTarget, postTarget})
-            if (target->width != targetExtent(size.x) || target->height != targetExtent(size.y))
+            if (target && (target->width != targetExtent(size.x) || target->height != targetExtent(size.y)))
                 return false;
         return true;
     }
@@ -699,11 +698,25 @@ namespace GX
         }
     }
 
+    bool Camera::ensureSceneCopyTarget()
+    {
+        if (!sceneTarget)
+            return false;
+        if (!sceneCopyTarget)
+            sceneCopyTarget =
+                new CameraRenderTarget(sceneTarget->width, sceneTarget->height, gfx::TextureFormat::RGBA16F, true);
+        else
+            sceneCopyTarget->resize(sceneTarget->width, sceneTarget->height);
+        return sceneCopyTarget->isValid();
+    }
+
     bool Camera::areRenderTargetsValid() const
     {
-        for (const CameraRenderTarget* target : {sceneCopyTarget, sceneTarget, postTarget})
+        for (const CameraRenderTarget* target : {sceneTarget, postTarget})
             if (!target || !target->isValid())
                 return false;
+        if (sceneCopyTarget && !sceneCopyTarget->isValid())
+            return false;
         bool ok = gfx::isValid(gBuffer) && gfx::isValid(gBufferDepth) && gfx::isValid(lightBuffer) &&
                   gfx::isValid(lightBufferTexture);
         for (int i = 0; i < 4; ++i)

@@ -140,7 +140,7 @@ namespace GX
         void setCameraUniforms();
         // Forgets the cached planes.
         void invalidateFrustum() { frustumValid = false; }
-        // The size of renderTarget, else sceneCopyTarget, else the screen.
+        // The size of renderTarget, else sceneTarget, else the screen.
         glm::ivec2 getTargetSize() const;
         Transform* getTransform() const { return transform; }
 
@@ -154,6 +154,9 @@ namespace GX
         // The two decal ping-pong groups of the HDR group, made when the first
         // decal layer needs them; false when they cannot be made.
         bool ensureDecalTargets();
+        // The scene copy target at sceneTarget's size, made when the first
+        // scene copy needs it; false when it cannot be made.
+        bool ensureSceneCopyTarget();
         static bool isHdrTargetSupported(int width, int height);
         // The scale of the HDR targets (1, the automatic or the fixed value).
         static float getResolutionScale();
@@ -190,7 +193,7 @@ namespace GX
         bool invertCulling = false;
         bool occlusionCulling = false;
 
-        // Owned targets.
+        // Owned targets; sceneCopyTarget is made by ensureSceneCopyTarget.
         CameraRenderTarget* sceneCopyTarget = nullptr;
         CameraRenderTarget* sceneTarget = nullptr;
         CameraRenderTarget* postTarget = nullptr;

@@ -286,7 +286,7 @@ namespace GX::CameraPipeline
 
     bool copyScene(Camera* camera, gfx::ViewId view)
     {
-        if (!gfx::isValid(Renderer::programs.backBuffer) || !camera->sceneTarget || !camera->sceneCopyTarget)
+        if (!gfx::isValid(Renderer::programs.backBuffer) || !camera->ensureSceneCopyTarget())
             return false;
         gfx::setViewClear(view, GFX_CLEAR_COLOR | GFX_CLEAR_DEPTH | GFX_CLEAR_STENCIL, 0x000000ff, 1.0f, 0);
         gfx::setViewRect(view, 0, 0, camera->sceneCopyTarget->width, camera->sceneCopyTarget->height);

@@ -25,8 +25,8 @@ namespace GX::InternalCalls
         // The size of the camera's first internal target, as its screen points use.
         glm::vec2 screenSize(Camera& camera)
         {
-            const glm::ivec2 size = camera.sceneCopyTarget
-                                        ? glm::ivec2(camera.sceneCopyTarget->width, camera.sceneCopyTarget->height)
+            const glm::ivec2 size = camera.sceneTarget
+                                        ? glm::ivec2(camera.sceneTarget->width, camera.sceneTarget->height)
                                         : camera.getTargetSize();
             return glm::vec2(size);
         }

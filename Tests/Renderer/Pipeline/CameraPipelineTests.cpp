@@ -209,20 +209,34 @@ TEST_F(CameraPipelineTest, BloomTargetsGoWithTheCameraTargets)
 TEST_F(CameraPipelineTest, ReflectionsFollowTheProjectSetting)
 {
     const int B = 32;
-    // Without reflections nothing reads the scene copy, so none is made.
+    // Without reflections nothing reads the scene copy, so neither it nor its target is made.
     GX::ProjectSettings::global().ssr = false;
+    camera->destroyRenderTargets();
     CP::renderFrame(camera, 0);
     std::set<int> views = drawnViews(frame());
     EXPECT_FALSE(views.count(B + CP::SceneCopy));
     EXPECT_FALSE(views.count(B + CP::Reflections));
     EXPECT_FALSE(views.count(B + CP::SceneCopyAgain));
+    ASSERT_NE(camera->sceneTarget, nullptr);
+    EXPECT_EQ(camera->sceneCopyTarget, nullptr);
+    EXPECT_TRUE(camera->renderTargetsFit());
 
+    // The first copy makes its target, at the scene target's size, and keeps it.
     GX::ProjectSettings::global().ssr = true;
     CP::renderFrame(camera, 0);
     views = drawnViews(frame());
     EXPECT_TRUE(views.count(B + CP::SceneCopy));
     EXPECT_TRUE(views.count(B + CP::Reflections));
     EXPECT_TRUE(views.count(B + CP::SceneCopyAgain));
+    ASSERT_NE(camera->sceneCopyTarget, nullptr);
+    EXPECT_TRUE(camera->sceneCopyTarget->isValid());
+    EXPECT_EQ(camera->sceneCopyTarget->width, camera->sceneTarget->width);
+    EXPECT_EQ(camera->sceneCopyTarget->height, camera->sceneTarget->height);
+    const gfx::FrameBufferHandle copyBuffer = camera->sceneCopyTarget->frameBuffer;
+    CP::renderFrame(camera, 0);
+    frame();
+    EXPECT_EQ(camera->sceneCopyTarget->frameBuffer.idx, copyBuffer.idx);
+    EXPECT_TRUE(camera->renderTargetsFit());
 
     // Without the back-buffer program there is no copy and so no reflection.
     Renderer::programs.backBuffer = gfx::ProgramHandle{};
