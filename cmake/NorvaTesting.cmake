@@ -24,6 +24,10 @@ endfunction()
 if(NORVA_BUILD_TESTS AND NOT TARGET norva_test_main)
   add_library(norva_test_main STATIC ${CMAKE_CURRENT_LIST_DIR}/TestMain.cpp)
   target_link_libraries(norva_test_main PUBLIC GTest::gtest GTest::gmock)
+  # Tests write archives with libzip's own functions (the engine opens it on first use).
+  if(TARGET PkgConfig::LIBZIP)
+    target_link_libraries(norva_test_main PUBLIC PkgConfig::LIBZIP)
+  endif()
   target_compile_definitions(norva_test_main PRIVATE
     NORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
 endif()

@@ -66,9 +66,10 @@ namespace GX
 #undef NORVA_IMAGE_NAME
         };
 
+        // Never destroyed: objects torn down at exit may still call the library.
         platform::LazyLibrary& library()
         {
-            static platform::LazyLibrary lazy(
+            static platform::LazyLibrary& lazy = *new platform::LazyLibrary(
                 ImageLibrary::defaultName, entryNames, entryCount,
                 {[](const platform::SharedLibrary& opened) {
                      reinterpret_cast<decltype(&FreeImage_Initialise)>(opened.symbol("FreeImage_Initialise"))(FALSE);

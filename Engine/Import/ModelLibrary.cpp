@@ -55,14 +55,15 @@ namespace GX
 #undef NORVA_MODEL_SYMBOL
         };
 
+        // Never destroyed: objects torn down at exit may still call the library.
         platform::LazyLibrary& library()
         {
-            static platform::LazyLibrary lazy(ModelLibrary::defaultName, entrySymbols, entryCount,
-                                              {nullptr, nullptr, [](const std::string& reason) {
-                                                   Debug::log("Model library unavailable (" + reason +
-                                                                  "): models can be neither imported nor exported",
-                                                              Debug::Error, true);
-                                               }});
+            static platform::LazyLibrary& lazy = *new platform::LazyLibrary(
+                ModelLibrary::defaultName, entrySymbols, entryCount,
+                {nullptr, nullptr, [](const std::string& reason) {
+                     Debug::log("Model library unavailable (" + reason + "): models can be neither imported nor exported",
+                                Debug::Error, true);
+                 }});
             return lazy;
         }
 

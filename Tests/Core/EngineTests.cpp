@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
 #include <zip.h>
 
+#include "Core/ArchiveLibrary.h"
 #include "Core/Debug.h"
 #include "Core/IO.h"
 #include "CoreDoubles.h"
@@ -125,6 +127,37 @@ TEST_F(EngineArchives, ExistingEmptyMissingAndBrokenArchives)
     EXPECT_EQ(log.lines.back().rfind("E Failed to open archive: ", 0), 0u);
     EXPECT_GT(log.lines.back().size(), std::string("E Failed to open archive: ").size());
     EXPECT_TRUE(engine.archives.empty());
+}
+
+TEST_F(EngineArchives, WithoutTheArchiveLibraryNoArchiveOpensWithOneErrorAndItComesBack)
+{
+    auto& engine = *GX::Engine::getSingleton();
+    makeZip(dir + "Assets.resources");
+    const std::string key = dir + "Assets.resources/";
+    const auto unavailable = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("): archives can be neither read nor written") != std::string::npos;
+        });
+    };
+    LogCapture log;
+    ASSERT_FALSE(GX::ArchiveLibrary::reopen("libnorva-no-archive-library.so.0"));
+    ASSERT_FALSE(log.lines.empty());
+    EXPECT_EQ(log.lines.back().rfind("E Archive library unavailable (libnorva-no-archive-library.so.0", 0), 0u);
+    EXPECT_FALSE(GX::ArchiveLibrary::ensureOpen());
+
+    engine.setAssetsPath(dir + "Assets/");
+    EXPECT_EQ(log.lines.back(), "E Failed to open archive: Archive library unavailable");
+    EXPECT_TRUE(engine.archives.empty());
+    EXPECT_EQ(unavailable(log.lines), 1);
+
+    // Back with the library, the same archive opens and reads.
+    ASSERT_TRUE(GX::ArchiveLibrary::reopen(GX::ArchiveLibrary::defaultName));
+    engine.openArchive(key);
+    EXPECT_EQ(log.lines.back(), "I Archive successfully opened: " + key);
+    zip_t* archive = engine.getArchive(key);
+    ASSERT_NE(archive, nullptr);
+    EXPECT_TRUE(GX::zipFileExists(archive, "a.txt"));
+    EXPECT_EQ(unavailable(log.lines), 1);
 }
 
 TEST_F(EngineArchives, DataFilesComeFromTheFolderOrTheArchiveInItsPlace)

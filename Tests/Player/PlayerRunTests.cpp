@@ -225,6 +225,22 @@ TEST_F(PlayerRun, TheWindowsGLStartsThroughEGLElseThroughGLX)
     }
 }
 
+TEST_F(PlayerRun, AStartToTheFirstFrameLoadsNoneOfTheLibrariesOpenedOnFirstUse)
+{
+    const fs::path bin = makeProgramFolder(root, "Player", true);
+    const std::string project = (root / "project").string() + "/";
+    GX::IO::createDir(project + "Assets/", true);
+    const RunResult run = runPlayer(bin / "Player", {project, "", "", "", "320", "200"},
+                                    {"NORVA_PLAYER_FRAMES=1", "NORVA_PLAYER_QUIT=1", "LD_DEBUG=files"});
+    ASSERT_TRUE(run.result.started) << run.result.error;
+    EXPECT_EQ(run.result.exitCode, 0) << run.log;
+    EXPECT_NE(run.log.find("Quitting after 1 frames\n"), std::string::npos) << run.log;
+    // The driver is seen loading, so the loader's list is there to read.
+    EXPECT_NE(run.output.find("file=libEGL_mesa.so"), std::string::npos);
+    for (const char* library : {"libassimp.so", "libdraco.so", "libzip.so", "libcrypto.so", "libfreeimage.so"})
+        EXPECT_EQ(run.output.find(std::string("file=") + library), std::string::npos) << library;
+}
+
 TEST_F(PlayerRun, AMissingShaderCompilerEndsTheStartWithCodeOne)
 {
     for (const bool folderInstead : {false, true})
