@@ -844,15 +844,23 @@ namespace GX
             for (const auto& program : pass->programs)
                 if (program.defines == defines)
                     return;
+        // All stages compile side by side.
+        compile(defines, ShaderCompiler::compileStages(stageRequests(defines)));
+    }
+
+    void Shader::compile(const std::string& defines, std::vector<std::vector<std::uint8_t>> stages)
+    {
+        for (const Pass* pass : passes)
+            for (const auto& program : pass->programs)
+                if (program.defines == defines)
+                    return;
         // Variant lists made before are stale once this returns.
         struct ProgramsChanged
         {
             ~ProgramsChanged() { ++programChanges; }
         } programsChanged;
 
-        // All stages compile side by side.
-        const std::vector<ShaderCompiler::StageRequest> requests = stageRequests(defines);
-        std::vector<std::vector<std::uint8_t>> stages = ShaderCompiler::compileStages(requests);
+        stages.resize(2 * passes.size());
         for (std::size_t i = 0; i < passes.size(); ++i)
         {
             Pass* pass = passes[i];

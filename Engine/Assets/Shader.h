@@ -206,6 +206,8 @@ namespace GX
 
         // Compiles every pass for a define string, once per define string.
         void compile(const std::string& defines);
+        // compile() from stages compiled before, in the order of stageRequests(defines).
+        void compile(const std::string& defines, std::vector<std::vector<std::uint8_t>> stages);
         // The two stages of every pass that compile() runs for a define string,
         // pass by pass (the texts point into the passes); empty when compiled.
         std::vector<ShaderCompiler::StageRequest> stageRequests(const std::string& defines) const;

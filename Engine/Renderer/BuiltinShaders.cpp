@@ -47,6 +47,10 @@ namespace GX
     const std::string BuiltinShaders::fullscreenVarying = text(fullscreen_varying_def_sc);
     const std::string BuiltinShaders::fullscreenVertex = text(fullscreen_vs_sc);
     const std::string BuiltinShaders::combineFragment = text(combine_fs_sc);
+    const std::array<std::string, 4> BuiltinShaders::combineFragmentVariants = {
+        text(combine_fs_sc), "#define IBL_MAPS_CACHED 1\n" + text(combine_fs_sc),
+        "#define SCENE_OCCLUSION_OFF 1\n" + text(combine_fs_sc),
+        "#define IBL_MAPS_CACHED 1\n#define SCENE_OCCLUSION_OFF 1\n" + text(combine_fs_sc)};
     const std::string BuiltinShaders::presentationFragment = text(presentation_fs_sc);
     const std::string BuiltinShaders::bloomFragment = text(bloom_fs_sc);
     const std::string BuiltinShaders::reflectionFragment = text(reflection_fs_sc);

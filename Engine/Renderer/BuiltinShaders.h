@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace GX
@@ -49,6 +50,10 @@ namespace GX
         static const std::string fullscreenVarying;
         static const std::string fullscreenVertex;
         static const std::string combineFragment;
+        // The composition without the paths that facts of a frame rule out: bit 0
+        // of the index, the environment's irradiance, prefiltered and BRDF maps
+        // all there; bit 1, the occlusion off (index 0 is combineFragment's text).
+        static const std::array<std::string, 4> combineFragmentVariants;
         static const std::string presentationFragment;
         static const std::string bloomFragment;
         static const std::string reflectionFragment;

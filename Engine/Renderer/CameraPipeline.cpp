@@ -628,7 +628,14 @@ namespace GX::CameraPipeline
             bindTexture(4, "u_normalMap", f.current[1]);
             bindTexture(5, "u_mraMap", f.current[2]);
             setMat4("u_invVP", f.inverseViewProjection);
-            submitFullscreen(f.view(Composition), Renderer::programs.combine, Renderer::stateFullscreenDepth);
+            // The variant without the paths the environment's maps and the occlusion switch rule out.
+            const bool mapsCached = Environment::environmentCache().x > 0.5f && Environment::environmentCache().z > 0.5f &&
+                                    Environment::brdfCache().x > 0.5f;
+            const bool occlusionOff = ForwardPasses::occlusionSamples(camera) < 0.5f;
+            const gfx::ProgramHandle variant =
+                Renderer::programs.combineVariants[(mapsCached ? 1u : 0u) | (occlusionOff ? 2u : 0u)];
+            submitFullscreen(f.view(Composition), gfx::isValid(variant) ? variant : Renderer::programs.combine,
+                             Renderer::stateFullscreenDepth);
         }
 
         // G-buffer, decal layers, deferred lights and composition, when the

@@ -121,8 +121,7 @@ namespace GX::ForwardPasses
             set(U::CloudShadowParams, cloudParams);
             set(U::CloudShadowWind, cloudWind);
             set(U::CloudLayer, cloudLayer);
-            set(U::SsaoParams,
-                glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, camera && s.ssao ? float(s.aoSamples) : 0.0f));
+            set(U::SsaoParams, glm::vec4(s.aoRadius, s.aoIntensity, s.aoBias, occlusionSamples(camera)));
             set(U::AmbientColor, gammaToLinear(Renderer::ambient.color));
             set(U::Time, glm::vec4(Time::timeSinceLevelStart, 0.0f, 0.0f, 0.0f));
             set(U::TimeScaled, glm::vec4(Time::timeSinceLevelStartScaled, 0.0f, 0.0f, 0.0f));
@@ -160,6 +159,12 @@ namespace GX::ForwardPasses
         setMat4("u_invVP", glm::inverse(viewProjection));
         setVec4("u_screenParams", glm::vec4(float(targetWidth), float(targetHeight), float(Renderer::width),
                                             float(Renderer::height)));
+    }
+
+    float occlusionSamples(const Camera* camera)
+    {
+        const ProjectSettings& s = settings();
+        return camera && s.ssao ? float(s.aoSamples) : 0.0f;
     }
 
     void setPreviewUniforms()

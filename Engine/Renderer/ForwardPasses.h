@@ -31,6 +31,8 @@ namespace GX
     {
         // All per-view uniforms for the next draw; camera may be null.
         void setCameraUniforms(Camera* camera);
+        // The occlusion samples the camera's uniforms carry (0 with the occlusion off or without a camera).
+        float occlusionSamples(const Camera* camera);
         // Matrices, position and screen size of a view without a camera component.
         void setViewUniforms(const glm::mat4& view, const glm::mat4& projection, const glm::vec3& position,
                              int targetWidth, int targetHeight);

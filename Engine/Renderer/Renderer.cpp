@@ -319,6 +319,8 @@ namespace GX
             jobs.push_back({'v', "/", &B::treeBillboardVertex, "", &B::treeBillboardVarying});
             jobs.push_back({'f', "/", &B::treeCaptureFragment, "", &B::treeBillboardVarying});
             jobs.push_back({'f', "/", &B::treeBillboardLightFragment, "", &B::treeBillboardVarying});
+            for (std::size_t i = 1; i < B::combineFragmentVariants.size(); ++i)
+                jobs.push_back({'f', "/", &B::combineFragmentVariants[i], "", &B::fullscreenVarying});
             // The shader files' steps then find their stages in the shader cache.
             const std::vector<ShaderCompiler::StageRequest> files = builtinShaderStagesAhead();
             jobs.insert(jobs.end(), files.begin(), files.end());
@@ -333,32 +335,83 @@ namespace GX
         {
             std::string builtinPath;
             std::vector<std::pair<char, const std::string*>> keys;
+            std::vector<ShaderCompiler::StageRequest> jobs;
             std::deque<std::string> texts;
             std::future<std::vector<std::vector<std::uint8_t>>> results;
         };
         std::unique_ptr<AheadBatch> pendingBatch;
+
+        // The shader files' stages of the last batch with the requests they were
+        // compiled for (their texts in shaderTextsAhead or in the shaders).
+        struct AheadStage
+        {
+            ShaderCompiler::StageRequest request;
+            std::vector<std::uint8_t> bytes;
+        };
+        std::vector<AheadStage> shaderStagesAhead;
+        std::deque<std::string> shaderTextsAhead;
 
         // Fills compiledAhead: from the batch started ahead when it read the
         // current built-in folder, else compiled now.
         void compileAhead()
         {
             compiledAhead.clear();
+            shaderStagesAhead.clear();
+            shaderTextsAhead.clear();
             std::unique_ptr<AheadBatch> batch = std::move(pendingBatch);
             std::vector<std::pair<char, const std::string*>> keys;
+            std::vector<ShaderCompiler::StageRequest> jobs;
             std::vector<std::vector<std::uint8_t>> results;
             if (batch)
                 results = batch->results.get();
             if (batch && batch->builtinPath == Engine::getSingleton()->builtinResourcesPath)
+            {
                 keys = std::move(batch->keys);
+                jobs = std::move(batch->jobs);
+                shaderTextsAhead = std::move(batch->texts);
+            }
             else
             {
-                const std::vector<ShaderCompiler::StageRequest> jobs = builtinStageJobs();
+                jobs = builtinStageJobs();
                 for (const ShaderCompiler::StageRequest& job : jobs)
                     keys.emplace_back(job.stage, job.source);
                 results = ShaderCompiler::compileStages(jobs);
             }
             for (std::size_t i = 0; i < keys.size() && i < results.size(); ++i)
-                compiledAhead[keys[i]] = std::move(results[i]);
+            {
+                // The built-in programs' stages have no shader path.
+                if (i < jobs.size() && jobs[i].shaderPath != "/")
+                    shaderStagesAhead.push_back({jobs[i], std::move(results[i])});
+                else
+                    compiledAhead[keys[i]] = std::move(results[i]);
+            }
+        }
+
+        // Compiles a shader's define set from the stages of the batch when it has
+        // them all, else through the shader compiler.
+        void compileShaderAhead(Shader* shader, const std::string& defines)
+        {
+            if (!shader)
+                return;
+            const std::vector<ShaderCompiler::StageRequest> requests = shader->stageRequests(defines);
+            std::vector<std::vector<std::uint8_t>> stages;
+            for (const ShaderCompiler::StageRequest& r : requests)
+            {
+                const auto same = [&r](const AheadStage& a) {
+                    const ShaderCompiler::StageRequest& o = a.request;
+                    return !a.bytes.empty() && o.stage == r.stage && o.shaderPath == r.shaderPath &&
+                           o.defines == r.defines && *o.source == *r.source && *o.varying == *r.varying;
+                };
+                const auto found = std::find_if(shaderStagesAhead.begin(), shaderStagesAhead.end(), same);
+                if (found == shaderStagesAhead.end())
+                {
+                    shader->compile(defines);
+                    return;
+                }
+                stages.push_back(found->bytes);
+            }
+            if (!requests.empty())
+                shader->compile(defines, std::move(stages));
         }
 
         gfx::ProgramHandle compileProgram(const std::string& varying, const std::string& vertex,
@@ -687,6 +740,7 @@ namespace GX
             job.source = &batch->texts.emplace_back(*job.source);
             job.varying = &batch->texts.emplace_back(*job.varying);
         }
+        batch->jobs = jobs;
         batch->results =
             std::async(std::launch::async, [jobs = std::move(jobs)] { return ShaderCompiler::compileStages(jobs); });
         pendingBatch = std::move(batch);
@@ -758,6 +812,12 @@ namespace GX
                 Environment::filterProgramKey =
                     gfx::isValid(*step.field) ? Environment::programKey(vertex, fragment) : 0;
         }
+        programs.combineVariants[0] = programs.combine;
+        for (std::size_t i = 1; i < programs.combineVariants.size(); ++i)
+            programs.combineVariants[i] =
+                gfx::isValid(programs.combine)
+                    ? compileProgram(B::fullscreenVarying, B::fullscreenVertex, B::combineFragmentVariants[i])
+                    : gfx::ProgramHandle{};
         compiledAhead.clear();
 
         // The deferred light shader.
@@ -776,7 +836,7 @@ namespace GX
             if (deferredLightShader)
             {
                 logLine("Shader loaded successfully. Compiling...");
-                deferredLightShader->compile("");
+                compileShaderAhead(deferredLightShader, "");
                 logLine("Shader compiled successfully. Checking pass count...");
                 if (deferredLightShader->passes.empty())
                     logLine("Shader has no valid passes.", Debug::Error);
@@ -817,12 +877,23 @@ namespace GX
         defaultShader = Shader::create("system/shaders/", "DefaultShader");
         if (!defaultShader->isLoaded())
             defaultShader->loadFromSource(BuiltinShaders::defaultShaderText);
-        defaultShader->compile("");
+        compileShaderAhead(defaultShader, "");
         defaultShader->setPersistent(true);
 
+        // The materials' variants from the batch as well.
+        const auto compile = Material::compileShader;
+        struct Restore
+        {
+            const decltype(Material::compileShader)& saved;
+            ~Restore() { Material::compileShader = saved; }
+        } restore{compile};
+        if (compile)
+            Material::compileShader = compileShaderAhead;
         defaultMaterial = makeBuiltinMaterial("system/materials/1/", defaultShader);
         Shader* deferred = Shader::load(builtin, "Shaders/StandardDeferred.shader");
         defaultDeferredMaterial = makeBuiltinMaterial("system/materials/2/", deferred);
+        shaderStagesAhead.clear();
+        shaderTextsAhead.clear();
         Material::renderHooks.cameraSceneTargets = [](RenderCamera* renderCamera, gfx::TextureHandle& color,
                                                       gfx::TextureHandle& depth) {
             Camera* camera = renderCamera ? renderCamera->asCamera() : nullptr;
@@ -903,6 +974,9 @@ namespace GX
               &programs.billboard, &programs.combine, &programs.final, &programs.backBuffer, &programs.fxaa,
               &programs.skybox})
             destroyHandle(*program);
+        programs.combineVariants[0] = {};
+        for (gfx::ProgramHandle& program : programs.combineVariants)
+            destroyHandle(program);
         Environment::releaseEnvironment();
         CameraPipeline::releaseAllBloomTargets();
         destroyHandle(gi.irradianceMap);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -167,6 +168,8 @@ namespace GX
         gfx::ProgramHandle environmentFilter;
         gfx::ProgramHandle skybox;
         gfx::ProgramHandle deferredLight;
+        // The composition by BuiltinShaders::combineFragmentVariants' index (0 is combine).
+        std::array<gfx::ProgramHandle, 4> combineVariants;
     };
 
     // Full-window colour target of a running game (BGRA8 with depth, at least 8 x 8).

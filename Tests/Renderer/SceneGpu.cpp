@@ -24,6 +24,7 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
+#include "Renderer/Environment.h"
 #include "Renderer/ForwardPasses.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
@@ -144,6 +145,16 @@ namespace
                 << error;
         }
 
+        // The captured pixels equal those of an earlier capture, byte for byte.
+        void expectSamePicture(const std::vector<std::uint8_t>& earlier)
+        {
+            std::size_t differing = 0;
+            for (std::size_t i = 0; i < pixels.size() && i < earlier.size(); ++i)
+                differing += pixels[i] != earlier[i];
+            EXPECT_EQ(pixels.size(), earlier.size());
+            EXPECT_EQ(differing, 0u);
+        }
+
         // Mean red, green and blue around a world point (3 x 3 block).
         glm::vec3 colorAt(const glm::vec3& world)
         {
@@ -204,13 +215,47 @@ TEST_F(SceneGpu, OpaqueCastersShadowExactlyAsTheAlphaTestedProgramDoes)
     Renderer::programs.shadowCasterOpaque = gfx::ProgramHandle{};
     ASSERT_NO_FATAL_FAILURE(captureFrame());
     Renderer::programs.shadowCasterOpaque = kept;
-    std::size_t differing = 0;
-    for (std::size_t i = 0; i < pixels.size() && i < opaque.size(); ++i)
-        differing += pixels[i] != opaque[i];
-    EXPECT_EQ(pixels.size(), opaque.size());
-    EXPECT_EQ(differing, 0u);
+    expectSamePicture(opaque);
     const float shadowed = at(glm::vec3(-0.85f, 0.0f, -0.45f));
     EXPECT_LT(shadowed + 40.0f, at(glm::vec3(-2.2f, 0.0f, -1.8f))) << "the cube still shadows the plane";
+}
+
+// The composition draws through the variant of the frame's facts (the
+// environment's maps there or not, the occlusion on or off): the picture is the
+// general program's, bit for bit, in each of the four cases.
+TEST_F(SceneGpu, CompositionVariantsDrawExactlyAsTheGeneralProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    GX::Environment::updateRealtimeGI();
+    ASSERT_TRUE(gfx::isValid(Renderer::gi.irradianceMap) && gfx::isValid(Renderer::gi.prefilteredMap) &&
+                gfx::isValid(Renderer::gi.brdfLut))
+        << "the environment's maps are made";
+    for (const auto& program : Renderer::programs.combineVariants)
+        EXPECT_TRUE(gfx::isValid(program));
+    GX::ProjectSettings& settings = GX::ProjectSettings::global();
+    settings.aoSamples = 16;
+    settings.aoRadius = 1.5f;
+    settings.aoIntensity = 2.0f;
+    const gfx::TextureHandle irradiance = Renderer::gi.irradianceMap;
+    std::vector<std::uint8_t> occluded, unoccluded;
+    for (const bool ssao : {false, true})
+        for (const bool mapsThere : {true, false})
+        {
+            SCOPED_TRACE(std::string(ssao ? "occlusion on" : "occlusion off") + (mapsThere ? ", maps" : ", no maps"));
+            settings.ssao = ssao;
+            Renderer::gi.irradianceMap = mapsThere ? irradiance : gfx::TextureHandle{};
+            ASSERT_NO_FATAL_FAILURE(captureFrame());
+            const std::vector<std::uint8_t> variant = pixels;
+            const auto kept = Renderer::programs.combineVariants;
+            Renderer::programs.combineVariants.fill(Renderer::programs.combine);
+            ASSERT_NO_FATAL_FAILURE(captureFrame());
+            Renderer::programs.combineVariants = kept;
+            expectSamePicture(variant);
+            if (mapsThere)
+                (ssao ? occluded : unoccluded) = variant;
+        }
+    Renderer::gi.irradianceMap = irradiance;
+    EXPECT_NE(occluded, unoccluded) << "the occlusion darkens the corner by the cube";
 }
 
 // A built-in cube whose material file is missing, loaded from a scene file,

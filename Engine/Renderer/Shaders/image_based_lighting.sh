@@ -12,8 +12,13 @@ void iblTangent(vec3 n, out vec3 t, out vec3 b)
     b = cross(n, t);
 }
 
+// With IBL_MAPS_CACHED the irradiance, prefiltered and BRDF maps are known to
+// be there, and only their look-ups are compiled.
 vec3 iblDiffuse(vec3 n)
 {
+#if defined(IBL_MAPS_CACHED)
+    return textureCube(u_irradianceMap, n).rgb;
+#else
     if (u_environmentCache.x > 0.5)
         return textureCube(u_irradianceMap, n).rgb;
     vec3 t, b;
@@ -31,6 +36,7 @@ vec3 iblDiffuse(vec3 n)
         sum += textureCubeLod(u_envMap, d, 0.0).rgb;
     }
     return sum / float(count);
+#endif
 }
 
 float iblSmithG1(float ndotx, float alpha)
@@ -54,12 +60,15 @@ vec3 iblSpecularIntegrated(vec3 n, vec3 v, vec3 f0, float roughness, out vec3 re
     float ndotv = clamp(dot(n, v), 0.0001, 1.0);
     vec3 r = reflect(-v, n);
     float level = roughness * u_environmentCache.w;
+#if !defined(IBL_MAPS_CACHED)
     if (u_environmentCache.z > 0.5 && u_brdfCache.x > 0.5)
+#endif
     {
         vec2 sb = texture2D(u_brdfMap, vec2(ndotv, roughness)).xy;
         response = f0 * sb.x + sb.y;
         return textureCubeLod(u_prefilteredMap, r, level).rgb * response;
     }
+#if !defined(IBL_MAPS_CACHED)
     float alpha = max(roughness * roughness, 0.0016);
     vec3 t, b;
     iblTangent(n, t, b);
@@ -89,6 +98,7 @@ vec3 iblSpecularIntegrated(vec3 n, vec3 v, vec3 f0, float roughness, out vec3 re
     if (u_environmentCache.z > 0.5)
         return textureCubeLod(u_prefilteredMap, r, level).rgb * integrated;
     return radiance / 32.0;
+#endif
 }
 
 vec3 iblSpecular(vec3 n, vec3 v, vec3 f0, float roughness)

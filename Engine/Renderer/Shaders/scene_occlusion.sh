@@ -23,8 +23,12 @@ vec3 aoWorldPosition(vec2 uv, float depth)
     return world.xyz / world.w;
 }
 
+// With SCENE_OCCLUSION_OFF (the occlusion switched off) nothing is compiled.
 float sceneOcclusion(vec2 uv, float depth)
 {
+#if defined(SCENE_OCCLUSION_OFF)
+    return 1.0;
+#else
     if (u_ssaoParams.w < 0.5 || depth >= 1.0)
         return 1.0;
     vec3 n = texture2D(u_normalMap, uv).xyz * 2.0 - 1.0;
@@ -60,4 +64,5 @@ float sceneOcclusion(vec2 uv, float depth)
         sum += max((dot(n, d) - u_ssaoParams.z) / len, 0.0) * (1.0 - len * len / (radius * radius));
     }
     return clamp(1.0 - u_ssaoParams.y * sum * 2.0 / float(count), 0.0, 1.0);
+#endif
 }
