@@ -1,6 +1,7 @@
 # Packaged dependencies. Everything here comes from scripts/install-deps.sh.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+find_package(OpenSSL REQUIRED)
 find_package(glm REQUIRED)
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem system)
 find_package(SDL2 REQUIRED)

@@ -237,7 +237,7 @@ TEST_F(PlayerRun, AStartToTheFirstFrameLoadsNoneOfTheLibrariesOpenedOnFirstUse)
     EXPECT_NE(run.log.find("Quitting after 1 frames\n"), std::string::npos) << run.log;
     // The driver is seen loading, so the loader's list is there to read.
     EXPECT_NE(run.output.find("file=libEGL_mesa.so"), std::string::npos);
-    for (const char* library : {"libassimp.so", "libdraco.so", "libzip.so", "libcrypto.so", "libfreeimage.so"})
+    for (const char* library : {"libassimp.so", "libdraco.so", "libzip.so", "libfreeimage.so"})
         EXPECT_EQ(run.output.find(std::string("file=") + library), std::string::npos) << library;
 }
 
