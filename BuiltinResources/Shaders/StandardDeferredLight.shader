@@ -65,6 +65,14 @@ pass
         uniform vec4 u_shadowSamplingParams;
         uniform vec4 u_shadowCascadeSplits;
 
+        // LIGHT_SHADOW_MAPS (0..4) compiles only the shadow path of a light of
+        // that many maps; without it the light's uniforms choose at run time.
+#if defined(LIGHT_SHADOW_MAPS)
+#define SHADOW_MAPS LIGHT_SHADOW_MAPS
+#else
+#define SHADOW_MAPS 4
+#endif
+
         // Lit share of the 3 x 3 taps around uv in one shadow map.
         float shadowTaps(sampler2D map, vec2 uv, float spread, float depth)
         {
@@ -94,25 +102,52 @@ pass
             float spread = max(u_shadowSamplingParams.x, 1.0) * u_shadowMapTexelSize.x;
             // One map's taps per branch: a block of pixels in one cascade samples one map.
             float lit;
+#if SHADOW_MAPS == 1
+            lit = shadowTaps(u_shadowMap0, uv, spread, p.z - bias);
+#else
             if (cascade == 0)
                 lit = shadowTaps(u_shadowMap0, uv, spread, p.z - bias);
+#if SHADOW_MAPS == 2
+            else
+                lit = shadowTaps(u_shadowMap1, uv, spread, p.z - bias);
+#elif SHADOW_MAPS == 3
+            else if (cascade == 1)
+                lit = shadowTaps(u_shadowMap1, uv, spread, p.z - bias);
+            else
+                lit = shadowTaps(u_shadowMap2, uv, spread, p.z - bias);
+#else
             else if (cascade == 1)
                 lit = shadowTaps(u_shadowMap1, uv, spread, p.z - bias);
             else if (cascade == 2)
                 lit = shadowTaps(u_shadowMap2, uv, spread, p.z - bias);
             else
                 lit = shadowTaps(u_shadowMap3, uv, spread, p.z - bias);
+#endif
+#endif
             return lit / 9.0;
         }
 
         float lightShadow(vec3 world)
         {
+#if defined(LIGHT_SHADOW_MAPS)
+            // The variant of a light whose kind and shadows tell the maps read.
+#if SHADOW_MAPS == 0
+            return 1.0;
+#elif SHADOW_MAPS == 1
+            return shadowFactor(0, world, u_lightShadowBias.x);
+#else
+            float viewDepth = -mul(u_camView, vec4(world, 1.0)).z;
+            int count = SHADOW_MAPS;
+#endif
+#else
             if (u_lightCastShadows.x < 0.5 || u_lightType.x < 0.5)
                 return 1.0;  // point lights keep no 2D shadow here
             if (u_lightType.x < 1.5)
                 return shadowFactor(0, world, u_lightShadowBias.x);
             float viewDepth = -mul(u_camView, vec4(world, 1.0)).z;
             int count = int(clamp(u_shadowSamplingParams.y, 1.0, 4.0));
+#endif
+#if SHADOW_MAPS >= 2
             int cascade = count - 1;
             if (viewDepth < u_shadowCascadeSplits.x)
                 cascade = 0;
@@ -123,6 +158,7 @@ pass
             cascade = min(cascade, count - 1);
             float bias = cascade == 0 ? u_lightShadowBias.x : cascade == 1 ? u_lightShadowBias.y : cascade == 2 ? u_lightShadowBias.z : u_lightShadowBias.w;
             return shadowFactor(cascade, world, bias);
+#endif
         }
 
         float distributionGGX(float ndoth, float alpha)

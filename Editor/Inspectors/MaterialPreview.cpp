@@ -95,6 +95,14 @@ namespace GX
         setVec4("u_lightColor", glm::vec4(1.0f));
         setVec4("u_lightIntensity", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
         setVec4("u_lightCastShadows", glm::vec4(0.0f));
+        // The general program still runs its shadow taps on a rasterizer that executes
+        // both sides of a branch: finite shadow state, so no tap reads at NaN coordinates.
+        static const glm::mat4 shadowMatrices[4] = {glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f), glm::mat4(1.0f)};
+        gfx::setUniform(Renderer::uniform(BuiltinUniform::ShadowMatrix), &shadowMatrices[0][0][0], 4);
+        setVec4("u_shadowSamplingParams", glm::vec4(1.0f, 1.0f, 1.0f, 1.0f));
+        setVec4("u_shadowMapTexelSize", glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
+        setVec4("u_shadowCascadeSplits", glm::vec4(1.0f));
+        setVec4("u_lightShadowBias", glm::vec4(0.0f));
     }
 
     void MaterialEditor::setPreviewDrawUniforms()
@@ -181,10 +189,12 @@ namespace GX
                 setVec4("u_camPos", glm::vec4(cameraPosition, 0.0f));
                 setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
                 setVec4("u_clipPlane", glm::vec4(nearClip, farClip, 0.0f, 0.0f));
-                if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.deferredLight))
+                // The preview's light casts no shadow: the variant without shadow maps.
+                const gfx::ProgramHandle lightProgram = Renderer::deferredLightProgram(0);
+                if (Primitives::setFullscreenQuad() && gfx::isValid(lightProgram))
                 {
                     gfx::setState(Renderer::stateAdditive);
-                    gfx::submit(previewLightView, Renderer::programs.deferredLight, 0, GFX_DISCARD_ALL);
+                    gfx::submit(previewLightView, lightProgram, 0, GFX_DISCARD_ALL);
                 }
 
                 ForwardPasses::setCameraUniforms(nullptr);

@@ -356,10 +356,12 @@ namespace GX
             setVec4("u_camPos", glm::vec4(eye, 0.0f));
             setVec4("u_clearColor", glm::vec4(0.0f, 0.0f, 0.0f, 1.0f));
             setVec4("u_clipPlane", clipPlane);
-            if (Primitives::setFullscreenQuad() && gfx::isValid(Renderer::programs.deferredLight))
+            // The preview's light casts no shadow: the variant without shadow maps.
+            const gfx::ProgramHandle lightProgram = Renderer::deferredLightProgram(0);
+            if (Primitives::setFullscreenQuad() && gfx::isValid(lightProgram))
             {
                 gfx::setState(GFX_STATE_WRITE_RGB | GFX_STATE_WRITE_A);
-                gfx::submit(lightView, Renderer::programs.deferredLight, 0, GFX_DISCARD_ALL);
+                gfx::submit(lightView, lightProgram, 0, GFX_DISCARD_ALL);
             }
 
             ForwardPasses::setPreviewUniforms();

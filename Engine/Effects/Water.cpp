@@ -527,7 +527,7 @@ namespace GX
             other->onRender(camera, v[1], reflectionState, gfx::ProgramHandle{}, RenderPath::Deferred, uniforms);
 
         for (Light* light : Renderer::lights)
-            light->renderDeferred(camera, v[2], Renderer::stateAdditive, Renderer::programs.deferredLight,
+            light->renderDeferred(camera, v[2], Renderer::stateAdditive, light->deferredProgram(),
                                   [this, inverseVP] {
                                       setReflectionUniforms();
                                       PassUniforms::bindTexture(0, "u_albedoMap", gBufferTextures[0]);

@@ -604,7 +604,7 @@ namespace GX::CameraPipeline
             gfx::touch(f.view(DeferredLights));
             for (Light* light : Renderer::lights)
                 light->renderDeferred(camera, f.B + DeferredLights, Renderer::stateAdditive,
-                                      Renderer::programs.deferredLight, [&f, camera] {
+                                      light->deferredProgram(), [&f, camera] {
                                           ForwardPasses::setCameraUniforms(camera);
                                           bindTexture(0, "u_albedoMap", f.current[0]);
                                           bindTexture(1, "u_normalMap", f.current[1]);

@@ -263,8 +263,7 @@ namespace GX
             else if (s.shadowsCascadesCount == 2)
                 k = glm::vec3(4.4f * q, 1.2f * q, 4.4f * q);
             setVec4(U::LightShadowBias, glm::vec4(bias, bias * k.x, bias * k.y, bias * k.z));
-            const bool shadows = castShadows && s.shadowsEnabled && Renderer::shadows.enabled;
-            setVec4(U::LightCastShadows, glm::vec4(shadows ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
+            setVec4(U::LightCastShadows, glm::vec4(shadowsDrawn() ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f));
             setVec4(U::ShadowMapTexelSize, glm::vec4(1.0f / float(std::max(1, shadowMapSize)), 0.0f, 0.0f, 0.0f));
             const float cascades = type == LightType::Directional ? float(cascadeCount()) : 0.0f;
             setVec4(U::ShadowSamplingParams, glm::vec4(float(s.shadowsSofteness), cascades, 1.0f, 1.0f));
@@ -289,6 +288,23 @@ namespace GX
             }
         }
         return true;
+    }
+
+    bool Light::shadowsDrawn() const
+    {
+        return castShadows && settings().shadowsEnabled && Renderer::shadows.enabled;
+    }
+
+    int Light::deferredShadowMaps() const
+    {
+        if (type == LightType::Point || !shadowsDrawn())
+            return 0;
+        return type == LightType::Spot ? 1 : cascadeCount();
+    }
+
+    gfx::ProgramHandle Light::deferredProgram() const
+    {
+        return Renderer::deferredLightProgram(deferredShadowMaps());
     }
 
     void Light::renderDeferred(Camera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,

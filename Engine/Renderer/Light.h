@@ -56,6 +56,13 @@ namespace GX
         bool setUniforms();
         void renderDeferred(Camera* camera, int view, std::uint64_t state, gfx::ProgramHandle program,
                             const std::function<void()>& callback);
+        // Whether the light's shadows are drawn: its own switch, the project's and the scene's.
+        bool shadowsDrawn() const;
+        // The shadow maps the deferred light reads for this light: 0 for a point
+        // light or one without shadows, 1 for a spot light, the cascades for a directional one.
+        int deferredShadowMaps() const;
+        // The deferred light program of this light's variant (the general one where it is missing).
+        gfx::ProgramHandle deferredProgram() const;
 
         // Enabled, on an enabled and active object.
         bool isActiveLight() const;

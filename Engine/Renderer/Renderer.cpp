@@ -277,7 +277,11 @@ namespace GX
                 const std::string light = "Shaders/StandardDeferredLight.shader";
                 if (loadsCleanly(builtin, light))
                     if (Shader* shader = Shader::load(builtin, light); shader && shader->isLoaded())
+                    {
                         collect(shader, "");
+                        for (int maps = 0; maps < int(Renderer::programs.deferredLightByMaps.size()); ++maps)
+                            collect(shader, Renderer::deferredLightDefines(maps));
+                    }
                 Shader* fallback = Shader::create("system/shaders/", "DefaultShader");
                 if (!fallback->isLoaded())
                     fallback->loadFromSource(BuiltinShaders::defaultShaderText);
@@ -850,6 +854,16 @@ namespace GX
                             programs.deferredLight = gfx::ProgramHandle{program.program};
                             break;
                         }
+                    for (int maps = 0; maps < int(programs.deferredLightByMaps.size()); ++maps)
+                    {
+                        const std::string defines = deferredLightDefines(maps);
+                        compileShaderAhead(deferredLightShader, defines);
+                        gfx::ProgramHandle& variant = programs.deferredLightByMaps[std::size_t(maps)];
+                        variant = programs.deferredLight;
+                        for (const auto& program : deferredLightShader->passes[0]->programs)
+                            if (program.defines == defines && program.program != 0xFFFF)
+                                variant = gfx::ProgramHandle{program.program};
+                    }
                     logLine("Program handle retrieved successfully.");
                 }
             }
@@ -908,6 +922,18 @@ namespace GX
         };
 
         logLine("Renderer::createResources - Completed");
+    }
+
+    std::string Renderer::deferredLightDefines(int shadowMaps)
+    {
+        return "LIGHT_SHADOW_MAPS=" + std::to_string(std::clamp(shadowMaps, 0, 4)) + ";";
+    }
+
+    gfx::ProgramHandle Renderer::deferredLightProgram(int shadowMaps)
+    {
+        const gfx::ProgramHandle variant =
+            programs.deferredLightByMaps[std::size_t(std::clamp(shadowMaps, 0, int(programs.deferredLightByMaps.size()) - 1))];
+        return gfx::isValid(variant) ? variant : programs.deferredLight;
     }
 
     void Renderer::createBackBuffer(std::uint32_t w, std::uint32_t h)
@@ -1002,6 +1028,7 @@ namespace GX
         releaseBuiltinAsset(defaultShader, "system/shaders/", "DefaultShader");
         deferredLightShader = nullptr;
         programs.deferredLight = {};
+        programs.deferredLightByMaps.fill({});
 
         initialized = false;
 

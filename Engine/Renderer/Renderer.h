@@ -170,6 +170,9 @@ namespace GX
         gfx::ProgramHandle deferredLight;
         // The composition by BuiltinShaders::combineFragmentVariants' index (0 is combine).
         std::array<gfx::ProgramHandle, 4> combineVariants;
+        // The deferred light shader's variants by the shadow maps a light reads
+        // (0..4), each without the other paths; deferredLight where one failed.
+        std::array<gfx::ProgramHandle, 5> deferredLightByMaps;
     };
 
     // Full-window colour target of a running game (BGRA8 with depth, at least 8 x 8).
@@ -334,6 +337,10 @@ namespace GX
         static ShadowSettings shadows;
         static OutlineSettings outline;
         static Shader* deferredLightShader;
+        // The define set of the deferred light variant that reads that many shadow maps.
+        static std::string deferredLightDefines(int shadowMaps);
+        // The deferred light program reading that many shadow maps (0..4): its variant, the general one where it is missing.
+        static gfx::ProgramHandle deferredLightProgram(int shadowMaps);
         static std::unique_ptr<occlusion::MaskedOcclusion> occlusionBuffer;
 
         // Built-in assets (persistent, owned by the asset cache).

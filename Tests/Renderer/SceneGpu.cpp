@@ -258,6 +258,73 @@ TEST_F(SceneGpu, CompositionVariantsDrawExactlyAsTheGeneralProgram)
     EXPECT_NE(occluded, unoccluded) << "the occlusion darkens the corner by the cube";
 }
 
+// Each light draws through the deferred light variant of its kind, shadows and
+// cascade count, which holds only the path that light takes: the picture is the
+// one the general program gives, bit for bit, with every cascade count.
+TEST_F(SceneGpu, LightVariantsDrawExactlyAsTheGeneralProgram)
+{
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::GameObject* lamp = engine->createGameObject();
+    auto* spot = new GX::Light();
+    lamp->addComponent(spot);
+    spot->setType(1);
+    spot->intensity = 3.0f;
+    spot->radius = 12.0f;
+    spot->color = glm::vec4(0.9f, 0.5f, 0.3f, 1.0f);
+    lamp->getTransform()->setPosition(glm::vec3(1.5f, 4.0f, -1.5f));
+    lamp->getTransform()->setRotation(
+        glm::quatLookAtLH(glm::normalize(glm::vec3(-1.0f, -4.0f, 1.0f)), glm::vec3(0.0f, 0.0f, 1.0f)));
+    GX::GameObject* bulb = engine->createGameObject();
+    auto* point = new GX::Light();
+    bulb->addComponent(point);
+    point->intensity = 4.0f;
+    point->radius = 3.0f;
+    point->color = glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
+    bulb->getTransform()->setPosition(glm::vec3(-1.2f, 0.6f, -1.4f));
+    GX::Light* sun = nullptr;
+    for (GX::Light* light : Renderer::lights)
+        if (light->type == GX::LightType::Directional)
+            sun = light;
+    ASSERT_NE(sun, nullptr);
+
+    struct Case
+    {
+        int cascades;
+        bool sunShadows;
+        bool spotShadows;
+    };
+    const Case cases[] = {{4, true, true}, {3, true, false}, {2, true, true}, {1, true, true}, {4, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("cascades " + std::to_string(c.cascades) + (c.sunShadows ? ", sun shadows" : "") +
+                     (c.spotShadows ? ", spot shadows" : ""));
+        GX::ProjectSettings::global().shadowsCascadesCount = c.cascades;
+        sun->castShadows = c.sunShadows;
+        spot->castShadows = c.spotShadows;
+        ASSERT_NO_FATAL_FAILURE(captureFrame());
+        ASSERT_NO_FATAL_FAILURE(captureFrame());
+        const std::vector<std::uint8_t> variants = pixels;
+        EXPECT_EQ(sun->deferredShadowMaps(), c.sunShadows ? c.cascades : 0);
+        EXPECT_EQ(spot->deferredShadowMaps(), c.spotShadows ? 1 : 0);
+        EXPECT_EQ(point->deferredShadowMaps(), 0);
+        for (const GX::Light* light : {sun, spot, point})
+        {
+            EXPECT_TRUE(gfx::isValid(light->deferredProgram()));
+            EXPECT_NE(light->deferredProgram().idx, Renderer::programs.deferredLight.idx) << "a variant of its own";
+        }
+
+        const auto kept = Renderer::programs.deferredLightByMaps;
+        Renderer::programs.deferredLightByMaps.fill(Renderer::programs.deferredLight);
+        ASSERT_NO_FATAL_FAILURE(captureFrame());
+        Renderer::programs.deferredLightByMaps = kept;
+        expectSamePicture(variants);
+    }
+    // The three lights and their shadows show: the spot's warm light, the point's blue.
+    const glm::vec3 nearBulb = colorAt(glm::vec3(-1.2f, 0.0f, -1.4f));
+    EXPECT_GT(nearBulb.b, nearBulb.r + 10.0f);
+}
+
 // A built-in cube whose material file is missing, loaded from a scene file,
 // draws lit with the renderer's default deferred material, on its own and
 // from a static batch, also after the scene is saved and loaded again.
