@@ -847,22 +847,21 @@ namespace GX
                 else
                 {
                     logLine("Shader has valid passes. Retrieving program handle...");
-                    programs.deferredLight = {};
-                    for (const auto& program : deferredLightShader->passes[0]->programs)
-                        if (program.defines.empty())
-                        {
-                            programs.deferredLight = gfx::ProgramHandle{program.program};
-                            break;
-                        }
+                    // The first pass's program of a define set; invalid when it did not compile.
+                    const auto firstPassProgram = [](const std::string& defines) {
+                        for (const auto& program : deferredLightShader->passes[0]->programs)
+                            if (program.defines == defines)
+                                return gfx::ProgramHandle{program.program};
+                        return gfx::ProgramHandle{};
+                    };
+                    programs.deferredLight = firstPassProgram("");
                     for (int maps = 0; maps < int(programs.deferredLightByMaps.size()); ++maps)
                     {
                         const std::string defines = deferredLightDefines(maps);
                         compileShaderAhead(deferredLightShader, defines);
-                        gfx::ProgramHandle& variant = programs.deferredLightByMaps[std::size_t(maps)];
-                        variant = programs.deferredLight;
-                        for (const auto& program : deferredLightShader->passes[0]->programs)
-                            if (program.defines == defines && program.program != 0xFFFF)
-                                variant = gfx::ProgramHandle{program.program};
+                        const gfx::ProgramHandle variant = firstPassProgram(defines);
+                        programs.deferredLightByMaps[std::size_t(maps)] =
+                            gfx::isValid(variant) ? variant : programs.deferredLight;
                     }
                     logLine("Program handle retrieved successfully.");
                 }
