@@ -7,7 +7,12 @@
 option(NORVA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(NORVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Line tables only: reports keep their files and lines. With the packed
+  # relocations below the build (131 test programs, each with the engine
+  # linked in) takes 17 GB of disk instead of 39.
+  add_compile_options(-g1)
+  # Relative relocations packed (glibc 2.36): this build is never shipped.
+  add_link_options(-fsanitize=address,undefined -Wl,-z,pack-relative-relocs)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE NORVA_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_library(norva_sanitize_runtime SHARED ${CMAKE_CURRENT_LIST_DIR}/SanitizeRuntime.c)
