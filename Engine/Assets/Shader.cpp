@@ -813,10 +813,8 @@ namespace GX
     std::vector<ShaderCompiler::StageRequest> Shader::stageRequests(const std::string& defines) const
     {
         std::vector<ShaderCompiler::StageRequest> requests;
-        for (const Pass* pass : passes)
-            for (const auto& program : pass->programs)
-                if (program.defines == defines)
-                    return requests;
+        if (isCompiled(defines))
+            return requests;
 
         const std::string shaderPath = location + name;
         // Each pass uses the latest texts given so far.
@@ -838,22 +836,27 @@ namespace GX
         return requests;
     }
 
-    void Shader::compile(const std::string& defines)
+    bool Shader::isCompiled(const std::string& defines) const
     {
         for (const Pass* pass : passes)
             for (const auto& program : pass->programs)
                 if (program.defines == defines)
-                    return;
+                    return true;
+        return false;
+    }
+
+    void Shader::compile(const std::string& defines)
+    {
+        if (isCompiled(defines))
+            return;
         // All stages compile side by side.
         compile(defines, ShaderCompiler::compileStages(stageRequests(defines)));
     }
 
     void Shader::compile(const std::string& defines, std::vector<std::vector<std::uint8_t>> stages)
     {
-        for (const Pass* pass : passes)
-            for (const auto& program : pass->programs)
-                if (program.defines == defines)
-                    return;
+        if (isCompiled(defines))
+            return;
         // Variant lists made before are stale once this returns.
         struct ProgramsChanged
         {

@@ -204,6 +204,8 @@ namespace GX
 
         Parameter* findParameter(const std::string& uniformName);
 
+        // Whether a pass has a program for the define string already.
+        bool isCompiled(const std::string& defines) const;
         // Compiles every pass for a define string, once per define string.
         void compile(const std::string& defines);
         // compile() from stages compiled before, in the order of stageRequests(defines).

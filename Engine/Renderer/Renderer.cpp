@@ -35,6 +35,7 @@
 #include "Renderer/BuiltinShaders.h"
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
+#include "Renderer/DrawSubmission.h"
 #include "Renderer/Environment.h"
 #include "Renderer/PassUniforms.h"
 #include "Renderer/Renderable.h"
@@ -849,19 +850,16 @@ namespace GX
                     logLine("Shader has valid passes. Retrieving program handle...");
                     // The first pass's program of a define set; invalid when it did not compile.
                     const auto firstPassProgram = [](const std::string& defines) {
-                        for (const auto& program : deferredLightShader->passes[0]->programs)
-                            if (program.defines == defines)
-                                return gfx::ProgramHandle{program.program};
-                        return gfx::ProgramHandle{};
+                        const Shader::PassProgram* program =
+                            DrawSubmission::findVariant(deferredLightShader->passes[0], defines);
+                        return program ? gfx::ProgramHandle{program->program} : gfx::ProgramHandle{};
                     };
                     programs.deferredLight = firstPassProgram("");
                     for (int maps = 0; maps < int(programs.deferredLightByMaps.size()); ++maps)
                     {
                         const std::string defines = deferredLightDefines(maps);
                         compileShaderAhead(deferredLightShader, defines);
-                        const gfx::ProgramHandle variant = firstPassProgram(defines);
-                        programs.deferredLightByMaps[std::size_t(maps)] =
-                            gfx::isValid(variant) ? variant : programs.deferredLight;
+                        programs.deferredLightByMaps[std::size_t(maps)] = firstPassProgram(defines);
                     }
                     logLine("Program handle retrieved successfully.");
                 }

@@ -171,7 +171,8 @@ namespace GX
         // The composition by BuiltinShaders::combineFragmentVariants' index (0 is combine).
         std::array<gfx::ProgramHandle, 4> combineVariants;
         // The deferred light shader's variants by the shadow maps a light reads
-        // (0..4), each without the other paths; deferredLight where one failed.
+        // (0..4), each without the other paths; invalid where one failed (see
+        // Renderer::deferredLightProgram).
         std::array<gfx::ProgramHandle, 5> deferredLightByMaps;
     };
 
