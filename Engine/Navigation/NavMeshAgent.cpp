@@ -86,7 +86,10 @@ namespace GX
     {
         targetPosition = value;
         if (navigationState().navMesh && navigationState().navQuery && gameObject)
+        {
             path = findPath(gameObject->getTransform()->getPosition(), value);
+            corner = 1;
+        }
     }
 
     NavMeshAgent::PathResult NavMeshAgent::findPath(glm::vec3 start, glm::vec3 end)
@@ -142,18 +145,44 @@ namespace GX
 
     void NavMeshAgent::update()
     {
-        // An unattached agent or one without a corner to head for stands still.
+        // An unattached agent or one without a path stands still.
         if (!enabled || !gameObject || !gameObject->getActive() || path.count < 2)
             return;
         Transform* transform = gameObject->getTransform();
         const float dt = Time::deltaTime * Time::timeScale;
         const glm::vec3 p = transform->getPosition();
-        glm::vec3 toPoint = glm::vec3(path.x[1], path.y[1], path.z[1]) - p;
-        float distance = glm::length(toPoint);
-        if (!(distance > 0.0f))
-            return;
-        const glm::vec3 d = toPoint / distance;
-        glm::vec3 c = p + d * speed * 2.0f * dt;
+        auto point = [this](int i) { return glm::vec3(path.x[size_t(i)], path.y[size_t(i)], path.z[size_t(i)]); };
+
+        // Walk the path by this frame's step, never past a corner: a reached corner hands the rest of the
+        // step on to the next one, and the last point stops the agent.
+        glm::vec3 c = p;
+        glm::vec3 d(0.0f);
+        float step = nonNegative(speed * 2.0f * dt);
+        while (corner < path.count)
+        {
+            const glm::vec3 toCorner = point(corner) - c;
+            const float distance = glm::length(toCorner);
+            if (distance > 0.0f)
+                d = toCorner / distance;
+            if (distance > step)
+            {
+                c += d * step;
+                break;
+            }
+            c = point(corner);
+            step -= distance;
+            ++corner;
+        }
+        const bool heading = glm::dot(d, d) > 0.0f;
+        // The sideways push between agents on one spot needs a direction even at rest.
+        glm::vec3 side = d;
+        if (!heading)
+        {
+            const glm::vec3 forward = transform->getRotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+            side = glm::length(glm::vec2(forward.x, forward.z)) > 1e-6f
+                       ? glm::normalize(glm::vec3(forward.x, 0.0f, forward.z))
+                       : glm::vec3(0.0f, 0.0f, 1.0f);
+        }
 
         const auto& agents = navigationState().agents;
         const size_t self = size_t(std::find(agents.begin(), agents.end(), this) - agents.begin());
@@ -178,15 +207,18 @@ namespace GX
                 if (l >= 0.0001f)
                     sum += v * ((r - l) * 0.5f / l) * 0.7f;
                 else if (i < self)
-                    sum += glm::vec3(-d.z, 0.0f, d.x) * 0.01f;
+                    sum += glm::vec3(-side.z, 0.0f, side.x) * 0.01f;
                 else
-                    sum += glm::vec3(d.z, 0.0f, -d.x) * 0.01f;
+                    sum += glm::vec3(side.z, 0.0f, -side.x) * 0.01f;
                 ++contributions;
             }
             if (contributions > 0)
                 c += sum / float(contributions);
         }
-        transform->setPosition(c, true);
+        if (c != p)
+            transform->setPosition(c, true);
+        if (!heading)
+            return;
 
         glm::quat turned = slerpShortest(transform->getRotation(), lookRotation(d), rotationSpeed * 2.0f * dt);
         if (!std::isnan(turned.x) && !std::isnan(turned.y) && !std::isnan(turned.z) && !std::isnan(turned.w))

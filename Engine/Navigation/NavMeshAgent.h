@@ -11,7 +11,9 @@ namespace GX
     // Moves its object along a path on the scene's navigation mesh toward a
     // target that scripts set, keeping apart from other agents and turning
     // toward its direction of travel ("NavMeshAgent"). Moves only while the
-    // game runs; the path is found when the target is set.
+    // game runs; the path is found when the target is set. It walks the path
+    // corner by corner and stops on its last point, where only separation
+    // still moves it.
     class NavMeshAgent : public Component
     {
     public:
@@ -36,7 +38,8 @@ namespace GX
         const glm::vec3& getTargetPosition() const { return targetPosition; }
         // The straight path between two points on the mesh (count 0 without one).
         static PathResult findPath(glm::vec3 start, glm::vec3 end);
-        // One frame of movement toward path point 1, separation and turning.
+        // One frame of movement along the path (never past its current corner, stopping at the
+        // last point), separation from other agents and turning.
         void update();
 
         float getRadius() const { return radius; }
@@ -45,6 +48,10 @@ namespace GX
         float getAcceleration() const { return acceleration; }
         float getRotationSpeed() const { return rotationSpeed; }
         const PathResult& getPath() const { return path; }
+        // The path point the agent heads for (count when it has arrived).
+        int getCorner() const { return corner; }
+        // Whether the agent has reached the last point of its path.
+        bool hasArrived() const { return path.count > 0 && corner >= path.count; }
         // Negative or non-finite values become 0.
         void setRadius(float value);
         void setHeight(float value);
@@ -60,5 +67,6 @@ namespace GX
         float rotationSpeed = 1.0f;
         glm::vec3 targetPosition = glm::vec3(0.0f);
         PathResult path;
+        int corner = 1;
     };
 }

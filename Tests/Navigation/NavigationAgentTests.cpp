@@ -1,5 +1,7 @@
 #include "NavigationTestSupport.h"
 
+#include <recastnavigation/DetourNavMeshQuery.h>
+
 using namespace navtest;
 
 namespace
@@ -24,6 +26,52 @@ namespace
         }
 
         static glm::vec3 positionOf(GX::Component* c) { return c->getGameObject()->getTransform()->getPosition(); }
+    };
+
+    // A floor with a block standing across the straight line from -x to +x, so paths turn corners.
+    class NavigationAgentsAroundABlock : public NavigationTest
+    {
+    protected:
+        void SetUp() override
+        {
+            NavigationTest::SetUp();
+            GX::GameObject* o = object("Ground");
+            add<GX::MeshRenderer>(o)->setMesh(
+                physicstest::boxesMesh("Ground", {{glm::vec3(-10.0f, -0.5f, -10.0f), glm::vec3(10.0f, 0.0f, 10.0f)},
+                                                  {glm::vec3(-1.0f, 0.0f, -10.0f), glm::vec3(1.0f, 3.0f, 3.0f)}}),
+                false);
+            o->setNavigationStatic(true);
+            GX::NavigationManager::buildNavMesh();
+            ASSERT_NE(GX::NavigationManager::getQuery(), nullptr);
+        }
+
+        // The height of the mesh's surface under a point (NaN off the mesh).
+        static float surfaceUnder(glm::vec3 at)
+        {
+            dtQueryFilter filter;
+            const float extents[3] = {0.5f, 4.0f, 0.5f};
+            dtPolyRef ref = 0;
+            float nearest[3];
+            dtNavMeshQuery* query = GX::NavigationManager::getQuery();
+            if (dtStatusFailed(query->findNearestPoly(&at.x, extents, &filter, &ref, nearest)) || !ref)
+                return std::numeric_limits<float>::quiet_NaN();
+            float height = 0.0f;
+            if (dtStatusFailed(query->getPolyHeight(ref, &at.x, &height)))
+                return nearest[1];
+            return height;
+        }
+
+        // Runs `seconds` of frames at `fps`, calling `each` after every frame.
+        static void run(float fps, float seconds, const std::function<void()>& each)
+        {
+            GX::Time::deltaTime = 1.0f / fps;
+            const int frames = int(std::lround(seconds * fps));
+            for (int i = 0; i < frames; ++i)
+            {
+                GX::NavigationManager::update(true);
+                each();
+            }
+        }
     };
 }
 
@@ -137,4 +185,76 @@ TEST_F(NavigationAgents, AClearedMeshLeavesNoQueryBehind)
     EXPECT_EQ(a->getTargetPosition(), glm::vec3(3.0f, 0.0f, 3.0f));
     EXPECT_TRUE(GX::NavigationManager::getDebugTriangles().empty());
     GX::NavigationManager::update(true);
+}
+
+TEST_F(NavigationAgentsAroundABlock, AnAgentWalksItsCornersAndStopsOnItsTargetAtAnyFrameRate)
+{
+    const glm::vec3 target(5.0f, 0.0f, -2.0f);
+    for (float fps : {60.0f, 4.0f})
+    {
+        SCOPED_TRACE(fps);
+        const glm::vec3 start(-5.0f, 0.0f, -2.0f);
+        GX::GameObject* o = object("Agent", glm::vec3(start.x, surfaceUnder(start), start.z));
+        auto* a = add<GX::NavMeshAgent>(o);
+        a->setTargetPosition(target);
+        ASSERT_TRUE(a->getPath().found);
+        ASSERT_GT(a->getPath().count, 2);  // round the block
+        const glm::vec3 last(a->getPath().x[size_t(a->getPath().count - 1)],
+                             a->getPath().y[size_t(a->getPath().count - 1)],
+                             a->getPath().z[size_t(a->getPath().count - 1)]);
+        // The mesh lies a cell above the floor: the target is reached on the mesh above it.
+        auto across = [&](glm::vec3 p) { return glm::length(glm::vec2(p.x - target.x, p.z - target.z)); };
+        ASSERT_LT(across(last), 0.05f);
+
+        float lowest = 1e9f;
+        int arrivedFrames = 0;
+        glm::vec3 arrivedAt(0.0f);
+        bool moved = false;
+        run(fps, 12.0f, [&] {
+            const glm::vec3 p = o->getTransform()->getPosition();
+            const float surface = surfaceUnder(p);
+            ASSERT_FALSE(std::isnan(surface)) << p.x << " " << p.y << " " << p.z;
+            lowest = std::min(lowest, p.y - surface);
+            if (across(p) < 0.05f && std::abs(p.y - last.y) < 0.05f)
+            {
+                if (arrivedFrames++ == 0)
+                    arrivedAt = p;
+                else
+                    moved = moved || p != arrivedAt;
+            }
+            else if (arrivedFrames > 0)
+                moved = true;
+        });
+        EXPECT_TRUE(a->hasArrived());
+        // Reached (about 15 units round the block at 7 units a second) and stayed, exactly still.
+        EXPECT_GT(arrivedFrames, int(fps * 6.0f));
+        EXPECT_FALSE(moved);
+        EXPECT_GE(lowest, -1e-3f);
+        GX::Engine::getSingleton()->clear();  // the mesh stays built
+    }
+}
+
+TEST_F(NavigationAgentsAroundABlock, TwoAgentsSentToOnePointEndApartAndStill)
+{
+    for (float fps : {60.0f, 4.0f})
+    {
+        SCOPED_TRACE(fps);
+        GX::GameObject* first = object("First", glm::vec3(-5.0f, 0.0f, 5.0f));
+        GX::GameObject* second = object("Second", glm::vec3(-5.0f, 0.0f, 7.0f));
+        auto* a = add<GX::NavMeshAgent>(first);
+        auto* b = add<GX::NavMeshAgent>(second);
+        a->setTargetPosition(glm::vec3(5.0f, 0.0f, 6.0f));
+        b->setTargetPosition(glm::vec3(5.0f, 0.0f, 6.0f));
+        run(fps, 10.0f, [] {});
+        const glm::vec3 pa = first->getTransform()->getPosition(), pb = second->getTransform()->getPosition();
+        run(fps, 2.0f, [] {});
+        EXPECT_EQ(first->getTransform()->getPosition(), pa);
+        EXPECT_EQ(second->getTransform()->getPosition(), pb);
+        // Apart by nearly their two radii, both next to the point.
+        const float apart = glm::length(glm::vec2(pa.x - pb.x, pa.z - pb.z));
+        EXPECT_GT(apart, 1.0f);
+        EXPECT_LT(glm::length(pa - glm::vec3(5.0f, 0.0f, 6.0f)), 1.3f);
+        EXPECT_LT(glm::length(pb - glm::vec3(5.0f, 0.0f, 6.0f)), 1.3f);
+        GX::Engine::getSingleton()->clear();
+    }
 }
