@@ -260,21 +260,8 @@ namespace GX
         for (Spline* spline : edited)
         {
             const glm::mat4 world = worldOf(spline);
-            std::vector<Transform*>& list = handles[spline];
             for (const glm::vec3& point : spline->points)
-            {
-                auto* handle = new Transform();
-                handle->setPosition(glm::vec3(world * glm::vec4(point, 1.0f)), true);
-                list.push_back(handle);
-            }
-            for (std::size_t n = 0; n < list.size(); ++n)
-            {
-                Transform* handle = list[n];
-                handle->setOnChange([handle, spline, n] {
-                    if (n < spline->points.size())
-                        spline->points[n] = toLocal(spline, handle->getPosition());
-                });
-            }
+                addHandle(spline, glm::vec3(world * glm::vec4(point, 1.0f)));
         }
     }
 
@@ -283,11 +270,19 @@ namespace GX
         std::vector<Transform*>& list = handles[spline];
         auto* handle = new Transform();
         handle->setPosition(position, true);
+        placedAt[handle] = position;
         const std::size_t n = list.size();
         list.push_back(handle);
-        handle->setOnChange([handle, spline, n] {
+        // Only a handle that really moved writes its point: a round trip through the matrices would
+        // save float noise into the scene.
+        handle->setOnChange([this, handle, spline, n] {
+            const glm::vec3 at = handle->getPosition();
+            glm::vec3& placed = placedAt[handle];
+            if (at == placed)
+                return;
+            placed = at;
             if (n < spline->points.size())
-                spline->points[n] = toLocal(spline, handle->getPosition());
+                spline->points[n] = toLocal(spline, at);
         });
         return handle;
     }
@@ -315,6 +310,7 @@ namespace GX
             delete handle;
         }
         handles.clear();
+        placedAt.clear();
         lastMatrices.clear();
     }
 
@@ -333,6 +329,13 @@ namespace GX
         return false;
     }
 
+    void SplineEditor::placeHandle(Transform* handle, const glm::vec3& position)
+    {
+        // Recorded first: the change callback then sees a handle at rest.
+        placedAt[handle] = position;
+        handle->setPosition(position, true);
+    }
+
     void SplineEditor::placeHandles(Spline* spline, const glm::mat4& world)
     {
         const auto found = handles.find(spline);
@@ -341,7 +344,7 @@ namespace GX
         const std::vector<Transform*>& list = found->second;
         const std::size_t count = std::min(list.size(), spline->points.size());
         for (std::size_t n = 0; n < count; ++n)
-            list[n]->setPosition(glm::vec3(world * glm::vec4(spline->points[n], 1.0f)), true);
+            placeHandle(list[n], glm::vec3(world * glm::vec4(spline->points[n], 1.0f)));
     }
 
     void SplineEditor::update()
@@ -483,8 +486,8 @@ namespace GX
             maps[1][key] = value;
             const auto found = handles.find(spline);
             if (found != handles.end() && std::size_t(index) < found->second.size())
-                found->second[std::size_t(index)]->setPosition(toWorld(spline, value), true);
-            // Exactly the value typed (the handle's write-back went through the matrices).
+                placeHandle(found->second[std::size_t(index)], toWorld(spline, value));
+            // Exactly the value typed, not its round trip through the matrices.
             spline->points[std::size_t(index)] = value;
         }
     }

@@ -63,6 +63,9 @@ namespace GX
         Property* pointsRow = nullptr;
         std::string manipulateStartId;
         std::string manipulateEndId;
+        // Where each handle was last put by the inspector or seen moved; a change callback that finds
+        // its handle there writes nothing back.
+        std::map<const Transform*, glm::vec3> placedAt;
         // The spline object's world matrix when its handles were last placed (zero until then).
         std::map<Spline*, glm::mat4> lastMatrices;
         // The drag's step between its start and end (owned by the undo history).
@@ -78,6 +81,8 @@ namespace GX
         bool findHandle(const Transform* transform, Spline*& spline, int& index) const;
         // Takes the handles out of every scene view's selection and deletes them.
         void releaseHandles();
+        // Puts a handle at a world position without writing it back to its point.
+        void placeHandle(Transform* handle, const glm::vec3& position);
         // Places every handle of the spline at its point through the object's world matrix.
         void placeHandles(Spline* spline, const glm::mat4& world);
 

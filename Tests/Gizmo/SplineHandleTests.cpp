@@ -280,6 +280,37 @@ TEST_F(SplineHandles, MovingTheObjectMovesIconsAndCurveNextFrameAndANewPointShow
     EXPECT_NEAR(glm::distance(handle(s, 2)->getPosition(), glm::vec3(5, 0, 20)), 0.0f, 1e-4f);
 }
 
+TEST_F(SplineHandles, HandlesThatDidNotMoveWriteNothingBackUnderATurnedScaledObject)
+{
+    // Through a turned and scaled object's matrices a point comes back with float noise.
+    const std::vector<glm::vec3> points = {{0, 0, 0}, {0, 0, 0}, {1.3f, 0.7f, -2.1f}};
+    GX::Spline* s = spline({3, -1, 12}, points);
+    Transform* object = s->getGameObject()->getTransform();
+    object->setRotation(glm::angleAxis(glm::radians(37.0f), glm::normalize(glm::vec3(0.3f, 1.0f, -0.4f))));
+    object->setScale({1.7f, 0.6f, 2.3f});
+    inspect({s});
+    view->focused = true;
+    render();
+    frames.frame(withInspector());
+    // Shown, clicked (selected without a drag), the object moved under them: the points stay exact.
+    frames.click(windowPixel(handle(s, 2)->getPosition()), withInspector());
+    ASSERT_EQ(gizmo->selection, std::vector<Transform*>{handle(s, 2)});
+    render();
+    gizmo->selectObjects({handle(s, 0), handle(s, 1)}, nullptr, false);
+    frames.frame(withInspector());
+    render();
+    object->setPosition({-4, 2, 15});
+    frames.frame(withInspector());
+    render();
+    EXPECT_EQ(s->points, points);
+    EXPECT_EQ(moveSteps(), 0u);
+
+    // A dragged handle still writes its point.
+    dragX({handle(s, 2)});
+    EXPECT_NE(s->points[2], points[2]);
+    EXPECT_EQ(s->points[0], points[0]);
+}
+
 TEST_F(SplineHandles, ADeletedInspectorLeavesNoHandleSelectedNoIconAndNoCallback)
 {
     GX::Spline* s = spline({0, 0, 12}, {{-2, 0, 0}, {2, 0, 0}});
