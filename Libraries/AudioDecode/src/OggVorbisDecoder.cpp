@@ -88,28 +88,22 @@ namespace audiodecode
                     return 0;
                 untouched = false;
                 char* bytes = reinterpret_cast<char*>(out);
-                const std::uint64_t wanted = frames * channelCount * 2;
+                const std::uint64_t frameBytes = std::uint64_t(channelCount) * 2;
+                const std::uint64_t wanted = frames * frameBytes;
                 std::uint64_t got = 0;
-                int failures = 0;
-                while (got < wanted)
-                {
+                decodeForward([&]() -> long {
+                    if (got >= wanted)
+                        return 0;
                     const std::uint64_t left = wanted - got;
-                    const int chunk = left > 65536 ? 65536 : int(left);
                     int section = 0;
-                    const long result = ov_read(&file, bytes + got, chunk, 0, 2, 1, &section);
-                    if (result == 0)
-                        break;
-                    if (result < 0)
-                    {
-                        // A hole or a damaged page: skip it, but not forever.
-                        if (++failures >= maxFailedReads)
-                            break;
-                        continue;
-                    }
-                    failures = 0;
-                    got += std::uint64_t(result);
-                }
-                const std::uint64_t framesRead = got / (channelCount * 2);
+                    const long result =
+                        ov_read(&file, bytes + got, left > 65536 ? 65536 : int(left), 0, 2, 1, &section);
+                    if (result > 0)
+                        got += std::uint64_t(result);
+                    return result;
+                });
+                const std::uint64_t framesRead = got / frameBytes;
+                position += framesRead;
                 if (const int* order = wavOrder(channelCount))
                 {
                     std::int16_t frame[8];
@@ -124,20 +118,55 @@ namespace audiodecode
                 return framesRead;
             }
 
-            // The start is reached by opening the stream again from its first byte
-            // (or by staying where a fresh stream is): a seek followed by a read makes
-            // libogg copy a negative length on some damaged files.
+            // A frame is reached by decoding forward to it, from where the stream is or,
+            // for an earlier frame, from the stream opened again at its first byte. The
+            // library's own seek is never used: on some damaged files a read after it
+            // makes libogg copy a negative length.
             bool seekToFrame(std::uint64_t frame) override
             {
-                if (frame == 0)
-                    return untouched || reopen();
-                if (!isOpen)
+                if (frame == 0 && untouched)
+                    return true;
+                // A rewind always starts a fresh stream, even where nothing was decoded.
+                if ((!isOpen || frame < position || frame == 0) && !reopen())
                     return false;
                 untouched = false;
-                return ov_pcm_seek(&file, ogg_int64_t(frame)) == 0;
+                decodeForward([&]() -> long {
+                    if (position >= frame)
+                        return 0;
+                    const std::uint64_t left = frame - position;
+                    float** pcm = nullptr;
+                    int section = 0;
+                    const long result = ov_read_float(&file, &pcm, left > 65536 ? 65536 : int(left), &section);
+                    if (result > 0)
+                        position += std::uint64_t(result);
+                    return result;
+                });
+                return position == frame;
             }
 
         private:
+            // Calls `step` (one library read: bytes or frames decoded, 0 when done, below
+            // 0 on a damaged page) until it is done or the stream fails too often.
+            template <typename Step>
+            void decodeForward(Step step)
+            {
+                int failures = 0;
+                for (;;)
+                {
+                    const long result = step();
+                    if (result == 0)
+                        return;
+                    if (result < 0)
+                    {
+                        // A hole or a damaged page: skip it, but not forever.
+                        if (++failures >= maxFailedReads)
+                            return;
+                        continue;
+                    }
+                    failures = 0;
+                }
+            }
+
             // A failed open clears the file itself; on some damaged files Debian's
             // libvorbisfile still keeps a few bytes there that nothing can free.
             bool openStream()
@@ -147,6 +176,7 @@ namespace audiodecode
                     return false;
                 isOpen = true;
                 untouched = true;
+                position = 0;
                 return true;
             }
 
@@ -174,6 +204,8 @@ namespace audiodecode
             bool isOpen = false;
             // Nothing read or sought since the stream was opened.
             bool untouched = false;
+            // Frames decoded since the stream was opened.
+            std::uint64_t position = 0;
         };
     }
 

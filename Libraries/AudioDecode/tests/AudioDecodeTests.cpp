@@ -4,6 +4,7 @@
 #include <random>
 #include <unistd.h>
 
+#include "LibraryVorbis.h"
 #include "TestAudio.h"
 
 namespace
@@ -178,9 +179,10 @@ namespace
         }
     }
 
-    // A damaged Ogg Vorbis file of the team's fixtures that crashed libogg
-    // (a negative copy length) when read after a seek.
-    TEST_F(AudioDecodeTest, ADamagedOggThatCannotBeSoughtRewindsAndReadsWithoutCrashing)
+    // A damaged Ogg Vorbis file of the team's fixtures that crashed libogg (a negative
+    // copy length) when read after a seek: read in full, then sought to its start, the
+    // middle and its end, each followed by a read (the sanitizer build tells a bad copy).
+    TEST_F(AudioDecodeTest, ADamagedOggSoughtAnywhereThenReadDoesNotCrash)
     {
         const fs::path file = TestAudio::sharedFixture("damaged-audio/seek-then-read-crash.ogg");
         if (file.empty())
@@ -188,12 +190,60 @@ namespace
         TestAudio::MemoryInput memory = fromFile(file);
         auto decoder = audiodecode::open(Codec::OggVorbis, memory.input());
         ASSERT_NE(decoder, nullptr);
-        // As a source plays it: rewind, read, rewind, read.
-        for (int play = 0; play < 3; ++play)
+        const std::uint64_t total = decoder->totalFrames();
+        const std::vector<std::int16_t> whole = TestAudio::decodeAll(*decoder, 512);
+        const std::uint64_t wholeFrames = whole.size() / decoder->channels();
+        for (const std::uint64_t frame : {std::uint64_t(0), total / 2, total, total / 2, std::uint64_t(0)})
         {
-            EXPECT_TRUE(decoder->seekToFrame(0));
-            const std::vector<std::int16_t> samples = TestAudio::decodeAll(*decoder, 512);
-            EXPECT_LE(samples.size() / decoder->channels(), decoder->totalFrames() + 4096);
+            SCOPED_TRACE(frame);
+            const bool reached = decoder->seekToFrame(frame);
+            EXPECT_TRUE(reached || frame > wholeFrames);
+            const std::vector<std::int16_t> after = TestAudio::decodeAll(*decoder, 512);
+            const std::uint64_t afterFrames = after.size() / decoder->channels();
+            // What plays after a seek is what plays from the start past that frame.
+            ASSERT_EQ(afterFrames, wholeFrames - std::min(frame, wholeFrames));
+            EXPECT_TRUE(std::equal(after.begin(), after.end(), whole.end() - std::ptrdiff_t(after.size())));
+        }
+    }
+
+    // libvorbisfile's own decode of `frames` frames at `frame` of an Ogg Vorbis file in memory.
+    std::vector<std::int16_t> libraryDecodeAt(TestAudio::MemoryInput& memory, std::uint64_t frame,
+                                              std::uint64_t frames, int channels)
+    {
+        audiodecode::Input input;
+        OggVorbis_File file;
+        std::vector<std::int16_t> samples;
+        if (!TestAudio::openLibraryVorbis(memory, input, file))
+            return samples;
+        if (ov_pcm_seek(&file, ogg_int64_t(frame)) == 0)
+            samples = TestAudio::libraryRead(file, frames, channels);
+        ov_clear(&file);
+        return samples;
+    }
+
+    TEST_F(AudioDecodeTest, AnOggSeekLandsOnTheSamplesOfTheLibrarysOwnSeek)
+    {
+        const std::vector<std::int16_t> longer = TestAudio::sine(rate, 2, 6.0, 12000.0, 331.0);
+        TestAudio::writePcm16(folder / "six.wav", longer, rate, 2);
+        ASSERT_TRUE(TestAudio::ffmpeg(folder / "six.wav", folder / "six.ogg", {"-c:a", "libvorbis", "-q:a", "4"}));
+        TestAudio::MemoryInput memory = fromFile(folder / "six.ogg");
+        TestAudio::MemoryInput reference = fromFile(folder / "six.ogg");
+        auto decoder = audiodecode::open(Codec::OggVorbis, memory.input());
+        ASSERT_NE(decoder, nullptr);
+        constexpr std::uint64_t count = 3000;
+        // Forward from the start, further forward, back, to the same place, past a
+        // read, and to the last frames (whose read comes up short).
+        const std::uint64_t last = decoder->totalFrames() - 1000;
+        for (const std::uint64_t frame : {std::uint64_t(70001), std::uint64_t(200003), std::uint64_t(1237),
+                                          std::uint64_t(1237), std::uint64_t(150000), last})
+        {
+            SCOPED_TRACE(frame);
+            ASSERT_TRUE(decoder->seekToFrame(frame));
+            std::vector<std::int16_t> ours(std::size_t(count * 2));
+            ours.resize(std::size_t(decoder->read(ours.data(), count)) * 2);
+            const std::vector<std::int16_t> library = libraryDecodeAt(reference, frame, count, 2);
+            ASSERT_FALSE(library.empty());
+            EXPECT_EQ(ours, library);
         }
     }
 }
