@@ -65,6 +65,7 @@ namespace GX
         // The tabs stay with the remainder.
         leaf->second->tabs.swap(leaf->tabs);
         leaf->second->selected = leaf->selected;
+        leaf->second->wanted.swap(leaf->wanted);
         leaf->selected = 0;
         return {leaf->first.get(), leaf->second.get()};
     }
@@ -78,6 +79,8 @@ namespace GX
         const auto at = std::find(leaf->tabs.begin(), leaf->tabs.end(), window);
         const int index = int(at - leaf->tabs.begin());
         leaf->tabs.erase(at);
+        if (leaf->wanted == window)
+            leaf->wanted.clear();
         if (leaf->selected > index || leaf->selected >= int(leaf->tabs.size()))
             leaf->selected = std::max(0, leaf->selected - 1);
     }
@@ -112,6 +115,7 @@ namespace GX
         if (leaf == nullptr)
             return false;
         leaf->selected = int(std::find(leaf->tabs.begin(), leaf->tabs.end(), window) - leaf->tabs.begin());
+        leaf->wanted = alive(window) ? std::string() : window;
         return true;
     }
 
@@ -256,7 +260,15 @@ namespace GX
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->AddRectFilled(barMin, barMax, ImGui::GetColorU32(ImGuiCol_TitleBg));
 
-        // The selected tab must be one whose window is drawn.
+        // A tab asked for before its window was drawn comes forward once it is; meanwhile the selected tab
+        // must be one whose window is drawn.
+        if (!leaf->wanted.empty() && alive(leaf->wanted))
+        {
+            const auto it = std::find(leaf->tabs.begin(), leaf->tabs.end(), leaf->wanted);
+            if (it != leaf->tabs.end())
+                leaf->selected = int(it - leaf->tabs.begin());
+            leaf->wanted.clear();
+        }
         if (leaf->selected >= int(leaf->tabs.size()) ||
             (!leaf->tabs.empty() && !alive(leaf->tabs[std::size_t(leaf->selected)])))
             for (int i = 0; i < int(leaf->tabs.size()); ++i)
@@ -281,7 +293,10 @@ namespace GX
             ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImGui::GetColorU32(ImGuiCol_TabHovered));
             ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 0.0f);
             if (ImGui::Button(tabLabel(name).c_str()))
+            {
                 leaf->selected = i;
+                leaf->wanted.clear();
+            }
             leaf->tabRects[std::size_t(i)] = {ImGui::GetItemRectMin(), ImGui::GetItemRectMax()};
             if (ImGui::BeginDragDropSource())
             {
@@ -314,6 +329,7 @@ namespace GX
         {
             dock(dragged, leaf);
             leaf->selected = int(leaf->tabs.size()) - 1;
+            leaf->wanted.clear();
         }
     }
 

@@ -39,6 +39,8 @@ namespace GX
             // A leaf: its tabs in order and the selected one.
             std::vector<std::string> tabs;
             int selected = 0;
+            // A tab asked for while its window was not drawn: selected once the window shows.
+            std::string wanted;
             // The rectangle of the last layout.
             ImVec2 min = ImVec2(0, 0);
             ImVec2 max = ImVec2(0, 0);
@@ -64,7 +66,8 @@ namespace GX
         void dock(const std::string& window, Node* leaf);
         // The leaf holding the window, or null.
         Node* findLeaf(const std::string& window) const;
-        // Makes the window its leaf's selected tab; false when it is not docked.
+        // Makes the window its leaf's selected tab (a window not drawn yet becomes it once it shows, unless
+        // another tab is chosen first); false when it is not docked.
         bool selectTab(const std::string& window);
         // The selected tab of the window's leaf, empty when not docked.
         std::string selectedTab(const std::string& window) const;

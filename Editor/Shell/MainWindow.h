@@ -446,6 +446,8 @@ namespace GX
         void drawGamePanel();
         // The "Game" panel: its render texture, sizes and pending resize.
         std::unique_ptr<GameWindow> gameWindow;
+        // The tab that was in front in the Game panel's leaf when play started (given back when it ends).
+        std::string tabBeforePlay;
 
         // ---- Post-render step
         // Records the camera pose, runs the deferred actions, the shortcuts and the camera flight.

@@ -220,6 +220,10 @@ namespace GX
                 RenderTexture::setTarget(camera, game.renderTexture.get());
         }
         panels.game = true;
+        // The Game tab comes to the front; the one it covers comes back when play ends.
+        PanelLayout& layout = PanelLayout::main();
+        tabBeforePlay = layout.selectedTab("Game");
+        layout.selectTab("Game");
         game.onResize();
     }
 
@@ -242,6 +246,8 @@ namespace GX
             InputManager::setCursorLocked(false);
         InputManager::setCursorVisible(true);
         panels.game = false;
+        PanelLayout::main().selectTab(tabBeforePlay.empty() || tabBeforePlay == "Game" ? "Scene" : tabBeforePlay);
+        tabBeforePlay.clear();
     }
 
     void MainWindow::drawGamePanel()

@@ -26,6 +26,7 @@
 #include "Core/IO.h"
 #include "Core/InputManager.h"
 #include "Core/Time.h"
+#include "Layout/PanelLayout.h"
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
 #include "Renderer/Camera.h"
@@ -963,6 +964,59 @@ TEST_F(MenuTest, InEditorPlayKeepsEditsThatWereNotSaved)
     EXPECT_TRUE(window->isSceneModified());
     EXPECT_EQ(objectNames(), (std::vector<std::string>{"Box", "Camera", "Unsaved"}));
     EXPECT_FALSE(GX::Engine::getSingleton()->isRuntime);
+}
+
+// Through the real frame: play brings the Game tab to the front of the scene view's leaf, and leaving
+// play gives the Scene tab back.
+TEST_F(MenuTest, PlayBringsTheGameTabForwardAndGivesTheSceneTabBack)
+{
+    saveSampleScene();
+    // The process-wide layout is the default one for this test only.
+    GX::PanelLayout& layout = GX::PanelLayout::main();
+    struct Restore
+    {
+        GX::PanelLayout& layout;
+        std::string before = layout.hasLayout() ? layout.serialize() : std::string();
+        ~Restore()
+        {
+            if (before.empty() || !layout.parse(before))
+                layout.clear();
+        }
+    } restore{layout};
+    layout.clear();
+    auto frame = [this] {
+        window->onUI();
+        window->update();
+    };
+    // Drawn in the last frame.
+    auto drawn = [](const char* name) {
+        const ImGuiWindow* w = ImGui::FindWindowByName(name);
+        return w && w->Active;
+    };
+    ui->frames(3, frame);
+    ASSERT_NE(layout.findLeaf("Game"), nullptr);
+    ASSERT_EQ(layout.findLeaf("Game"), layout.findLeaf("Scene"));
+    EXPECT_EQ(layout.selectedTab("Scene"), "Scene");
+    EXPECT_TRUE(drawn("Scene"));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        // Play starts after the first frame; the Game panel shows in the next and comes forward after it.
+        window->onPlay();
+        ui->frames(3, frame);
+        ASSERT_TRUE(GX::MainWindow::isPlaying);
+        EXPECT_EQ(layout.selectedTab("Scene"), "Game");
+        EXPECT_TRUE(drawn("Game"));
+        EXPECT_FALSE(drawn("Scene"));
+
+        window->onPlay();
+        ui->frames(3, frame);
+        ASSERT_FALSE(GX::MainWindow::isPlaying);
+        EXPECT_EQ(layout.selectedTab("Scene"), "Scene");
+        EXPECT_TRUE(drawn("Scene"));
+        EXPECT_FALSE(drawn("Game"));
+    }
 }
 
 TEST_F(MenuTest, ClosingTheGamePanelStopsPlay)
