@@ -32,10 +32,12 @@ if(NORVA_BUILD_TESTS AND NOT TARGET norva_test_main)
     NORVA_SOURCE_DIR="${PROJECT_SOURCE_DIR}" NORVA_BIN_DIR="${NORVA_BIN_DIR}")
 endif()
 
-# norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU] [RESOURCE_LOCK <name>])
+# norva_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GPU [SKIPS_WITHOUT_DISPLAY]] [RESOURCE_LOCK <name>])
 # One GoogleTest program; each case is registered with CTest as "<name>.<Suite>.<Case>".
 # Cases that need no window and no GPU carry the label "unit", the others "gpu"
 # (run headless: EGL on llvmpipe, or the X server the test runner provides).
+# SKIPS_WITHOUT_DISPLAY (cases that draw on a window) adds "<name>.WithoutADisplay":
+# the whole program run with no display named ends well, its window cases skipped.
 # Select an area with -R, e.g. `ctest -R '^CoreTests\.'`. LABELS is accepted for
 # callers' documentation; CTest keeps one label per case. Cases of programs that
 # share a resource (a file beside a program, say) name it in RESOURCE_LOCK and
@@ -44,7 +46,7 @@ function(norva_add_test name)
   if(NOT NORVA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GPU" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GPU;SKIPS_WITHOUT_DISPLAY" "RESOURCE_LOCK" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_LIBS} norva_test_main)
@@ -68,6 +70,12 @@ function(norva_add_test name)
     TEST_PREFIX "${name}."
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS ${label} ${extra} ENVIRONMENT "${NORVA_SANITIZE_ENV}")
+  if(T_SKIPS_WITHOUT_DISPLAY)
+    add_test(NAME ${name}.WithoutADisplay
+      COMMAND sh ${PROJECT_SOURCE_DIR}/Tests/Support/without-display.sh $<TARGET_FILE:${name}>
+      WORKING_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+    set_tests_properties(${name}.WithoutADisplay PROPERTIES LABELS unit ENVIRONMENT "${NORVA_SANITIZE_ENV}")
+  endif()
 endfunction()
 
 # norva_add_benchmark(<name> SOURCES ... [LIBS ...]): a Google Benchmark program, not a test.

@@ -43,7 +43,11 @@ TEST(AssetTemplateGpu, NewShaderCompilesAndDrawsACubeRed)
     NorvaGpuTest::plainPostEffects(settings);
     std::string error;
     SDL_Window* window = NorvaGpuTest::openRenderer("New shader", kWidth, kHeight, error);
-    ASSERT_NE(window, nullptr) << error;
+    if (!window)
+    {
+        GX::ProjectSettings::global() = savedSettings;
+        GTEST_SKIP() << error;
+    }
 
     GX::Engine& engine = *GX::Engine::getSingleton();
     const std::string savedAssets = engine.assetsPath;

@@ -45,7 +45,8 @@ namespace
             savedRuntime = GX::Engine::getSingleton()->isRuntime;
             std::string error;
             window = NorvaGpuTest::openPlainRenderer("CSG face highlight", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             GX::GameObject* root = GX::Engine::getSingleton()->createGameObject();
             model = new GX::CSGModel();
             root->addComponent(model);

@@ -111,7 +111,8 @@ namespace
             savedSettings = GX::ProjectSettings::global();
             std::string error;
             sdl = NorvaGpuTest::openPlainRenderer("Terrain layers", kWidth, kHeight, error);
-            ASSERT_NE(sdl, nullptr) << error;
+            if (!sdl)
+                GTEST_SKIP() << error;
             GX::Engine& engine = *GX::Engine::getSingleton();
             project.emplace(fs::temp_directory_path() / ("norva-terrain-layers-" + std::to_string(getpid())),
                             engine.builtinResourcesPath);

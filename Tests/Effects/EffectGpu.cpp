@@ -112,7 +112,8 @@ pass
             settings.shadowsEnabled = false;
             std::string error;
             window = NorvaGpuTest::openRenderer("Effect test", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(Renderer::initialized);
         }
 

@@ -36,7 +36,8 @@ namespace
             NorvaGpuTest::useBuildTree();
             std::string error;
             window = NorvaGpuTest::openRenderer("Environment test", 64, 64, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(Renderer::initialized);
             ASSERT_TRUE(gfx::isValid(Renderer::programs.environmentFilter));
             ASSERT_NE(Environment::filterProgramKey, 0u);

@@ -73,7 +73,8 @@ namespace
 
             std::string error;
             window = NorvaGpuTest::openRenderer("Camera and light test", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(Renderer::initialized);
         }
 

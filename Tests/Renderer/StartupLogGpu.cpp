@@ -91,7 +91,8 @@ TEST_F(StartupLogGpu, BrokenBuiltinShaderIsReportedAtItsStepOnly)
         GX::Renderer::prepareResources(160, 120);
         std::string error;
         window = NorvaGpuTest::openRenderer("Start-up log test", 160, 120, error);
-        ASSERT_NE(window, nullptr) << error;
+        if (!window)
+            GTEST_SKIP() << error;
         ASSERT_TRUE(GX::Renderer::initialized);
 
         const std::string warning = "Shader warning: no passes found";

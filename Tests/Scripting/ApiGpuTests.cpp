@@ -42,7 +42,8 @@ namespace
             GX::ProjectSettings::global().ssr = false;
             std::string error;
             window = NorvaGpuTest::openRenderer("Script API test", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(openFixtureLibrary());
             GX::registerRendererKinds();
             GX::Scene::loadedScene = "Fixture.scene";

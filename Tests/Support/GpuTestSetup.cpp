@@ -20,6 +20,7 @@
 #include "Assets/ShaderCompiler.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
+#include "Core/NativeWindow.h"
 #include "Core/ProjectSettings.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
@@ -123,6 +124,19 @@ namespace NorvaGpuTest
         if (!window)
         {
             error = SDL_GetError();
+            SDL_Quit();
+            return nullptr;
+        }
+        // Without a display SDL falls back to a window of its own (the "offscreen"
+        // driver), which the renderer cannot draw on.
+        void* handle = nullptr;
+        if (!GX::getNativeWindowHandle(window, handle))
+        {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            error = std::string("needs a display (run under xvfb-run); SDL's video driver is ") +
+                    (driver ? driver : "none");
+            SDL_DestroyWindow(window);
+            SDL_Quit();
             return nullptr;
         }
         FreeImage_Initialise(FALSE);
@@ -236,10 +250,13 @@ namespace NorvaGpuTest
         if (GX::Renderer::initialized)
             GX::Renderer::shutdown();
         GX::Shader::unloadAll();
-        FreeImage_DeInitialise();
+        // A window that did not open left nothing else started.
         if (window)
+        {
+            FreeImage_DeInitialise();
             SDL_DestroyWindow(window);
-        SDL_Quit();
+            SDL_Quit();
+        }
         GX::Engine* engine = GX::Engine::getSingleton();
         engine->assetsPath.clear();
         engine->builtinResourcesPath.clear();

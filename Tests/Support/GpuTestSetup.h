@@ -42,7 +42,9 @@ namespace NorvaGpuTest
                    const std::vector<std::pair<std::string, std::string>>& environment, int timeoutSeconds);
 
     // Starts SDL, a hidden OpenGL window of the size given, FreeImage and the
-    // renderer on the window. Null (the failing step in `error`) when SDL fails.
+    // renderer on the window. Null (the failing step in `error`, nothing left
+    // started) when SDL fails or there is no display to open the window on: the
+    // caller skips its case then.
     SDL_Window* openRenderer(const char* title, int width, int height, std::string& error);
 
     // useBuildTree, then the global project settings without shadows and with plainPostEffects, then
@@ -65,7 +67,7 @@ namespace NorvaGpuTest
     glm::vec3 colorAt(const std::vector<std::uint8_t>& bgra, int width, int height, GX::Camera* camera,
                       const glm::vec3& world);
 
-    // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL,
-    // and clears the engine's asset and builtin resource paths.
+    // Shuts the renderer down, unloads shaders, closes FreeImage, the window and SDL
+    // (when a window opened), and clears the engine's asset and builtin resource paths.
     void closeRenderer(SDL_Window* window);
 }

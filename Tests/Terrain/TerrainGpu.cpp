@@ -74,7 +74,8 @@ namespace
             savedSettings = GX::ProjectSettings::global();
             std::string error;
             window = NorvaGpuTest::openPlainRenderer("Terrain test", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(Renderer::initialized);
             GX::Engine& engine = *GX::Engine::getSingleton();
             project = std::make_unique<TestSupport::ScratchProject>(

@@ -103,7 +103,8 @@ namespace
 
             std::string error;
             window = NorvaGpuTest::openRenderer("Presentation test", kWidth, kHeight, error);
-            ASSERT_NE(window, nullptr) << error;
+            if (!window)
+                GTEST_SKIP() << error;
             ASSERT_TRUE(Renderer::initialized);
             ASSERT_TRUE(gfx::isValid(Renderer::programs.presentation));
             ASSERT_TRUE(gfx::isValid(Renderer::programs.bloom));
