@@ -116,8 +116,8 @@ namespace GX
         // Since version 3.
         SVector4 selectionOutlineColor = SVector4(1.0f, 0.62f, 0.07f, 1.0f);
         float selectionOutlineThickness = 3.0f;
-        // Since version 4.
-        bool openEmptyScene = true;
+        // Since version 4. Off: a project reopens on its last scene ("Open project with an empty scene").
+        bool openEmptyScene = false;
         // Since version 5.
         bool assetBrowserVisible = false;
         bool tagsWindowVisible = false;

@@ -101,7 +101,7 @@ namespace GX
             if (ImGui::CollapsingHeader("Editor startup", ImGuiTreeNodeFlags_DefaultOpen))
             {
                 EditorSettings* s = editorSettings();
-                bool openEmpty = s ? s->openEmptyScene : true;
+                bool openEmpty = s ? s->openEmptyScene : false;
                 if (ImGui::Checkbox("Open project with an empty scene", &openEmpty) && s)
                 {
                     s->openEmptyScene = openEmpty;

@@ -65,12 +65,12 @@ TEST_F(EditorSettingsTest, DefaultsAndRoundTrip)
     EXPECT_EQ(settings.cameraPosition.getValue(), glm::vec3(0, 2, 0));
     EXPECT_EQ(settings.gizmoOperation, 1);
     EXPECT_EQ(settings.defaultLightmapSize, 256);
-    EXPECT_TRUE(settings.openEmptyScene);
+    EXPECT_FALSE(settings.openEmptyScene) << "a project reopens on its last scene";
     EXPECT_FLOAT_EQ(settings.selectionOutlineColor.getValue().y, 0.62f);
 
     GX::EditorSettings written;
     written.lastScene = "Scenes/Level.scene";
-    written.openEmptyScene = false;
+    written.openEmptyScene = true;
     written.cameraFieldOfView = 60;
     written.sceneView3Visible = true;
     written.assetBrowserVisible = true;
@@ -83,7 +83,7 @@ TEST_F(EditorSettingsTest, DefaultsAndRoundTrip)
     GX::EditorSettings::load(path);
     EXPECT_EQ(settings.filePath, path);
     EXPECT_EQ(settings.lastScene, "Scenes/Level.scene");
-    EXPECT_FALSE(settings.openEmptyScene);
+    EXPECT_TRUE(settings.openEmptyScene);
     EXPECT_EQ(settings.cameraFieldOfView, 60);
     EXPECT_TRUE(settings.sceneView3Visible);
     EXPECT_TRUE(settings.assetBrowserVisible);
@@ -112,7 +112,7 @@ TEST_F(EditorSettingsTest, VersionGates)
         old.sceneView2Visible = true;
         old.projectSettingsWindowVisible = true;
         old.selectionOutlineThickness = 7;
-        old.openEmptyScene = false;
+        old.openEmptyScene = true;
         old.assetBrowserVisible = true;
         ASSERT_TRUE(old.save(path));
 
@@ -123,7 +123,7 @@ TEST_F(EditorSettingsTest, VersionGates)
         EXPECT_EQ(settings.sceneView2Visible, c.view2);
         EXPECT_EQ(settings.projectSettingsWindowVisible, c.projectSettings);
         EXPECT_EQ(settings.selectionOutlineThickness, c.outlineRead ? 7.0f : 3.0f);
-        EXPECT_EQ(settings.openEmptyScene, !c.emptySceneRead);
+        EXPECT_EQ(settings.openEmptyScene, c.emptySceneRead);
         EXPECT_EQ(settings.assetBrowserVisible, c.browserRead);
         EXPECT_TRUE(settings.assetsWindowVisible);
     }

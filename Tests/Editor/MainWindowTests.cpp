@@ -462,6 +462,44 @@ TEST_F(MainWindowTest, FirstFrameOpensTheLastSceneOrAnEmptyOne)
     }
 }
 
+// A new project (no settings file yet): the scene saved in it opens at the next start, whether the
+// settings were written again at exit or not.
+TEST_F(MainWindowTest, ANewProjectReopensOnTheSceneLastSaved)
+{
+    const std::string path = window->settings->filePath;
+    std::filesystem::remove(path);
+    for (bool writtenAtExit : {true, false})
+    {
+        SCOPED_TRACE(writtenAtExit ? "written at exit" : "ended without writing");
+        std::filesystem::remove(path);
+        window.emplace();
+        window->hooks.sceneCamera = window->hooks.mainSceneCamera = [this] { return &camera; };
+        window->hooks.reloadAssetFiles = [] {};
+        GX::EditorSettings::load(path);
+        window->prepareFirstFrame();
+        ASSERT_EQ(window->scenePath, "");
+        GX::Engine::getSingleton()->createGameObject()->setName("Box");
+        ASSERT_TRUE(window->saveScene("Main.scene"));
+        if (writtenAtExit)
+        {
+            window->writePanelsIntoSettings();
+            ASSERT_TRUE(window->settings->save(window->settings->filePath));
+        }
+
+        GX::Engine::getSingleton()->clear();
+        window.emplace();
+        window->hooks.sceneCamera = window->hooks.mainSceneCamera = [this] { return &camera; };
+        GX::EditorSettings::load(path);
+        log.clear();
+        window->prepareFirstFrame();
+        EXPECT_EQ(window->scenePath, "Main.scene");
+        EXPECT_TRUE(logged("Opening scene: Main.scene", GX::Debug::Info));
+        ASSERT_EQ(GX::Engine::getSingleton()->getGameObjects().size(), 1u);
+        EXPECT_EQ(GX::Engine::getSingleton()->getGameObjects().front()->getName(), "Box");
+        GX::Engine::getSingleton()->clear();
+    }
+}
+
 // Panels, extra views and the camera pose written at exit come back at the next start.
 TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
 {
