@@ -70,7 +70,9 @@ namespace GX
                 if (Material* material = Material::load(engine.builtinResourcesPath, safe))
                     return material;
             }
-            return Renderer::defaultMaterial;
+            // The standard deferred default, as the scene draws a missing material (the plain one is the
+            // missing-shader colour).
+            return Renderer::defaultDeferredMaterial ? Renderer::defaultDeferredMaterial : Renderer::defaultMaterial;
         }
     }
 

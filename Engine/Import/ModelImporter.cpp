@@ -38,6 +38,7 @@
 #include "Renderer/MeshRenderer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"
+#include "Serialization/SceneServices.h"
 #include "Serialization/Serializer.h"
 
 namespace GX
@@ -63,15 +64,14 @@ namespace GX
             return true;
         }
 
-        Material* materialOrNew(const std::vector<std::string>& locations, const std::string& createLocation,
-                                const std::string& materialName)
+        // The material at the location, else a new one made and saved there.
+        Material* materialOrNew(const std::string& location, const std::string& materialName)
         {
-            for (const std::string& location : locations)
-                if (Material* material = Material::load(location, materialName))
-                    return material;
+            if (Material* material = Material::load(location, materialName))
+                return material;
             // A file there that does not load is the user's: it is not replaced.
-            const bool fileThere = IO::fileExists(createLocation + materialName);
-            Material* material = Material::create(createLocation, materialName);
+            const bool fileThere = IO::fileExists(location + materialName);
+            Material* material = Material::create(location, materialName);
             if (!material)
                 return nullptr;
             material->load();
@@ -83,7 +83,7 @@ namespace GX
             }
             catch (const std::exception& e)
             {
-                Debug::logError("[" + createLocation + materialName + "] " + Asset::describe(e), true);
+                Debug::logError("[" + location + materialName + "] " + Asset::describe(e), true);
             }
             return material;
         }
@@ -739,7 +739,7 @@ namespace GX
             entry.mesh = mesh;
             entry.transform = getNodeWorldMatrix(node);
             for (SubMesh* subMesh : mesh->subMeshes)
-                entry.materials.push_back(materialOrNew({location}, location, subMesh->materialName));
+                entry.materials.push_back(materialOrNew(location, subMesh->materialName));
             entries.push_back(std::move(entry));
         });
         opened.scope.finishCacheWrites();
@@ -782,9 +782,15 @@ namespace GX
                 ModelMeshEntry entry;
                 entry.mesh = mesh;
                 entry.transform = matrix;
+                // A preview and the terrain's trees read the prefab: a missing material is not made in the
+                // assets folder (a new cube's built-in default has no file of its own there).
                 for (const std::string& materialName : renderer.materialNames)
-                    entry.materials.push_back(
-                        materialOrNew({engine->builtinResourcesPath, location}, location, materialName));
+                {
+                    Material* material = Material::load(engine->builtinResourcesPath, materialName);
+                    if (!material)
+                        material = Material::load(location, materialName);
+                    entry.materials.push_back(material ? material : SceneServices::assets().getDefaultMaterial());
+                }
                 entries.push_back(std::move(entry));
             }
         }

@@ -84,7 +84,10 @@ namespace GX
     ImportedModel importModel(std::string location, std::string name);
     GameObject* instantiateModel(std::string location, std::string name);
     void cacheModel(std::string location, std::string name, ImportProgress progress);
+    // The model's meshes with their materials (made and saved beside the model when missing) and placements.
     std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name);
+    // The prefab's meshes with their materials and placements relative to its first object; a material found
+    // neither in the built-in resources nor at `location` is the scene's default material (nothing is written).
     std::vector<ModelMeshEntry> getPrefabMeshes(std::string location, std::string name);
     // root x ... x parent x node, each split into translation, rotation and
     // scale and rebuilt (shear is dropped).

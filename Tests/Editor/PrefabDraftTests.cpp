@@ -945,8 +945,16 @@ namespace
 
 TEST_F(PrefabPreviewTest, EnabledRenderersOfEnabledBranchesAreDrawnAndEveryObjectCountsForTheBounds)
 {
+    // Two distinct defaults: the plain one draws the missing-shader colour, the deferred one the standard look.
+    GX::Material* const plain = GX::Renderer::defaultMaterial;
+    GX::Material* const deferred = GX::Renderer::defaultDeferredMaterial;
+    GX::Renderer::defaultMaterial = GX::Material::create("system/test/1/", "DefaultMaterial");
+    GX::Renderer::defaultDeferredMaterial = GX::Material::create("system/test/2/", "DefaultMaterial");
+    GX::Material* const standard = GX::Renderer::defaultDeferredMaterial;
     auto draft = draftOf(previewScene());
     draft->buildPreview();
+    GX::Renderer::defaultMaterial = plain;
+    GX::Renderer::defaultDeferredMaterial = deferred;
     ASSERT_NE(draft->preview, nullptr);
     EXPECT_FALSE(draft->previewDirty);
     EXPECT_FALSE(draft->frameRequest);
@@ -956,8 +964,8 @@ TEST_F(PrefabPreviewTest, EnabledRenderersOfEnabledBranchesAreDrawnAndEveryObjec
     ASSERT_EQ(draft->preview->previewEntries[0].materials.size(), 2u);
     ASSERT_NE(draft->preview->previewEntries[0].materials[0], nullptr);
     EXPECT_EQ(draft->preview->previewEntries[0].materials[0]->getName(), "Materials/Rock.material");
-    EXPECT_EQ(draft->preview->previewEntries[0].materials[1], GX::Renderer::defaultMaterial)
-        << "a material found nowhere is the renderer's default";
+    EXPECT_EQ(draft->preview->previewEntries[0].materials[1], standard)
+        << "a material found nowhere is the renderer's standard deferred default";
     EXPECT_TRUE(draft->decalTextures.empty()) << "the lid's decal is hidden with it";
     // The pivot is the first root's position.
     EXPECT_TRUE(near(draft->preview->orbitTarget, glm::vec3(1, 2, 3)));

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "Core/Engine.h"
@@ -146,5 +147,104 @@ TEST(PrefabEditorThroughX, EditPrefabOpensADockedWindowWhoseGizmoMovesTheBoxAndC
     EXPECT_GT(std::abs(saved.gameObjects[0].position.getValue().z - startZ), 0.05f) << "the saved box moved along z";
     EXPECT_NEAR(saved.gameObjects[0].position.getValue().x, startX, 1e-3f);
     editor.screenshotNamed("prefab-3-saved");
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
+
+namespace
+{
+    // Every file and folder under the folder, relative to it.
+    std::set<std::string> listing(const fs::path& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.insert(fs::relative(entry.path(), folder).generic_string());
+        return names;
+    }
+
+    std::string joined(const std::set<std::string>& names)
+    {
+        std::string text;
+        for (const std::string& name : names)
+            text += "  " + name + "\n";
+        return text;
+    }
+}
+
+// A cube from Create Object dragged from the hierarchy onto a folder of the
+// asset browser becomes a prefab; opening it in the prefab editor, moving it
+// and saving it adds nothing to Assets but that prefab.
+TEST(PrefabEditorThroughX, APrefabOfANewCubeOpenedEditedAndSavedAddsNothingToAssetsButItself)
+{
+    const fs::path source = fs::temp_directory_path() / ("norva-prefab-cube-x-" + std::to_string(getpid()));
+    ASSERT_TRUE(testsupport::copyShowcase(source, NORVA_TEST_SOURCE_DIR, [](GX::SScene&) { return true; }));
+    fs::create_directories(source / "Assets" / "Prefabs");
+    testsupport::InspectorSession editor;
+    if (!editor.openOn(source))
+    {
+        fs::remove_all(source);
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    fs::remove_all(source);
+    const fs::path assets = editor.projectFolder() / "Assets";
+
+    ASSERT_TRUE(editor.choose({"Create Object", "Primitives", "Cube"}));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Cube"; }));
+    UiSnapshot ui = editor.waitFrames(3);
+
+    // The new cube's row (the lowest "Cube" row) dragged onto the folder "Prefabs".
+    ScreenRect row;
+    for (const auto& [name, rect] : ui.items)
+        if (name.rfind("Hierarchy/", 0) == 0 && name.find("Cube") != std::string::npos && rect.y > row.y)
+            row = rect;
+    ASSERT_TRUE(row.valid()) << windowsOf(ui);
+    const ScreenRect folder = ui.item("Assets/folder/Prefabs");
+    ASSERT_TRUE(folder.valid());
+    editor.drag(row.centre(), folder.centre(), 12);
+    const fs::path prefab = assets / "Prefabs" / "Cube.prefab";
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot&) { return fs::exists(prefab); }));
+    editor.waitFrames(3);
+    const std::set<std::string> before = listing(assets);
+
+    // Picked in the asset browser, opened, moved by its gizmo, saved.
+    editor.click(editor.ui().item("Assets/folder/Prefabs").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Prefabs/Cube.prefab").valid(); }));
+    editor.click(editor.ui().item("Assets/item/Prefabs/Cube.prefab").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Edit prefab").valid(); }));
+    editor.waitFrames(3);
+    editor.click(editor.ui().item("Inspector/Edit prefab").centre());
+    const std::string window = "Prefab: Prefabs/Cube.prefab###PrefabEditor";
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return s.window(window).valid(); })) << windowsOf(editor.ui());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Prefab/z arrow").valid(); }));
+    const ScreenRect grip = editor.waitFrames(2).item("Prefab/z arrow");
+    editor.drag(grip.centre(), ImVec2(grip.centre().x + 80.0f, grip.centre().y), 8);
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) {
+        return s.value("prefabEditorTitle") == "Prefab: Prefabs/Cube.prefab *###PrefabEditor";
+    }));
+    const std::string savedBytes = [&] {
+        std::ifstream in(prefab, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const ScreenRect shown = editor.ui().window(window);
+    editor.moveTo(ImVec2(float(shown.x + shown.width / 2), float(shown.y + 60)));
+    editor.key("ctrl+s");
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return s.value("prefabEditorTitle") == window; }));
+    editor.waitFrames(3);
+    const NorvaEditorTest::Image shot = editor.screenshotNamed("prefab-cube-saved");
+    // The cube in the standard default material, not the missing-shader magenta.
+    int magenta = 0;
+    for (int y = shown.y; y < shown.y + shown.height; ++y)
+        for (int x = shown.x; x < shown.x + shown.width; ++x)
+        {
+            const ImVec4 c = shot.at(x, y);
+            magenta += c.x > 0.8f && c.y < 0.3f && c.z > 0.8f;
+        }
+    EXPECT_LT(magenta, 40) << "magenta pixels in the prefab preview";
+
+    const std::set<std::string> after = listing(assets);
+    EXPECT_EQ(after, before) << "before:\n" << joined(before) << "after:\n" << joined(after);
+    std::ifstream in(prefab, std::ios::binary);
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}), savedBytes) << "the prefab was saved";
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }

@@ -11,6 +11,7 @@
 #include "Serialization/BinarySerializer.h"
 #include "Serialization/SGameObject.h"
 #include "Serialization/SProject.h"
+#include "Serialization/SceneServices.h"
 
 #include <assimp/Importer.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -370,7 +371,8 @@ TEST_F(ModelImport, PrefabMeshesSitRelativeToTheFirstObject)
     GX::SMeshRenderer& renderer = first.meshRenderers.emplace_back();
     renderer.meshName = meshName;
     renderer.meshSourceFile = "Trees/Oak.dae";
-    renderer.materialNames = {"Trees/Materials/Bark.material"};
+    // The material the model's import writes beside it.
+    renderer.materialNames = {"Trees/Materials/Default.material"};
     GX::SGameObject& second = prefab.gameObjects.emplace_back();
     second.position = GX::SVector3(7, 0, 0);
     GX::SMeshRenderer& missing = second.meshRenderers.emplace_back();
@@ -389,11 +391,47 @@ TEST_F(ModelImport, PrefabMeshesSitRelativeToTheFirstObject)
     EXPECT_NEAR(entries[1].transform[3].x, 2.0f, 1e-6f);
     ASSERT_EQ(entries[0].materials.size(), 1u);
     ASSERT_NE(entries[0].materials[0], nullptr);
-    EXPECT_EQ(entries[0].materials[0]->getName(), "Trees/Materials/Bark.material");
+    EXPECT_EQ(entries[0].materials[0]->getName(), "Trees/Materials/Default.material");
+    EXPECT_EQ(entries[0].materials[0]->getLocation(), assets);
     EXPECT_TRUE(logged("[Trees/Oak.prefab] Vegetation prefab mesh could not be loaded: Trees/gone.mesh", GX::Debug::Error));
 
     EXPECT_TRUE(GX::getPrefabMeshes(assets, "Trees/None.prefab").empty());
     EXPECT_TRUE(logged("[Trees/None.prefab] Error loading prefab: file does not exists", GX::Debug::Error));
+}
+
+// A cube from Create Object keeps the renderer's built-in default material,
+// which has no file: a prefab of it shows that default and writes nothing.
+TEST_F(ModelImport, PrefabMeshesTakeTheDefaultForAMaterialWithoutAFileAndWriteNothing)
+{
+    struct Defaults : GX::SceneAssetService
+    {
+        GX::Material* standIn = nullptr;
+        GX::Material* getDefaultMaterial() override { return standIn; }
+    } defaults;
+    defaults.standIn = GX::Material::create("system/test/", "StandIn");
+    GX::SceneServices::setAssets(&defaults);
+    GX::Engine& engine = *GX::Engine::getSingleton();
+    GX::Mesh* cube = GX::loadPrimitiveMesh(engine.builtinResourcesPath, "Primitives/Cube.fbx");
+    ASSERT_NE(cube, nullptr);
+
+    GX::SScene prefab;
+    GX::SMeshRenderer& renderer = prefab.gameObjects.emplace_back().meshRenderers.emplace_back();
+    renderer.meshName = cube->getName();
+    renderer.meshSourceFile = "Primitives/Cube.fbx";
+    renderer.materialNames = {"DefaultMaterial", "Materials/Gone.material"};
+    GX::IO::createDir(assets + "Prefabs", true);
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(assets + "Prefabs/Cube.prefab", prefab, "Prefab"));
+    const auto before = snapshot(assets);
+
+    const std::vector<GX::ModelMeshEntry> entries = GX::getPrefabMeshes(assets, "Prefabs/Cube.prefab");
+    GX::SceneServices::setAssets(nullptr);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].mesh, cube);
+    ASSERT_EQ(entries[0].materials.size(), 2u);
+    EXPECT_EQ(entries[0].materials[0], defaults.standIn);
+    EXPECT_EQ(entries[0].materials[1], defaults.standIn);
+    EXPECT_EQ(snapshot(assets), before) << "nothing is written into the assets folder";
+    EXPECT_FALSE(GX::IO::fileExists(assets + "DefaultMaterial"));
 }
 
 TEST_F(ModelImport, AnUnwritableCacheLeavesNoHalfBuiltTree)
