@@ -337,6 +337,22 @@ TEST_F(Packages, ExportWritesTheCheckedFilesUnderRelativeNamesWithoutFolders)
     EXPECT_TRUE(fs::exists(root / "mypack.PACKAGE"));
 }
 
+TEST_F(Packages, ExportOverAValidPackageLeavesOnlyTheNewEntries)
+{
+    const fs::path package = root / "over.package";
+    makePackage(package, {{"Old/Gone.txt", "old"}, {"Kept.txt", "the old bytes"}, {"Folder/", ""}});
+    ASSERT_EQ(BuildTest::entryNames(package).size(), 3u);
+    BuildTest::writeFile(assets / "Kept.txt", "the new bytes");
+    BuildTest::writeFile(assets / "New" / "Fresh.txt", "fresh");
+    listAssets();
+
+    dialog.exportPackage(package.string());
+    ASSERT_TRUE(console.has("Assets successfully exported!", 0)) << console.all();
+    EXPECT_EQ(BuildTest::entryNames(package), (std::vector<std::string>{"Kept.txt", "New/Fresh.txt"}));
+    EXPECT_EQ(BuildTest::unzipEntry(package, "Kept.txt"), "the new bytes");
+    EXPECT_TRUE(BuildTest::unzipTest(package));
+}
+
 TEST_F(Packages, RefusedAndFailedExportsLeaveNoFileOrTheOldOneAsItWas)
 {
     BuildTest::writeFile(assets / "A.txt", "a");

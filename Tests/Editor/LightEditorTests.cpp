@@ -17,6 +17,15 @@ namespace
     {
     protected:
         GX::LightEditor* showLights(const std::vector<GX::Light*>& list) { return inspect<GX::LightEditor>(list); }
+        // A spot light of those cone angles.
+        GX::Light* spot(float outer, float inner)
+        {
+            GX::Light* light = withComponent<GX::Light>("Spot");
+            light->setType(GX::LightType::Spot);
+            light->setOuterRadius(outer);
+            light->setInnerRadius(inner);
+            return light;
+        }
         const std::vector<std::string> common = {"Type", "Render mode", "Color", "Intensity", "Lightstyle (a-z)",
                                                  "Lightstyle steps/sec"};
         std::vector<std::string> with(std::vector<std::string> rest) const
@@ -94,10 +103,7 @@ TEST_F(LightInspector, TheStyleIsFilteredInTheLightsWhileTheRowKeepsWhatWasTyped
 
 TEST_F(LightInspector, SpotAnglesStayOrderedInTheLightsAndTheRows)
 {
-    GX::Light* light = withComponent<GX::Light>("Spot");
-    light->setType(GX::LightType::Spot);
-    light->setOuterRadius(45.0f);
-    light->setInnerRadius(30.0f);
+    GX::Light* light = spot(45.0f, 30.0f);
     GX::LightEditor* editor = showLights({light});
     typeInto(editor->innerAngleRow, "60");
     EXPECT_FLOAT_EQ(light->getInnerRadius(), 60.0f);
@@ -109,6 +115,28 @@ TEST_F(LightInspector, SpotAnglesStayOrderedInTheLightsAndTheRows)
     typeInto(editor->outerAngleRow, "20");
     EXPECT_FLOAT_EQ(light->getOuterRadius(), 20.0f);
     EXPECT_FLOAT_EQ(light->getInnerRadius(), 20.0f);
+    EXPECT_FLOAT_EQ(editor->innerAngleRow->value, 20.0f);
+}
+
+TEST_F(LightInspector, AnInnerAngleEditUndoesAndRedoesOnTheLightAndTheRow)
+{
+    GX::Light* light = spot(45.0f, 30.0f);
+    GX::LightEditor* editor = showLights({light});
+    typeInto(editor->innerAngleRow, "20");
+    EXPECT_FLOAT_EQ(light->getInnerRadius(), 20.0f);
+    EXPECT_FLOAT_EQ(light->getOuterRadius(), 45.0f);
+    EXPECT_EQ(undoName(), "Change light inner radius");
+
+    undo();
+    EXPECT_FLOAT_EQ(light->getInnerRadius(), 30.0f);
+    EXPECT_FLOAT_EQ(light->getOuterRadius(), 45.0f);
+    editor = static_cast<GX::LightEditor*>(current());
+    EXPECT_FLOAT_EQ(editor->innerAngleRow->value, 30.0f) << "the row rebuilt from the light";
+    EXPECT_FLOAT_EQ(editor->outerAngleRow->value, 45.0f);
+    redo();
+    EXPECT_FLOAT_EQ(light->getInnerRadius(), 20.0f);
+    EXPECT_FLOAT_EQ(light->getOuterRadius(), 45.0f);
+    editor = static_cast<GX::LightEditor*>(current());
     EXPECT_FLOAT_EQ(editor->innerAngleRow->value, 20.0f);
 }
 

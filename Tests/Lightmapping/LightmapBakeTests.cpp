@@ -197,6 +197,19 @@ TEST_F(BakeTest, LightsFollowTheirFalloffAndCone)
     GX::BakeShadowBvh none;
     none.build({});
     LightmapBaker::currentShadowBvh = &none;
+    // A spot of radius 4 pointing down from 2 above the ground, moved sideways so
+    // that the texel at the origin lies `degrees` off its axis: its spot falloff
+    // times its cone factor between the inner (35) and outer (45) angle.
+    const double radians = std::acos(-1.0) / 180.0;
+    auto offAxis = [&](double degrees) { return glm::vec3(float(2.0 * std::tan(degrees * radians)), 2.0f, 0.0f); };
+    auto spotOffAxis = [&](double degrees) {
+        const double cosL = std::cos(degrees * radians);
+        const double reach = 1.0 - (2.0 / cosL) / (4.0 * 1.2);
+        const double cone = std::clamp((cosL - std::cos(35.0 * radians)) /
+                                           (std::cos(45.0 * radians) - std::cos(35.0 * radians)),
+                                       0.0, 1.0);
+        return float(cosL * reach * (1.0 - cone));
+    };
     struct Case
     {
         const char* name;
@@ -213,6 +226,8 @@ TEST_F(BakeTest, LightsFollowTheirFalloffAndCone)
         {"spot at 1.2 x its radius", LightType::Spot, {0, 4.8f, 0}, {0, -1, 0}, 1.0f, 4.0f, 0.0f},
         {"spot inside the inner angle", LightType::Spot, {0, 2, 0}, {0, -1, 0}, 1.0f, 4.0f, 1.0f - 2.0f / 4.8f},
         {"spot beyond the outer angle", LightType::Spot, {0, 2, 0}, {1, 0, 0}, 1.0f, 4.0f, 0.0f},
+        {"spot 40 degrees off its axis", LightType::Spot, offAxis(40.0), {0, -1, 0}, 1.0f, 4.0f, spotOffAxis(40.0)},
+        {"spot 50 degrees off its axis", LightType::Spot, offAxis(50.0), {0, -1, 0}, 1.0f, 4.0f, 0.0f},
         {"spot of equal angles, inside", LightType::Spot, {0, 2, 0}, {0, -1, 0}, 1.0f, 4.0f, 1.0f - 2.0f / 4.8f,
          40.0f, 40.0f},
         {"directional of intensity 3", LightType::Directional, {0, 5, 0}, {0, -1, 0}, 3.0f, 1.0f, 1.0f},

@@ -49,6 +49,15 @@ namespace
             return nullptr;
         }
 
+        // The console's toolbar child window of the last frame.
+        static ImGuiWindow* toolbarWindow()
+        {
+            for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
+                if (std::string(w->Name).find("/Console_buttons_") != std::string::npos)
+                    return w;
+            return nullptr;
+        }
+
         // A point on the list's row (counted among the shown rows).
         static ImVec2 rowPoint(int row)
         {
@@ -215,10 +224,7 @@ TEST_F(ConsoleWindowTest, FiltersHideTheirTypesAndAreSavedAtOnce)
     const std::string path = window->settings->filePath;
     std::filesystem::remove(path);
     ui.frame([&] { draw(); });
-    ImGuiWindow* buttons = nullptr;
-    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows)
-        if (std::string(w->Name).find("/Console_buttons_") != std::string::npos)
-            buttons = w;
+    ImGuiWindow* buttons = toolbarWindow();
     ASSERT_NE(buttons, nullptr);
     const ImVec2 errorButton = buttonPoint(ui, buttons, "##console_errors");
     ui.click(errorButton, [&] { draw(); });
@@ -233,6 +239,51 @@ TEST_F(ConsoleWindowTest, FiltersHideTheirTypesAndAreSavedAtOnce)
     GX::EditorSettings::singleton = saved;
     EXPECT_TRUE(reread.consoleShowErrors);
     EXPECT_FALSE(reread.consoleShowInfos);
+}
+
+TEST_F(ConsoleWindowTest, EachFilterButtonAloneHidesOnlyItsOwnType)
+{
+    console->log("info line", Type::Info);
+    console->log("warning line", Type::Warning);
+    console->log("error line", Type::Error);
+    UiHarness ui(800, 600);
+    ui.frame([&] { draw(); });
+    ImGuiWindow* buttons = toolbarWindow();
+    ASSERT_NE(buttons, nullptr);
+    // The entries each shown row selects, top down; a click below the last row selects nothing.
+    auto shownRows = [&] {
+        std::vector<int> shown;
+        for (int row = 0; row < 4; ++row)
+        {
+            console->selectedIndex = -1;
+            ui.frame([&] { draw(); });
+            ui.click(rowPoint(row), [&] { draw(); });
+            if (console->selectedIndex >= 0)
+                shown.push_back(console->selectedIndex);
+        }
+        console->selectedIndex = -1;
+        ui.frame([&] { draw(); });
+        return shown;
+    };
+    ASSERT_EQ(shownRows(), (std::vector<int>{0, 1, 2}));
+    const struct
+    {
+        const char* button;
+        std::vector<int> shown;
+    } cases[] = {
+        {"##console_errors", {0, 1}},
+        {"##console_warnings", {0, 2}},
+        {"##console_infos", {1, 2}},
+    };
+    for (const auto& c : cases)
+    {
+        const ImVec2 button = buttonPoint(ui, buttons, c.button);
+        ui.click(button, [&] { draw(); });
+        EXPECT_EQ(shownRows(), c.shown) << c.button << " off";
+        ui.click(button, [&] { draw(); });
+        EXPECT_EQ(shownRows(), (std::vector<int>{0, 1, 2})) << c.button << " on again";
+    }
+    EXPECT_TRUE(console->showErrors && console->showWarnings && console->showInfos);
 }
 
 TEST_F(ConsoleWindowTest, SelectionShowsTheWholeMessageAndClearRemovesIt)
