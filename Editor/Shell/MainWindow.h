@@ -560,11 +560,13 @@ namespace GX
         // Watches the Assets folder while the Editor runs (started with the asset browser).
         std::unique_ptr<FileSystemWatcher> fileWatcher;
         // After the window got the focus back: recompiles the scripts when one changed (not in play mode or while
-        // a compile runs) and reloads every other changed file by its kind; one static-batch rebuild for models.
+        // a compile runs) and reloads every other changed file by its kind; one static-batch rebuild for models,
+        // and the shown inspector's rows rebuilt once when an asset read itself again.
         void reloadChangedFiles();
         // Reloads one file (path relative to the assets folder): a model is imported again with its meshes
-        // dropped first; another file's loaded asset reads itself again (a texture's thumbnail too).
-        void reloadChangedFile(const std::string& path);
+        // dropped first; another file's loaded asset reads itself again (a texture's thumbnail too). True when
+        // a loaded asset read itself again (the inspector may show what it held).
+        bool reloadChangedFile(const std::string& path);
         // The views' settings record: read from `settings` before the views use it, written back by each save.
         std::unique_ptr<SceneViewSettings> sceneViewSettings;
         // Points the views' services at this window, fills the hooks the views provide and links the hierarchy.

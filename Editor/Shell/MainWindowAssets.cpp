@@ -117,7 +117,10 @@ namespace GX
                     assetsPanel->reloadFiles();
             };
         if (!links.reloadChangedFile)
-            links.reloadChangedFile = [this](const std::string& path) { reloadChangedFile(path); };
+            links.reloadChangedFile = [this](const std::string& path) {
+                if (reloadChangedFile(path))
+                    refreshInspector();
+            };
         if (!links.clearScriptsChanged)
             links.clearScriptsChanged = [] { FileSystemWatcher::scriptsChanged = false; };
         if (!links.rebuildStaticBatches)
@@ -130,9 +133,10 @@ namespace GX
             FileSystemWatcher::scriptsChanged.exchange(false))
             APIManager::rebuildLibrary(APIManager::CompileConfiguration::Debug);
         bool models = false;
+        bool reloaded = false;
         for (const std::string& path : FileSystemWatcher::takeChangedFiles())
         {
-            reloadChangedFile(path);
+            reloaded = reloadChangedFile(path) || reloaded;
             std::string extension = IO::getFileExtension(path);
             std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
             models = models || std::find(modelFileExtensions.begin(), modelFileExtensions.end(), extension) !=
@@ -140,9 +144,11 @@ namespace GX
         }
         if (models)
             addDeferredAction([] { BatchedGeometry::getSingleton().rebuild(false); });
+        if (reloaded)
+            refreshInspector();
     }
 
-    void MainWindow::reloadChangedFile(const std::string& path)
+    bool MainWindow::reloadChangedFile(const std::string& path)
     {
         const std::string assets = Engine::getSingleton()->assetsPath;
         std::string extension = IO::getFileExtension(path);
@@ -150,13 +156,14 @@ namespace GX
         if (std::find(modelFileExtensions.begin(), modelFileExtensions.end(), extension) != modelFileExtensions.end())
         {
             reimportModel(assets, Engine::getSingleton()->libraryPath, path);
-            return;
+            return false;
         }
         Asset* asset = Asset::getLoadedAsset(assets, path);
         if (!asset)
-            return;
+            return false;
         asset->reload();
         if (asset->getAssetType() == "Texture" && assetsPanel)
             assetsPanel->getThumbnail(path, true);
+        return true;
     }
 }

@@ -22,6 +22,7 @@
 #include "Scripting/APIManager.h"
 #include "Windows/AssetsWindow.h"
 #include "MainWindowScratch.h"
+#include "MaterialInspectorSupport.h"
 #include "Windows/FileSystemWatcher.h"
 
 namespace
@@ -341,4 +342,60 @@ TEST_F(RevisionTest, ThreeReExportedModelsAreEachReImportedWithOneStaticBatchReb
             ASSERT_TRUE(fs::exists(cache)) << cache;
             EXPECT_GT(fs::last_write_time(cache), reExported) << name << " is imported again";
         }
+}
+
+namespace
+{
+    // The material inspector's scratch project, its Assets folder watched.
+    class WatchedMaterial : public materialtest::MaterialInspector
+    {
+    protected:
+        void TearDown() override
+        {
+            watcher.stop();
+            GX::FileSystemWatcher::scriptsChanged = false;
+            GX::FileSystemWatcher::takeChangedFiles();
+            MaterialInspector::TearDown();
+        }
+        GX::FileSystemWatcher watcher;
+    };
+}
+
+TEST_F(WatchedMaterial, AnotherProgramsSaveByRenameOverAMaterialReloadsItAndTheInspectorShowsTheNewValue)
+{
+    GX::Material* material = makeMaterial("Mats/wall.material");
+    const fs::path file = fileOf(material);
+    // The other program's version of the file: the gloss at 0.8.
+    material->setUniformFloat("glossVal", 0.8f);
+    material->save();
+    const std::string edited = materialtest::bytesOf(file);
+    material->setUniformFloat("glossVal", 0.5f);
+    material->save();
+    ASSERT_NE(materialtest::bytesOf(file), edited);
+    showMaterial(material);
+    ASSERT_FLOAT_EQ(row<GX::PropFloat>("Gloss")->value, 0.5f);
+
+    GX::FileSystemWatcher::scriptsChanged = false;
+    GX::FileSystemWatcher::takeChangedFiles();
+    watcher.start(assets);
+    settle();
+    const fs::path temporary = file.string() + ".tmp";
+    write(temporary, edited);
+    fs::rename(temporary, file);
+    EXPECT_TRUE(eventually([] {
+        std::lock_guard<std::mutex> lock(GX::FileSystemWatcher::changedFilesMutex);
+        const auto& files = GX::FileSystemWatcher::changedFiles;
+        return std::find(files.begin(), files.end(), "Mats/wall.material") != files.end();
+    })) << "the renamed file is queued under its own name";
+    EXPECT_FALSE(GX::FileSystemWatcher::scriptsChanged.load());
+
+    // The focus event, as the Editor runs it: the rescan, then the reload of what changed.
+    window->hooks.reloadAssetFiles = [this] { window->assetsPanel->reloadFiles(); };
+    window->skipNextRestore = false;
+    window->onRestore();
+    frame();
+    EXPECT_EQ(GX::Material::load(assets, "Mats/wall.material"), material) << "reloaded in place";
+    EXPECT_FLOAT_EQ(material->getUniformFloat("glossVal"), 0.8f);
+    ASSERT_NE(row<GX::PropFloat>("Gloss"), nullptr);
+    EXPECT_FLOAT_EQ(row<GX::PropFloat>("Gloss")->value, 0.8f) << "the inspector shows the file's new value";
 }
