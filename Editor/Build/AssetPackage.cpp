@@ -7,6 +7,7 @@
 
 #include "Build/BuildLog.h"
 #include "Build/DialogProgress.h"
+#include "Build/ProjectLinks.h"
 #include "Build/ZipPacker.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
@@ -265,8 +266,17 @@ namespace GX
                      BuildLogType::Error);
             return;
         }
+        const std::string& assetsPath = Engine::getSingleton()->assetsPath;
         std::vector<std::string> files;
         collectCheckedFiles(files, tree->root);
+        // A file reached through a link goes in only when the link leads inside the project.
+        ProjectLinks links([&assetsPath](const std::string& link, const std::string& target) {
+            const std::string relative = link.substr(std::min(link.size(), assetsPath.size()));
+            buildLog("Not exported, a link to outside the project: " + relative + " (to " + target + ")",
+                     BuildLogType::Warning);
+        });
+        auto leftOut = [&](const std::string& file) { return !links.reachable(assetsPath + file, assetsPath); };
+        files.erase(std::remove_if(files.begin(), files.end(), leftOut), files.end());
         if (files.empty())
         {
             progress->hide();
@@ -284,7 +294,6 @@ namespace GX
             progress->hide();
             return;
         }
-        const std::string& assetsPath = Engine::getSingleton()->assetsPath;
         ZipPacker packer;
         for (const std::string& file : files)
         {

@@ -2,6 +2,7 @@
 
 #include "Build/BuildLog.h"
 #include "Build/DialogProgress.h"
+#include "Build/ProjectLinks.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/EngineTables.h"
@@ -67,20 +68,38 @@ namespace GX
             return std::find(list.begin(), list.end(), extension) != list.end();
         }
 
-        // Every file below the folder (in the walk's order) to the pack or the shader list.
-        void classify(const std::string& folder, std::vector<std::string>& pack, std::vector<std::string>& shaders)
+        // The files a data folder gives the game: to the pack, the shader sources and the assemblies.
+        struct Classified
         {
-            if (!IO::dirExists(folder))
-                return;
-            IO::listFiles(folder, true, nullptr, [&](std::string path, std::string name) {
-                const std::string file = path + name;
-                const std::string extension = IO::getFileExtension(name);
+            std::vector<std::string> pack, shaders, assemblies;
+            void add(const std::string& file)
+            {
+                const std::string extension = IO::getFileExtension(file);
                 if (!excluded(extension))
                     pack.push_back(file);
                 else if (extension == "sh")
                     shaders.push_back(file);
+                else if (extension == "dll")
+                    assemblies.push_back(file);
+            }
+        };
+
+        // Every file of the engine's built-in folder (in the walk's order), its links followed.
+        void classifyBuiltin(const std::string& folder, Classified& files)
+        {
+            if (!IO::dirExists(folder))
+                return;
+            IO::listFiles(folder, true, nullptr, [&](std::string path, std::string name) {
+                files.add(path + name);
                 return true;
             });
+        }
+
+        // Every file of a project folder (in the walk's order), its links followed only into the project.
+        void classifyProject(const std::string& folder, ProjectLinks& links, Classified& files)
+        {
+            if (IO::dirExists(folder))
+                links.listFiles(folder, [&](const std::string& file) { files.add(file); });
         }
 
         // Copies a file over any existing one, keeping its mode bits; the error text, empty on success.
@@ -243,20 +262,21 @@ namespace GX
 
         // 5-6. The built-in resources.
         step("Packing assets...", 0.7f);
-        std::vector<std::string> pack;
-        std::vector<std::string> shaders;
-        classify(engine.builtinResourcesPath, pack, shaders);
+        ProjectLinks links(warnLinkLeftOut);
+        Classified builtin;
+        classifyBuiltin(engine.builtinResourcesPath, builtin);
         const std::string builtinArchive = outputFolder + "BuiltinResources.resources";
         std::string error = removeArchive(builtinArchive);
         if (!error.empty())
             return fail("Packing assets", error);
-        if (!packFiles(pack, builtinArchive))
+        if (!packFiles(builtin.pack, builtinArchive, links))
             return fail("Packing assets", "\"" + builtinArchive + "\" was not written");
-        pack.clear();
         dialog.setProgress(0.8f);
 
         // 7-10. The assets, the build list's scenes and the collected resources.
-        classify(engine.assetsPath, pack, shaders);
+        Classified project;
+        classifyProject(engine.assetsPath, links, project);
+        std::vector<std::string>& pack = project.pack;
         for (const std::string& scene : ProjectSettings::global().scenesInBuild)
         {
             const std::string path = engine.assetsPath + scene;
@@ -270,9 +290,10 @@ namespace GX
         error = removeArchive(assetsArchive);
         if (!error.empty())
             return fail("Packing assets", error);
-        if (!packFiles(pack, assetsArchive))
+        if (!packFiles(pack, assetsArchive, links))
             return fail("Packing assets", "\"" + assetsArchive + "\" was not written");
-        pack.clear();
+        std::vector<std::string> shaders = std::move(builtin.shaders);
+        shaders.insert(shaders.end(), project.shaders.begin(), project.shaders.end());
 
         // 11. Shader sources as plain files below "Shaders/", their folders kept.
         const std::string shaderFolder = outputFolder + "Shaders/";
@@ -301,14 +322,7 @@ namespace GX
             error = copyFile(editor + "NorvaEngine.dll", outputFolder + "NorvaEngine.dll");
         if (!error.empty())
             return fail("Copying C# assemblies", error);
-        std::vector<std::string> assemblies;
-        if (IO::dirExists(engine.assetsPath))
-            IO::listFiles(engine.assetsPath, true, nullptr, [&](std::string path, std::string name) {
-                if (IO::getFileExtension(name) == "dll")
-                    assemblies.push_back(path + name);
-                return true;
-            });
-        for (const std::string& library : assemblies)
+        for (const std::string& library : project.assemblies)
         {
             error = copyFile(library, outputFolder + IO::getFileName(library));
             if (!error.empty())

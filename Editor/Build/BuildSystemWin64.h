@@ -9,6 +9,7 @@ namespace GX
     class Cubemap;
     class DialogProgress;
     class Material;
+    class ProjectLinks;
     class SMaterial;
     class Texture;
 
@@ -57,10 +58,18 @@ namespace GX
         // each named by its path below the built-in, assets or library folder
         // (the first that holds it), UTF-8 and flagged so. Files outside those
         // folders and names already in the archive are skipped (the former
-        // with a warning). Entries are deflated side by side. False, with the
-        // reason logged as an error and no archive left, when the archive
-        // cannot be opened or written.
+        // with a warning), and so is a file of the assets or library folder
+        // reached through a link that leads outside the project (one warning
+        // per link); a link that leads inside packs its target's bytes.
+        // Entries are deflated side by side. False, with the reason logged as
+        // an error and no archive left, when the archive cannot be opened or
+        // written.
         static bool packFiles(const std::vector<std::string>& files, const std::string& archivePath);
+        // The same with the links' rule of a whole build (each link left out is told once per build).
+        static bool packFiles(const std::vector<std::string>& files, const std::string& archivePath,
+                              ProjectLinks& links);
+        // The build's warning for a link left out (its path and what it names).
+        static void warnLinkLeftOut(const std::string& link, const std::string& target);
 
         // The entry name of a file: its path below the first of the built-in,
         // assets and library folders that holds it (both sides normalised,

@@ -66,7 +66,8 @@ namespace GX
 
         // Lists the package at `path` into the tree and `entries` (the import branch of `show`).
         void listPackage(const std::string& path);
-        // Writes the checked files into the package at `path` (its extension must be "package").
+        // Writes the checked files into the package at `path` (its extension must be "package"); a file reached
+        // through a link that leads outside the project is left out with a warning naming the link.
         void exportPackage(std::string path);
         // Extracts the checked entries of the listed package into the Assets folder.
         void importPackage();

@@ -4,6 +4,7 @@
 #include "Build/BuildSystemWin64.h"
 
 #include "Build/BuildLog.h"
+#include "Build/ProjectLinks.h"
 #include "Build/ZipPacker.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
@@ -59,17 +60,40 @@ namespace GX
         return !folder.empty() && below(normalised(file), normalised(folder), relative);
     }
 
+    namespace
+    {
+        // The first of the built-in, assets and library folders that holds the file, with its entry name; null
+        // when none does.
+        const std::string* dataFolder(const std::string& file, std::string& name)
+        {
+            const Engine& engine = *Engine::getSingleton();
+            for (const std::string* folder : {&engine.builtinResourcesPath, &engine.assetsPath, &engine.libraryPath})
+                if (BuildSystemWin64::relativeBelow(file, *folder, name))
+                    return folder;
+            return nullptr;
+        }
+    }
+
     bool BuildSystemWin64::entryName(const std::string& file, std::string& name)
     {
-        const Engine& engine = *Engine::getSingleton();
-        for (const std::string* folder : {&engine.builtinResourcesPath, &engine.assetsPath, &engine.libraryPath})
-            if (relativeBelow(file, *folder, name))
-                return true;
-        return false;
+        return dataFolder(file, name) != nullptr;
+    }
+
+    void BuildSystemWin64::warnLinkLeftOut(const std::string& link, const std::string& target)
+    {
+        buildLog("Not packed, a link to outside the project: " + link + " (to " + target + ")", BuildLogType::Warning);
     }
 
     bool BuildSystemWin64::packFiles(const std::vector<std::string>& files, const std::string& archivePath)
     {
+        ProjectLinks links(warnLinkLeftOut);
+        return packFiles(files, archivePath, links);
+    }
+
+    bool BuildSystemWin64::packFiles(const std::vector<std::string>& files, const std::string& archivePath,
+                                     ProjectLinks& links)
+    {
+        const std::string& builtin = Engine::getSingleton()->builtinResourcesPath;
         int code = 0;
         zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE, &code);
         if (!archive)
@@ -86,12 +110,16 @@ namespace GX
         for (const std::string& file : files)
         {
             std::string name;
-            if (!entryName(file, name))
+            const std::string* folder = dataFolder(file, name);
+            if (!folder)
             {
                 buildLog("Not packed, outside the project's data folders: " + file, BuildLogType::Warning);
                 continue;
             }
             if (!names.insert(name).second || zip_name_locate(archive, name.c_str(), ZIP_FL_ENC_UTF_8) >= 0)
+                continue;
+            // The engine's own folder is laid out with links into its installation; the project's are checked.
+            if (folder != &builtin && !links.reachable(file, *folder))
                 continue;
             if (!packer.addFile(archive, file, name))
             {

@@ -1,6 +1,7 @@
 // Resource archives written by packFiles: entry names below the data
 // folders, UTF-8 names, the first of two equal names, files outside the
-// project's folders skipped, failures reported with no archive left.
+// project's folders and links that lead out of the project skipped (and the
+// walk that leaves them out), failures reported with no archive left.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 
 #include "BuildTestSupport.h"
 #include "Build/BuildSystemWin64.h"
+#include "Build/ProjectLinks.h"
 #include "ScratchProject.h"
 
 using GX::BuildSystemWin64;
@@ -26,14 +28,16 @@ namespace
             project = std::make_unique<TestSupport::ScratchProject>(root / "project", builtin);
             A = project->assetsFolder;
             L = project->libraryFolder;
+            savedRoot = GX::Engine::getSingleton()->rootPath;
         }
         void TearDown() override
         {
+            GX::Engine::getSingleton()->rootPath = savedRoot;
             project.reset();
             fs::remove_all(root);
         }
         fs::path root;
-        std::string builtin, A, L;
+        std::string builtin, A, L, savedRoot;
         std::unique_ptr<TestSupport::ScratchProject> project;
     };
 }
@@ -68,6 +72,64 @@ TEST_F(Archive, EntriesAreNamedBelowTheirFolderInListOrderAndTheFirstOfOneNameSt
     EXPECT_EQ(console.count(1), 2) << console.all();
     EXPECT_TRUE(console.has((root / "outside.txt").string(), 1));
     EXPECT_EQ(console.count(2), 0);
+}
+
+TEST_F(Archive, LinksArePackedOnlyWhenTheyLeadInsideTheProjectAndEachOtherIsWarnedOnce)
+{
+    GX::Engine::getSingleton()->rootPath = (root / "project").string() + "/";
+    BuildTest::writeFile(root / "secret.txt", "the machine's own file");
+    BuildTest::writeFile(root / "elsewhere" / "a.txt", "outside a");
+    BuildTest::writeFile(root / "elsewhere" / "b.txt", "outside b");
+    BuildTest::writeFile(L + "Textures/real.texture", "the library's bytes");
+    BuildTest::writeFile(root / "project" / "Notes" / "readme.txt", "beside the assets");
+    BuildTest::writeFile(A + "plain.txt", "plain");
+    fs::create_symlink(root / "secret.txt", A + "leak.txt");
+    fs::create_symlink("../../secret.txt", A + "relative.txt");
+    fs::create_symlink(root / "elsewhere", A + "External");
+    fs::create_symlink(root / "missing.txt", A + "dangling.txt");
+    fs::create_symlink(L + "Textures/real.texture", A + "alias.texture");
+    fs::create_symlink("../Notes", A + "Notes");
+    // A link that leads inside, then out again.
+    fs::create_symlink("leak.txt", A + "chain.txt");
+    BuildTest::ConsoleCapture console;
+    const std::string archive = (root / "a.resources").string();
+    ASSERT_TRUE(BuildSystemWin64::packFiles({A + "plain.txt", A + "leak.txt", A + "relative.txt", A + "External/a.txt",
+                                             A + "External/b.txt", A + "dangling.txt", A + "alias.texture",
+                                             A + "Notes/readme.txt", A + "chain.txt", A + "leak.txt"},
+                                            archive))
+        << console.all();
+    EXPECT_EQ(BuildTest::entryNames(archive),
+              (std::vector<std::string>{"plain.txt", "alias.texture", "Notes/readme.txt"}));
+    EXPECT_EQ(BuildTest::unzipEntry(archive, "alias.texture"), "the library's bytes") << "the target's bytes";
+    EXPECT_EQ(BuildTest::unzipEntry(archive, "Notes/readme.txt"), "beside the assets");
+    // One warning per link left out, naming it: the folder link once for its two files.
+    for (const std::string link : {"leak.txt", "relative.txt", "External", "dangling.txt", "chain.txt"})
+        EXPECT_TRUE(console.has("Not packed, a link to outside the project: " + A + link + " (to ", 1))
+            << link << "\n" << console.all();
+    EXPECT_EQ(console.count(1), 5) << console.all();
+    EXPECT_EQ(console.count(2), 0) << console.all();
+}
+
+TEST_F(Archive, TheProjectWalkEntersLinksIntoTheProjectButNeverGoesRoundALoop)
+{
+    GX::Engine::getSingleton()->rootPath = (root / "project").string() + "/";
+    BuildTest::writeFile(A + "a.txt", "a");
+    BuildTest::writeFile(A + "Sub/b.txt", "b");
+    BuildTest::writeFile(L + "cache.bin", "c");
+    BuildTest::writeFile(root / "elsewhere" / "x.txt", "x");
+    fs::create_symlink("..", A + "Sub/Back");     // the assets folder again
+    fs::create_symlink("../Library", A + "Lib");  // inside the project
+    fs::create_symlink(root / "elsewhere", A + "Out");
+    std::vector<std::string> told;
+    GX::ProjectLinks links([&](const std::string& link, const std::string&) { told.push_back(link); });
+    std::vector<std::string> files;
+    links.listFiles(A, [&](const std::string& file) { files.push_back(file.substr(A.size())); });
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Lib/cache.bin", "Sub/b.txt", "a.txt"}));
+    EXPECT_EQ(told, std::vector<std::string>{A + "Out"});
+    EXPECT_TRUE(links.leadsInside(A + "Lib/cache.bin"));
+    EXPECT_FALSE(links.leadsInside(A + "Out/x.txt"));
+    EXPECT_FALSE(links.leadsInside(A + "missing.txt")) << "what does not resolve leads nowhere";
 }
 
 TEST_F(Archive, EntriesAreDeflatedAndReadBackWhole)

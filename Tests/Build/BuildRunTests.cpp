@@ -1,6 +1,7 @@
 // The build of a scratch project into a folder: its steps and bars, the
 // folder's layout with the Linux names, both archives, the shaders, the
-// assemblies and settings; a second build; and the failures that end it.
+// assemblies and settings; a second build; links to outside the project left
+// out of all of it; and the failures that end it.
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,39 @@ TEST_F(BuildRun, TwoBuildsWriteTheGameFolderWithItsStepsAndBars)
     EXPECT_TRUE(BuildTest::hasEntry(assets, "Data/NEW"));
     EXPECT_FALSE(BuildTest::hasEntry(assets, "Data/LICENSE"));
     EXPECT_EQ(BuildTest::readFile(out + "notes.txt"), "kept");
+    EXPECT_EQ(console.lines.back().text, "Building done!");
+}
+
+TEST_F(BuildRun, LinksToOutsideTheProjectReachNeitherTheArchivesNorTheGameFolder)
+{
+    fillProject();
+    BuildTest::writeFile(root / "hostname", "the machine's name");
+    BuildTest::writeFile(root / "elsewhere" / "notes.txt", "outside");
+    BuildTest::writeFile(root / "elsewhere" / "outside.sh", "// outside shader");
+    fs::copy_file(A + "Plugins/a/Helper.dll", root / "elsewhere" / "Outside.dll");
+    fs::create_symlink(root / "hostname", A + "leak.txt");
+    fs::create_symlink(root / "elsewhere", A + "Shared");
+    fs::create_symlink("Data/LICENSE", A + "license.txt");
+    // A scene of the build list that is a link to outside.
+    fs::create_symlink(root / "hostname", A + "Scenes/Linked.scene");
+    GX::ProjectSettings::global().scenesInBuild.push_back("Scenes/Linked.scene");
+    GX::ProjectSettings::save();
+    TestSupport::RecordingProgressScope recording;
+    BuildTest::ConsoleCapture console;
+    ASSERT_TRUE(BuildSystemWin64::build(BuildSystemWin64::Platform::LinuxX64, "Spiel", out, {})) << console.all();
+
+    std::vector<std::string> names = BuildTest::entryNames(out + "Assets.resources");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Data/LICENSE", "Scenes/Main.scene", "Szenen/Übersicht.scene",
+                                               "license.txt"}));
+    EXPECT_EQ(BuildTest::unzipEntry(out + "Assets.resources", "license.txt"), "no extension") << "the target's bytes";
+    EXPECT_FALSE(fs::exists(out + "Shaders/Shared/outside.sh"));
+    EXPECT_FALSE(fs::exists(out + "Outside.dll"));
+    EXPECT_TRUE(fs::exists(out + "Helper.dll"));
+    for (const std::string link : {"leak.txt", "Shared", "Scenes/Linked.scene"})
+        EXPECT_TRUE(console.has("Not packed, a link to outside the project: " + A + link + " (to ", 1))
+            << link << "\n" << console.all();
+    EXPECT_EQ(console.count(1), 3) << "one warning per link\n" << console.all();
     EXPECT_EQ(console.lines.back().text, "Building done!");
 }
 

@@ -1,7 +1,8 @@
 // Asset packages: the path rule, listing with its collision rules, import
 // into a project (skips, links, damaged entries) and export (checked files,
-// refused names), on packages made here with libzip and read back with
-// Info-ZIP's unzip; the dialog's check boxes through the interface harness.
+// refused names, links to outside the project), on packages made here with
+// libzip and read back with Info-ZIP's unzip; the dialog's check boxes
+// through the interface harness.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,7 @@ namespace
             fs::create_directories(assets);
             GX::Engine& engine = *GX::Engine::getSingleton();
             savedAssets = engine.assetsPath;
+            savedRoot = engine.rootPath;
             engine.assetsPath = assets.string() + "/";
             dialog.rescanAssets = [this] { ++rescans; };
         }
@@ -71,6 +73,7 @@ namespace
             GX::MainWindow::clearDeferredActions();
             platform::setFileDialogHandler({});
             GX::Engine::getSingleton()->assetsPath = savedAssets;
+            GX::Engine::getSingleton()->rootPath = savedRoot;
             fs::remove_all(root);
         }
 
@@ -114,7 +117,7 @@ namespace
         BuildTest::ConsoleCapture console;
         GX::DialogAssetExporter dialog;
         fs::path root, assets;
-        std::string savedAssets;
+        std::string savedAssets, savedRoot;
         int rescans = 0;
     };
 }
@@ -335,6 +338,38 @@ TEST_F(Packages, ExportWritesTheCheckedFilesUnderRelativeNamesWithoutFolders)
     dialog.exportPackage((root / "mypack.PACKAGE").string());
     EXPECT_TRUE(console.has("Assets successfully exported!", 0)) << console.all();
     EXPECT_TRUE(fs::exists(root / "mypack.PACKAGE"));
+}
+
+TEST_F(Packages, ExportTakesALinkOnlyWhenItLeadsInsideTheProject)
+{
+    GX::Engine::getSingleton()->rootPath = (root / "Project").string() + "/";
+    BuildTest::writeFile(root / "hostname", "the machine's name");
+    BuildTest::writeFile(root / "elsewhere" / "x.txt", "outside");
+    BuildTest::writeFile(assets / "Real" / "rock.txt", "rock");
+    fs::create_symlink(root / "hostname", assets / "leak.txt");
+    fs::create_symlink(root / "elsewhere", assets / "Shared");
+    fs::create_symlink("Real/rock.txt", assets / "alias.txt");
+    listAssets();
+    ASSERT_NE(row("Shared/x.txt"), nullptr) << "the asset browser lists what a folder link holds";
+
+    const fs::path package = root / "links.package";
+    dialog.exportPackage(package.string());
+    ASSERT_TRUE(console.has("Assets successfully exported!", 0)) << console.all();
+    EXPECT_EQ(BuildTest::entryNames(package), (std::vector<std::string>{"Real/rock.txt", "alias.txt"}));
+    EXPECT_EQ(BuildTest::unzipEntry(package, "alias.txt"), "rock") << "the target's bytes";
+    const std::string hostname = (root / "hostname").string();
+    EXPECT_TRUE(console.has("Not exported, a link to outside the project: leak.txt (to " + hostname + ")", 1))
+        << console.all();
+    EXPECT_TRUE(console.has("Not exported, a link to outside the project: Shared (to ", 1)) << console.all();
+    EXPECT_EQ(console.count(1), 2) << console.all();
+
+    // Only such links checked: nothing is left to export.
+    for (GX::TreeNode* top : dialog.tree->root->children)
+        dialog.setCheckedRecursive(top, top->name == "leak.txt");
+    console.lines.clear();
+    dialog.exportPackage((root / "none.package").string());
+    EXPECT_TRUE(console.has("Error exporting package. No files specified", 2)) << console.all();
+    EXPECT_FALSE(fs::exists(root / "none.package"));
 }
 
 TEST_F(Packages, ExportOverAValidPackageLeavesOnlyTheNewEntries)
