@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <optional>
 
 #include <imgui.h>
 
+#include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Import/ModelImporter.h"
@@ -170,8 +173,8 @@ namespace GX
         });
         lod->addChild(generate);
         auto* levels = addRow(new PropInt(this, "LOD levels", shown.lodLevels), &SModel3DMeta::lodLevels, lod);
-        levels->minValue = 1;
-        levels->maxValue = 3;
+        levels->minValue = SModel3DMeta::minLodLevels;
+        levels->maxValue = SModel3DMeta::maxLodLevels;
         auto* error = addRow(new PropFloat(this, "LOD error", shown.lodError), &SModel3DMeta::lodError, lod);
         error->minValue = 0.0f;
         error->maxValue = 1.0f;
@@ -191,33 +194,55 @@ namespace GX
 
     void Model3DEditor::onClickApply()
     {
+        // Each meta file's bytes as they were, for a model whose import fails.
+        std::map<std::string, std::optional<std::vector<unsigned char>>> previous;
         for (auto& record : metas)
+        {
+            previous.emplace(record->path, IO::readFile(record->path));
             record->save();
-        reloadModel();
+        }
+        for (const std::string& model : reloadModel())
+        {
+            const auto it = previous.find(ModelImportSettings::metaPath(model));
+            if (it == previous.end())
+                continue;
+            if (!it->second)
+                IO::deleteFile(it->first);
+            else if (std::string error; !IO::writeFileAtomic(it->first, it->second->data(), it->second->size(), &error))
+                Debug::logError(Debug::savingError(it->first, "asset meta file") + error);
+        }
         updateEditor();
     }
 
-    void Model3DEditor::reloadModel()
+    std::vector<std::string> Model3DEditor::reloadModel()
     {
         const Engine& engine = *Engine::getSingleton();
         reimportedEntries.clear();
         reimported = false;
+        std::vector<std::string> failed;
         for (std::size_t i = 0; i < files.size(); ++i)
         {
             if (isPrefabPath(files[i]))
                 continue;
             if (i > 0)
             {
-                reimportModel(engine.assetsPath, engine.libraryPath, files[i]);
+                if (!reimportModel(engine.assetsPath, engine.libraryPath, files[i]))
+                    failed.push_back(files[i]);
                 continue;
             }
             std::vector<ModelMeshEntry> entries;
-            reimportModel(engine.assetsPath, engine.libraryPath, files[i], &entries);
+            if (!reimportModel(engine.assetsPath, engine.libraryPath, files[i], &entries))
+            {
+                // The preview reads the meshes put back.
+                failed.push_back(files[i]);
+                continue;
+            }
             for (const ModelMeshEntry& entry : entries)
                 if (entry.mesh)
                     reimportedEntries.push_back({entry.mesh, entry.materials, entry.transform});
             reimported = true;
         }
         MainWindow::addDeferredAction([] { BatchedGeometry::getSingleton().rebuild(false); });
+        return failed;
     }
 }

@@ -94,11 +94,12 @@ namespace GX
         // outlines built, the rows of the first file when it is a model, the preview of the first file.
         void init(std::vector<std::string> paths);
 
-        // The "Apply" button: every record saved, the models imported again, the inspector rebuilt.
+        // The "Apply" button: every record saved, the models imported again, the inspector rebuilt. A model
+        // whose import fails gets its meta file back as it was (its caches are kept by the import).
         void onClickApply();
-        // Imports every model of `files` again (cached meshes deleted and unloaded first; prefabs skipped),
-        // then queues a static-batch rebuild.
-        void reloadModel();
+        // Imports every model of `files` again (its meshes' caches replaced only by a finished import; prefabs
+        // skipped), then queues a static-batch rebuild. Returns the models whose import failed.
+        std::vector<std::string> reloadModel();
 
         // ---- Prefab outline
         // Draws every prefab's outline.

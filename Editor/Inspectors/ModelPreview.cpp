@@ -32,6 +32,7 @@
 #include "Renderer/RenderTexture.h"
 #include "Renderer/Renderer.h"
 #include "Widgets/UiReport.h"
+#include "Windows/AssetsImport.h"
 
 namespace GX
 {
@@ -132,9 +133,16 @@ namespace GX
         if (reimported && !firstIsPrefab)
             previewEntries = std::move(reimportedEntries);
         else
-            for (const ModelMeshEntry& entry : firstIsPrefab ? getPrefabMeshes(assets, first) : getModelMeshes(assets, first))
+        {
+            // An import that throws (a cache that cannot be written, memory) leaves the preview empty.
+            std::vector<ModelMeshEntry> entries;
+            runImport(assets + first, [&] {
+                entries = firstIsPrefab ? getPrefabMeshes(assets, first) : getModelMeshes(assets, first);
+            });
+            for (const ModelMeshEntry& entry : entries)
                 if (entry.mesh)
                     previewEntries.push_back({entry.mesh, entry.materials, entry.transform});
+        }
         reimportedEntries.clear();
         reimported = false;
         if (firstIsPrefab && previewEntries.empty())

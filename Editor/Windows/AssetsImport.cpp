@@ -1,6 +1,9 @@
 #include "Windows/AssetsImport.h"
 
+#include <cstring>
+#include <set>
 #include <system_error>
+#include <utility>
 
 #include "Assets/Asset.h"
 #include "Assets/Mesh.h"
@@ -25,31 +28,107 @@ namespace GX
         return !relative.empty() && !relative.is_absolute() && *relative.begin() != "..";
     }
 
-    void reimportModel(const std::string& assetsFolder, const std::string& libraryFolder, const std::string& model,
+    namespace
+    {
+        // The registered meshes imported from the model.
+        std::vector<Mesh*> meshesOf(const std::string& model)
+        {
+            std::vector<Mesh*> meshes;
+            for (const auto& [key, asset] : Asset::getLoadedAssets())
+                if (asset && asset->getAssetType() == "Mesh" && static_cast<Mesh*>(asset)->getSourceFile() == model)
+                    meshes.push_back(static_cast<Mesh*>(asset));
+            return meshes;
+        }
+
+        // The ".mesh" files directly in the folder.
+        std::set<std::string> meshFilesIn(const std::string& folder)
+        {
+            std::set<std::string> files;
+            std::error_code ec;
+            for (fs::directory_iterator it(fs::u8path(folder), ec), end; !ec && it != end; it.increment(ec))
+                if (it->path().extension() == ".mesh")
+                    files.insert(it->path().string());
+            return files;
+        }
+    }
+
+    bool runImport(const std::string& path, const std::function<void()>& import)
+    {
+        std::string why;
+        try
+        {
+            import();
+            return true;
+        }
+        catch (const std::exception& e)
+        {
+            why = e.what();
+        }
+        catch (...)
+        {
+        }
+        Debug::logError(Debug::importError(path) + (why.empty() ? "Unknown exception" : why), true);
+        return false;
+    }
+
+    bool reimportModel(const std::string& assetsFolder, const std::string& libraryFolder, const std::string& model,
                        std::vector<ModelMeshEntry>* entries)
     {
-        std::vector<Asset*> meshes;
-        for (const auto& [key, asset] : Asset::getLoadedAssets())
-            if (asset && asset->getAssetType() == "Mesh" && static_cast<Mesh*>(asset)->getSourceFile() == model)
-                meshes.push_back(asset);
-        for (Asset* mesh : meshes)
+        const std::vector<Mesh*> meshes = meshesOf(model);
+        const std::string cacheFolder = libraryFolder + IO::getFilePath(model);
+        const std::set<std::string> cachesBefore = meshFilesIn(cacheFolder);
+        // The caches the import replaces are kept aside until it has finished.
+        std::vector<std::pair<std::string, std::string>> keptAside;
+        for (Mesh* mesh : meshes)
         {
             const std::string cache = mesh->getLocation() + mesh->getName();
             if (IO::fileExists(cache))
             {
-                // The cache name comes from project files: nothing outside the library folder is deleted.
+                // The cache name comes from project files: nothing outside the library folder is touched.
                 if (!libraryFolder.empty() && isPathInside(cache, libraryFolder))
-                    IO::deleteFile(cache);
+                {
+                    const std::string kept = cache + ".previous";
+                    if (IO::renameFile(cache, kept) == 0)
+                        keptAside.emplace_back(cache, kept);
+                    else
+                        IO::deleteFile(cache);
+                }
                 else
                     Debug::logError("[" + cache + "] Mesh cache outside the library folder kept");
             }
             mesh->unload();
         }
+
         // Without caches both import every mesh; getModelMeshes also hands out what it made.
+        bool finished = false;
+        const bool ran = runImport(assetsFolder + model, [&] {
+            if (entries)
+                *entries = getModelMeshes(assetsFolder, model, &finished);
+            else
+                finished = cacheModel(assetsFolder, model, nullptr);
+        });
+        if (ran && finished)
+        {
+            for (const auto& [cache, kept] : keptAside)
+                IO::deleteFile(kept);
+            return true;
+        }
+
+        // A failed import leaves the caches as they were, and the meshes as read from them.
         if (entries)
-            *entries = getModelMeshes(assetsFolder, model);
-        else
-            cacheModel(assetsFolder, model, nullptr);
+            entries->clear();
+        for (Mesh* mesh : meshesOf(model))
+            mesh->unload();
+        for (const std::string& file : meshFilesIn(cacheFolder))
+            if (!cachesBefore.count(file))
+                IO::deleteFile(file);
+        for (const auto& [cache, kept] : keptAside)
+            if (const int error = IO::renameFile(kept, cache))
+                Debug::logError("[" + cache + "] Mesh cache could not be put back: " + std::strerror(error));
+        for (Mesh* mesh : meshes)
+            if (IO::fileExists(mesh->getLocation() + mesh->getName()))
+                Mesh::load(mesh->getLocation(), mesh->getName());
+        return false;
     }
 
     namespace

@@ -697,14 +697,14 @@ namespace GX
         return root;
     }
 
-    void cacheModel(std::string location, std::string name, ImportProgress progress)
+    bool cacheModel(std::string location, std::string name, ImportProgress progress)
     {
         if (!checkModel(location, name))
-            return;
+            return false;
         OpenedModel opened(location, name);
         const ImportedModel& model = opened.model;
         if (!model.scene)
-            return;
+            return false;
         const int total = static_cast<int>(model.scene->mNumMeshes);
         const int step = static_cast<int>(static_cast<float>(total) * 0.05f);
         int done = 0;
@@ -720,11 +720,14 @@ namespace GX
             done += static_cast<int>(node->mNumMeshes);
         });
         opened.scope.finishCacheWrites();
+        return true;
     }
 
-    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name)
+    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name, bool* finished)
     {
         std::vector<ModelMeshEntry> entries;
+        if (finished)
+            *finished = false;
         if (!checkModel(location, name))
             return entries;
         OpenedModel opened(location, name);
@@ -743,6 +746,8 @@ namespace GX
             entries.push_back(std::move(entry));
         });
         opened.scope.finishCacheWrites();
+        if (finished)
+            *finished = true;
         return entries;
     }
 
@@ -865,7 +870,8 @@ namespace GX
             }
         }
 
-        if (!mesh)
+        const bool made = !mesh;
+        if (made)
         {
             mesh = Mesh::create(library, cacheName);
             mesh->setSourceNodeName(node->mName.C_Str());
@@ -876,29 +882,45 @@ namespace GX
         MeshConversionOptions options;
         options.lightmapUVs = settings.generateLightmapUVs || builtin;
         options.generateLod = settings.generateLOD;
-        options.lodLevels = settings.lodLevels;
+        options.lodLevels = SModel3DMeta::clampLodLevels(settings.lodLevels, name);
         options.lodError = settings.lodError;
         options.preserveTopology = settings.preserveMeshTopology;
 
-        // The first conversion of a walk starts those of the nodes after it.
         std::vector<SubMesh*> converted;
-        if (walk && !walk->ahead.started() && walk->foldersMadeFor == location && IO::isDirectory(library))
-            startConversionsAhead(*walk, scene, node, options);
-        if (walk && walk->foldersMadeFor == location)
-            converted = walk->ahead.take(node);
-
         std::size_t next = 0;
-        for (unsigned i = 0; i < node->mNumMeshes; ++i)
+        const std::size_t kept = mesh->subMeshes.size();
+        try
         {
-            const unsigned meshIndex = node->mMeshes[i];
-            if (meshIndex >= scene->mNumMeshes)
-                continue;
-            const aiMesh* source = scene->mMeshes[meshIndex];
-            SubMesh* subMesh = next < converted.size() ? converted[next++] : new SubMesh();
-            mesh->addSubMesh(subMesh);
-            if (converted.empty())
-                convertMesh(source, options, *subMesh);
-            assignModelMaterial(scene, source, location, name, *subMesh);
+            // The first conversion of a walk starts those of the nodes after it.
+            if (walk && !walk->ahead.started() && walk->foldersMadeFor == location && IO::isDirectory(library))
+                startConversionsAhead(*walk, scene, node, options);
+            if (walk && walk->foldersMadeFor == location)
+                converted = walk->ahead.take(node);
+
+            for (unsigned i = 0; i < node->mNumMeshes; ++i)
+            {
+                const unsigned meshIndex = node->mMeshes[i];
+                if (meshIndex >= scene->mNumMeshes)
+                    continue;
+                const aiMesh* source = scene->mMeshes[meshIndex];
+                SubMesh* subMesh = next < converted.size() ? converted[next++] : new SubMesh();
+                mesh->addSubMesh(subMesh);
+                if (converted.empty())
+                    convertMesh(source, options, *subMesh);
+                assignModelMaterial(scene, source, location, name, *subMesh);
+            }
+        }
+        catch (...)
+        {
+            // A failed conversion leaves no half-filled mesh behind.
+            for (std::size_t k = next; k < converted.size(); ++k)
+                delete converted[k];
+            for (std::size_t k = kept; k < mesh->subMeshes.size(); ++k)
+                delete mesh->subMeshes[k];
+            mesh->subMeshes.resize(kept);
+            if (made)
+                delete mesh;
+            throw;
         }
         mesh->load();
         mesh->setSourceLocation(location);

@@ -83,9 +83,13 @@ namespace GX
 
     ImportedModel importModel(std::string location, std::string name);
     GameObject* instantiateModel(std::string location, std::string name);
-    void cacheModel(std::string location, std::string name, ImportProgress progress);
-    // The model's meshes with their materials (made and saved beside the model when missing) and placements.
-    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name);
+    // Converts and caches every mesh of the model that is neither loaded nor cached; true when the model was
+    // read and every cache is in place. A failed conversion or cache write throws (no half-filled mesh is left).
+    bool cacheModel(std::string location, std::string name, ImportProgress progress);
+    // The model's meshes with their materials (made and saved beside the model when missing) and placements,
+    // converted and cached as cacheModel does; `finished`, when given, tells whether the model was read and
+    // every cache is in place.
+    std::vector<ModelMeshEntry> getModelMeshes(std::string location, std::string name, bool* finished = nullptr);
     // The prefab's meshes with their materials and placements relative to its first object; a material found
     // neither in the built-in resources nor at `location` is the scene's default material (nothing is written).
     std::vector<ModelMeshEntry> getPrefabMeshes(std::string location, std::string name);

@@ -3,7 +3,11 @@
 #include "Core/Debug.h"
 #include "Serialization/BinarySerializer.h"
 
+#include <algorithm>
 #include <exception>
+#include <mutex>
+#include <set>
+#include <utility>
 
 namespace GX
 {
@@ -38,6 +42,26 @@ namespace GX
         data(preserveMeshTopology);
     }
 
+    int32_t SModel3DMeta::clampLodLevels(int32_t levels, const std::string& source)
+    {
+        if (levels >= minLodLevels && levels <= maxLodLevels)
+            return levels;
+        const int32_t clamped = std::clamp(levels, minLodLevels, maxLodLevels);
+        // A file is read again at every selection and import: its warning is given once.
+        static std::mutex mutex;
+        static std::set<std::pair<std::string, int32_t>> logged;
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            first = logged.emplace(source, levels).second;
+        }
+        if (first)
+            Debug::logWarning("[" + source + "] LOD levels " + std::to_string(levels) + " is outside " +
+                              std::to_string(minLodLevels) + ".." + std::to_string(maxLodLevels) + ": " +
+                              std::to_string(clamped) + " used");
+        return clamped;
+    }
+
     bool SModel3DMeta::save(const std::string& metaPath)
     {
         std::string error;
@@ -66,6 +90,7 @@ namespace GX
             Debug::logError(Debug::loadingError(metaPath, "asset meta file") + "Unknown exception");
             return;
         }
+        read.lodLevels = clampLodLevels(read.lodLevels, metaPath);
         *this = read;
     }
 }

@@ -41,9 +41,16 @@ namespace GX
 
         void serialize(Serializer* s) override;
 
+        // The level-of-detail counts the inspector offers and import builds.
+        static constexpr int32_t minLodLevels = 1;
+        static constexpr int32_t maxLodLevels = 3;
+        // `levels` brought into minLodLevels..maxLodLevels; a value outside is
+        // logged once per `source` (the file or model it came from) and value.
+        static int32_t clampLodLevels(int32_t levels, const std::string& source);
+
         // Saves to the meta file; false (with the reason logged) on failure.
         bool save(const std::string& metaPath);
-        // Reads the meta file; on any failure logs it and keeps the current values.
+        // Reads the meta file (its LOD count clamped); on any failure logs it and keeps the current values.
         void load(const std::string& metaPath);
 
         bool calculateNormals = false;

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <imgui.h>
@@ -254,6 +257,122 @@ TEST_F(ModelInspector, ApplyDeletesOnlyCacheFilesInsideTheLibraryAndSkipsPrefabs
     EXPECT_TRUE(loggedContaining(outside + "stray.mesh"));
     EXPECT_FALSE(loggedContaining("] Import error: ")) << "the prefab is not imported as a model";
     EXPECT_GT(meshesOf("Models/a.fbx"), 0);
+}
+
+TEST_F(ModelInspector, ALodCountOutsideTheRowsRangeIsClampedWhereTheFileIsReadLoggedOnce)
+{
+    struct Case
+    {
+        std::int32_t stored;
+        std::int32_t used;
+    };
+    const Case cases[] = {{1000, 3}, {2000000000, 3}, {0, 1}, {-7, 1}, {2, 2}};
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        const std::string model = "Models/lod" + std::to_string(n++) + ".fbx";
+        copyModel("FBX/box.fbx", model);
+        GX::SModel3DMeta record;
+        record.generateLOD = true;
+        record.lodLevels = c.stored;
+        writeMeta(model, record);
+        log.clear();
+        GX::Model3DEditor* editor = select({model});
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(row<GX::PropInt>("LOD/LOD levels")->value, c.used);
+        EXPECT_EQ(editor->metas[0]->settings.lodLevels, c.used);
+        // Once, although the file was read for the records, the rows and the preview's import.
+        const std::string warning = "[" + library + model + ".meta] LOD levels " + std::to_string(c.stored) +
+                                    " is outside 1..3: " + std::to_string(c.used) + " used";
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [&](const testsupport::LogLine& line) {
+                                    return line.text == warning && line.type == GX::Debug::Warning;
+                                }),
+                  c.stored == c.used ? 0 : 1);
+        ASSERT_FALSE(editor->previewEntries.empty());
+        for (const auto& entry : editor->previewEntries)
+            for (const GX::SubMesh* sub : entry.mesh->subMeshes)
+                EXPECT_EQ(sub->lodIndices.size(), std::size_t(c.used)) << "the preview's import";
+
+        // Apply writes the count used; the cache made again holds that many lists.
+        static_cast<GX::PropButton*>(editor->applyRow)->onClick(editor->applyRow);
+        frame();
+        EXPECT_EQ(readMeta(model).lodLevels, c.used);
+        editor = dynamic_cast<GX::Model3DEditor*>(current());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_FALSE(editor->previewEntries.empty());
+        GX::Mesh* mesh = editor->previewEntries.front().mesh;
+        const std::string location = mesh->getLocation(), name = mesh->getName();
+        mesh->unload();
+        mesh = GX::Mesh::load(location, name);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_FALSE(mesh->subMeshes.empty());
+        EXPECT_EQ(mesh->subMeshes[0]->lodIndices.size(), std::size_t(c.used)) << "read from " << name;
+    }
+}
+
+TEST_F(ModelInspector, AnImportThatFailsKeepsTheMeshCachesAndTheSettingsAsTheyWere)
+{
+    struct Case
+    {
+        const char* why;
+        const char* source;
+        const char* model;
+        bool cacheBlocked; // else the model file is damaged after the selection
+    };
+    const Case cases[] = {{"a cache cannot be written (the import throws)", "OBJ/spider.obj", "Models/spider.obj", true},
+                          {"the model can no longer be read", "FBX/box.fbx", "Models/box.fbx", false}};
+    // The ".mesh" files of the library's model folder with their bytes.
+    const auto meshFiles = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(library + "Models"))
+            if (entry.path().extension() == ".mesh" && entry.is_regular_file())
+            {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path().string()] =
+                    std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            }
+        return files;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.why);
+        const std::string model = c.model;
+        copyModel(c.source, model);
+        if (c.cacheBlocked)
+            fs::create_directories(library + GX::meshCacheName(model, 1)); // a folder where a cache goes
+        log.clear();
+        GX::Model3DEditor* editor = select({model});
+        ASSERT_NE(editor, nullptr) << "the preview's failed import leaves the Editor running";
+        EXPECT_EQ(loggedContaining("[" + assets + model + "] Import error: Writing to file failed"), c.cacheBlocked);
+        const std::map<std::string, std::string> before = meshFiles();
+        const int loaded = meshesOf(model);
+        ASSERT_GE(loaded, c.cacheBlocked ? 2 : 1);
+        if (!c.cacheBlocked)
+            std::ofstream(assets + model, std::ios::trunc) << "Kaydara FBX Binary  garbage";
+
+        typeInto(row("Scale factor"), "2.0");
+        log.clear();
+        static_cast<GX::PropButton*>(editor->applyRow)->onClick(editor->applyRow);
+        frame();
+        EXPECT_TRUE(loggedContaining("[" + assets + model + "] Import error: "));
+        EXPECT_FLOAT_EQ(readMeta(model).scaleFactor, 1.0f) << "the settings as they were";
+        const std::map<std::string, std::string> after = meshFiles();
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [file, bytes] : before)
+        {
+            const auto found = after.find(file);
+            EXPECT_TRUE(found != after.end() && found->second == bytes) << file << " as it was";
+            EXPECT_FALSE(fs::exists(file + ".previous"));
+        }
+        EXPECT_EQ(meshesOf(model), loaded) << "the meshes read from their caches again";
+        editor = dynamic_cast<GX::Model3DEditor*>(current());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_FLOAT_EQ(row<GX::PropFloat>("Scale factor")->value, 1.0f);
+        fs::remove_all(library + "Models");
+        GX::Asset::unloadAll();
+    }
 }
 
 TEST(ModelPreviewFraming, TheTurnTheRadiusAndTheEmbeddedDistance)
