@@ -4,10 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <string_view>
 
+#include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "UI/Utf8.h"
 
 namespace GX
 {
@@ -201,6 +204,85 @@ namespace GX
     {
     }
 
+    namespace
+    {
+        // A character of XML 1.0's Char production.
+        bool xmlCharacter(char32_t code)
+        {
+            return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                   (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+        }
+
+        // Calls `use` with each character's bytes and whether XML can hold it (false for bytes that are not UTF-8).
+        template <class Use>
+        void eachCharacter(const std::string& text, Use use)
+        {
+            char32_t code = 0;
+            std::size_t length = 0;
+            for (std::size_t at = 0; at < text.size(); at += length)
+            {
+                const bool valid = Utf8::decodeAt(text, at, code, length);
+                use(std::string_view(text).substr(at, length), code, valid && xmlCharacter(code));
+            }
+        }
+
+        // The text for a log line: each byte of a character XML cannot hold, and of a control character, as \xNN.
+        std::string shown(const std::string& text)
+        {
+            std::string out;
+            eachCharacter(text, [&](std::string_view bytes, char32_t code, bool held) {
+                if (held && code >= 0x20)
+                {
+                    out += bytes;
+                    return;
+                }
+                for (char byte : bytes)
+                {
+                    char hex[5];
+                    std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(byte));
+                    out += hex;
+                }
+            });
+            return out;
+        }
+
+        // False, with a warning naming it, for a name the project file cannot hold.
+        bool holdable(const std::string& name, const char* what)
+        {
+            if (SolutionWorker::xmlCanHold(name))
+                return true;
+            Debug::log(std::string("Left out of the C# project, ") + what + " whose name XML cannot hold: " +
+                           shown(name),
+                       Debug::Warning, true);
+            return false;
+        }
+
+        // A name the project file must carry: each character XML cannot hold becomes "_" (with a warning).
+        std::string heldAs(const std::string& name, const char* what)
+        {
+            if (SolutionWorker::xmlCanHold(name))
+                return name;
+            std::string out;
+            eachCharacter(name, [&](std::string_view bytes, char32_t, bool held) {
+                if (held)
+                    out += bytes;
+                else
+                    out += '_';
+            });
+            Debug::log(std::string("The C# project names ") + what + " " + shown(name) + " as " + out +
+                           ": XML cannot hold its name",
+                       Debug::Warning, true);
+            return out;
+        }
+    }
+
+    bool SolutionWorker::xmlCanHold(const std::string& text)
+    {
+        bool held = true;
+        eachCharacter(text, [&](std::string_view, char32_t, bool character) { held = held && character; });
+        return held;
+    }
+
     std::string SolutionWorker::projectFileText(const std::string& value)
     {
         std::string out;
@@ -208,6 +290,10 @@ namespace GX
         {
             switch (c)
             {
+            // Characters an attribute would turn into blanks are written as references.
+            case '\t': out += "&#9;"; break;
+            case '\n': out += "&#10;"; break;
+            case '\r': out += "&#13;"; break;
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
@@ -286,21 +372,23 @@ namespace GX
         const std::string solutionText = fill(solution, {{"%ProjectName%", projectName}, {"%GUID%", guid}});
         std::string sources;
         for (const std::string& file : sourceFiles)
-            sources += "\t\t<Compile Include=\"" + projectFileText(file) + "\" />\n";
+            if (holdable(file, "a script"))
+                sources += "\t\t<Compile Include=\"" + projectFileText(file) + "\" />\n";
         std::string references;
         IO::listFiles(Engine::getSingleton()->assetsPath, true, nullptr, [&](std::string folder, std::string file) {
             std::string extension = IO::getFileExtension(file);
             std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-            if (extension != "dll")
+            if (extension != "dll" || !holdable(folder + file, "an assembly"))
                 return true;
             references += "\t\t<Reference Include = \"" + projectFileText(IO::getFileNameWithoutExtension(file)) +
                           "\">\n\t\t\t<HintPath>" + projectFileText(folder + file) + "</HintPath>\n\t\t</Reference>\n";
             return true;
         });
-        const std::string projectText = fill(project, {{"%ProjectName%", projectFileText(projectName)},
+        const std::string engineAssembly = heldAs(IO::getExecutableDir() + "NorvaEngine.dll", "the engine assembly");
+        const std::string shownName = heldAs(projectName, "the project");
+        const std::string projectText = fill(project, {{"%ProjectName%", projectFileText(shownName)},
                                                        {"%GUID%", guid},
-                                                       {"%NorvaEngineDll%", projectFileText(IO::getExecutableDir() +
-                                                                                            "NorvaEngine.dll")},
+                                                       {"%NorvaEngineDll%", projectFileText(engineAssembly)},
                                                        {"%SourceFiles%", sources},
                                                        {"%ExternalDlls%", references}});
         if (!solutionExists)

@@ -26,8 +26,13 @@ namespace GX
         // The open project's files from the asset browser's paths (relative to its assets folder): every ".cs" one
         // becomes "Assets\\" + its path with backslashes. Nothing unless the assets folder is the project's own.
         static void regenerateForAssets(const std::vector<std::string>& assetPaths);
-        // The value as it goes into the project file: XML-escaped, MSBuild's $ @ % ; ' * ? as %XX.
+        // The value as it goes into the project file: XML-escaped (tab, line feed and carriage return as
+        // character references), MSBuild's $ @ % ; ' * ? as %XX.
         static std::string projectFileText(const std::string& value);
+        // True when the text is UTF-8 made only of characters XML 1.0 can hold (no control characters but tab,
+        // line feed and carriage return). Scripts and assemblies with other names are left out of the project
+        // with a warning; the project's and the engine assembly's names have each such character as "_".
+        static bool xmlCanHold(const std::string& text);
 
         static std::string solutionTemplate();
         static std::string projectTemplate();

@@ -68,6 +68,12 @@ namespace GX
             return offset;
         }
 
+        bool decodeAt(const std::string& text, std::size_t offset, char32_t& code, std::size_t& length)
+        {
+            code = decode(text, offset, length);
+            return !(code == U'\uFFFD' && length == 1);
+        }
+
         std::size_t sequenceLength(const std::string& text, std::size_t offset)
         {
             if (offset >= text.size())

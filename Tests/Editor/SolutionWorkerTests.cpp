@@ -1,8 +1,8 @@
 // The C# solution and project files in a scratch project: the first call's
 // GUID in every place, a second call keeping the solution byte for byte,
 // blanks in the project name, the empty assembly and source lines, two
-// assemblies of one name, the Debug-rebuild rule, hostile names escaped, and
-// Debian's xmllint over the result.
+// assemblies of one name, the Debug-rebuild rule, hostile names escaped,
+// names XML cannot hold left out, and Debian's xmllint over the result.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 
 #include <platform/Process.h>
 
 #include "Build/SolutionWorker.h"
+#include "CapturedLog.h"
 #include "ScratchProject.h"
 
 namespace
@@ -49,9 +51,11 @@ namespace
         return n;
     }
 
-    class SolutionTest : public ::testing::Test
+    class SolutionTest : public ::testing::Test, public testsupport::CapturedLog
     {
     protected:
+        void SetUp() override { captureLog(); }
+        void TearDown() override { GX::Debug::clearListeners(); }
         fs::path root = fs::temp_directory_path() / ("norva_solution_" + std::to_string(getpid()));
         TestSupport::ScratchProject project{root, (root / "Builtin").string() + "/"};
         std::string folder = root.string() + "/";
@@ -133,6 +137,80 @@ TEST_F(SolutionTest, HostileNamesAreEscapedAndTheProjectFileIsWellFormed)
         GTEST_SKIP() << "xmllint is not installed";
     const std::string check = "xmllint --noout '" + (root / (hostile + ".csproj")).string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0) << "well-formed XML";
+}
+
+namespace
+{
+    // What xmllint reads from the file at the XPath expression; nothing when the file is no well-formed XML.
+    std::optional<std::string> xpath(const fs::path& file, const std::string& expression)
+    {
+        platform::ProcessOptions options;
+        options.outputFile = (file.parent_path() / "xpath.out").string();
+        const platform::ProcessResult result =
+            platform::runProcess("/usr/bin/xmllint", {"--noout", "--xpath", expression, file.string()}, options);
+        std::string out = readAll(options.outputFile);
+        fs::remove(options.outputFile);
+        if (result.exitCode != 0)
+            return std::nullopt;
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+}
+
+TEST_F(SolutionTest, NamesXmlCannotHoldAreLeftOutWithAWarningAndTheProjectStaysWellFormed)
+{
+    if (!fs::exists("/usr/bin/xmllint"))
+        GTEST_SKIP() << "xmllint is not installed";
+    const struct
+    {
+        std::string name;
+        bool kept;
+    } cases[] = {
+        {"ctl\x01.cs", false},          {"bad\xff.cs", false},         {"lone\x80.cs", false},
+        {"overlong\xc0\xaf.cs", false}, {"half\xed\xa0\x80.cs", false}, {"nonchar\xef\xbf\xbe.cs", false},
+        {"esc\x1b.cs", false},          {"Zo\xc3\xab.cs", true},        {"tab\tname.cs", true},
+        {"line\nbreak.cs", true},       {"del\x7f.cs", true},           {"Plain.cs", true},
+    };
+    fs::create_directories(root / "Assets" / "Scripts");
+    for (const auto& c : cases)
+        std::ofstream(root / "Assets" / "Scripts" / c.name) << "class X {}";
+    fs::create_directories(root / "Assets" / "Plugins");
+    std::ofstream(root / "Assets" / "Plugins" / "Tool\x02.dll") << "x";
+    std::ofstream(root / "Assets" / "Plugins" / "Good.dll") << "x";
+
+    GX::SolutionWorker worker;
+    worker.CreateSolution(folder, "Game", GX::SolutionWorker::scriptEntries(project.assetsFolder));
+    const fs::path csproj = root / "Game.csproj";
+    // xmllint writes each attribute back as it read it (a tab or line break as a character reference).
+    const std::optional<std::string> includes = xpath(csproj, "//*[local-name()='Compile']/@Include");
+    ASSERT_TRUE(includes) << "xmllint refuses the project:\n" << readAll(csproj);
+    std::size_t kept = 0, leftOut = 0;
+    for (const auto& c : cases)
+    {
+        std::string written = "Assets\\Scripts\\" + c.name;
+        written = std::regex_replace(std::regex_replace(written, std::regex("\t"), "&#9;"), std::regex("\n"), "&#10;");
+        EXPECT_EQ(includes->find(" Include=\"" + written + "\"") != std::string::npos, c.kept) << c.name;
+        kept += c.kept ? 1 : 0;
+        leftOut += c.kept ? 0 : 1;
+    }
+    EXPECT_EQ(xpath(csproj, "count(//*[local-name()='Compile'])"), std::optional<std::string>(std::to_string(kept)));
+    const std::string warning = "Left out of the C# project, a script whose name XML cannot hold: Assets\\Scripts\\";
+    EXPECT_TRUE(logged(warning + "ctl\\x01.cs", GX::Debug::Warning));
+    EXPECT_TRUE(logged(warning + "bad\\xff.cs", GX::Debug::Warning));
+    EXPECT_TRUE(loggedContaining("Left out of the C# project, an assembly whose name XML cannot hold: "));
+    std::size_t warnings = 0;
+    for (const testsupport::LogLine& line : log)
+        warnings += line.type == GX::Debug::Warning ? 1 : 0;
+    EXPECT_EQ(warnings, leftOut + 1) << "one per name left out, the assembly's too";
+    EXPECT_EQ(xpath(csproj, "count(//*[local-name()='HintPath'][contains(., 'Good.dll')])"),
+              std::optional<std::string>("1"));
+    EXPECT_EQ(readAll(csproj).find("Plugins/Tool"), std::string::npos);
+
+    // A project whose own name XML cannot hold still writes a well-formed file.
+    worker.CreateSolution(folder, "My\x01Game", {});
+    EXPECT_TRUE(xpath(root / "My\x01Game.csproj", "string(//*[local-name()='AssemblyName'])") ==
+                std::optional<std::string>("My_Game"));
 }
 
 TEST_F(SolutionTest, DebiansXbuildBuildsTheGeneratedProjectWithItsScriptsAndAssemblies)
