@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -58,14 +61,10 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
     const fs::path source = fs::temp_directory_path() / ("norva-physics-x-" + std::to_string(getpid()));
     ASSERT_TRUE(physicsShowcase(source));
     InspectorSession editor;
-    if (!editor.openOn(source))
-    {
-        fs::remove_all(source);
-        if (editor.error().find("not installed") != std::string::npos)
-            GTEST_SKIP() << editor.error();
-        FAIL() << editor.error();
-    }
-    fs::remove_all(source);
+    const std::string failure = editor.openCopy(source);
+    if (!failure.empty() && editor.lacksTools())
+        GTEST_SKIP() << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
     UiSnapshot ui = editor.waitFrames(3);
     ASSERT_TRUE(ui.item("Hierarchy/Cube").valid());
     editor.click(ui.item("Hierarchy/Cube").centre());
@@ -133,4 +132,64 @@ TEST(PhysicsInspectorsThroughX, CubeWithABodyASphereAndATwoWheelVehicleShowsThei
     // (Each wheel's rows carry the same labels: the report names the last drawn, so no order across them.)
     editor.screenshotNamed("inspector-vehicle-wheels");
     editor.stopProgram();
+}
+
+namespace
+{
+    // The y of a reported "x y z" position (NaN when there is none).
+    float heightOf(const std::string& position)
+    {
+        float x = 0, y = 0, z = 0;
+        return std::sscanf(position.c_str(), "%f %f %f", &x, &y, &z) == 3 ? y : std::nanf("");
+    }
+}
+
+// A cube from Create Object given a rigid body and a box collider through
+// Add Component, held above the sample's ground: in Play it falls, lands on
+// the ground and stays there.
+TEST(PhysicsInspectorsThroughX, ACubeGivenABodyLandsOnTheSampleGroundInPlay)
+{
+    const fs::path source = fs::temp_directory_path() / ("norva-physics-drop-x-" + std::to_string(getpid()));
+    ASSERT_TRUE(testsupport::copyShowcase(source, NORVA_TEST_SOURCE_DIR, [](GX::SScene&) { return true; }));
+    InspectorSession editor;
+    const std::string failure = editor.openCopy(source);
+    if (!failure.empty() && editor.lacksTools())
+        GTEST_SKIP() << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
+
+    // The new cube sits 7 units in front of the scene camera, about 2 units above the ground.
+    ASSERT_TRUE(editor.choose({"Create Object", "Primitives", "Cube"}));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Cube"; }));
+    const float start = heightOf(editor.waitFrames(2).value("position"));
+    ASSERT_GT(start, 1.5f);
+    ASSERT_TRUE(editor.choose({"Add Component", "Physics", "Rigidbody"}));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Rigidbody").valid(); }));
+    ASSERT_TRUE(editor.choose({"Add Component", "Physics", "Box Collider"}));
+    editor.waitFrames(3);
+
+    // Play (the scene is saved first), then the new cube, the last "Cube" row, picked in the hierarchy.
+    const testsupport::ScreenRect scene = editor.ui().window("Scene");
+    editor.moveTo(ImVec2(float(scene.x + 40), float(scene.y + 80)));
+    editor.key("F5");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window("Game").valid(); }, std::chrono::seconds(60)))
+        << editor.output();
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Hierarchy/Cube").valid(); }));
+    editor.click(editor.ui().item("Hierarchy/Cube").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Cube"; }));
+
+    // Followed frame by frame until it has not moved for ten frames, or has fallen well below the ground.
+    float height = heightOf(editor.ui().value("position"));
+    int still = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (still < 10 && height > -5.0f && std::chrono::steady_clock::now() < end && editor.programRunning())
+    {
+        const float next = heightOf(editor.waitFrames(1).value("position"));
+        still = std::fabs(next - height) < 1e-3f ? still + 1 : 0;
+        height = next;
+    }
+    editor.screenshotNamed("physics-cube-landed");
+    EXPECT_NEAR(height, 0.5f, 0.05f) << "the unit cube rests on the ground's top (y = 0)";
+    editor.key("shift+F5");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.window("Game").valid(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
 }

@@ -93,14 +93,10 @@ TEST(PrefabEditorThroughX, EditPrefabOpensADockedWindowWhoseGizmoMovesTheBoxAndC
     const float startZ = made.gameObjects[0].position.getValue().z;
 
     testsupport::InspectorSession editor;
-    if (!editor.openOn(source))
-    {
-        fs::remove_all(source);
-        if (editor.error().find("not installed") != std::string::npos)
-            GTEST_SKIP() << editor.error();
-        FAIL() << editor.error();
-    }
-    fs::remove_all(source);
+    const std::string failure = editor.openCopy(source);
+    if (!failure.empty() && editor.lacksTools())
+        GTEST_SKIP() << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
     const fs::path project = editor.projectFolder();
 
     // The prefab picked in the asset browser: the model inspector's outline with "Edit prefab".
@@ -179,14 +175,10 @@ TEST(PrefabEditorThroughX, APrefabOfANewCubeOpenedEditedAndSavedAddsNothingToAss
     ASSERT_TRUE(testsupport::copyShowcase(source, NORVA_TEST_SOURCE_DIR, [](GX::SScene&) { return true; }));
     fs::create_directories(source / "Assets" / "Prefabs");
     testsupport::InspectorSession editor;
-    if (!editor.openOn(source))
-    {
-        fs::remove_all(source);
-        if (editor.error().find("not installed") != std::string::npos)
-            GTEST_SKIP() << editor.error();
-        FAIL() << editor.error();
-    }
-    fs::remove_all(source);
+    const std::string failure = editor.openCopy(source);
+    if (!failure.empty() && editor.lacksTools())
+        GTEST_SKIP() << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
     const fs::path assets = editor.projectFolder() / "Assets";
 
     ASSERT_TRUE(editor.choose({"Create Object", "Primitives", "Cube"}));

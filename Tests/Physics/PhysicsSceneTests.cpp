@@ -184,3 +184,28 @@ TEST_F(PhysicsSceneTests, SaveAndLoadKeepEveryFieldAndBuildTheShapes)
     EXPECT_EQ(GX::PhysicsManager::rigidBodies.size(), 2u);
     frames(5);
 }
+
+// The committed sample in a running game: a cube given a box collider and a
+// body above its ground lands on the ground and rests there, clear of the
+// sample's other objects.
+TEST_F(PhysicsSceneTests, ACubeGivenABodyLandsOnTheSampleGround)
+{
+    const char* source = std::getenv("NORVA_SOURCE_DIR");
+    const std::filesystem::path sample = std::filesystem::path(source ? source : ".") / "Samples" / "Showcase";
+    for (const char* folder : {"Assets", "Library"})
+        std::filesystem::copy(sample / folder, std::filesystem::path(root) / folder,
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    GX::Scene::load(GX::Engine::getSingleton()->assetsPath, "Scenes/Showcase.scene");
+    ASSERT_EQ(GX::Scene::loadedScene, "Scenes/Showcase.scene");
+    ASSERT_NE(named("Ground"), nullptr);
+
+    GX::GameObject* cube = object("Dropped", glm::vec3(4.0f, 3.0f, -5.0f));
+    add<GX::BoxCollider>(cube)->setSize(glm::vec3(0.5f));
+    add<GX::RigidBody>(cube);
+    frames(240);
+    const glm::vec3 rest = cube->getTransform()->getPosition();
+    EXPECT_NEAR(rest.y, 0.5f, 0.05f) << "the cube's bottom on the ground's top (y = 0)";
+    EXPECT_NEAR(rest.x, 4.0f, 0.05f);
+    EXPECT_NEAR(rest.z, -5.0f, 0.05f);
+}

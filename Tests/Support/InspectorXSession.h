@@ -23,6 +23,16 @@ namespace testsupport
             return xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", "1920", "1080"}) &&
                    waitFor([](const UiSnapshot& ui) { return ui.window("Inspector").width > 300; });
         }
+        // Opens the Editor on a copy of the project folder, which is then removed; empty, or why it did not open.
+        std::string openCopy(const std::filesystem::path& project)
+        {
+            const bool opened = openOn(project);
+            std::error_code ignored;
+            std::filesystem::remove_all(project, ignored);
+            return opened ? std::string() : error();
+        }
+        // Whether the last failure is a missing tool (Xvfb, xdotool): the test skips then.
+        bool lacksTools() const { return error().find("not installed") != std::string::npos; }
         // Ctrl and a click in the row's value column (right of the reported label cell): the number field
         // there opens for typing.
         void openField(const std::string& row, float offset = 60.0f)

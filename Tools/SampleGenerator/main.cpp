@@ -1,6 +1,6 @@
 // Writes the Showcase sample project through the engine's own API, so its files
 // are always in the current format: the project settings, the materials and the
-// first scene (ground plane, primitives, sun with shadows, point light, camera,
+// first scene (ground plane with a static body, primitives, sun with shadows, point light, camera,
 // fog and sky colour), and the Editor's settings that open that scene. Runs
 // without a GPU, on the renderer layer's recording back end. Usage: SampleGenerator <project folder> <built-in resources folder>
 #include <cstdio>
@@ -20,6 +20,9 @@
 #include "Core/IO.h"
 #include "Core/ProjectSettings.h"
 #include "Import/PrimitiveMeshes.h"
+#include "Physics/BoxCollider.h"
+#include "Physics/PhysicsRuntime.h"
+#include "Physics/RigidBody.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
@@ -65,15 +68,16 @@ namespace
         return object;
     }
 
-    bool addPrimitive(const std::string& name, const std::string& model, const glm::vec3& position,
-                      const glm::vec3& scale, const glm::quat& rotation, GX::Material* material)
+    // The object with the primitive's mesh in the material; null (logged) when the primitive cannot be made.
+    GX::GameObject* addPrimitive(const std::string& name, const std::string& model, const glm::vec3& position,
+                                 const glm::vec3& scale, const glm::quat& rotation, GX::Material* material)
     {
         GX::Engine* engine = GX::Engine::getSingleton();
         GX::Mesh* mesh = GX::loadPrimitiveMesh(engine->builtinResourcesPath, "Primitives/" + model + ".fbx");
         if (!mesh)
         {
             GX::Debug::logError("[" + model + "] Primitive could not be made");
-            return false;
+            return nullptr;
         }
         GX::GameObject* object = makeObject(name, position);
         object->getTransform()->setScale(scale);
@@ -83,7 +87,23 @@ namespace
         renderer->setMesh(mesh, false);
         renderer->addSharedMaterial(material);
         renderer->setMaterials(std::vector<GX::Material*>(renderer->getSharedMaterials().size(), nullptr));
-        return true;
+        return object;
+    }
+
+    // A static body whose box is a slab of `thickness` under the mesh's top face, as wide and deep as the
+    // mesh: what a body given to another object lands on.
+    void addStaticSlab(GX::GameObject* object, float thickness)
+    {
+        auto* renderer = dynamic_cast<GX::MeshRenderer*>(object->getComponent("MeshRenderer"));
+        const GX::AxisAlignedBox box = renderer->getBounds(false);
+        const glm::vec3 lo = box.getMinimum(), hi = box.getMaximum();
+        auto* collider = new GX::BoxCollider();
+        object->addComponent(collider);
+        collider->setSize(glm::vec3((hi.x - lo.x) * 0.5f, thickness * 0.5f, (hi.z - lo.z) * 0.5f));
+        collider->setOffsetPosition(glm::vec3((lo.x + hi.x) * 0.5f, hi.y - thickness * 0.5f, (lo.z + hi.z) * 0.5f));
+        auto* body = new GX::RigidBody();
+        object->addComponent(body);
+        body->setIsStatic(true);
     }
 
     // The Editor opens the scene at start, its camera looking at the primitives from behind the scene's camera.
@@ -110,7 +130,10 @@ namespace
         GX::Material* steel = makeMaterial("Steel", vec3(0.75f, 0.76f, 0.78f), 1.0f, 0.45f);
         GX::Material* white = makeMaterial("WhiteCeramic", vec3(0.92f, 0.92f, 0.9f), 0.0f, 0.15f);
 
-        bool ok = addPrimitive("Ground", "Plane", vec3(0.0f), vec3(12.0f, 1.0f, 12.0f), none, ground);
+        GX::GameObject* floor = addPrimitive("Ground", "Plane", vec3(0.0f), vec3(12.0f, 1.0f, 12.0f), none, ground);
+        if (floor)
+            addStaticSlab(floor, 1.0f);
+        bool ok = floor != nullptr;
         ok = addPrimitive("Cube", "Cube", vec3(-3.0f, 0.75f, 0.5f), vec3(1.5f),
                           glm::angleAxis(glm::radians(30.0f), vec3(0.0f, 1.0f, 0.0f)), red) && ok;
         ok = addPrimitive("Sphere", "Sphere", vec3(0.0f, 1.0f, 0.0f), vec3(2.0f), none, gold) && ok;
@@ -182,6 +205,7 @@ int main(int argc, char** argv)
     engine->setBuiltinResourcesPath(asFolder(argv[2]));
 
     GX::registerRendererKinds();
+    GX::registerPhysicsKinds();
     // Materials are written, not drawn: no shader variants are compiled.
     GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
     gfx::Init setup;
