@@ -25,6 +25,8 @@ PACKAGES=(
   mono-devel libmono-2.0-dev mono-mcs mono-xbuild
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool x11-utils
+  # images of every pixel type made at test time, and their 8-bit readings
+  imagemagick
   # fonts dropped on texts in the inspector tests
   fonts-freefont-otf
   # audio test clips and real sound data

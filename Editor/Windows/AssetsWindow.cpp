@@ -199,9 +199,10 @@ namespace GX
         FIBITMAP* image = FreeImage_Load(format, source.c_str(), 0);
         if (!image)
             return false;
-        if (FreeImage_GetBPP(image) != 32)
+        if (FreeImage_GetImageType(image) != FIT_BITMAP || FreeImage_GetBPP(image) != 32)
         {
-            FIBITMAP* converted = FreeImage_ConvertTo32Bits(image);
+            std::string why;
+            FIBITMAP* converted = ImageLibrary::to32Bits(image, why);
             FreeImage_Unload(image);
             image = converted;
             if (!image)

@@ -5,6 +5,9 @@
 
 #include "Core/Debug.h"
 
+#include <array>
+#include <cstdint>
+
 // Every image library function the engine and its tools call, as
 // (result, name, parameters, arguments, value when the library is missing).
 #define NORVA_IMAGE_ENTRIES(X)                                                                                      \
@@ -46,6 +49,7 @@
     X(BOOL, SaveToMemory, (FREE_IMAGE_FORMAT fif, FIBITMAP* dib, FIMEMORY* stream, int flags),                      \
       (fif, dib, stream, flags), FALSE)                                                                             \
     X(BOOL, SetPixelColor, (FIBITMAP * dib, unsigned x, unsigned y, RGBQUAD* value), (dib, x, y, value), FALSE)     \
+    X(void, SetOutputMessage, (FreeImage_OutputMessageFunction message), (message), void())                        \
     X(void, Unload, (FIBITMAP * dib), (dib), void())
 
 namespace GX
@@ -66,6 +70,14 @@ namespace GX
 #undef NORVA_IMAGE_NAME
         };
 
+        // The library's last message on this thread (it reports from the thread that decodes).
+        thread_local std::string lastMessage;
+
+        void DLL_CALLCONV keepMessage(FREE_IMAGE_FORMAT, const char* message)
+        {
+            lastMessage = message ? message : "";
+        }
+
         // Never destroyed: objects torn down at exit may still call the library.
         platform::LazyLibrary& library()
         {
@@ -73,6 +85,9 @@ namespace GX
                 ImageLibrary::defaultName, entryNames, entryCount,
                 {[](const platform::SharedLibrary& opened) {
                      reinterpret_cast<decltype(&FreeImage_Initialise)>(opened.symbol("FreeImage_Initialise"))(FALSE);
+                     using SetOutputMessage = decltype(&FreeImage_SetOutputMessage);
+                     if (auto set = reinterpret_cast<SetOutputMessage>(opened.symbol("FreeImage_SetOutputMessage")))
+                         set(&keepMessage);
                  },
                  [](const platform::SharedLibrary& opened) {
                      using DeInitialise = decltype(&FreeImage_DeInitialise);
@@ -96,6 +111,134 @@ namespace GX
     bool ImageLibrary::ensureOpen() { return library().ensureOpen(); }
 
     bool ImageLibrary::reopen(const std::string& name) { return library().reopen(name); }
+
+    std::string ImageLibrary::takeMessage()
+    {
+        std::string message;
+        message.swap(lastMessage);
+        return message;
+    }
+
+    namespace
+    {
+        std::uint8_t from16(std::uint16_t value) { return std::uint8_t((std::uint32_t(value) + 128u) / 257u); }
+
+        std::uint8_t fromFloat(float value)
+        {
+            if (!(value > 0.0f)) // NaN too
+                return 0;
+            return value >= 1.0f ? 255 : std::uint8_t(value * 255.0f + 0.5f);
+        }
+
+        // Fills a 32-bit image's rows (B, G, R, A bytes) from `source`'s, each pixel of type P made
+        // into 8-bit red, green, blue and alpha by `channels`.
+        template <class P, class Channels>
+        void fillRows(FIBITMAP* source, FIBITMAP* target, Channels channels)
+        {
+            const unsigned width = FreeImage_GetWidth(source), height = FreeImage_GetHeight(source);
+            for (unsigned y = 0; y < height; ++y)
+            {
+                const P* in = reinterpret_cast<const P*>(FreeImage_GetScanLine(source, int(y)));
+                BYTE* out = FreeImage_GetScanLine(target, int(y));
+                for (unsigned x = 0; x < width; ++x, out += 4)
+                {
+                    const std::array<std::uint8_t, 4> rgba = channels(in[x]);
+                    out[FI_RGBA_RED] = rgba[0];
+                    out[FI_RGBA_GREEN] = rgba[1];
+                    out[FI_RGBA_BLUE] = rgba[2];
+                    out[FI_RGBA_ALPHA] = rgba[3];
+                }
+            }
+        }
+
+        const char* typeName(FREE_IMAGE_TYPE type)
+        {
+            switch (type)
+            {
+            case FIT_INT16: return "signed 16-bit grey";
+            case FIT_UINT32: return "32-bit grey";
+            case FIT_INT32: return "signed 32-bit grey";
+            case FIT_DOUBLE: return "64-bit float grey";
+            case FIT_COMPLEX: return "complex";
+            default: return "unknown";
+            }
+        }
+    }
+
+    FIBITMAP* ImageLibrary::to32Bits(FIBITMAP* image, std::string& why)
+    {
+        if (!image || !FreeImage_HasPixels(image))
+        {
+            why = "the image holds no pixels";
+            return nullptr;
+        }
+        const FREE_IMAGE_TYPE type = FreeImage_GetImageType(image);
+        FIBITMAP* result = nullptr;
+        if (type == FIT_BITMAP)
+            result = FreeImage_ConvertTo32Bits(image);
+        else if (type == FIT_UINT16 || type == FIT_RGB16 || type == FIT_RGBA16 || type == FIT_FLOAT ||
+                 type == FIT_RGBF || type == FIT_RGBAF)
+        {
+            result = FreeImage_Allocate(int(FreeImage_GetWidth(image)), int(FreeImage_GetHeight(image)), 32,
+                                        FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK);
+            if (result)
+                switch (type)
+                {
+                case FIT_UINT16:
+                    fillRows<std::uint16_t>(image, result, [](std::uint16_t v) {
+                        const std::uint8_t grey = from16(v);
+                        return std::array<std::uint8_t, 4>{grey, grey, grey, 255};
+                    });
+                    break;
+                case FIT_RGB16:
+                    fillRows<FIRGB16>(image, result, [](const FIRGB16& p) {
+                        return std::array<std::uint8_t, 4>{from16(p.red), from16(p.green), from16(p.blue), 255};
+                    });
+                    break;
+                case FIT_RGBA16:
+                    fillRows<FIRGBA16>(image, result, [](const FIRGBA16& p) {
+                        return std::array<std::uint8_t, 4>{from16(p.red), from16(p.green), from16(p.blue),
+                                                           from16(p.alpha)};
+                    });
+                    break;
+                case FIT_FLOAT:
+                    fillRows<float>(image, result, [](float v) {
+                        const std::uint8_t grey = fromFloat(v);
+                        return std::array<std::uint8_t, 4>{grey, grey, grey, 255};
+                    });
+                    break;
+                case FIT_RGBF:
+                    fillRows<FIRGBF>(image, result, [](const FIRGBF& p) {
+                        return std::array<std::uint8_t, 4>{fromFloat(p.red), fromFloat(p.green), fromFloat(p.blue),
+                                                           255};
+                    });
+                    break;
+                default:
+                    fillRows<FIRGBAF>(image, result, [](const FIRGBAF& p) {
+                        return std::array<std::uint8_t, 4>{fromFloat(p.red), fromFloat(p.green), fromFloat(p.blue),
+                                                           fromFloat(p.alpha)};
+                    });
+                    break;
+                }
+        }
+        else
+        {
+            // The library's own scaling of the other single-channel types to 8 bits.
+            if (FIBITMAP* standard = FreeImage_ConvertToStandardType(image, TRUE))
+            {
+                result = FreeImage_ConvertTo32Bits(standard);
+                FreeImage_Unload(standard);
+            }
+            if (!result)
+            {
+                why = std::string("its pixels (") + typeName(type) + ") cannot be converted to 8 bits a channel";
+                return nullptr;
+            }
+        }
+        if (!result)
+            why = "out of memory converting it to 8 bits a channel";
+        return result;
+    }
 }
 
 extern "C"

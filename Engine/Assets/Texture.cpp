@@ -3,6 +3,7 @@
 #include "Assets/AssetRecords.h"
 #include "Assets/BC7Compressor.h"
 #include "Assets/Cubemap.h"
+#include "Assets/ImageLibrary.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
 #include "Core/Hash.h"
@@ -357,6 +358,8 @@ namespace GX
             std::int32_t width = 0, height = 0, sourceWidth = 0, sourceHeight = 0;
             std::int32_t bitsPerPixel = 0, mipCount = 0, size = 0;
             std::unique_ptr<std::uint8_t[]> pixels;
+            // Why the source could not be decoded.
+            std::string error;
         };
 
         bool powerOfTwo(std::int64_t side) { return side > 0 && (side & (side - 1)) == 0; }
@@ -513,39 +516,57 @@ namespace GX
                 return true;
 
             ImagePtr image;
+            ImageLibrary::takeMessage();
+            const char* const unknownFormat = "not an image format the image library reads";
+            const char* const outOfMemory = "out of memory converting it";
             if (bytes)
             {
                 FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(bytes), static_cast<DWORD>(count));
                 if (!memory)
+                {
+                    out.error = "out of memory reading it";
                     return false;
+                }
                 FREE_IMAGE_FORMAT fif = FreeImage_GetFileTypeFromMemory(memory, 0);
                 if (fif == FIF_UNKNOWN)
                     fif = FreeImage_GetFIFFromFilename(path.c_str());
-                if (fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif))
+                const bool readable = fif != FIF_UNKNOWN && FreeImage_FIFSupportsReading(fif);
+                if (readable)
                     image.reset(FreeImage_LoadFromMemory(fif, memory, 0));
                 FreeImage_CloseMemory(memory);
+                if (!readable)
+                {
+                    out.error = unknownFormat;
+                    return false;
+                }
             }
             else
             {
+                if (!IO::fileExists(path))
+                {
+                    out.error = "the file cannot be read";
+                    return false;
+                }
                 FREE_IMAGE_FORMAT fif = FreeImage_GetFileType(path.c_str(), 0);
                 if (fif == FIF_UNKNOWN)
                     fif = FreeImage_GetFIFFromFilename(path.c_str());
                 if (fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(fif))
+                {
+                    out.error = unknownFormat;
                     return false;
+                }
                 image.reset(FreeImage_Load(fif, path.c_str(), 0));
             }
             if (!image)
+            {
+                const std::string message = ImageLibrary::takeMessage();
+                out.error = "the image library could not decode it (damaged or truncated)" +
+                            (message.empty() ? std::string() : ": " + message);
                 return false;
-            if (FreeImage_GetImageType(image.get()) != FIT_BITMAP)
-            {
-                ImagePtr standard(FreeImage_ConvertToStandardType(image.get(), TRUE));
-                if (!standard)
-                    return false;
-                image = std::move(standard);
             }
-            if (FreeImage_GetBPP(image.get()) != 32)
+            if (FreeImage_GetImageType(image.get()) != FIT_BITMAP || FreeImage_GetBPP(image.get()) != 32)
             {
-                ImagePtr converted(FreeImage_ConvertTo32Bits(image.get()));
+                ImagePtr converted(ImageLibrary::to32Bits(image.get(), out.error));
                 if (!converted)
                     return false;
                 image = std::move(converted);
@@ -554,7 +575,10 @@ namespace GX
             const int w = static_cast<int>(FreeImage_GetWidth(image.get()));
             const int h = static_cast<int>(FreeImage_GetHeight(image.get()));
             if (w <= 0 || h <= 0)
+            {
+                out.error = "the image is empty";
                 return false;
+            }
             const int limit = sideLimit(settings, w, h);
             const int pw = Texture::fitSide(w, limit);
             const int ph = Texture::fitSide(h, limit);
@@ -566,7 +590,10 @@ namespace GX
                 const int side = std::max(pw, ph);
                 ImagePtr scaled(FreeImage_Rescale(image.get(), side, side, FILTER_BOX));
                 if (!scaled)
+                {
+                    out.error = outOfMemory;
                     return false;
+                }
                 image = std::move(scaled);
             }
             out.width = static_cast<std::int32_t>(FreeImage_GetWidth(image.get()));
@@ -580,7 +607,10 @@ namespace GX
                 {
                     ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
                     if (!wide)
+                    {
+                        out.error = outOfMemory;
                         return false;
+                    }
                     image = std::move(wide);
                     out.bitsPerPixel = 64;
                 }
@@ -601,7 +631,10 @@ namespace GX
                 out.mipCount = 0;
                 ImagePtr wide(FreeImage_ConvertToRGBA16(image.get()));
                 if (!wide)
+                {
+                    out.error = outOfMemory;
                     return false;
+                }
                 image = std::move(wide);
                 out.bitsPerPixel = 64;
                 out.size = out.width * out.height * 8;
@@ -705,7 +738,12 @@ namespace GX
         if (!done)
             ok = decodeSource(path, nullptr, 0, settings, 0, made);
         if (!ok)
+        {
+            Debug::logError(Debug::importError(path) + "the image cannot be decoded: " +
+                                (made.error.empty() ? std::string("unknown reason") : made.error),
+                            true);
             return false;
+        }
         width = made.width;
         height = made.height;
         sourceWidth = made.sourceWidth;
@@ -1096,12 +1134,13 @@ namespace GX
             FIBITMAP* image = kind != FIF_UNKNOWN ? FreeImage_LoadFromMemory(kind, memory, 0) : nullptr;
             if (memory)
                 FreeImage_CloseMemory(memory);
-            FIBITMAP* bgra = image ? FreeImage_ConvertTo32Bits(image) : nullptr;
+            std::string why = "the image library could not decode it";
+            FIBITMAP* bgra = image ? ImageLibrary::to32Bits(image, why) : nullptr;
             if (image)
                 FreeImage_Unload(image);
             if (!bgra)
             {
-                Debug::logError("[" + location + name + "] Image data cannot be decoded");
+                Debug::logError("[" + location + name + "] Image data cannot be decoded: " + why);
                 return nullptr;
             }
             // 32-bit FreeImage rows are B, G, R, A bytes on little-endian machines, bottom row first.

@@ -5,6 +5,7 @@
 #include "Core/Hash.h"
 #include "Serialization/BinarySerializer.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -814,4 +815,147 @@ TEST_F(TextureLoading, PrefetchedSourcesCountOnlyWhenTheyMatchTheLoad)
     std::vector<std::uint8_t> data;
     ASSERT_NE(loadCapturing(assets, "ForgottenA.png", data), nullptr);
     EXPECT_TRUE(data == b);
+}
+
+namespace
+{
+    // ImageMagick's output of `convert` with the arguments (each single-quoted), or nothing when it failed.
+    std::optional<std::string> imageMagick(const std::vector<std::string>& arguments)
+    {
+        std::string command = "convert";
+        for (const std::string& argument : arguments)
+            command += " '" + argument + "'";
+        command += " 2>/dev/null";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        if (!pipe)
+            return std::nullopt;
+        std::string out;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            out.append(buffer, n);
+        if (::pclose(pipe) != 0)
+            return std::nullopt;
+        return out;
+    }
+
+    bool haveImageMagick()
+    {
+        const std::optional<std::string> version = imageMagick({"-version"});
+        return version && version->find("ImageMagick") != std::string::npos;
+    }
+}
+
+// Images the image library decodes into other pixel types than 8-bit BGRA load with 8 bits a channel:
+// files made by ImageMagick, each compared at a few points with ImageMagick's own 8-bit reading of it.
+TEST_F(TextureLoading, SixteenBitGreyPaletteAndFloatImagesLoadAsImageMagickReadsThemAt8Bits)
+{
+    if (!haveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    // Red across, green down, blue on the diagonal: no two points alike, mirrors and swaps show.
+    const std::vector<std::string> pattern = {"-size", "64x64", "xc:black", "-channel", "R", "-fx", "i/(w-1)",
+                                              "-channel", "G", "-fx", "j/(h-1)", "-channel", "B", "-fx",
+                                              "(i+j)/(w+h-2)", "+channel"};
+    const std::vector<std::string> alpha = {"-alpha", "set", "-channel", "A", "-fx", "0.25+0.75*j/(h-1)", "+channel"};
+    const std::vector<std::string> grey = {"-colorspace", "Gray"};
+    struct Case
+    {
+        const char* file;
+        std::vector<std::vector<std::string>> steps; // after the pattern
+        std::vector<std::string> output;              // options before the file
+        bool linear = false;                          // values stored as linear light (taken as they are)
+    };
+    const Case cases[] = {
+        {"rgb16.png", {}, {"-depth", "16", "-define", "png:format=png48"}},
+        {"rgba16.png", {alpha}, {"-depth", "16", "-define", "png:format=png64"}},
+        {"grey16.png", {grey}, {"-depth", "16", "-define", "png:color-type=0", "-define", "png:bit-depth=16"}},
+        {"greyalpha.png", {grey, alpha}, {"-depth", "8", "-define", "png:color-type=4"}},
+        {"greyalpha16.png", {grey, alpha}, {"-depth", "16", "-define", "png:color-type=4", "-define", "png:bit-depth=16"}},
+        {"palette.png", {{"-colors", "12"}}, {"-define", "png:format=png8"}},
+        {"interlaced.png", {}, {"-depth", "8", "-interlace", "PNG"}},
+        {"rgb16.tif", {}, {"-depth", "16", "-compress", "none"}},
+        {"grey16.tif", {grey}, {"-depth", "16", "-compress", "none"}},
+        {"image.hdr", {}, {}, true},
+    };
+    constexpr int side = 64;
+    const int points[][2] = {{0, 0}, {63, 0}, {0, 63}, {63, 63}, {17, 40}, {45, 9}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string path = assets + "Images/" + c.file;
+        std::filesystem::create_directories(assets + "Images");
+        std::vector<std::string> make = pattern;
+        for (const std::vector<std::string>& step : c.steps)
+            make.insert(make.end(), step.begin(), step.end());
+        make.insert(make.end(), c.output.begin(), c.output.end());
+        make.push_back(path);
+        ASSERT_TRUE(imageMagick(make)) << "convert could not make the file";
+        // ImageMagick's own 8-bit reading, rows top first; linear values as stored, without its change to sRGB.
+        std::vector<std::string> read = {path, "-depth", "8", "RGBA:-"};
+        if (c.linear)
+            read.insert(read.begin() + 1, {"-set", "colorspace", "sRGB"});
+        const std::optional<std::string> expected = imageMagick(read);
+        ASSERT_TRUE(expected);
+        ASSERT_EQ(expected->size(), std::size_t(side * side * 4));
+
+        log.clear();
+        std::vector<std::uint8_t> data;
+        Texture* t = loadCapturing(assets, std::string("Images/") + c.file, data, false, Texture::CompressionNone);
+        ASSERT_NE(t, nullptr) << "nothing loaded; log: " << (log.empty() ? "" : log.back().text);
+        EXPECT_EQ(t->width, side);
+        EXPECT_EQ(t->sourceWidth, side);
+        ASSERT_EQ(data.size(), std::size_t(side * side * 8));
+        for (const auto& point : points)
+        {
+            const int x = point[0], y = point[1];
+            for (int channel = 0; channel < 4; ++channel)
+            {
+                const int want = std::uint8_t((*expected)[std::size_t((y * side + x) * 4 + channel)]);
+                // The texture's rows are bottom first, each channel the 8-bit value times 256.
+                const int got = channel16(data, side, x, side - 1 - y, channel) / 256;
+                EXPECT_LE(std::abs(got - want), 1) << "at " << x << "," << y << " channel " << channel;
+            }
+        }
+        EXPECT_TRUE(std::filesystem::exists(t->getCachePath())) << "a cache written";
+    }
+}
+
+// A PNG cut in half loads nothing and says so, naming the file.
+TEST_F(TextureLoading, ATruncatedPngLogsItsImportError)
+{
+    if (!haveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::string path = assets + "Cut.png";
+    ASSERT_TRUE(imageMagick({"-size", "64x64", "gradient:red-blue", "-depth", "16", path}));
+    std::string bytes = readAll(path);
+    bytes.resize(bytes.size() / 2);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    log.clear();
+    EXPECT_EQ(Texture::load(assets, "Cut.png", false, Texture::CompressionNone), nullptr);
+    EXPECT_EQ(GX::Asset::getLoadedAsset(assets, "Cut.png"), nullptr);
+    EXPECT_TRUE(loggedContaining("[" + path + "] Import error: the image cannot be decoded: "));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().type, GX::Debug::Error);
+}
+
+// Float pixels (a Radiance file written here: 4 x 4, each row 2.0, 0.5, 0.25 and 1.0 in turn in red, green
+// and blue) are clamped to 0..1 and scaled to 8 bits, never tone mapped.
+TEST_F(TextureLoading, FloatPixelsAreClampedToOneNotToneMapped)
+{
+    std::string file = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n";
+    // RGBE: mantissas over 256 times two to the exponent less 128.
+    const unsigned char pixels[4][4] = {{128, 128, 128, 130}, {128, 128, 128, 128}, {128, 128, 128, 127},
+                                        {128, 128, 128, 129}};
+    for (int row = 0; row < 4; ++row)
+        for (const auto& pixel : pixels)
+            file.append(reinterpret_cast<const char*>(pixel), 4);
+    std::ofstream(assets + "Light.hdr", std::ios::binary) << file;
+    std::vector<std::uint8_t> data;
+    Texture* t = loadCapturing(assets, "Light.hdr", data, false, Texture::CompressionNone);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(data.size(), 4u * 4 * 8);
+    const int expected[4] = {255, 128, 64, 255};
+    for (int x = 0; x < 4; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(channel16(data, 4, x, 2, c), expected[x] * 256) << "pixel " << x << " channel " << c;
+    EXPECT_EQ(channel16(data, 4, 0, 2, 3), 0xFF00);
 }
