@@ -72,13 +72,14 @@ namespace GX
 
     Transform::Transform() : revision(nextRevision()) { initManagedObject("Transform"); }
 
-    void Transform::newRevision()
+    void Transform::newRevision(bool notice)
     {
         revision = nextRevision();
         if (gameObject && gameObject->transform == this)
         {
             gameObject->transformRevision = revision;
-            gameObject->noticeComponents();
+            if (notice)
+                gameObject->noticeComponents();
         }
     }
 
@@ -98,39 +99,44 @@ namespace GX
         children.clear();
     }
 
-    void Transform::changed()
+    void Transform::changed(bool notice)
     {
         matrixDirty = true;
         inverseDirty = true;
-        newRevision();
+        newRevision(notice);
         if (onChange)
             onChange();
     }
 
     void Transform::setPosition(glm::vec3 value, bool updateChildren)
     {
+        applyWorldPosition(value, true);
+        if (updateChildren)
+            updateChildrenTransform();
+    }
+
+    void Transform::applyWorldPosition(const glm::vec3& value, bool notice)
+    {
         position = value;
         if (parent)
             localPosition = rotateVector(inverseQuaternion(parent->rotation), value - parent->position) / parent->scale;
         else
             localPosition = value;
-        changed();
-        if (updateChildren)
-            updateChildrenTransform();
+        changed(notice);
     }
 
-    void Transform::applyWorldRotation(const glm::quat& value)
+    void Transform::applyWorldRotation(const glm::quat& value, bool notice)
     {
         rotation = value;
         localRotation = parent ? inverseQuaternion(parent->rotation) * value : value;
-        changed();
+        changed(notice);
     }
 
-    void Transform::applyWorldScale(const glm::vec3& value)
+    void Transform::applyWorldScale(const glm::vec3& value, bool notice)
     {
         scale = noZeroScale(value);
         localScale = parent ? scale / parent->scale : scale;
-        changed();
+        changed(notice);
     }
 
     void Transform::setRotation(glm::quat value, bool updateChildren)
@@ -235,6 +241,8 @@ namespace GX
 
     void Transform::updateChildrenTransform()
     {
+        if (children.empty())
+            return;
         for (Transform* child : getAllChildren(this))
             child->updateTransform();
     }
@@ -287,7 +295,11 @@ namespace GX
             Debug::logWarning("Cannot make a transform a child of itself or of one of its descendants");
             return;
         }
+        link(newParent);
+    }
 
+    void Transform::link(Transform* newParent)
+    {
         Transform* previous = parent;
         if (parent)
         {
@@ -306,6 +318,8 @@ namespace GX
             {
                 if (index >= 0)
                     roots.erase(roots.begin() + index);
+                // Under a parent the root list does not hold it: a later move to the root needs no search.
+                gameObject->offRootList = true;
                 newParent->children.push_back(this);
                 siblingHint = int(newParent->children.size()) - 1;
             }
@@ -317,25 +331,44 @@ namespace GX
             }
         }
 
-        setPosition(position, false);
-        applyWorldRotation(rotation);
-        applyWorldScale(scale);
+        // The world values kept; the components hear of the change once, at the end.
+        applyWorldPosition(position, !gameObject);
+        applyWorldRotation(rotation, !gameObject);
+        applyWorldScale(scale, !gameObject);
 
         updateChildrenTransform();
         engine.gameObjectsDirty = true;
         ++engine.hierarchyVersion;
 
-        iterateChildren(this, [this, previous](Transform* t) {
-            if (GameObject* object = t->gameObject)
+        const auto notify = [](GameObject* object, Transform* p) {
+            // A component may detach others while being told; walk a copy (on the stack for a few).
+            const std::vector<Component*>& list = object->components;
+            constexpr std::size_t few = 8;
+            Component* local[few];
+            std::vector<Component*> many;
+            Component** copy = local;
+            if (list.size() > few)
             {
-                Transform* p = t == this ? previous : t->parent;
-                // A component may detach others while being told; walk a copy.
-                std::vector<Component*> components = object->components;
-                for (Component* c : components)
-                    c->onParentChanged(p);
+                many = list;
+                copy = many.data();
             }
-            return true;
-        });
+            else
+                std::copy(list.begin(), list.end(), local);
+            const std::size_t count = list.size();
+            for (std::size_t i = 0; i < count; ++i)
+                copy[i]->onParentChanged(p);
+        };
+        if (children.empty())
+        {
+            if (gameObject)
+                notify(gameObject, previous);
+        }
+        else
+            iterateChildren(this, [&](Transform* t) {
+                if (GameObject* object = t->gameObject)
+                    notify(object, t == this ? previous : t->parent);
+                return true;
+            });
 
         if (gameObject)
         {
@@ -345,6 +378,121 @@ namespace GX
             gameObject->active = active;
             gameObject->noticeComponents();
             GameObject::propagateActive(this, active);
+        }
+    }
+
+    void Transform::linkFreshRoots(const std::vector<std::pair<Transform*, Transform*>>& links)
+    {
+        // One pass needs every child to be a root in the root list with an object, linked once, and the links
+        // to close no cycle: then no link is refused. While this is checked, each child is marked off the root
+        // list and its hint holds its link's index; anything else goes one setParent at a time.
+        auto& roots = Engine::getSingleton()->rootTransforms;
+        std::vector<int> hints;
+        hints.reserve(links.size());
+        // The children's hints, where they all hold, say where each child is: roots before the first stay.
+        std::size_t from = roots.size();
+        bool placed = true;
+        bool single = true;
+        for (std::size_t i = 0; single && i < links.size(); ++i)
+        {
+            const auto [child, newParent] = links[i];
+            single = child && newParent && child != newParent && !child->parent && child->gameObject &&
+                     !child->gameObject->offRootList;
+            if (!single)
+                break;
+            const int hint = child->siblingHint;
+            if (hint >= 0 && std::size_t(hint) < roots.size() && roots[std::size_t(hint)] == child)
+                from = std::min(from, std::size_t(hint));
+            else
+                placed = false;
+            hints.push_back(hint);
+            child->gameObject->offRootList = true;
+            child->siblingHint = int(i);
+        }
+        const auto linkOf = [&links](const Transform* t) {
+            const bool marked = t->gameObject && t->gameObject->offRootList && !t->parent && t->siblingHint >= 0 &&
+                                std::size_t(t->siblingHint) < links.size() && links[std::size_t(t->siblingHint)].first == t;
+            return marked ? t->siblingHint : -1;
+        };
+        // The link that makes each link's parent a child (-1: the parent is no child of the list).
+        std::vector<std::int32_t> up;
+        if (single)
+            up.assign(links.size(), -1);
+        for (std::size_t i = 0; single && i < links.size(); ++i)
+        {
+            const Transform* newParent = links[i].second;
+            up[i] = linkOf(newParent);
+            // A parent below one of the children could close a cycle through the others.
+            for (const Transform* t = up[i] < 0 ? newParent->parent : nullptr; single && t; t = t->parent)
+                single = linkOf(t) < 0;
+        }
+        if (single)
+        {
+            // 0 unseen, 1 on the current path, 2 known to end outside the children.
+            std::vector<std::uint8_t> seen(links.size(), 0);
+            std::vector<std::int32_t> path;
+            for (std::size_t i = 0; single && i < links.size(); ++i)
+            {
+                std::int32_t j = std::int32_t(i);
+                for (; j >= 0 && seen[std::size_t(j)] == 0; j = up[std::size_t(j)])
+                {
+                    seen[std::size_t(j)] = 1;
+                    path.push_back(j);
+                }
+                single = j < 0 || seen[std::size_t(j)] == 2;
+                for (std::int32_t k : path)
+                    seen[std::size_t(k)] = 2;
+                path.clear();
+            }
+        }
+        if (!single)
+        {
+            for (std::size_t i = 0; i < hints.size(); ++i)
+            {
+                links[i].first->gameObject->offRootList = false;
+                links[i].first->siblingHint = hints[i];
+            }
+            for (const auto& [child, newParent] : links)
+                if (child)
+                    child->setParent(newParent);
+            return;
+        }
+
+        // Every child leaves the root list in one pass that keeps the other roots' order: by the places the
+        // hints gave, else by the marks.
+        std::vector<bool> leaving;
+        if (placed)
+        {
+            leaving.assign(roots.size() - from, false);
+            for (const int hint : hints)
+                leaving[std::size_t(hint) - from] = true;
+        }
+        else
+            from = 0;
+        std::size_t kept = from;
+        for (std::size_t i = from; i < roots.size(); ++i)
+        {
+            Transform* root = roots[i];
+            if (leaving.empty() ? root->gameObject && root->gameObject->offRootList : leaving[i - from])
+                continue;
+            root->siblingHint = int(kept);
+            roots[kept++] = root;
+        }
+        roots.resize(kept);
+        for (std::size_t i = 0; i < links.size(); ++i)
+        {
+            // A run of links to one parent makes room for all of them at once.
+            Transform* newParent = links[i].second;
+            if (i == 0 || links[i - 1].second != newParent)
+            {
+                std::size_t run = 1;
+                while (i + run < links.size() && links[i + run].second == newParent)
+                    ++run;
+                std::vector<Transform*>& list = newParent->children;
+                if (list.capacity() < list.size() + run)
+                    list.reserve(std::max(list.size() + run, list.capacity() * 2));
+            }
+            links[i].first->link(newParent);
         }
     }
 

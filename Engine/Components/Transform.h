@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -68,6 +69,9 @@ namespace GX
         // Re-parents, keeping the world values. A parent that is this
         // transform or one of its descendants is refused with a warning.
         void setParent(Transform* newParent);
+        // Each child under its parent, as setParent one link after another, in time linear in the links when
+        // every child is a root in the root list (as objects just made are) and the links close no cycle.
+        static void linkFreshRoots(const std::vector<std::pair<Transform*, Transform*>>& links);
         void setChildIndex(Transform* child, int index);
         bool isDescendantOf(const Transform* ancestor) const;
 
@@ -95,11 +99,16 @@ namespace GX
         void setOnChange(std::function<void()> callback) { onChange = std::move(callback); }
 
     private:
-        void changed();
-        // A new revision, told to the object when this is its transform.
-        void newRevision();
-        void applyWorldRotation(const glm::quat& value);
-        void applyWorldScale(const glm::vec3& value);
+        // Marks the matrices stale and calls onChange; `notice` tells the object's components too.
+        void changed(bool notice = true);
+        // A new revision, told to the object (and with `notice` its components) when this is its transform.
+        void newRevision(bool notice = true);
+        // World value setters without updating the children.
+        void applyWorldPosition(const glm::vec3& value, bool notice = true);
+        void applyWorldRotation(const glm::quat& value, bool notice = true);
+        void applyWorldScale(const glm::vec3& value, bool notice = true);
+        // setParent once the new parent is known to be neither this transform nor below it.
+        void link(Transform* newParent);
 
         glm::vec3 position = glm::vec3(0.0f);
         glm::quat rotation = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);

@@ -48,6 +48,47 @@ namespace GX
 
     GameObject::~GameObject()
     {
+        if (dismantled)
+            return;
+        // Depth first without recursion, so that no depth of hierarchy runs out of stack: each object's
+        // components go before its children, its transform, destroy callback and twin after them.
+        struct Open
+        {
+            GameObject* object;
+            std::vector<Transform*> children;
+            std::size_t next = 0;
+        };
+        std::vector<Transform*> children = takeApart();
+        if (children.empty())
+        {
+            finishApart();
+            return;
+        }
+        std::vector<Open> open;
+        open.push_back({this, std::move(children)});
+        while (!open.empty())
+        {
+            Open& top = open.back();
+            if (top.next < top.children.size())
+            {
+                Transform* child = top.children[top.next++];
+                if (GameObject* childObject = child->gameObject)
+                    open.push_back({childObject, childObject->takeApart()});
+                else
+                    child->parent = nullptr;
+                continue;
+            }
+            GameObject* done = top.object;
+            open.pop_back();
+            done->finishApart();
+            if (done != this)
+                delete done;
+        }
+    }
+
+    std::vector<Transform*> GameObject::takeApart()
+    {
+        dismantled = true;
         // A root destroyed without leaving the root list first would leave a
         // dangling entry behind; cached lists are stale either way.
         Engine& engine = *Engine::getSingleton();
@@ -71,21 +112,20 @@ namespace GX
         }
         rigidBody = nullptr;
 
+        // The children leave the list together, in order, so that none searches it for itself.
+        std::vector<Transform*> children;
         if (transform)
         {
-            while (!transform->children.empty())
-            {
-                Transform* child = transform->children.front();
-                transform->children.erase(transform->children.begin());
-                GameObject* childObject = child->gameObject;
-                if (childObject)
-                    delete childObject;
-                else
-                    child->parent = nullptr;
-            }
-            delete transform;
-            transform = nullptr;
+            children = std::move(transform->children);
+            transform->children.clear();
         }
+        return children;
+    }
+
+    void GameObject::finishApart()
+    {
+        delete transform;
+        transform = nullptr;
 
         if (onDestroy)
         {
@@ -270,6 +310,8 @@ namespace GX
 
     void GameObject::propagateActive(Transform* root, bool value, const std::function<void(GameObject*)>& visited)
     {
+        if (root->children.empty())
+            return;
         std::deque<Transform*> work(root->children.begin(), root->children.end());
         while (!work.empty())
         {

@@ -110,6 +110,12 @@ namespace GX
         static void propagateActive(Transform* root, bool value,
                                     const std::function<void(GameObject*)>& visited = nullptr);
 
+        // The first half of destruction: off the root list, components detached and deleted; returns the
+        // children, taken out of the transform's list. The destructor does nothing more once it ran.
+        std::vector<Transform*> takeApart();
+        // The second half, once the children are destroyed: the transform, the destroy callback, the twin.
+        void finishApart();
+
         // Counts a component that joined or left the object when it updates each frame.
         void countUpdating(const Component* component, bool joined);
 
@@ -137,9 +143,11 @@ namespace GX
         MonoObject* managedObject = nullptr;
         std::uint32_t gcHandle = 0;
         std::function<void()> onDestroy;
-        // Set once a root has been taken off the root list (to be destroyed, or kept out for undo), cleared when
-        // it enters the list again: while set, the root list does not hold the object's transform.
+        // Set once the transform is known not to be in the root list: a root taken off it (to be destroyed, or
+        // kept out for undo) or a transform linked under a parent; cleared when it enters the list again.
         bool offRootList = false;
+        // Taken apart (takeApart ran): the destructor has nothing left to do.
+        bool dismantled = false;
 
         friend class Engine;
         friend class Transform;

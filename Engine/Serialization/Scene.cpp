@@ -815,11 +815,21 @@ namespace GX
         ObjectFiller filler(progress);
         std::vector<GameObject*> created;
         created.reserve(count);
-        // Parent names (only for objects that have one) and enabled flags,
-        // applied once every object exists.
-        std::vector<std::pair<size_t, std::string>> parents;
+        // The parent name of each object that has one (an index into the distinct names: children in a row
+        // mostly name one parent) and the enabled flags, applied once every object exists.
+        std::vector<std::string> parentNames;
+        std::unordered_map<std::string, std::uint32_t> parentNameIndex;
+        constexpr std::uint32_t noParent = ~std::uint32_t(0);
+        std::vector<std::uint32_t> parentOf;
+        parentOf.reserve(count);
         std::vector<char> enabled;
         enabled.reserve(count);
+        // Each object's transform and unique name hash, read while the object is at hand.
+        std::vector<Transform*> transforms;
+        std::vector<std::size_t> nameHashes;
+        transforms.reserve(count);
+        nameHashes.reserve(count);
+        std::uint32_t lastParent = noParent;
         for (size_t i = 0; i < count; ++i)
         {
             const SGameObject* record = &decoded;
@@ -831,29 +841,57 @@ namespace GX
             reportProgress(progress, i, count, record->name);
             filler.fill(*record, object);
             created.push_back(object);
-            if (!record->parentName.empty())
-                parents.emplace_back(i, record->parentName);
+            transforms.push_back(object->getTransform());
+            nameHashes.push_back(object->getUniqueNameHash());
+            if (record->parentName.empty())
+                parentOf.push_back(noParent);
+            else if (lastParent != noParent && parentNames[lastParent] == record->parentName)
+                parentOf.push_back(lastParent);
+            else
+            {
+                const auto [it, added] =
+                    parentNameIndex.try_emplace(record->parentName, std::uint32_t(parentNames.size()));
+                if (added)
+                    parentNames.push_back(record->parentName);
+                parentOf.push_back(lastParent = it->second);
+            }
             enabled.push_back(record->enabled ? 1 : 0);
         }
 
         // Every object exists before any parent is linked, so a child may
-        // come before its parent in the file.
-        // The first object of each unique name, made when a parent is due.
-        std::unordered_map<std::string, GameObject*> byUniqueName;
-        if (!parents.empty())
+        // come before its parent in the file. Each name is the first object
+        // of the file with that unique name, else any other object's.
+        std::vector<GameObject*> parentObjects(parentNames.size(), nullptr);
+        if (!parentNames.empty())
         {
-            byUniqueName.reserve(count);
-            for (GameObject* object : created)
-                byUniqueName.emplace(object->getUniqueName(), object);
+            std::unordered_multimap<std::size_t, std::uint32_t> byHash;
+            byHash.reserve(parentNames.size());
+            for (std::uint32_t k = 0; k < parentNames.size(); ++k)
+                byHash.emplace(std::size_t(Hash::fnv1a(parentNames[k])), k);
+            for (size_t i = 0; i < count; ++i)
+            {
+                const auto [first, last] = byHash.equal_range(nameHashes[i]);
+                for (auto it = first; it != last; ++it)
+                    if (!parentObjects[it->second] && created[i]->getUniqueName() == parentNames[it->second])
+                        parentObjects[it->second] = created[i];
+            }
+            for (std::uint32_t k = 0; k < parentNames.size(); ++k)
+                if (!parentObjects[k])
+                    parentObjects[k] = engine.getGameObjectByUniqueName(parentNames[k]);
         }
-        for (const auto& [i, parentName] : parents)
+        std::vector<std::pair<Transform*, Transform*>> links;
+        for (size_t i = 0; i < count && !parentNames.empty(); ++i)
         {
-            auto it = byUniqueName.find(parentName);
-            GameObject* parent = it != byUniqueName.end() ? it->second : engine.getGameObjectByUniqueName(parentName);
-            // A parent the file does not hold leaves the object at the root.
+            // A parent no object has leaves the object at the root.
+            GameObject* parent = parentOf[i] == noParent ? nullptr : parentObjects[parentOf[i]];
             if (parent && parent != created[i])
-                created[i]->getTransform()->setParent(parent->getTransform());
+            {
+                if (links.empty())
+                    links.reserve(count - i);
+                links.emplace_back(transforms[i], parent->getTransform());
+            }
         }
+        Transform::linkFreshRoots(links);
 
         for (size_t i = 0; i < count; ++i)
             created[i]->setEnabled(enabled[i] != 0);
@@ -897,15 +935,17 @@ namespace GX
 
         // The first object without a parent in the prefab is its root.
         GameObject* root = nullptr;
+        std::vector<std::pair<Transform*, Transform*>> links;
         for (size_t i = 0; i < created.size(); ++i)
         {
             const std::string& parentName = record.gameObjects[i].parentName;
             auto it = parentName.empty() ? copies.end() : copies.find(parentName);
             if (it != copies.end() && it->second != created[i])
-                created[i]->getTransform()->setParent(it->second->getTransform());
+                links.emplace_back(created[i]->getTransform(), it->second->getTransform());
             else if (!root)
                 root = created[i];
         }
+        Transform::linkFreshRoots(links);
 
         // A damaged prefab whose parents form a cycle: take any object left at the root.
         for (size_t i = 0; !root && i < created.size(); ++i)

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
+#include <sstream>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -348,4 +351,110 @@ TEST(Transform, SiblingIndicesFollowEveryChangeOfTheirLists)
     for (GX::GameObject* each : objects)
         if (each->getTransform()->getSiblingIndex() < 0)
             each->getTransform()->enterSiblingList(0);
+}
+
+namespace
+{
+    // Objects by index with world values and an enabled flag, and links (child, parent) by index; `stale`
+    // objects are put under their stale parent before the links (they are no fresh roots).
+    struct LinkCase
+    {
+        const char* name;
+        int objects;
+        std::vector<std::pair<int, int>> links;
+        std::vector<int> disabled;
+        std::vector<std::pair<int, int>> stale;
+    };
+
+    // Everything the links decide: hierarchy order, each object's parent, sibling index, values
+    // (bit for bit), flags, and the journal of the components' notices.
+    std::string linkOutcome(const LinkCase& c, bool batch)
+    {
+        ServiceScope scope;
+        std::vector<GX::GameObject*> made;
+        for (int i = 0; i < c.objects; ++i)
+        {
+            GX::GameObject* object = makeObject("o" + std::to_string(i));
+            object->addComponent(new Probe("Probe", std::to_string(i)));
+            Transform* t = object->getTransform();
+            t->setPosition(glm::vec3(float(i) * 1.5f, float(i % 3) - 1.0f, 0.25f * float(i)));
+            t->setRotation(glm::angleAxis(glm::radians(float(i) * 17.0f), glm::normalize(glm::vec3(1, 2, 3))));
+            t->setScale(glm::vec3(1.0f + 0.1f * float(i % 4), 2.0f, 0.5f));
+            made.push_back(object);
+        }
+        for (int i : c.disabled)
+            made[std::size_t(i)]->setEnabled(false);
+        for (const auto& [child, parent] : c.stale)
+            made[std::size_t(child)]->getTransform()->setParent(made[std::size_t(parent)]->getTransform());
+        journal().clear();
+        std::vector<std::pair<Transform*, Transform*>> links;
+        for (const auto& [child, parent] : c.links)
+            links.emplace_back(made[std::size_t(child)]->getTransform(), made[std::size_t(parent)]->getTransform());
+        int warnings = 0;
+        GX::Debug::warningListener = [&](std::string) { ++warnings; };
+        if (batch)
+            Transform::linkFreshRoots(links);
+        else
+            for (const auto& [child, parent] : links)
+                child->setParent(parent);
+        GX::Debug::clearListeners();
+
+        std::ostringstream out;
+        out << "warnings " << warnings << "\n";
+        const auto bits = [&out](const float* v, int n) {
+            for (int k = 0; k < n; ++k)
+            {
+                std::uint32_t u = 0;
+                std::memcpy(&u, &v[k], sizeof u);
+                out << ' ' << u;
+            }
+        };
+        for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+        {
+            Transform* t = object->getTransform();
+            out << object->getName() << " under "
+                << (t->getParent() ? t->getParent()->getGameObject()->getName() : std::string("-")) << " at "
+                << t->getSiblingIndex() << " active " << object->getActive();
+            bits(&t->getLocalPosition().x, 3);
+            bits(&t->getLocalRotation().x, 4);
+            bits(&t->getLocalScale().x, 3);
+            bits(&t->getPosition().x, 3);
+            bits(&t->getRotation().x, 4);
+            bits(&t->getScale().x, 3);
+            out << "\n";
+        }
+        for (const std::string& line : journal())
+            out << line << "\n";
+        return out.str();
+    }
+}
+
+TEST(Transform, LinkingFreshRootsMatchesOneSetParentAtATime)
+{
+    std::vector<std::pair<int, int>> oneParent, chain, reversedChain;
+    for (int i = 1; i < 40; ++i)
+        oneParent.emplace_back(i, 0);
+    for (int i = 1; i < 30; ++i)
+        chain.emplace_back(i, i - 1);
+    for (int i = 28; i >= 0; --i)
+        reversedChain.emplace_back(i, i + 1);
+    const std::vector<LinkCase> cases = {
+        {"one parent", 40, oneParent, {}, {}},
+        {"children before their parents among roots", 9, {{0, 4}, {2, 4}, {3, 6}, {6, 4}, {8, 3}, {7, 0}}, {}, {}},
+        {"a chain parent first", 30, chain, {}, {}},
+        {"a chain child first", 30, reversedChain, {}, {}},
+        {"under a disabled parent", 6, {{1, 0}, {2, 1}, {3, 0}, {5, 4}}, {0, 4}, {}},
+        {"a cycle among the links", 6, {{0, 1}, {1, 2}, {2, 0}, {3, 0}, {4, 5}}, {}, {}},
+        {"a link to itself", 3, {{1, 0}, {2, 2}}, {}, {}},
+        {"a child linked twice", 4, {{1, 0}, {2, 0}, {1, 3}}, {}, {}},
+        {"a child that has a parent already", 5, {{2, 0}, {3, 1}}, {}, {{3, 4}}},
+        {"a cycle through an object below a child", 5, {{0, 2}, {2, 1}}, {}, {{1, 0}}},
+        {"under an object below another root", 6, {{3, 1}, {4, 1}, {5, 3}}, {}, {{1, 2}}},
+    };
+    for (const LinkCase& c : cases)
+    {
+        const std::string one = linkOutcome(c, false);
+        EXPECT_EQ(linkOutcome(c, true), one) << c.name;
+        EXPECT_FALSE(one.empty());
+    }
 }

@@ -266,6 +266,83 @@ TEST_F(SceneFiles, ChildStoredBeforeItsParentIsLinked)
     EXPECT_EQ(byName("Orphan")->getTransform()->getParent(), nullptr);
 }
 
+namespace
+{
+    // Each object's name, its parent's name and its place among its siblings, in hierarchy order.
+    std::vector<std::string> hierarchyRows()
+    {
+        std::vector<std::string> rows;
+        for (GX::GameObject* object : GX::Engine::getSingleton()->getGameObjects())
+        {
+            GX::Transform* t = object->getTransform();
+            rows.push_back(object->getName() + " < " +
+                           (t->getParent() ? t->getParent()->getGameObject()->getName() : std::string("-")) + " #" +
+                           std::to_string(t->getSiblingIndex()));
+        }
+        return rows;
+    }
+}
+
+TEST_F(SceneFiles, HierarchiesOfEveryShapeComeBackInTheirOrder)
+{
+    // Roots between groups: many children under one parent, a nested group, a deep chain, a disabled parent.
+    makeObject("First");
+    GX::GameObject* environment = makeObject("Environment");
+    for (int i = 0; i < 300; ++i)
+        makeObject("Prop " + std::to_string(i), environment)->getTransform()->setPosition({float(i), 1, 2});
+    makeObject("Between");
+    GX::GameObject* group = makeObject("Group", environment);
+    makeObject("Inner A", group);
+    GX::GameObject* chain = makeObject("Chain 0");
+    for (int i = 1; i < 200; ++i)
+        chain = makeObject("Chain " + std::to_string(i), chain);
+    GX::GameObject* off = makeObject("Off");
+    off->setEnabled(false);
+    makeObject("Under off", off);
+    makeObject("Inner B", group);
+    makeObject("Last");
+    // Moved among their siblings after they were made.
+    environment->getTransform()->setChildIndex(group->getTransform(), 3);
+    engine.setRootObjectIndex(byName("Last"), 1);
+    const std::vector<std::string> rows = hierarchyRows();
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Shapes.scene"));
+    const std::string bytes = readBytes(assetsFolder + "Scenes/Shapes.scene");
+
+    Scene::load(assetsFolder, "Scenes/Shapes.scene");
+
+    EXPECT_EQ(hierarchyRows(), rows);
+    EXPECT_EQ(byName("Prop 7")->getTransform()->getPosition(), glm::vec3(7, 1, 2));
+    EXPECT_FALSE(byName("Under off")->getActive());
+    EXPECT_EQ(engine.rootTransforms.size(), 6u);
+    ASSERT_TRUE(Scene::save(assetsFolder, "Scenes/Shapes2.scene"));
+    EXPECT_EQ(readBytes(assetsFolder + "Scenes/Shapes2.scene"), bytes);
+
+    // Cleared whole, whatever the shape.
+    Scene::clear();
+    EXPECT_TRUE(engine.getGameObjects().empty());
+    EXPECT_TRUE(engine.rootTransforms.empty());
+}
+
+TEST_F(SceneFiles, AChainAHundredThousandDeepLoadsAndClears)
+{
+    constexpr int depth = 100000;
+    GX::SScene scene;
+    scene.gameObjects.reserve(depth);
+    for (int i = 0; i < depth; ++i)
+        scene.gameObjects.push_back(
+            objectRecord("Link " + std::to_string(i), "link-" + std::to_string(i), i ? "link-" + std::to_string(i - 1) : ""));
+    ASSERT_TRUE(GX::BinarySerializer::saveFile(assetsFolder + "Scenes/Chain.scene", scene, "Scene"));
+
+    Scene::load(assetsFolder, "Scenes/Chain.scene");
+
+    const std::vector<GX::GameObject*>& objects = engine.getGameObjects();
+    ASSERT_EQ(objects.size(), size_t(depth));
+    EXPECT_EQ(objects.back()->getName(), "Link 99999");
+    EXPECT_EQ(objects.back()->getTransform()->getParent(), objects[depth - 2]->getTransform());
+    Scene::clear();
+    EXPECT_TRUE(engine.getGameObjects().empty());
+}
+
 TEST_F(SceneFiles, DisabledObjectComesBackDisabledWithItsDescendantsInactive)
 {
     GX::SScene scene;
