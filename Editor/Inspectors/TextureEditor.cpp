@@ -7,6 +7,7 @@
 #include "Assets/Texture.h"
 #include "Inspectors/ComponentEditor.h"
 #include "Widgets/Property.h"
+#include "Widgets/UiReport.h"
 
 namespace GX
 {
@@ -177,6 +178,11 @@ namespace GX
                              ImVec2(1.0f, 0.0f));
             else
                 ImGui::Dummy(ImVec2(size.x, size.y));
+            if (UiReport::enabled())
+            {
+                UiReport::markItem("Inspector/Texture preview");
+                UiReport::setValue("texturePreview", texture.getName());
+            }
 
             const float left = texture.border[0] * size.x / float(texture.sourceWidth);
             const float right = texture.border[1] * size.x / float(texture.sourceWidth);

@@ -4,8 +4,8 @@
 #include "Assets/BC7Compressor.h"
 #include "Core/Hash.h"
 #include "Serialization/BinarySerializer.h"
+#include "Support/ImageMagickImages.h"
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -817,89 +817,28 @@ TEST_F(TextureLoading, PrefetchedSourcesCountOnlyWhenTheyMatchTheLoad)
     EXPECT_TRUE(data == b);
 }
 
-namespace
-{
-    // ImageMagick's output of `convert` with the arguments (each single-quoted), or nothing when it failed.
-    std::optional<std::string> imageMagick(const std::vector<std::string>& arguments)
-    {
-        std::string command = "convert";
-        for (const std::string& argument : arguments)
-            command += " '" + argument + "'";
-        command += " 2>/dev/null";
-        std::FILE* pipe = ::popen(command.c_str(), "r");
-        if (!pipe)
-            return std::nullopt;
-        std::string out;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        if (::pclose(pipe) != 0)
-            return std::nullopt;
-        return out;
-    }
-
-    bool haveImageMagick()
-    {
-        const std::optional<std::string> version = imageMagick({"-version"});
-        return version && version->find("ImageMagick") != std::string::npos;
-    }
-}
-
 // Images the image library decodes into other pixel types than 8-bit BGRA load with 8 bits a channel:
 // files made by ImageMagick, each compared at a few points with ImageMagick's own 8-bit reading of it.
 TEST_F(TextureLoading, SixteenBitGreyPaletteAndFloatImagesLoadAsImageMagickReadsThemAt8Bits)
 {
-    if (!haveImageMagick())
+    if (!testsupport::haveImageMagick())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    // Red across, green down, blue on the diagonal: no two points alike, mirrors and swaps show.
-    const std::vector<std::string> pattern = {"-size", "64x64", "xc:black", "-channel", "R", "-fx", "i/(w-1)",
-                                              "-channel", "G", "-fx", "j/(h-1)", "-channel", "B", "-fx",
-                                              "(i+j)/(w+h-2)", "+channel"};
-    const std::vector<std::string> alpha = {"-alpha", "set", "-channel", "A", "-fx", "0.25+0.75*j/(h-1)", "+channel"};
-    const std::vector<std::string> grey = {"-colorspace", "Gray"};
-    struct Case
-    {
-        const char* file;
-        std::vector<std::vector<std::string>> steps; // after the pattern
-        std::vector<std::string> output;              // options before the file
-        bool linear = false;                          // values stored as linear light (taken as they are)
-    };
-    const Case cases[] = {
-        {"rgb16.png", {}, {"-depth", "16", "-define", "png:format=png48"}},
-        {"rgba16.png", {alpha}, {"-depth", "16", "-define", "png:format=png64"}},
-        {"grey16.png", {grey}, {"-depth", "16", "-define", "png:color-type=0", "-define", "png:bit-depth=16"}},
-        {"greyalpha.png", {grey, alpha}, {"-depth", "8", "-define", "png:color-type=4"}},
-        {"greyalpha16.png", {grey, alpha}, {"-depth", "16", "-define", "png:color-type=4", "-define", "png:bit-depth=16"}},
-        {"palette.png", {{"-colors", "12"}}, {"-define", "png:format=png8"}},
-        {"interlaced.png", {}, {"-depth", "8", "-interlace", "PNG"}},
-        {"rgb16.tif", {}, {"-depth", "16", "-compress", "none"}},
-        {"grey16.tif", {grey}, {"-depth", "16", "-compress", "none"}},
-        {"image.hdr", {}, {}, true},
-    };
-    constexpr int side = 64;
+    std::filesystem::create_directories(assets + "Images");
+    const std::vector<testsupport::PixelTypeImage> images = testsupport::writePixelTypeImages(assets + "Images/");
+    ASSERT_FALSE(images.empty()) << "convert could not make the files";
+    constexpr int side = testsupport::pixelTypeSide;
     const int points[][2] = {{0, 0}, {63, 0}, {0, 63}, {63, 63}, {17, 40}, {45, 9}};
-    for (const Case& c : cases)
+    for (const testsupport::PixelTypeImage& image : images)
     {
-        SCOPED_TRACE(c.file);
-        const std::string path = assets + "Images/" + c.file;
-        std::filesystem::create_directories(assets + "Images");
-        std::vector<std::string> make = pattern;
-        for (const std::vector<std::string>& step : c.steps)
-            make.insert(make.end(), step.begin(), step.end());
-        make.insert(make.end(), c.output.begin(), c.output.end());
-        make.push_back(path);
-        ASSERT_TRUE(imageMagick(make)) << "convert could not make the file";
-        // ImageMagick's own 8-bit reading, rows top first; linear values as stored, without its change to sRGB.
-        std::vector<std::string> read = {path, "-depth", "8", "RGBA:-"};
-        if (c.linear)
-            read.insert(read.begin() + 1, {"-set", "colorspace", "sRGB"});
-        const std::optional<std::string> expected = imageMagick(read);
+        SCOPED_TRACE(image.file);
+        const std::string name = "Images/" + image.file;
+        const std::optional<std::string> expected = testsupport::imageMagickRGBA8(assets + name, image.linear);
         ASSERT_TRUE(expected);
         ASSERT_EQ(expected->size(), std::size_t(side * side * 4));
 
         log.clear();
         std::vector<std::uint8_t> data;
-        Texture* t = loadCapturing(assets, std::string("Images/") + c.file, data, false, Texture::CompressionNone);
+        Texture* t = loadCapturing(assets, name, data, false, Texture::CompressionNone);
         ASSERT_NE(t, nullptr) << "nothing loaded; log: " << (log.empty() ? "" : log.back().text);
         EXPECT_EQ(t->width, side);
         EXPECT_EQ(t->sourceWidth, side);
@@ -922,10 +861,10 @@ TEST_F(TextureLoading, SixteenBitGreyPaletteAndFloatImagesLoadAsImageMagickReads
 // A PNG cut in half loads nothing and says so, naming the file.
 TEST_F(TextureLoading, ATruncatedPngLogsItsImportError)
 {
-    if (!haveImageMagick())
+    if (!testsupport::haveImageMagick())
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     const std::string path = assets + "Cut.png";
-    ASSERT_TRUE(imageMagick({"-size", "64x64", "gradient:red-blue", "-depth", "16", path}));
+    ASSERT_TRUE(testsupport::imageMagick({"-size", "64x64", "gradient:red-blue", "-depth", "16", path}));
     std::string bytes = readAll(path);
     bytes.resize(bytes.size() / 2);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -17,6 +19,8 @@
 
 #include <FreeImage.h>
 
+#include "ImageMagickImages.h"
+#include "InspectorXSession.h"
 #include "XSession.h"
 
 using testsupport::EditorSession;
@@ -200,5 +204,93 @@ TEST(EditorAssetsThroughX, ATextureRewrittenWhileTheEditorIsAwayShowsItsNewThumb
     shot = editor.screenshotNamed("x-assets-focus-after");
     EXPECT_TRUE(greenish(shot.at(iconX, item.y + 6))) << "green on top after";
     EXPECT_TRUE(yellowish(shot.at(iconX, item.y + 42))) << "yellow below";
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
+
+// Every image of the pixel-type table (16-bit, grey, palette, interlaced, TIFF, float; made by ImageMagick)
+// picked in the Asset Browser shows in the texture inspector the right way up; a truncated PNG picked shows
+// none and the log names it and why.
+TEST(EditorAssetsThroughX, ImagesOfEveryPixelTypeShowInTheTextureInspectorAndATruncatedOneSaysWhy)
+{
+    if (!testsupport::haveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const fs::path source = fs::temp_directory_path() / ("norva-pixel-types-x-" + std::to_string(::getpid()));
+    fs::remove_all(source);
+    fs::copy(fs::path(NORVA_TEST_SOURCE_DIR) / "Samples" / "Showcase", source, fs::copy_options::recursive);
+    fs::create_directories(source / "Assets" / "Images");
+    const std::vector<testsupport::PixelTypeImage> images =
+        testsupport::writePixelTypeImages((source / "Assets" / "Images").string() + "/");
+    ASSERT_FALSE(images.empty()) << "convert could not make the files";
+    {
+        // The first of them cut in half.
+        std::ifstream in(source / "Assets" / "Images" / images.front().file, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        bytes.resize(bytes.size() / 2);
+        std::ofstream(source / "Assets" / "Images" / "cut.png", std::ios::binary) << bytes;
+    }
+
+    testsupport::InspectorSession editor;
+    if (!editor.openOn(source))
+    {
+        fs::remove_all(source);
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    fs::remove_all(source);
+    editor.click(editor.waitFrames(3).item("Assets/folder/Images").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Images/cut.png").valid(); }))
+        << items(editor.ui());
+    // The grid shows a column of icons: the wheel over it brings an icon into view (down, then up).
+    const ImVec2 grid = editor.ui().item("Assets/item/Images/cut.png").centre();
+    const auto reveal = [&](const std::string& item) {
+        for (int turn = 0; turn < 60; ++turn)
+        {
+            const UiSnapshot now = turn == 0 ? editor.ui() : editor.waitFrames(1);
+            ScreenRect panel;
+            for (const auto& [name, rect] : now.windows)
+                if (name.size() > 9 && name.compare(name.size() - 9, 9, "###Assets") == 0)
+                    panel = rect;
+            const ScreenRect shown = now.item(item);
+            if (shown.valid() && shown.y >= panel.y && shown.y + shown.height + 4 <= panel.y + panel.height)
+                return true;
+            editor.click(grid, turn < 20 ? 5 : 4);
+        }
+        return false;
+    };
+    std::vector<testsupport::PixelTypeImage> inGridOrder = images;
+    std::sort(inGridOrder.begin(), inGridOrder.end(),
+              [](const auto& a, const auto& b) { return a.file < b.file; });
+    for (const testsupport::PixelTypeImage& image : inGridOrder)
+    {
+        SCOPED_TRACE(image.file);
+        const std::string item = "Assets/item/Images/" + image.file;
+        ASSERT_TRUE(reveal(item)) << items(editor.ui());
+        editor.click(editor.ui().item(item).centre());
+        ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) {
+            return s.value("texturePreview") == "Images/" + image.file && s.item("Inspector/Texture preview").valid();
+        })) << editor.output();
+        const UiSnapshot ui = editor.waitFrames(1);
+        const ScreenRect preview = ui.item("Inspector/Texture preview");
+        const NorvaEditorTest::Image shot = editor.screenshotNamed("x-texture-" + image.file);
+        // The bottom row of the pattern: green, red rising to the right, alpha whole.
+        const ImVec4 left = shot.at(preview.x + 4, preview.y + preview.height - 4);
+        const ImVec4 right = shot.at(preview.x + preview.width - 4, preview.y + preview.height - 4);
+        const bool greyImage = image.file.find("grey") != std::string::npos;
+        EXPECT_GT(left.y, greyImage ? 0.45f : 0.6f) << "bright along the bottom, not the top's dark row";
+        EXPECT_GT(right.x - left.x, greyImage ? 0.12f : 0.6f) << "brighter (redder) to the right";
+        if (greyImage)
+        {
+            EXPECT_NEAR(left.x, left.z, 0.05f) << "grey";
+        }
+    }
+    ASSERT_TRUE(reveal("Assets/item/Images/cut.png")) << items(editor.ui());
+    editor.click(editor.ui().item("Assets/item/Images/cut.png").centre());
+    EXPECT_TRUE(editor.waitForOutput("Images/cut.png] Import error: the image cannot be decoded",
+                                     std::chrono::seconds(20)))
+        << editor.output();
+    const UiSnapshot after = editor.waitFrames(3);
+    EXPECT_FALSE(after.item("Inspector/Texture preview").valid()) << "no texture to show";
+    editor.screenshotNamed("x-texture-cut");
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }
