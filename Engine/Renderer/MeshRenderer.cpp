@@ -671,11 +671,13 @@ namespace GX
         s.recordFrame = 0;
         s.layer = gameObject ? gameObject->getLayer() : -1;
         s.batchingStatic = gameObject && gameObject->getBatchingStatic();
-        s.occlusionStatic = gameObject && gameObject->getOcclusionStatic();
+        // In a frame's passes occlusion-static objects are tested, and their results kept, only while some
+        // camera culls by occlusion.
+        s.occlusionStatic = gameObject && gameObject->getOcclusionStatic() &&
+                            (Renderer::passFrame == 0 || Renderer::occlusionCullingInUse);
         s.lightmapStatic = gameObject && gameObject->getLightingStatic();
         s.drawable = gameObject && gameObject->getActive() && enabled && mesh && mesh->loaded && !s.batchingStatic &&
                      transform;
-        // Occlusion results are kept only for occlusion-static objects.
         if (s.drawable && !s.occlusionStatic && !occlusionResults.empty())
             occlusionResults.clear();
         s.paths = 0;

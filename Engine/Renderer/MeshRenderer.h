@@ -167,6 +167,7 @@ namespace GX
             // Object active, renderer enabled, mesh loaded, not batching static, a transform.
             bool drawable = false;
             bool batchingStatic = false;
+            // Occlusion static, in a frame's passes while some camera culls (Renderer::occlusionCullingInUse).
             bool occlusionStatic = false;
             bool lightmapStatic = false;
             bool transparent = false;

@@ -88,6 +88,7 @@ namespace GX
     bool Renderer::rendering = false;
     std::uint32_t Renderer::passFrame = 0;
     std::uint64_t Renderer::keptRevision = 0;
+    bool Renderer::occlusionCullingInUse = false;
 
     BuiltinPrograms Renderer::programs;
 
@@ -1091,6 +1092,15 @@ namespace GX
 
     void Renderer::beginPassFrame()
     {
+        const bool culls = std::any_of(cameras.begin(), cameras.end(), [](RenderCamera* camera) {
+            const Camera* component = camera ? camera->asCamera() : nullptr;
+            return component && component->occlusionCulling;
+        });
+        if (culls != occlusionCullingInUse)
+        {
+            occlusionCullingInUse = culls;
+            ++keptRevision;
+        }
         static std::uint32_t passFrames = 0;
         if (++passFrames == 0)
             ++passFrames;

@@ -305,6 +305,10 @@ namespace GX
         // the shader programs, play mode, the default shader, material and null
         // texture, the caster program): then every kept answer is taken anew.
         static std::uint64_t keptRevision;
+        // Whether some registered camera culls by occlusion, taken at the start of each frame's passes: without
+        // one, occlusion-static renderers draw in those passes on the paths of the others and keep no occlusion
+        // results (a camera that does not cull leaves every result clear). A change moves keptRevision.
+        static bool occlusionCullingInUse;
 
         static BuiltinPrograms programs;
 

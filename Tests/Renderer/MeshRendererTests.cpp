@@ -672,6 +672,53 @@ TEST_F(MeshRendererTests, CastersWhoseAlbedoIsTheNullTextureDrawWithoutTheAlphaT
     Renderer::programs.shadowCasterOpaque = savedOpaque;
 }
 
+TEST_F(MeshRendererTests, OcclusionStaticRenderersTakeThePlainPathsWhileNoCameraCulls)
+{
+    const EmptyCasterProgram caster;
+    Renderer::occlusionBuffer = occlusion::MaskedOcclusion::create(occlusion::InstructionSet::Scalar);
+    ASSERT_TRUE(Renderer::occlusionBuffer && Renderer::occlusionBuffer->setResolution(64, 64));
+    GX::Camera* camera = shadowLights(20.0f);
+    GX::GameObject* object = nullptr;
+    MeshRenderer* renderer = attach<MeshRenderer>(object);
+    renderer->setMesh(triangleMesh("static-caster.mesh"), false);
+    object->getTransform()->setPosition(glm::vec3(0.5f, 0.0f, 5.0f));
+
+    // The views, matrices and index counts of a frame's caster draws, and whether the renderer's caster
+    // draw is one plain draw (asked in that frame's passes).
+    const auto frame = [&] {
+        Renderer::beginPassFrame();
+        GX::CasterFacts facts;
+        renderer->getCasterFacts(facts);
+        Renderer::endPassFrame();
+        const auto recorded = shadowFrame(camera);
+        std::vector<std::string> draws;
+        for (const auto& draw : recorded)
+            draws.push_back(std::to_string(draw.view) + " " + std::to_string(draw.model[12]) + " " +
+                            std::to_string(draw.model[14]) + " " + std::to_string(draw.numIndices));
+        draws.push_back("point " + std::to_string(drawsInViews(recorded, 0, 3)) + ", directional " +
+                        std::to_string(drawsInViews(recorded, 4, 7)));
+        return std::make_pair(facts.simple, draws);
+    };
+    const auto plain = frame();
+    ASSERT_TRUE(plain.first);
+    ASSERT_GT(drawsInViews(shadowFrame(camera), 0, 3), 0);
+    ASSERT_GT(drawsInViews(shadowFrame(camera), 4, 7), 0);
+
+    // Occlusion static, no camera culling by occlusion: the same plain draws, no results kept.
+    object->setOcclusionStatic(true);
+    EXPECT_EQ(frame(), plain);
+    EXPECT_TRUE(renderer->occlusionResults.empty());
+
+    // A camera culling by occlusion: the renderer's draws follow its results again (none hidden here).
+    camera->occlusionCulling = true;
+    const auto culled = frame();
+    EXPECT_FALSE(culled.first);
+    EXPECT_EQ(culled.second, plain.second);
+    camera->occlusionCulling = false;
+    EXPECT_EQ(frame(), plain);
+    Renderer::occlusionBuffer.reset();
+}
+
 TEST_F(MeshRendererTests, ShadowCastersFollowSceneChangesInTheNextFrame)
 {
     const EmptyCasterProgram caster;

@@ -162,6 +162,20 @@ namespace
             return NorvaGpuTest::colorAt(pixels, kWidth, kHeight, camera, world);
         }
 
+        // A spot light of intensity 3 and radius 12 at `position`, turned towards `direction`.
+        GX::Light* addSpot(const glm::vec3& position, const glm::vec3& direction)
+        {
+            GX::GameObject* lamp = GX::Engine::getSingleton()->createGameObject();
+            auto* spot = new GX::Light();
+            lamp->addComponent(spot);
+            spot->setType(1);
+            spot->intensity = 3.0f;
+            spot->radius = 12.0f;
+            lamp->getTransform()->setPosition(position);
+            lamp->getTransform()->setRotation(glm::quatLookAtLH(glm::normalize(direction), glm::vec3(0.0f, 0.0f, 1.0f)));
+            return spot;
+        }
+
         // Brightness around a world point.
         float at(const glm::vec3& world)
         {
@@ -221,6 +235,44 @@ TEST_F(SceneGpu, OpaqueCastersShadowExactlyAsTheAlphaTestedProgramDoes)
     EXPECT_LT(shadowed + 40.0f, at(glm::vec3(-2.2f, 0.0f, -1.8f))) << "the cube still shadows the plane";
 }
 
+// Occlusion-static casters draw on the others' paths while no camera culls by occlusion: the sun's cascades
+// and a spot light's map shadow exactly as before, bit for bit; with the camera culling (nothing hidden
+// here) the picture is the same again.
+TEST_F(SceneGpu, OcclusionStaticCastersShadowAsTheOthers)
+{
+    ASSERT_NO_FATAL_FAILURE(renderScene());
+    const std::vector<std::uint8_t> sunOnly = pixels;
+    GX::Engine* engine = GX::Engine::getSingleton();
+    GX::Light* spot = addSpot(glm::vec3(1.2f, 4.0f, 1.0f), glm::vec3(-1.2f, -3.0f, -1.0f));
+    spot->setOuterRadius(50.0f);
+    spot->castShadows = true;
+    spot->updateShadowMaps();
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    const std::vector<std::uint8_t> plain = pixels;
+    ASSERT_NE(plain, sunOnly) << "the spot light lights the scene";
+    const float shadowed = at(glm::vec3(-0.85f, 0.0f, -0.45f));
+    ASSERT_LT(shadowed + 40.0f, at(glm::vec3(-2.2f, 0.0f, -1.8f))) << "the cube shadows the plane";
+
+    std::vector<GX::GameObject*> drawn;
+    for (GX::GameObject* object : engine->getGameObjects())
+        if (object->getComponent("MeshRenderer"))
+            drawn.push_back(object);
+    ASSERT_EQ(drawn.size(), 2u);
+    for (GX::GameObject* object : drawn)
+        object->setOcclusionStatic(true);
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    expectSamePicture(plain);
+
+    camera->occlusionCulling = true;
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    expectSamePicture(plain);
+    camera->occlusionCulling = false;
+    ASSERT_NO_FATAL_FAILURE(captureFrame());
+    expectSamePicture(plain);
+}
+
 // The composition draws through the variant of the frame's facts (the
 // environment's maps there or not, the occlusion on or off): the picture is the
 // general program's, bit for bit, in each of the four cases.
@@ -266,16 +318,8 @@ TEST_F(SceneGpu, LightVariantsDrawExactlyAsTheGeneralProgram)
 {
     ASSERT_NO_FATAL_FAILURE(renderScene());
     GX::Engine* engine = GX::Engine::getSingleton();
-    GX::GameObject* lamp = engine->createGameObject();
-    auto* spot = new GX::Light();
-    lamp->addComponent(spot);
-    spot->setType(1);
-    spot->intensity = 3.0f;
-    spot->radius = 12.0f;
+    GX::Light* spot = addSpot(glm::vec3(1.5f, 4.0f, -1.5f), glm::vec3(-1.0f, -4.0f, 1.0f));
     spot->color = glm::vec4(0.9f, 0.5f, 0.3f, 1.0f);
-    lamp->getTransform()->setPosition(glm::vec3(1.5f, 4.0f, -1.5f));
-    lamp->getTransform()->setRotation(
-        glm::quatLookAtLH(glm::normalize(glm::vec3(-1.0f, -4.0f, 1.0f)), glm::vec3(0.0f, 0.0f, 1.0f)));
     GX::GameObject* bulb = engine->createGameObject();
     auto* point = new GX::Light();
     bulb->addComponent(point);

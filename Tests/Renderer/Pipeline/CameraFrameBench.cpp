@@ -1,8 +1,11 @@
 // CPU time of one camera frame over many static mesh renderers, with and
-// without occlusion culling, on the renderer layer's recording back end.
+// without occlusion culling, on the renderer layer's recording back end; and
+// of whole frames with shadows over cubes marked occlusion static or not, with
+// the camera's occlusion culling off and on, the four side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gfx/gfx.h>
@@ -12,12 +15,14 @@
 #include "Assets/Mesh.h"
 #include "Assets/Shader.h"
 #include "BenchBackend.h"
+#include "BenchTiming.h"
 #include "EmptyProgram.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
 #include "Core/GameObject.h"
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
+#include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
 #include "Renderer/Renderer.h"
 
@@ -131,6 +136,79 @@ namespace
         state.SetLabel(state.range(1) ? "occlusion culling" : "no occlusion culling");
     }
 }
+
+namespace
+{
+    // The shadowed frame of `scene`: the spot light's map, then the camera with its directional cascades;
+    // thread CPU ms of the engine's work (the renderer layer's replay, gfx::frame, apart).
+    double shadowedFrame(Scene& scene)
+    {
+        const double start = NorvaBench::threadCpuSeconds();
+        GX::Renderer::beginPassFrame();
+        GX::Renderer::renderPointAndSpotLightShadows();
+        GX::CameraPipeline::renderFrame(scene.camera, 0);
+        GX::Renderer::endPassFrame();
+        const double ms = (NorvaBench::threadCpuSeconds() - start) * 1e3;
+        gfx::frame();
+        return ms;
+    }
+
+    // Whole frames over the cubes with a directional light and a spot light casting shadows: the cubes marked
+    // occlusion static or not, the camera culling by occlusion or not, the four cases in turn each round (the
+    // order turned every round), a few frames each after one untimed; the medians of each and the ratios of
+    // static over plain.
+    void shadowedFrames(benchmark::State& state)
+    {
+        Scene scene(int(state.range(0)), false);
+        GX::Engine* engine = GX::Engine::getSingleton();
+        for (GX::LightType type : {GX::LightType::Directional, GX::LightType::Spot})
+        {
+            GX::GameObject* object = engine->createGameObject();
+            auto* light = new GX::Light();
+            object->addComponent(light);
+            light->setType(type);
+            light->castShadows = true;
+            light->radius = 60.0f;
+            light->updateShadowMaps();
+            object->getTransform()->setPosition(glm::vec3(0.0f, 20.0f, 30.0f));
+            object->getTransform()->setRotation(glm::angleAxis(glm::radians(70.0f), glm::vec3(1, 0, 0)));
+        }
+        std::vector<GX::GameObject*> cubes;
+        for (GX::GameObject* object : engine->getGameObjects())
+            if (object->getComponent("MeshRenderer"))
+                cubes.push_back(object);
+
+        // Case k: occlusion static (k & 1), culling by occlusion (k & 2).
+        std::vector<double> ms[4];
+        double draws[4] = {0, 0, 0, 0};
+        int round = 0;
+        for (auto _ : state)
+        {
+            for (int step = 0; step < 4; ++step)
+            {
+                const int k = (step + round) % 4;
+                for (GX::GameObject* cube : cubes)
+                    cube->setOcclusionStatic((k & 1) != 0);
+                scene.camera->occlusionCulling = (k & 2) != 0;
+                shadowedFrame(scene);
+                for (int frame = 0; frame < 3; ++frame)
+                    ms[k].push_back(shadowedFrame(scene));
+                draws[k] = double(gfx::getStats()->numDraw);
+            }
+            ++round;
+        }
+        const char* names[4] = {"plain_off", "static_off", "plain_on", "static_on"};
+        for (int k = 0; k < 4; ++k)
+        {
+            state.counters[std::string(names[k]) + "_ms"] = NorvaBench::median(ms[k]);
+            state.counters[std::string(names[k]) + "_draws"] = draws[k];
+        }
+        state.counters["static/plain_off"] = NorvaBench::median(ms[1]) / NorvaBench::median(ms[0]);
+        state.counters["static/plain_on"] = NorvaBench::median(ms[3]) / NorvaBench::median(ms[2]);
+    }
+}
+
+BENCHMARK(shadowedFrames)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(12);
 
 BENCHMARK(cameraFrame)->Args({1000, 0})->Args({1000, 1})->Args({10000, 0})->Args({10000, 1})
     ->Unit(benchmark::kMillisecond);
