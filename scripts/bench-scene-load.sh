@@ -6,13 +6,23 @@
 # by side in one process, thread CPU time). Each round also loads on the
 # OpenGL back end (NORVA_BENCH_GL=1; under xvfb-run when there is no display),
 # where the meshes make their GPU buffers, reported beside the no-op figure.
+# The Godot scene's maker is the anchor folder "godot-anchor" of the team's
+# shared bench folder, found as the tests find the shared fixtures: the
+# environment variable NORVA_SHARED_BENCH when set, else ../shared/bench or
+# ../../shared/bench beside the checkout.
 # Usage: scripts/bench-scene-load.sh [build folder] [rounds]
 set -euo pipefail
-build=${1:-build}
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build=${1:-$root/build}
 rounds=${2:-5}
 bench="$build/benchmarks/SceneLoadBench"
-anchor=/work/shared/bench/godot-anchor
 [ -x "$bench" ] || { echo "no $bench: build the SceneLoadBench target" >&2; exit 1; }
+if [ -n "${NORVA_SHARED_BENCH:-}" ]; then
+  anchor="$NORVA_SHARED_BENCH/godot-anchor"
+else
+  anchor="$root/../shared/bench/godot-anchor"
+  [ -d "$anchor" ] || anchor="$root/../../shared/bench/godot-anchor"
+fi
 
 godot=$(command -v godot3-server || true)
 work=$(mktemp -d)
@@ -22,7 +32,7 @@ if [ -n "$godot" ] && [ -d "$anchor" ]; then
   (cd "$work" && ANCHOR_N=10000 "$godot" --path . -s make_scene.gd >/dev/null 2>&1)
 else
   godot=
-  echo "godot3-server or $anchor missing: engine figures only"
+  echo "godot3-server or the shared anchor scene ($anchor) missing: engine figures only"
 fi
 
 median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
