@@ -1,9 +1,13 @@
 #include "Prefabs/PrefabEditorWindow.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -32,6 +36,9 @@ namespace GX
     namespace
     {
         std::shared_ptr<Draft> current;
+
+        constexpr const char* temporaryMarker = ".editing-";
+        constexpr const char* temporaryExtension = ".tmp";
 
         constexpr const char* unsavedCaption = "Unsaved prefab";
         constexpr const char* unsavedText = "Save changes to the prefab?\nYes: save. No: discard. Cancel: keep editing.";
@@ -92,6 +99,55 @@ namespace GX
 
     std::shared_ptr<Draft> PrefabEditorWindow::currentDraft() { return current; }
 
+    bool PrefabEditorWindow::isSaveTemporary(const std::string& fileName)
+    {
+        const std::size_t marker = std::strlen(temporaryMarker), extension = std::strlen(temporaryExtension);
+        constexpr std::size_t uuid = 36;
+        if (fileName.size() <= marker + uuid + extension ||
+            fileName.compare(fileName.size() - extension, extension, temporaryExtension) != 0)
+            return false;
+        const std::size_t id = fileName.size() - extension - uuid;
+        if (fileName.compare(id - marker, marker, temporaryMarker) != 0)
+            return false;
+        for (std::size_t i = 0; i < uuid; ++i)
+        {
+            const char c = fileName[id + i];
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
+                return false;
+        }
+        return true;
+    }
+
+    bool PrefabEditorWindow::removeStaleTemporary(const std::string& file)
+    {
+        struct stat info{};
+        if (!isSaveTemporary(IO::getFileName(file)) || ::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            ::unlink(file.c_str()) != 0)
+            return false;
+        const std::string& assets = Engine::getSingleton()->assetsPath;
+        const std::string shown = file.compare(0, assets.size(), assets) == 0 ? file.substr(assets.size()) : file;
+        Debug::log("Removed " + shown + ", left by a prefab save that did not finish", Debug::Info, true);
+        return true;
+    }
+
+    void PrefabEditorWindow::removeStaleTemporaries(const std::string& path)
+    {
+        const std::string file = assetFile(path).string();
+        const std::string folder = IO::getFilePath(file);
+        const std::string prefix = IO::getFileName(file) + temporaryMarker;
+        DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+        if (!dir)
+            return;
+        std::vector<std::string> stale;
+        while (dirent* entry = ::readdir(dir))
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0 && isSaveTemporary(entry->d_name))
+                stale.push_back(folder + entry->d_name);
+        ::closedir(dir);
+        for (const std::string& temporary : stale)
+            removeStaleTemporary(temporary);
+    }
+
     void PrefabEditorWindow::open(const std::string& path)
     {
         if (MainWindow::playMode)
@@ -107,6 +163,7 @@ namespace GX
             if (!confirmCloseDraft(*current))
                 return;
         }
+        removeStaleTemporaries(path);
         try
         {
             auto draft = std::make_shared<Draft>();
@@ -158,7 +215,7 @@ namespace GX
             std::filesystem::copy_file(file, backup);
 
             std::filesystem::path temp = file;
-            temp += ".editing-" + generateUUID() + ".tmp";
+            temp += temporaryMarker + generateUUID() + temporaryExtension;
             replaceFile(file, temp, bytes, draft.diskBytes);
 
             draft.diskBytes = bytes;

@@ -43,6 +43,15 @@ namespace GX
 
         // Called between writing the temporary file and replacing the prefab (tests change the file there).
         static std::function<void()> beforeReplace;
+        // True for the name of a save's temporary file: the prefab's file name, ".editing-", a UUID and ".tmp".
+        static bool isSaveTemporary(const std::string& fileName);
+        // Removes the file at `file` (a full path) when it is a save's temporary file left by a save that was
+        // killed (a plain file, not a link or folder), logging it; true when it was removed. Saves run on the UI
+        // thread, so none of this Editor's is running while another of its operations calls this.
+        static bool removeStaleTemporary(const std::string& file);
+        // Removes the temporary files killed saves of the prefab at `path` (relative to the assets folder) left
+        // beside it; `open` calls it before it reads the prefab.
+        static void removeStaleTemporaries(const std::string& path);
         // The backup folder below the library folder.
         static constexpr const char* backupFolder = "PrefabBackups";
     };

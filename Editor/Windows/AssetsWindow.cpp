@@ -80,7 +80,9 @@ namespace GX
             *kinds[i] = MainWindow::loadEditorIcon(kindIconPaths[i]);
         for (int i = 0; i < 7; ++i)
             menuIcons[i] = MainWindow::loadEditorIcon(menuIconPaths[i]);
+        removingSaveTemporaries = true;
         reloadFiles();
+        removingSaveTemporaries = false;
     }
 
     bool AssetsWindow::isFolderNode(TreeNode* node) const

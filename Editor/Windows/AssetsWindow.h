@@ -87,7 +87,8 @@ namespace GX
         AssetsWindow(const AssetsWindow&) = delete;
         AssetsWindow& operator=(const AssetsWindow&) = delete;
 
-        // Loads the icons and reads the assets folder the first time.
+        // Loads the icons and reads the assets folder the first time (the project has opened: the temporary files
+        // prefab saves that did not finish left are removed as the walk meets them).
         void init();
         // Draws the panel for this frame (nothing while not visible).
         void update();
@@ -100,7 +101,8 @@ namespace GX
         // ---- Tree
         // Reconciles the tree with the disk: new nodes added, gone ones deleted and their assets unloaded.
         void reloadFiles();
-        // Adds nodes for every listed path not in `known`; returns every path found (relative).
+        // Adds nodes for every listed path not in `known`; returns every path found (relative). A prefab save's
+        // temporary file is never listed.
         std::vector<std::string> addNewFiles(std::vector<std::string> known);
         // Queues one deferred sort of the whole tree.
         void sortTree();
@@ -236,6 +238,8 @@ namespace GX
         static const char* const menuIconPaths[7];
 
     private:
+        // Set while init's walk runs: it removes the temporary files of prefab saves that did not finish.
+        bool removingSaveTemporaries = false;
         void updateBrowser();
         void drawFolderPane(TreeNode* current, float limit, float height);
         void drawContentsPane(float limit, float height);

@@ -19,7 +19,7 @@
 #include "Core/Hash.h"
 #include "Core/IO.h"
 #include "Inspectors/InspectorWindow.h"
-#include "Inspectors/InspectorWindow.h"
+#include "Prefabs/PrefabEditorWindow.h"
 #include "Shell/MainWindow.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
@@ -144,6 +144,13 @@ namespace GX
                 return true;
             },
             [&](std::string folder, std::string name) {
+                // A prefab save's temporary file is no asset; one a killed save left goes when the project opens.
+                if (PrefabEditorWindow::isSaveTemporary(name))
+                {
+                    if (removingSaveTemporaries)
+                        PrefabEditorWindow::removeStaleTemporary(folder + name);
+                    return true;
+                }
                 found.push_back(relative(folder + name));
                 return true;
             });

@@ -1,16 +1,23 @@
 // The prefab editor's draft: its snapshot history, the transform edit, the
 // hierarchy rules, opening and the safe save (backup, temporary file,
-// replace) in a scratch project, and the hierarchy pane driven through the
-// interface harness.
+// replace) in a scratch project, saves killed at random and the temporary
+// files they leave, and the hierarchy pane driven through the interface
+// harness. NORVA_KILLED_SAVES sets the number of kills (25 by default;
+// scripts/killed-saves.sh runs 300).
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <fstream>
+#include <random>
 #include <regex>
+#include <thread>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -26,6 +33,8 @@
 #include "Assets/Prefab.h"
 #include "Components/Transform.h"
 #include "Core/GameObject.h"
+#include "Core/Hash.h"
+#include "Core/IO.h"
 #include "Serialization/BinarySerializer.h"
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
@@ -34,6 +43,8 @@
 #include "Inspectors/Model3DEditor.h"
 #include "Prefabs/PrefabEditorWindow.h"
 #include "Widgets/PropertyEditor.h"
+#include "Widgets/TreeView.h"
+#include "Windows/AssetsWindow.h"
 
 namespace
 {
@@ -493,6 +504,118 @@ TEST_F(PrefabFileTest, FailedSavesLeaveTheFileAsItWas)
     EXPECT_EQ(draft->status, "Prefab must have one root, unique objects and no hierarchy cycles.");
     EXPECT_EQ(readAll(file()), original);
     EXPECT_TRUE(draft->isDirty());
+}
+
+TEST(PrefabSaveTemporary, OnlyThePrefabsNameEditingAUuidAndTmpIsOne)
+{
+    const std::string uuid = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"Crate.prefab.editing-" + uuid + ".tmp", true},
+        {"Crate.prefab.editing-0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0.tmp", true},
+        {"x.editing-" + uuid + ".tmp", true},
+        {".editing-" + uuid + ".tmp", false},
+        {"Crate.prefab.editing-" + uuid + ".tmp.bak", false},
+        {"Crate.prefab.editing-" + uuid + ".TMP", false},
+        {"Crate.prefab.editing-0f1e2d3c4b5a69788796a5b4c3d2e1f0xxxx.tmp", false},
+        {"Crate.prefab.editing-gf1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0.tmp", false},
+        {"Crate.prefab.editing-notes.tmp", false},
+        {"Crate.prefab.tmp12-3", false},
+        {"Crate.prefab", false},
+    };
+    for (const auto& [name, temporary] : cases)
+        EXPECT_EQ(GX::PrefabEditorWindow::isSaveTemporary(name), temporary) << name;
+}
+
+TEST_F(PrefabFileTest, SavesKilledAtRandomLeaveAWholePrefabAndTheProjectOpeningClearsTheirTemporaries)
+{
+    int kills = 25;
+    if (const char* n = std::getenv("NORVA_KILLED_SAVES"))
+        kills = std::max(1, std::atoi(n));
+    // The prefab benchmark's draft: a root with 999 children.
+    GX::SScene big;
+    big.gameObjects.push_back(makeObject("Crate", "r", ""));
+    for (int i = 1; i < 1000; ++i)
+        big.gameObjects.push_back(makeObject("Part " + std::to_string(i), "p" + std::to_string(i), "r",
+                                             glm::vec3(float(i), 0.5f * float(i % 7), 0.0f)));
+    writePrefab("Prefabs/Crate.prefab", big);
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    auto draft = GX::PrefabEditorWindow::currentDraft();
+    ASSERT_NE(draft, nullptr);
+    auto saveTemporaries = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(file().parent_path()))
+            if (GX::PrefabEditorWindow::isSaveTemporary(entry.path().filename().string()))
+                found.push_back(entry.path().filename().string());
+        return found;
+    };
+
+    std::mt19937 random(1234);
+    int cutMidSave = 0;
+    for (int k = 0; k < kills; ++k)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+            for (unsigned g = 0;; ++g)
+            {
+                draft->scene.gameObjects[1].name = "Part " + std::to_string(k) + "." + std::to_string(g);
+                draft->changed = true;
+                if (!GX::PrefabEditorWindow::saveDraft(*draft))
+                    ::_exit(2);
+            }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + random() % 30000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child stopped by itself, status " << status;
+        // What the child saved last is the disk's: the next child goes on from there.
+        draft->diskBytes = readAll(file());
+        ASSERT_EQ(GX::deserializePrefab(draft->diskBytes).objectCount(), 1000u)
+            << "kill " << k << " left a damaged prefab";
+        const std::size_t left = saveTemporaries().size();
+        ASSERT_LE(left, std::size_t(cutMidSave + 1)) << "kill " << k;
+        cutMidSave = int(left);
+    }
+    std::printf("%d kills, %d temporary files left by them\n", kills, cutMidSave);
+    GX::PrefabEditorWindow::closeDraft();
+    // One as a killed save leaves it, however the kills fell; and names that are not a save's own.
+    const std::string uuid = GX::generateUUID();
+    writeAll(file().string() + ".editing-" + uuid + ".tmp", "half a prefab");
+    const std::vector<std::string> notOurs = {"Crate.prefab.editing-notes.tmp",
+                                              "Crate.prefab.editing-" + uuid + ".tmp.bak"};
+    for (const std::string& name : notOurs)
+        writeAll(file().parent_path() / name, "not a save's");
+    fs::create_symlink("Crate.prefab", file().string() + ".editing-" + GX::generateUUID() + ".tmp");
+    ASSERT_GE(saveTemporaries().size(), 2u);
+
+    // The project opens again: the asset browser's first walk.
+    window->assetsPanel->init();
+    EXPECT_EQ(saveTemporaries().size(), 1u) << "only the link stays: it is no file a save left";
+    std::vector<std::string> listed;
+    window->assetsPanel->collectNodePaths(window->assetsPanel->treeView->root, listed);
+    for (const std::string& path : listed)
+        EXPECT_FALSE(GX::PrefabEditorWindow::isSaveTemporary(GX::IO::getFileName(path))) << path << " is listed";
+    for (const std::string& name : notOurs)
+    {
+        EXPECT_TRUE(fs::exists(file().parent_path() / name)) << name;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "Prefabs/" + name), listed.end()) << name;
+    }
+    EXPECT_TRUE(loggedContaining("Removed Prefabs/Crate.prefab.editing-" + uuid +
+                                 ".tmp, left by a prefab save that did not finish"));
+    const GX::SScene reread = GX::deserializePrefab(readAll(file()));
+    EXPECT_EQ(reread.objectCount(), 1000u) << "the prefab whole";
+
+    // One left after the project opened goes when the prefab opens.
+    fs::remove(file().string() + ".editing-" + uuid + ".tmp.bak");
+    for (const std::string& name : saveTemporaries())
+        fs::remove(file().parent_path() / name);
+    writeAll(file().string() + ".editing-" + uuid + ".tmp", "half a prefab");
+    window->assetsPanel->reloadFiles();
+    EXPECT_EQ(saveTemporaries().size(), 1u) << "a later walk lists it not, but leaves it";
+    GX::PrefabEditorWindow::open("Prefabs/Crate.prefab");
+    ASSERT_NE(GX::PrefabEditorWindow::currentDraft(), nullptr);
+    EXPECT_TRUE(saveTemporaries().empty());
+    EXPECT_EQ(GX::PrefabEditorWindow::currentDraft()->scene.gameObjects.size(), 1000u);
 }
 
 TEST_F(PrefabFileTest, TheMainWindowsHooksReachTheDraft)

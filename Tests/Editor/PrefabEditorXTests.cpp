@@ -4,7 +4,8 @@
 // inspector's "Edit prefab" opens the window as a tab of the leaf holding the
 // scene view, its preview shows the textured box with the gizmo, a drag of the
 // gizmo's x arrow moves the box, Ctrl+Z and Ctrl+Y step the draft and Ctrl+S
-// writes the file. The screenshots stay in <temp>/norva-editor-x-shots/.
+// writes the file; temporary files killed saves left go when the project
+// opens, never listed. The screenshots stay in <temp>/norva-editor-x-shots/.
 
 #include <gtest/gtest.h>
 
@@ -238,5 +239,64 @@ TEST(PrefabEditorThroughX, APrefabOfANewCubeOpenedEditedAndSavedAddsNothingToAss
     EXPECT_EQ(after, before) << "before:\n" << joined(before) << "after:\n" << joined(after);
     std::ifstream in(prefab, std::ios::binary);
     EXPECT_NE(std::string(std::istreambuf_iterator<char>(in), {}), savedBytes) << "the prefab was saved";
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
+
+// Temporary files that killed prefab saves left beside the prefab (a cut copy
+// of the new bytes each) are gone once the project opens, the asset browser
+// never lists them, the prefab stays as it was; one left while the project is
+// open goes when the prefab opens.
+TEST(PrefabEditorThroughX, TemporariesOfKilledSavesAreGoneAndUnlistedOnceTheProjectOpens)
+{
+    if (!fs::exists(boxModel))
+        GTEST_SKIP() << "assimp-testmodels is not installed";
+    const fs::path source = fs::temp_directory_path() / ("norva-prefab-temp-x-" + std::to_string(getpid()));
+    std::string error;
+    ASSERT_TRUE(boxProject(source, error)) << error;
+    auto bytesOf = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string prefabBytes = bytesOf(source / "Assets" / "Prefabs" / "Box.prefab");
+    ASSERT_GT(prefabBytes.size(), 100u);
+    const std::vector<std::string> killed = {"Box.prefab.editing-3f2a9c4e-1b7d-4e08-9a65-0c4d2f81b3e7.tmp",
+                                             "Box.prefab.editing-a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d.tmp"};
+    for (std::size_t i = 0; i < killed.size(); ++i)
+        std::ofstream(source / "Assets" / "Prefabs" / killed[i], std::ios::binary)
+            << prefabBytes.substr(0, prefabBytes.size() / (i + 2));
+    const std::string notOurs = "Box.prefab.editing-notes.tmp";
+    std::ofstream(source / "Assets" / "Prefabs" / notOurs) << "a file of the user's";
+
+    testsupport::InspectorSession editor;
+    const std::string failure = editor.openCopy(source);
+    if (!failure.empty() && editor.lacksTools())
+        GTEST_SKIP() << failure;
+    ASSERT_TRUE(failure.empty()) << failure;
+    const fs::path prefabs = editor.projectFolder() / "Assets" / "Prefabs";
+    for (const std::string& name : killed)
+        EXPECT_FALSE(fs::exists(prefabs / name)) << name;
+    EXPECT_TRUE(fs::exists(prefabs / notOurs));
+    EXPECT_EQ(bytesOf(prefabs / "Box.prefab"), prefabBytes) << "the prefab whole, as it was";
+
+    editor.click(editor.ui().item("Assets/folder/Prefabs").centre());
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) {
+        return s.item("Assets/item/Prefabs/Box.prefab").valid() && s.item("Assets/item/Prefabs/" + notOurs).valid();
+    })) << windowsOf(editor.ui());
+    UiSnapshot ui = editor.waitFrames(2);
+    editor.screenshotNamed("prefab-temporaries-listing");
+    for (const auto& [name, rect] : ui.items)
+        EXPECT_TRUE(name.find(".editing-") == std::string::npos || name.find(notOurs) != std::string::npos)
+            << name << " is listed";
+
+    // Left while the project is open (another program's killed save): gone when the prefab opens.
+    const fs::path later = prefabs / "Box.prefab.editing-5e6f7a8b-9c0d-4e1f-a2b3-c4d5e6f7a8b9.tmp";
+    std::ofstream(later, std::ios::binary) << prefabBytes.substr(0, 10);
+    editor.click(editor.ui().item("Assets/item/Prefabs/Box.prefab").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Edit prefab").valid(); }));
+    editor.waitFrames(3);
+    editor.click(editor.ui().item("Inspector/Edit prefab").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window(prefabWindow).valid(); }))
+        << windowsOf(editor.ui());
+    EXPECT_FALSE(fs::exists(later));
     EXPECT_TRUE(editor.programRunning()) << editor.output();
 }
