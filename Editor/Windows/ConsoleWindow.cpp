@@ -284,6 +284,8 @@ namespace GX
         for (const LogEntry& entry : entries)
             if (entry.type >= LogType::Info && entry.type <= LogType::Error)
                 ++counts[2 - entry.type];
+        if (UiReport::enabled())
+            reportCounts(counts);
         for (int i = 0; i < 3; ++i)
         {
             const Filter& filter = filters[i];
@@ -299,6 +301,20 @@ namespace GX
         ImGui::EndChild();
         ImGui::PopStyleVar();
         ImGui::Separator();
+    }
+
+    void ConsoleWindow::reportCounts(const int counts[3]) const
+    {
+        // The numbers on the three buttons, and the latest warning and error (for tests that drive the Editor).
+        UiReport::setValue("consoleCounts", std::to_string(counts[0]) + " errors, " + std::to_string(counts[1]) +
+                                                " warnings, " + std::to_string(counts[2]) + " infos");
+        for (int type : {int(LogType::Warning), int(LogType::Error)})
+            for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+                if (it->type == type)
+                {
+                    UiReport::setValue(type == LogType::Warning ? "consoleLastWarning" : "consoleLastError", it->text);
+                    break;
+                }
     }
 
     void ConsoleWindow::drawContent()

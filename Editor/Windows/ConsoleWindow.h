@@ -95,6 +95,9 @@ namespace GX
         void saveSettings();
         void drawToolbar();
         void drawContent();
+        // Puts the filter buttons' counts (errors, warnings, infos) and the latest warning and error line into
+        // the interface report.
+        void reportCounts(const int counts[3]) const;
         bool hooksInstalled = false;
     };
 }

@@ -3,7 +3,8 @@
 // build window, the sample's scene is dragged onto its list from the asset
 // browser, "Build" opens the folder picker, whose first folder is chosen; the
 // build runs, its native progress window on the screen, and the game it
-// writes runs from a fresh folder without arguments. Removing the startup
+// writes runs from a fresh folder without arguments; a link in Assets to a file
+// outside the project stays out of it with one warning. Removing the startup
 // scene from the list clears it. The screenshots stay in
 // <temp>/norva-editor-x-shots/ (build-*.png).
 
@@ -74,6 +75,16 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     const fs::path output = editor.folder() / "Game Build";
     fs::create_directories(output);
     const std::string settingsFile = (editor.projectFolder() / "Settings" / "Engine.settings").string();
+    // A link in Assets to a file of the machine outside the project: left out of the game with one warning.
+    BuildTest::writeFile(editor.folder() / "hostname", "the machine's own file");
+    const fs::path leak = editor.projectFolder() / "Assets" / "leak.txt";
+    fs::create_symlink(editor.folder() / "hostname", leak);
+    auto warnings = [](const UiSnapshot& ui) {
+        const std::string counts = ui.value("consoleCounts");
+        const std::size_t comma = counts.find(" errors, ");
+        return comma == std::string::npos ? -1 : std::atoi(counts.c_str() + comma + 9);
+    };
+    const int warningsBefore = warnings(editor.ui());
 
     // File > Build Project.
     editor.click(editor.ui().item("Menu/File").centre());
@@ -130,6 +141,14 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     for (const char* file : {"Project", "shadercRelease", "Assets.resources", "BuiltinResources.resources",
                              "MainAssembly.dll", "NorvaEngine.dll", "Mono/lib/mono", "Shaders/bgfx_shader.sh"})
         EXPECT_TRUE(fs::exists(output / file)) << file;
+    for (const char* archive : {"Assets.resources", "BuiltinResources.resources"})
+        EXPECT_FALSE(BuildTest::hasEntry(output / archive, "leak.txt")) << archive;
+    EXPECT_TRUE(editor.waitFor([&](const UiSnapshot& ui) {
+        return ui.value("consoleLastWarning") == "Not packed, a link to outside the project: " + leak.string() +
+                                                     " (to " + (editor.folder() / "hostname").string() + ")";
+    })) << editor.ui().value("consoleLastWarning");
+    EXPECT_GE(warningsBefore, 0);
+    EXPECT_EQ(warnings(editor.ui()), warningsBefore + 1) << editor.ui().value("consoleCounts");
 
     // "Remove" in the scene row's context menu: the startup scene goes with it.
     editor.click(editor.ui().item("Build project/scene/0").centre(), 3);
