@@ -1,5 +1,6 @@
 #include "PlayerStartup.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <SDL.h>
@@ -62,5 +63,15 @@ namespace GX::PlayerStartup
         else if (elapsed >= duration - 3.0f)
             alpha = (duration - 1.0f - elapsed) * 0.33333334f;
         return true;
+    }
+
+    std::size_t firstSceneHeap(std::optional<std::uint64_t> sceneFileBytes)
+    {
+        if (!sceneFileBytes)
+            return 0;
+        constexpr std::uint64_t least = 8ull << 20, most = 256ull << 20;
+        if (*sceneFileBytes >= most / 10)
+            return std::size_t(most);
+        return std::size_t(std::max(*sceneFileBytes * 10, least));
     }
 }

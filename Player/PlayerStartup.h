@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace GX::PlayerStartup
@@ -28,6 +30,10 @@ namespace GX::PlayerStartup
 
     // A project lies in the folder: its "Assets/" folder or its "Assets.resources" archive.
     bool holdsProject(const std::string& folder);
+
+    // The heap made ready for the first scene while the Player starts: ten times the size of the scene's file
+    // (about what its objects take), between 8 and 256 MB; 0 without a file.
+    std::size_t firstSceneHeap(std::optional<std::uint64_t> sceneFileBytes);
 
     // The start-up logo's fade, in logo time units (10 a second).
     struct Logo

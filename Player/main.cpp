@@ -9,6 +9,7 @@
 
 #include <gfx/imgui_impl_gfx.h>
 #include <platform/MessageBox.h>
+#include <platform/System.h>
 
 #include "Application/EngineServices.h"
 #include "Assets/ShaderCompiler.h"
@@ -62,11 +63,17 @@ namespace
         platform::showMessageBox(platform::MessageBoxKind::Error, "Player - missing shader compiler", text);
     }
 
-    // Loads the first scene: the argument's, else the settings' start-up scene.
+    // The first scene: the argument's, else the settings' start-up scene.
+    std::string firstScene(const GX::ProjectSettings& settings)
+    {
+        return !arguments.firstScene.empty() ? arguments.firstScene : settings.startupScene;
+    }
+
+    // Loads the first scene.
     void loadFirstScene(const GX::ProjectSettings& settings)
     {
         GX::Engine* engine = GX::Engine::getSingleton();
-        const std::string scene = !arguments.firstScene.empty() ? arguments.firstScene : settings.startupScene;
+        const std::string scene = firstScene(settings);
         if (scene.empty())
         {
             GX::Debug::log("Startup scene is not set", GX::Debug::Warning, true);
@@ -121,6 +128,8 @@ namespace
 // main loop at scene frame `first` and its release at frame `last`.
 int main(int argc, char** argv)
 {
+    // Scene loads free and allocate the same blocks again; freed ones stay for them.
+    platform::keepFreedMemory();
     GX::Engine* engine = GX::Engine::getSingleton();
     engine->isRuntime = true;
 
@@ -200,6 +209,10 @@ int main(int argc, char** argv)
     GX::Debug::log("Player window \"" + projectName + "\": " + std::to_string(width) + " x " + std::to_string(height) + ", flags " +
                        std::to_string(flags) + "; library " + engine->libraryPath,
                    GX::Debug::Info, true);
+
+    // The first scene's objects find their memory made: it is populated while the first frames run.
+    if (const std::string scene = firstScene(settings); !scene.empty())
+        platform::readyHeap(GX::PlayerStartup::firstSceneHeap(GX::IO::dataFileSize(engine->assetsPath, scene)));
 
     const int windowWidth = window.getWidth();
     const int windowHeight = window.getHeight();

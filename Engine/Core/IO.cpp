@@ -45,6 +45,16 @@ namespace GX
             return lookup;
         }
 
+        // The archive entry's facts; false for no archive or no such entry.
+        bool statZipEntry(zip_t* archive, const std::string& name, zip_stat_t& st)
+        {
+            zip_stat_init(&st);
+            if (!archive)
+                return false;
+            const std::string utf8 = Charset::convert(name.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
+            return zip_stat(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8, &st) >= 0;
+        }
+
         std::string afterLast(const std::string& path, char c)
         {
             auto pos = path.rfind(c);
@@ -317,6 +327,21 @@ namespace GX
         return zipReadEntry(archive, name);
     }
 
+    std::optional<std::uint64_t> IO::dataFileSize(const std::string& folder, const std::string& name)
+    {
+        if (isDirectory(folder) || fileExists(folder + name))
+        {
+            std::error_code error;
+            const std::uintmax_t size = fs::file_size(folder + name, error);
+            return error ? std::nullopt : std::optional<std::uint64_t>(size);
+        }
+        zip_t* archive = archiveLookup() ? archiveLookup()(folder) : nullptr;
+        zip_stat_t st;
+        if (!statZipEntry(archive, name, st) || !(st.valid & ZIP_STAT_SIZE))
+            return std::nullopt;
+        return std::uint64_t(st.size);
+    }
+
     void IO::writeText(std::string path, std::string text)
     {
         std::ofstream file(path, std::ios::out | std::ios::trunc);
@@ -414,10 +439,7 @@ namespace GX
         }
         if (present)
             return;
-        ::madvise(at, last - first, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-        ::madvise(at, last - first, MADV_POPULATE_WRITE);
-#endif
+        platform::populateForWrite(at, last - first);
     }
 
     std::string IO::getExecutableDir()
@@ -916,12 +938,8 @@ namespace GX
 
     bool zipFileExists(zip_t* archive, std::string name)
     {
-        if (!archive)
-            return false;
-        std::string utf8 = Charset::convert(name.c_str(), Charset::activeCodePage(), Charset::CP_UTF8_);
         zip_stat_t st;
-        zip_stat_init(&st);
-        return zip_stat(archive, utf8.c_str(), ZIP_FL_ENC_UTF_8, &st) >= 0;
+        return statZipEntry(archive, name, st);
     }
 
     char* zipReadFile(zip_t* archive, std::string name, int& size)

@@ -52,6 +52,9 @@ namespace GX
         // for the folder ("<folder>.resources"); nothing when it cannot be read.
         static std::optional<std::vector<unsigned char>> readDataFile(const std::string& folder,
                                                                      const std::string& name);
+        // The size in bytes of the data file `name` of `folder`, found where readDataFile finds it; nothing
+        // when it is not there.
+        static std::optional<std::uint64_t> dataFileSize(const std::string& folder, const std::string& name);
         // The data file as text, "" when it cannot be read: read from a folder
         // every line ends in LF (as readText gives), then CR LF pairs become LF.
         static std::string readDataText(const std::string& folder, const std::string& name);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <zip.h>
 
+#include "Core/Engine.h"
 #include "Core/IO.h"
 
 namespace
@@ -81,6 +82,20 @@ TEST(Zip, ReadsEntriesAndReportsMissingOnes)
     EXPECT_TRUE(entry->empty());
     EXPECT_FALSE(GX::zipReadEntry(r, "missing").has_value());
     EXPECT_FALSE(GX::zipReadEntry(nullptr, "Empty.bin").has_value());
+
+    // Data file sizes: an entry of the archive standing in for a missing folder, or a file of a folder.
+    const std::string folder = path + ".missing/";
+    GX::IO::setArchiveLookup([&](const std::string& asked) { return asked == folder ? r : nullptr; });
+    EXPECT_EQ(GX::IO::dataFileSize(folder, "Scenes/Big.scene"), std::optional<std::uint64_t>(1000));
+    EXPECT_EQ(GX::IO::dataFileSize(folder, "Empty.bin"), std::optional<std::uint64_t>(0));
+    EXPECT_FALSE(GX::IO::dataFileSize(folder, "missing").has_value());
+    EXPECT_FALSE(GX::IO::dataFileSize(folder + "other/", "Empty.bin").has_value());
+    // The engine's own lookup again, as the engine installs it.
+    GX::IO::setArchiveLookup([](const std::string& asked) { return GX::Engine::getSingleton()->getArchive(asked); });
+    const std::filesystem::path onDisk = std::filesystem::temp_directory_path();
+    EXPECT_EQ(GX::IO::dataFileSize(onDisk.string() + "/", std::filesystem::path(path).filename().string()),
+              std::optional<std::uint64_t>(std::filesystem::file_size(path)));
+    EXPECT_FALSE(GX::IO::dataFileSize(onDisk.string() + "/", "norva-no-such-file").has_value());
     zip_close(r);
     std::filesystem::remove(path);
 }

@@ -1,7 +1,11 @@
-// The Player's command line, window flags and start-up logo fade.
+// The Player's command line, window flags, start-up logo fade and the heap readied for its first scene.
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "PlayerStartup.h"
@@ -117,4 +121,20 @@ TEST(PlayerLogo, AnyArgumentEndsItOnTheFirstFrameUnseen)
     EXPECT_EQ(logo.alpha, 0.0f);
     EXPECT_FALSE(logo.advance(0.1f));
     EXPECT_EQ(logo.alpha, 0.0f);
+}
+
+TEST(PlayerStartup, FirstSceneHeapIsTenTimesTheFileWithinItsBounds)
+{
+    const std::uint64_t mb = 1u << 20;
+    const std::vector<std::pair<std::optional<std::uint64_t>, std::size_t>> cases = {
+        {std::nullopt, 0},
+        {0, 8 * mb},
+        {mb / 2, 8 * mb},
+        {3 * mb, 30 * mb},
+        {25 * mb, 250 * mb},
+        {26 * mb, 256 * mb},
+        {std::numeric_limits<std::uint64_t>::max(), 256 * mb},
+    };
+    for (const auto& [file, heap] : cases)
+        EXPECT_EQ(GX::PlayerStartup::firstSceneHeap(file), heap) << (file ? *file : 0);
 }

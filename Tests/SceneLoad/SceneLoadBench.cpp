@@ -25,9 +25,11 @@
 #include "Serialization/Records.h"
 #include "Serialization/Scene.h"
 #include "../Support/BenchTiming.h"
+#include "PlayerStartup.h"
 
 #include <benchmark/benchmark.h>
 #include <gfx/gfx.h>
+#include <platform/System.h>
 
 #include <algorithm>
 #include <chrono>
@@ -416,8 +418,17 @@ namespace
             }
             return;
         }
+        // Memory kept and readied as the Player's start does (NORVA_BENCH_PLAIN_HEAP=1: as the C library
+        // starts it); the heap is readied once the renderer layer and the services have started.
+        const char* plainHeap = std::getenv("NORVA_BENCH_PLAIN_HEAP");
+        const bool asPlayer = !plainHeap || std::strcmp(plainHeap, "1") != 0;
+        if (asPlayer)
+            platform::keepFreedMemory();
         reuseFolder = true;
         Project& p = project();
+        if (asPlayer)
+            platform::readyHeap(GX::PlayerStartup::firstSceneHeap(
+                GX::IO::dataFileSize(GX::Engine::getSingleton()->assetsPath, scenePath(count, Shape::OneParent))));
         const std::string path = scenePath(count, Shape::OneParent);
         GX::Engine& engine = *GX::Engine::getSingleton();
         const size_t objects = objectCount(count, Shape::OneParent);

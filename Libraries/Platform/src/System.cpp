@@ -1,13 +1,18 @@
 #include "platform/System.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/Process.h"
 
@@ -123,10 +128,64 @@ namespace platform
         return p.start("xdg-open", {path});
     }
 
+    namespace
+    {
+        constexpr std::size_t keptBlock = 32 * 1024 * 1024;
+    }
+
     void keepFreedMemory()
     {
         // A fixed mapping threshold also ends its growth with each large free.
-        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, int(keptBlock));
         mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    }
+
+    void populateForWrite(void* data, std::size_t size)
+    {
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto first = (std::uintptr_t(data) + page - 1) & ~(page - 1);
+        const auto last = (std::uintptr_t(data) + size) & ~(page - 1);
+        if (!data || last <= first)
+            return;
+        void* at = reinterpret_cast<void*>(first);
+        ::madvise(at, last - first, MADV_HUGEPAGE);
+        ::madvise(at, last - first, MADV_POPULATE_WRITE);
+    }
+
+    std::size_t readyHeap(std::size_t bytes, Populate populate)
+    {
+        // Blocks below the mapping threshold come from the heap's top, which grows by them; malloc writes
+        // only each block's first bytes, so the pages after them are untouched until populated.
+        const std::size_t block = keptBlock - 64 * 1024;
+        std::uintptr_t first = UINTPTR_MAX, end = 0;
+        std::vector<void*> blocks;
+        for (std::size_t made = 0; made < bytes; made += block)
+        {
+            const std::size_t size = std::min(block, bytes - made);
+            void* p = std::malloc(size);
+            if (!p)
+                break;
+            blocks.push_back(p);
+            first = std::min(first, std::uintptr_t(p));
+            end = std::max(end, std::uintptr_t(p) + size);
+        }
+        for (void* p : blocks)
+            std::free(p);
+        if (blocks.empty())
+            return 0;
+        // Huge pages asked for before any other write reaches the freed blocks.
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto from = (first + 2 * page - 1) & ~(page - 1);
+        const auto to = end & ~(page - 1);
+        if (to <= from)
+            return 0;
+        void* start = reinterpret_cast<void*>(from);
+        const std::size_t length = to - from;
+        ::madvise(start, length, MADV_HUGEPAGE);
+        if (populate == Populate::Now)
+            populateForWrite(start, length);
+        else
+            std::thread([start, length] { populateForWrite(start, length); }).detach();
+        return length;
     }
 }

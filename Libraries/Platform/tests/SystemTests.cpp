@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <regex>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/Encoding.h"
@@ -62,6 +65,68 @@ TEST(System, FreedLargeBlockIsReusedWithoutFreshPages)
     useBlock(size);
     // 4096 fresh pages without reuse; a reused block faults on none of them.
     EXPECT_LT(minorFaults() - before, 256);
+}
+
+namespace
+{
+    // The page faults of making and writing 20 000 blocks of 512 bytes (10 MB) in a child process, after
+    // `before` ran there; -1 when the child failed.
+    long faultsOfManySmallBlocks(const std::function<void()>& before)
+    {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return -1;
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            ::close(pipe[0]);
+            before();
+            const long start = minorFaults();
+            std::vector<void*> blocks;
+            blocks.reserve(20000);
+            for (int i = 0; i < 20000; ++i)
+            {
+                blocks.push_back(std::malloc(512));
+                std::memset(blocks.back(), 1, 512);
+            }
+            const long faults = minorFaults() - start;
+            const bool written = ::write(pipe[1], &faults, sizeof faults) == sizeof faults;
+            ::_exit(written ? 0 : 1);
+        }
+        ::close(pipe[1]);
+        long faults = -1;
+        if (child < 0 || ::read(pipe[0], &faults, sizeof faults) != sizeof faults)
+            faults = -1;
+        ::close(pipe[0]);
+        int status = 0;
+        if (child > 0)
+            ::waitpid(child, &status, 0);
+        return faults;
+    }
+}
+
+TEST(System, ReadiedHeapServesManySmallBlocksWithFewFaults)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator does not take blocks from the heap's top";
+#endif
+    const long plain = faultsOfManySmallBlocks([] { platform::keepFreedMemory(); });
+    std::size_t readied = 0;
+    const long ready = faultsOfManySmallBlocks([&readied] {
+        platform::keepFreedMemory();
+        readied = platform::readyHeap(24u << 20, platform::Populate::Now);
+        if (readied < (20u << 20))
+            ::_exit(2);
+    });
+    ASSERT_GT(plain, 2000) << "about 2 500 fresh pages";
+    ASSERT_GE(ready, 0) << "the heap grew by the 24 MB asked for";
+    EXPECT_LT(ready, plain / 10);
+    // The helper thread's populating changes nothing the allocator wrote.
+    EXPECT_GE(faultsOfManySmallBlocks([] {
+                  platform::keepFreedMemory();
+                  platform::readyHeap(24u << 20);
+              }),
+              0);
 }
 
 TEST(System, AppDataHonoursAppdataThenXdg)

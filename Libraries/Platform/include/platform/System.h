@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform
@@ -41,4 +42,18 @@ namespace platform
     // buffers freed and allocated again (a scene's render targets on every
     // reload) then skip the zeroing of fresh pages.
     void keepFreedMemory();
+    // Asks for huge pages (where the system gives them on request) over the whole pages of [data, data + size),
+    // then makes them present for writing, without changing a byte: one call instead of a fault per page.
+    void populateForWrite(void* data, std::size_t size);
+    // Where readyHeap populates the memory it adds.
+    enum class Populate
+    {
+        OnHelperThread,  // a detached thread, while the caller goes on (and may allocate from it)
+        Now,             // before readyHeap returns
+    };
+    // Grows the heap's free top by `bytes` (kept there: keepFreedMemory must have run) and populates it for
+    // writing: the allocations of a first large load (a scene's objects) then find their pages made, a few
+    // huge pages rather than thousands of small ones. Call on the main thread; returns the bytes made ready
+    // (0 when the heap did not grow).
+    std::size_t readyHeap(std::size_t bytes, Populate populate = Populate::OnHelperThread);
 }
