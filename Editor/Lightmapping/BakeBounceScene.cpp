@@ -80,6 +80,12 @@ namespace GX
 
     void BakeBounceScene::build(const std::vector<GameObject*>& objects, const std::function<void()>& wait)
     {
+        gather(objects);
+        commit(wait);
+    }
+
+    void BakeBounceScene::gather(const std::vector<GameObject*>& objects)
+    {
         surfaces.clear();
         scene.reset();
         const std::string& assets = Engine::getSingleton()->assetsPath;
@@ -148,7 +154,11 @@ namespace GX
                     s.backFaces = true;
                     addWorld(std::move(s), subMesh->material, subMesh->vertices, subMesh->indices);
                 }
+    }
 
+    void BakeBounceScene::commit(const std::function<void()>& wait)
+    {
+        scene.reset();
         auto made = std::make_unique<RayScene>();
         for (const Surface& s : surfaces)
         {
@@ -192,16 +202,10 @@ namespace GX
         const glm::vec3& p0 = s.positions[tri[0]];
         const glm::vec3& p1 = s.positions[tri[1]];
         const glm::vec3& p2 = s.positions[tri[2]];
-        hit = Hit{};
-        hit.meshRenderer = s.meshRenderer;
-        hit.batch = s.batch;
-        hit.csgSubMesh = s.csgSubMesh;
-        hit.terrain = s.terrain;
-        hit.subMeshIndex = s.subMeshIndex;
+        hit = receiver(n.surface);
         hit.normal = glm::cross(p1 - p0, p2 - p0);
         hit.distance = n.distance;
         hit.point = origin + direction * (glm::dot(hit.normal, p0 - origin) / glm::dot(hit.normal, direction));
-        hit.material = s.material;
         hit.vertices = {p0, p1, p2};
         if (s.vertices)
             for (int k = 0; k < 3; ++k)
@@ -210,6 +214,22 @@ namespace GX
                 hit.uv1[std::size_t(k)] = s.vertices[tri[k]].texcoord1;
             }
         return true;
+    }
+
+    std::size_t BakeBounceScene::surfaceCount() const { return surfaces.size(); }
+
+    BakeBounceScene::Hit BakeBounceScene::receiver(std::size_t surface) const
+    {
+        const Surface& s = surfaces.at(surface);
+        Hit hit;
+        hit.meshRenderer = s.meshRenderer;
+        hit.batch = s.batch;
+        hit.csgSubMesh = s.csgSubMesh;
+        hit.terrain = s.terrain;
+        hit.subMeshIndex = s.subMeshIndex;
+        hit.material = s.material;
+        hit.surface = std::uint32_t(surface);
+        return hit;
     }
 
     std::vector<Material*> BakeBounceScene::materials() const

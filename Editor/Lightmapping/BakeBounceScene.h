@@ -41,6 +41,8 @@ namespace GX
             std::array<glm::vec2, 3> uv1{};
             Material* material = nullptr;
             float distance = 0.0f;
+            // The surface's number in the scene (hierarchy order, then batches and CSG).
+            std::uint32_t surface = 0;
         };
 
         BakeBounceScene();
@@ -51,6 +53,11 @@ namespace GX
         // Takes the surfaces of `objects` (hierarchy order), the batches and
         // the CSG sub-meshes; `wait` runs on this thread while the build works.
         void build(const std::vector<GameObject*>& objects, const std::function<void()>& wait);
+        // The two halves of build: the surfaces taken (on the thread that owns
+        // the objects), then the structure built over them (without `wait`, on
+        // the calling thread: any thread).
+        void gather(const std::vector<GameObject*>& objects);
+        void commit(const std::function<void()>& wait);
 
         // The nearest hit: mesh renderers and batches from their front side,
         // CSG sub-meshes from both; equal distances go to the earlier surface
@@ -59,6 +66,10 @@ namespace GX
 
         // Every material a hit can report (the bake decodes their albedo first).
         std::vector<Material*> materials() const;
+
+        std::size_t surfaceCount() const;
+        // What a hit on that surface reports of it: its receiver, material and number.
+        Hit receiver(std::size_t surface) const;
 
         struct Surface;
 

@@ -36,7 +36,7 @@ namespace GX
         void addTriangle(const glm::dvec3& a, const glm::dvec3& b, const glm::dvec3& c);
         // Builds the structure over the stored triangles; `callback` runs on
         // this thread while the build works (an exception from it stops the
-        // build and passes on).
+        // build and passes on); without one the build runs on this thread.
         void build(const std::function<void()>& callback);
         std::size_t triangleCount() const { return triangles.size(); }
         // Built over at least one triangle.

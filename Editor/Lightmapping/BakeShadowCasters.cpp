@@ -103,9 +103,5 @@ namespace GX
                     if (subMesh && subMesh->getCastShadows())
                         addShadowTriangles(bvh, progress, subMesh->vertices.data(), subMesh->vertices.size(),
                                            subMesh->indices.data(), subMesh->indices.size(), identity);
-        bvh.build([progress] {
-            if (progress)
-                progress->poll(false);
-        });
     }
 }

@@ -7,6 +7,7 @@
 
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
+#include "Assets/Texture.h"
 #include "CSG/CSGManager.h"
 #include "Components/Transform.h"
 #include "Core/Engine.h"
@@ -17,6 +18,7 @@
 #include "Lightmapping/BakeProgress.h"
 #include "Lightmapping/BakeShadowBvh.h"
 #include "Lightmapping/LightmapPublisher.h"
+#include "Lightmapping/LightmapWorkers.h"
 #include "Math/Mathf.h"
 #include "Renderer/Light.h"
 #include "Renderer/MeshRenderer.h"
@@ -46,26 +48,6 @@ namespace GX
         };
         template <typename F>
         ScopeGuard(F) -> ScopeGuard<F>;
-
-        // The working copy: lightmap UVs turned a quarter about (0.5, 0.5),
-        // v flipped; with a matrix, positions and normals moved to world space.
-        std::vector<MeshVertex> workingCopy(const std::vector<MeshVertex>& source, const glm::mat4* world,
-                                            const glm::quat& rotation)
-        {
-            const float pi = 4.0f * std::atan(1.0f);
-            std::vector<MeshVertex> copy = source;
-            for (MeshVertex& v : copy)
-            {
-                if (world)
-                {
-                    v.position = glm::vec3(*world * glm::vec4(v.position, 1.0f));
-                    v.normal = glm::normalize(rotation * v.normal);
-                }
-                v.texcoord1 = rotateUV(v.texcoord1, 90.0f * (pi / 180.0f));
-                v.texcoord1.y = 1.0f - v.texcoord1.y;
-            }
-            return copy;
-        }
 
         std::string mapLabel(int k, int n, const std::string& what, int size)
         {
@@ -250,17 +232,27 @@ namespace GX
         for (CSGGeometry::SubMesh* subMesh : csg)
             validateLightmapUVs(subMesh->vertices, subMesh->indices, "CSG " + subMesh->name);
 
-        // 10. Shadow casters, and the surfaces bounce rays meet.
+        // 10. Shadow casters, and the surfaces bounce rays meet, both
+        // structures built side by side on the workers.
         progress.stage("Building shadow acceleration", "", 0, "");
         gatherShadowCasters(shadows, &progress, objects);
+        if (giEnabled)
+            bounces.gather(objects);
+        LightmapWorkers::run(
+            [&] {
+                LightmapWorkers::forEach(giEnabled ? 2 : 1, [&](std::size_t i) {
+                    if (i == 0)
+                        shadows.build({});
+                    else
+                        bounces.commit({});
+                });
+            },
+            [&progress] { progress.poll(false); });
         progress.writeLine("shadow_query\tBVH any-hit, two-sided opaque triangles, double surface rays with "
                            "source-triangle exclusion\nshadow_triangles\t" +
                            std::to_string(shadows.triangleCount()));
         if (giEnabled)
-        {
-            bounces.build(objects, [&progress] { progress.poll(false); });
             currentBounceScene = &bounces;
-        }
 
         // 11. Every lightmap before any lighting.
         progress.stage("Allocating lightmaps", "", 0, "");
@@ -268,8 +260,9 @@ namespace GX
             auto* job = new LightmapJob();
             jobs.push_back(job);
             job->size = size;
-            job->direct.assign(std::size_t(size) * std::size_t(size), glm::vec4(0.0f));
-            job->indirect.assign(std::size_t(size) * std::size_t(size), glm::vec4(0.0f));
+            // Zero from the system, touched by the workers below.
+            job->direct.resize(std::size_t(size) * std::size_t(size));
+            job->indirect.resize(std::size_t(size) * std::size_t(size));
             progress.noteAllocation(size);
             return job;
         };
@@ -300,35 +293,55 @@ namespace GX
             job->csgSubMesh = subMesh;
             job->name = subMesh->name;
         }
+        // Their pages written once, side by side on the workers: a page first
+        // read (the shared zero page) would be copied on its first write, a
+        // flush that interrupts every thread of the bake.
+        {
+            constexpr std::size_t block = std::size_t(1) << 20;
+            std::vector<std::pair<glm::vec4*, std::size_t>> blocks;
+            for (LightmapJob* job : jobs)
+                for (LightmapTexels* texels : {&job->direct, &job->indirect})
+                    for (std::size_t first = 0; first < texels->size(); first += block / sizeof(glm::vec4))
+                        blocks.emplace_back(texels->data() + first,
+                                            std::min(block / sizeof(glm::vec4), texels->size() - first));
+            LightmapWorkers::run(
+                [&] {
+                    LightmapWorkers::forEach(blocks.size(), [&](std::size_t i) {
+                        std::fill(blocks[i].first, blocks[i].first + blocks[i].second, glm::vec4(0.0f));
+                    });
+                },
+                [&progress] { progress.poll(false); });
+        }
 
-        // 12. Lighting, one surface after the other.
+        // 12-14. The surfaces lit side by side, then each map filtered, encoded
+        // and written into the staging folder once its light is complete.
         if (giEnabled)
             for (Material* material : bounces.materials())
                 preloadAlbedo(material);
         const int count = int(jobs.size());
-        int k = 1;
-        auto light = [&](LightmapJob* job, const std::vector<MeshVertex>& copy, const std::vector<std::uint32_t>& indices,
-                         Material* material, const std::string& what) {
+        std::vector<LightmapSurface> surfaces;
+        auto addSurface = [&](LightmapJob* job, const std::vector<MeshVertex>& source,
+                              const std::vector<std::uint32_t>& indices, Material* material, const std::string& what) {
             if (giEnabled)
                 preloadAlbedo(material);
-            LightmapBakeTask task;
+            LightmapSurface surface;
+            LightmapBakeTask& task = surface.task;
             task.firstIndex = 0;
             task.indexCount = std::int32_t(indices.size());
             task.size = job->size;
             task.direct = job->direct.data();
             task.indirect = job->indirect.data();
             task.indices = indices.data();
-            task.vertices = copy.data();
-            task.vertexCount = copy.size();
             task.renderer = job->renderer;
             task.batch = job->batch;
             task.csgSubMesh = job->csgSubMesh;
             task.material = material;
             task.lights = &Renderer::lights;
-            task.mapNumber = k;
-            progress.stage("Lighting", mapLabel(k, count, what, job->size), indices.size() / 3, "triangles");
-            bakeMap(task);
-            ++k;
+            task.mapNumber = std::int32_t(surfaces.size()) + 1;
+            surface.source = &source;
+            surface.label = mapLabel(task.mapNumber, count, what, job->size);
+            surfaces.push_back(std::move(surface));
+            return &surfaces.back();
         };
         for (GameObject* object : objects)
         {
@@ -341,28 +354,28 @@ namespace GX
             for (std::size_t i = 0; i < renderer->getMesh()->subMeshes.size(); ++i)
             {
                 SubMesh* subMesh = renderer->getMesh()->subMeshes[i];
-                const std::vector<MeshVertex> copy = workingCopy(subMesh->vertices, &world, rotation);
-                LightmapJob* job = findJob(renderer, std::int32_t(i));
-                light(job, copy, subMesh->indices, renderer->getMaterial(int(i)), object->getName());
+                LightmapSurface* surface = addSurface(findJob(renderer, std::int32_t(i)), subMesh->vertices,
+                                                      subMesh->indices, renderer->getMaterial(int(i)), object->getName());
+                surface->toWorld = true;
+                surface->world = world;
+                surface->rotation = rotation;
             }
         }
         for (BatchedGeometry::Batch* batch : batches)
-            light(findJob(batch), workingCopy(batch->vertices, nullptr, glm::quat()), batch->indices, batch->material,
-                  "static batch");
+            addSurface(findJob(batch), batch->vertices, batch->indices, batch->material, "static batch");
         for (CSGGeometry::SubMesh* subMesh : csg)
-            light(findJob(subMesh), workingCopy(subMesh->vertices, nullptr, glm::quat()), subMesh->indices,
-                  subMesh->material, "CSG");
-
-        // 13.
-        freeAlbedoCache();
-
-        // 14. Filtering, encoding and writing into the staging folder.
+            addSurface(findJob(subMesh), subMesh->vertices, subMesh->indices, subMesh->material, "CSG");
         const std::string staging = publisher.staging.string();
         auto stemOf = [](const LightmapJob* job) {
             return job->renderer ? job->name + "_" + std::to_string(job->subMeshIndex) : job->name;
         };
-        for (int j = 0; j < count; ++j)
-            writeLightmap(*jobs[std::size_t(j)], staging, stemOf(jobs[std::size_t(j)]), j + 1, count);
+        std::vector<std::string> stems;
+        for (const LightmapJob* job : jobs)
+            stems.push_back(stemOf(job));
+        lightSurfaces(surfaces, true, &staging, &stems);
+
+        // 13.
+        freeAlbedoCache();
 
         // 15-16. From here on nothing cancels the bake.
         progress.poll(true);
@@ -379,8 +392,13 @@ namespace GX
                 IO::deleteFile(cache);
         }
 
-        // 18. The renderers load the new files.
+        // 18. The renderers load the new files, decoded side by side ahead of them.
         progress.stage("Reloading lightmaps", "", std::uint64_t(count), "maps");
+        TexturePrefetch decoded(LightmapWorkers::threadCount());
+        for (LightmapJob* job : jobs)
+            if (!job->file.empty())
+                decoded.add(engine.assetsPath, sceneFolder + "/Lightmaps/" + stemOf(job) + ".lightmap.png",
+                            std::move(job->file), true);
         for (LightmapJob* job : jobs)
         {
             if (job->renderer)

@@ -1,16 +1,15 @@
 #include <FreeImage.h>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
+#include <deque>
 #include <exception>
+#include <limits>
 #include <map>
-#include <thread>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -22,6 +21,7 @@
 #include "Lightmapping/BakeProgress.h"
 #include "Lightmapping/BakeShadowBvh.h"
 #include "Lightmapping/LightmapBaker.h"
+#include "Lightmapping/LightmapSchedule.h"
 #include "Lightmapping/LightmapWorkers.h"
 #include "Math/Mathf.h"
 #include "Renderer/Light.h"
@@ -57,6 +57,14 @@ namespace GX
 
         glm::vec3 clamp01(const glm::vec3& c) { return {GX::clamp01(c.x), GX::clamp01(c.y), GX::clamp01(c.z)}; }
 
+        FIBITMAP* cachedImage(Texture* texture)
+        {
+            for (const auto& [t, image] : LightmapBaker::albedoCache)
+                if (t == texture)
+                    return image;
+            return nullptr;
+        }
+
         // What lighting reads of a material, taken on the bake thread.
         struct MaterialFacts
         {
@@ -64,6 +72,8 @@ namespace GX
             bool hasRoughness = false;
             float roughness = 0.0f;
             Texture* albedo = nullptr;
+            // The albedo's decoded image (null when none could be read).
+            FIBITMAP* image = nullptr;
             glm::vec3 tint{1.0f};
         };
 
@@ -80,6 +90,7 @@ namespace GX
             }
             if (material->hasUniform("albedoMap"))
                 f.albedo = material->getUniformSampler2D("albedoMap").texture;
+            f.image = f.albedo ? cachedImage(f.albedo) : nullptr;
             glm::vec3 colour(1.0f);
             if (material->hasUniform("vColor"))
             {
@@ -91,12 +102,14 @@ namespace GX
             return f;
         }
 
-        FIBITMAP* cachedImage(Texture* texture)
+        // A pixel of a decoded image (rows from the bottom) as a colour; white when it has none.
+        glm::vec4 pixelOf(FIBITMAP* image, int x, int y)
         {
-            for (const auto& [t, image] : LightmapBaker::albedoCache)
-                if (t == texture)
-                    return image;
-            return nullptr;
+            RGBQUAD colour;
+            if (!image || !FreeImage_GetPixelColor(image, unsigned(x), unsigned(y), &colour))
+                return glm::vec4(1.0f);
+            return glm::vec4(float(colour.rgbRed) / 255.0f, float(colour.rgbGreen) / 255.0f,
+                             float(colour.rgbBlue) / 255.0f, 1.0f);
         }
 
         // The unsigned-area weights of a point; false when the triangle has no area.
@@ -114,16 +127,14 @@ namespace GX
                            const glm::vec3& p, const glm::vec2& ta, const glm::vec2& tb, const glm::vec2& tc)
         {
             glm::vec3 w;
-            FIBITMAP* image = cachedImage(m.albedo);
-            if (!image || !areaWeights(a, b, c, p, w))
+            if (!m.image || !areaWeights(a, b, c, p, w))
                 return glm::vec4(1.0f, 1.0f, 1.0f, 0.0f);
             const glm::vec2 t = ta * w.x + tb * w.y + tc * w.z;
-            const int width = int(FreeImage_GetWidth(image)), height = int(FreeImage_GetHeight(image));
+            const int width = int(FreeImage_GetWidth(m.image)), height = int(FreeImage_GetHeight(m.image));
             const float fx = std::floor(float(width) * t.x), fy = std::floor(float(height) * t.y);
             const int x = std::isfinite(fx) ? int(std::clamp(fx, 0.0f, float(width - 1))) : 0;
             const int y = std::isfinite(fy) ? int(std::clamp(fy, 0.0f, float(height - 1))) : 0;
-            const glm::vec4 texel = LightmapBaker::sampleAlbedo(m.albedo, x, y);
-            return glm::vec4(m.tint * glm::vec3(texel), 0.0f);
+            return glm::vec4(m.tint * glm::vec3(pixelOf(m.image, x, y)), 0.0f);
         }
 
         glm::vec2 turnedLightmapUV(const glm::vec2& uv)
@@ -134,31 +145,22 @@ namespace GX
             return t;
         }
 
-        struct Splat
+        // The working copy: lightmap UVs turned a quarter about (0.5, 0.5),
+        // v flipped; with a matrix, positions and normals moved to world space.
+        std::vector<MeshVertex> workingCopy(const std::vector<MeshVertex>& source, const glm::mat4* world,
+                                            const glm::quat& rotation)
         {
-            LightmapJob* target = nullptr;
-            int row = 0, column = 0;
-            glm::vec3 energy{0.0f};
-        };
-
-        // The rows firstRow .. lastRow - 1 of a splat's 5 x 5 footprint.
-        void applySplat(const Splat& s, int firstRow, int lastRow)
-        {
-            const int m = s.target->size;
-            for (int dy = -2; dy <= 2; ++dy)
-                for (int dx = -2; dx <= 2; ++dx)
+            std::vector<MeshVertex> copy = source;
+            for (MeshVertex& v : copy)
+            {
+                if (world)
                 {
-                    const float w = GX::clamp01(2.0f - std::sqrt(float(dx * dx + dy * dy)));
-                    const int row = s.row + dy, column = s.column + dx;
-                    if (row < firstRow || row >= lastRow || column < 0 || row >= m || column >= m)
-                        continue;
-                    glm::vec4& old = s.target->indirect[std::size_t(row) * std::size_t(m) + std::size_t(column)];
-                    for (int k = 0; k < 3; ++k)
-                        old[k] = old[k] + w * s.energy[k] * (1.0f - old[k]);
-                    old.w = 1.0f;
-                    for (int k = 0; k < 4; ++k)
-                        old[k] = GX::clamp01(old[k]);
+                    v.position = glm::vec3(*world * glm::vec4(v.position, 1.0f));
+                    v.normal = glm::normalize(rotation * v.normal);
                 }
+                v.texcoord1 = turnedLightmapUV(v.texcoord1);
+            }
+            return copy;
         }
 
         int texelIndex(float coordinate, int size)
@@ -169,30 +171,99 @@ namespace GX
             return f >= float(size) ? size - 1 : int(f);
         }
 
-        // Everything one map's lighting reads, fixed before the workers start.
-        struct MapContext
+        // A light as the bake reads it, taken on the bake thread.
+        struct BakeLight
         {
-            const LightmapBakeTask* task = nullptr;
-            std::vector<Light*> lights;
-            MaterialFacts surface;
-            float surfaceRoughness = 0.2f;
-            std::map<Material*, MaterialFacts> hitMaterials;
-            std::map<std::pair<const void*, int>, LightmapJob*> targets;
+            LightType type = LightType::Directional;
+            glm::vec3 colour{0.0f};
+            float intensity = 0.0f;
+            float radius = 0.0f;
+            glm::vec3 position{0.0f};
+            // Where it points: its rotation applied to +z.
+            glm::vec3 forward{0.0f, 0.0f, 1.0f};
+            float cosInner = 1.0f;
+            float cosOuter = 1.0f;
+            bool castShadows = false;
+        };
+
+        BakeLight bakeLight(const Light& light)
+        {
+            const float pi = 4.0f * std::atan(1.0f);
+            BakeLight b;
+            b.type = light.getType();
+            b.colour = glm::vec3(light.color);
+            b.intensity = light.intensity;
+            b.radius = light.radius;
+            b.position = light.getWorldPosition();
+            const glm::quat rotation = light.getTransform() ? light.getTransform()->getRotation() : glm::quat();
+            b.forward = glm::normalize(rotation * glm::vec3(0.0f, 0.0f, 1.0f));
+            b.cosInner = std::cos(light.getInnerRadius() * pi / 180.0f);
+            b.cosOuter = std::cos(light.getOuterRadius() * pi / 180.0f);
+            b.castShadows = light.castShadows;
+            return b;
+        }
+
+        // A bounce's light landing on a job's texel, spread over its 5 x 5 neighbours.
+        struct Splat
+        {
+            std::uint32_t job = 0;
+            int row = 0, column = 0;
+            glm::vec3 energy{0.0f};
+        };
+
+        // Splats of a chunk by the band of target rows they reach (a splat
+        // near a band's edge reaches two), in their order within each band.
+        struct BandRef
+        {
+            std::uint32_t band = 0;
+            std::uint32_t splat = 0;
+        };
+
+        // Target rows are applied in bands of this many, each band by one worker at a time.
+        constexpr int bandRows = 16;
+        // Owned texels a worker shades as one item.
+        constexpr std::size_t chunkTexels = 256;
+
+        // Everything the lighting of every surface reads, fixed before the workers start.
+        struct LightingContext
+        {
+            std::vector<LightmapJob*> jobs;
+            // Per job, its first band; per band, its job and first row.
+            std::vector<std::size_t> firstBand;
+            std::vector<std::uint32_t> bandJob;
+            std::vector<int> bandRow;
+            // Per surface of the bounce scene: the job its hits splat into (-1: none) and its material.
+            std::vector<int> surfaceJob;
+            std::vector<MaterialFacts> surfaceFacts;
+            std::vector<BakeLight> lights;
             const BakeBounceScene* bounces = nullptr;
+            BakeShadowBvh* shadows = nullptr;
             bool gi = false;
             std::int32_t bounceCount = 1, quality = 1;
             float intensity = 0.8f;
             std::uint32_t seed = 1;
         };
 
-        struct TexelWork
+        // One surface being lit: its task, then what its set-up made.
+        struct SurfaceWork
         {
-            std::vector<Splat>* splats = nullptr;
-            std::uint64_t rays = 0;
+            LightmapSurface* surface = nullptr;
+            std::vector<const BakeLight*> lights;
+            MaterialFacts facts;
+            float roughness = 0.2f;
+            bool albedoTexture = false;
+            std::vector<MeshVertex> copy;
+            // Texels with the first triangle (by index position) that covers each centre.
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> owned;
+            std::size_t chunks = 0;
+            // Per chunk: its splats and their bands.
+            std::vector<std::vector<Splat>> splats;
+            std::vector<std::vector<BandRef>> refs;
         };
 
-        void traceBounces(const MapContext& ctx, const glm::vec3& P, const glm::vec3& n, const glm::vec3& seed,
-                          TexelRandom& random, TexelWork& work)
+        void traceBounces(const LightingContext& ctx, float roughness, const glm::vec3& P, const glm::vec3& n,
+                          const glm::vec3& seed, TexelRandom& random, std::vector<Splat>& splats,
+                          std::uint64_t& rays)
         {
             const int samples = 4 * (ctx.quality + 1);
             for (int sample = 1; sample < samples; ++sample)
@@ -200,7 +271,7 @@ namespace GX
                 glm::vec3 origin = P - 0.001f * n;
                 glm::vec3 direction = n;
                 glm::vec3 col = clamp01(seed);
-                float r = ctx.surfaceRoughness;
+                float r = roughness;
                 for (int b = 0; b < ctx.bounceCount; ++b)
                 {
                     const float x1 = float(random.next()) / 32767.0f;
@@ -210,20 +281,20 @@ namespace GX
                         eulerToQuaternion((x3 * 2.0f * r - r) * 89.0f, (x2 * 2.0f * r - r) * 89.0f, (x1 * 2.0f * r - r) * 89.0f);
                     direction = turn * direction;
                     BakeBounceScene::Hit hit;
-                    ++work.rays;
+                    ++rays;
                     if (!ctx.bounces || !ctx.bounces->cast(origin, direction, hit))
                         break;
                     if (hit.terrain)
                         continue;
                     glm::vec3 h(1.0f);
-                    const auto facts = ctx.hitMaterials.find(hit.material);
-                    if (facts != ctx.hitMaterials.end() && facts->second.loaded)
+                    const MaterialFacts& facts = ctx.surfaceFacts[hit.surface];
+                    if (facts.loaded)
                     {
-                        if (facts->second.hasRoughness)
-                            r = std::clamp(facts->second.roughness, 0.1f, 0.9f);
-                        if (facts->second.albedo)
-                            h = glm::vec3(albedoAt(facts->second, hit.vertices[0], hit.vertices[1], hit.vertices[2],
-                                                   hit.point, hit.uv0[0], hit.uv0[1], hit.uv0[2]));
+                        if (facts.hasRoughness)
+                            r = std::clamp(facts.roughness, 0.1f, 0.9f);
+                        if (facts.albedo)
+                            h = glm::vec3(albedoAt(facts, hit.vertices[0], hit.vertices[1], hit.vertices[2], hit.point,
+                                                   hit.uv0[0], hit.uv0[1], hit.uv0[2]));
                     }
                     glm::vec3 w;
                     const bool mapped = areaWeights(hit.vertices[0], hit.vertices[1], hit.vertices[2], hit.point, w);
@@ -231,70 +302,64 @@ namespace GX
                                          turnedLightmapUV(hit.uv1[2]) * w.z;
                     origin = hit.point - 0.001f * hit.normal;
                     direction = hit.normal;
-                    const void* key = hit.meshRenderer ? static_cast<const void*>(hit.meshRenderer)
-                                      : hit.batch     ? static_cast<const void*>(hit.batch)
-                                                      : static_cast<const void*>(hit.csgSubMesh);
-                    const auto target = ctx.targets.find({key, hit.meshRenderer ? hit.subMeshIndex : 0});
-                    if (target == ctx.targets.end() || !mapped)
+                    const int target = ctx.surfaceJob[hit.surface];
+                    if (target < 0 || !mapped)
                         continue;
                     Splat s;
-                    s.target = target->second;
-                    s.row = texelIndex(uv.x, s.target->size);
-                    s.column = texelIndex(uv.y, s.target->size);
+                    s.job = std::uint32_t(target);
+                    const int size = ctx.jobs[std::size_t(target)]->size;
+                    s.row = texelIndex(uv.x, size);
+                    s.column = texelIndex(uv.y, size);
                     for (int k = 0; k < 3; ++k)
                         s.energy[k] = GX::clamp01(col[k] * ctx.intensity / float(ctx.quality + 1) * 0.1f / float(b + 1));
-                    work.splats->push_back(s);
+                    splats.push_back(s);
                     col *= h;
                 }
             }
         }
 
-        glm::vec4 shadeTexel(const MapContext& ctx, std::uint32_t texel, const glm::vec3& P, const glm::vec3& n,
-                             const glm::vec4& albedo, const BakeShadowQuery& query, TexelWork& work)
+        glm::vec4 shadeTexel(const LightingContext& ctx, const SurfaceWork& w, std::uint32_t texel, const glm::vec3& P,
+                             const glm::vec3& n, const glm::vec4& albedo, const BakeShadowQuery& query,
+                             std::vector<Splat>& splats, std::uint64_t& rays)
         {
-            const float pi = 4.0f * std::atan(1.0f);
             glm::vec4 S(0.0f);
-            for (std::size_t li = 0; li < ctx.lights.size(); ++li)
+            for (std::size_t li = 0; li < w.lights.size(); ++li)
             {
-                const Light* light = ctx.lights[li];
-                const glm::vec3 colour(light->color);
-                const glm::vec3 lightPosition = light->getWorldPosition();
-                const glm::quat rotation = light->getTransform() ? light->getTransform()->getRotation() : glm::quat();
+                const BakeLight& light = *w.lights[li];
                 float k = 0.0f;
                 bool shadowed = false;
-                if (light->getType() == LightType::Directional)
+                if (light.type == LightType::Directional)
                 {
-                    const glm::vec3 f = glm::normalize(rotation * glm::vec3(0.0f, 0.0f, 1.0f));
-                    k = -glm::dot(f, n) * light->intensity;
+                    const glm::vec3& f = light.forward;
+                    k = -glm::dot(f, n) * light.intensity;
                     if (!(k > 0.0f))
                         continue;
-                    shadowed = light->castShadows && query.isOccluded(-f, true);
+                    shadowed = light.castShadows && query.isOccluded(-f, true);
                 }
                 else
                 {
                     // A light without reach adds nothing (no division by its radius).
-                    if (!(light->radius > 0.0f))
+                    if (!(light.radius > 0.0f))
                         continue;
-                    const glm::vec3 L = glm::normalize(lightPosition - P);
-                    const float d = glm::length(P - lightPosition);
-                    if (light->getType() == LightType::Point)
+                    const glm::vec3 L = glm::normalize(light.position - P);
+                    const float d = glm::length(P - light.position);
+                    if (light.type == LightType::Point)
                     {
-                        const float att = GX::clamp01((d - light->radius) / (0.0f - light->radius));
+                        const float att = GX::clamp01((d - light.radius) / (0.0f - light.radius));
                         const float s = float((3.0 - 2.0 * double(att)) * double(att) * double(att));
-                        k = s * light->intensity * glm::dot(L, n);
+                        k = s * light.intensity * glm::dot(L, n);
                     }
                     else
                     {
-                        const glm::vec3 f = glm::normalize(rotation * glm::vec3(0.0f, 0.0f, 1.0f));
-                        const float m = 1.0f - d / (light->radius * 1.2f);
+                        const glm::vec3& f = light.forward;
+                        const float m = 1.0f - d / (light.radius * 1.2f);
                         float F = m < 0.0f ? 0.0f : std::min(glm::length(L), m);
-                        F *= light->intensity;
+                        F *= light.intensity;
                         const float cosL = GX::clamp01(-glm::dot(f, L));
-                        const float cosInner = std::cos(light->getInnerRadius() * pi / 180.0f);
-                        const float cosOuter = std::cos(light->getOuterRadius() * pi / 180.0f);
                         // Equal angles make a hard edge: full inside, nothing outside.
-                        const float t = cosOuter == cosInner ? (cosL >= cosInner ? 0.0f : 1.0f)
-                                                             : GX::clamp01((cosL - cosInner) / (cosOuter - cosInner));
+                        const float t = light.cosOuter == light.cosInner
+                                            ? (cosL >= light.cosInner ? 0.0f : 1.0f)
+                                            : GX::clamp01((cosL - light.cosInner) / (light.cosOuter - light.cosInner));
                         k = float(double(glm::dot(L, n)) * double(F) * (1.0 - double(t)));
                     }
                     if (k < 0.0f)
@@ -302,27 +367,204 @@ namespace GX
                     k = std::min(1.0f, k);
                     if (!(k > 0.0f))
                         continue;
-                    shadowed = light->castShadows && query.isOccluded(lightPosition, false);
+                    shadowed = light.castShadows && query.isOccluded(light.position, false);
                 }
                 if (shadowed)
                     continue;
                 for (int c = 0; c < 3; ++c)
-                    S[c] = GX::clamp01(S[c] + colour[c] * k);
+                    S[c] = GX::clamp01(S[c] + light.colour[c] * k);
                 if (ctx.gi)
                 {
-                    TexelRandom random{mix(mix(mix(ctx.seed, std::uint32_t(ctx.task->mapNumber)), texel), std::uint32_t(li))};
-                    traceBounces(ctx, P, n, colour * k * glm::vec3(albedo), random, work);
+                    TexelRandom random{
+                        mix(mix(mix(ctx.seed, std::uint32_t(w.surface->task.mapNumber)), texel), std::uint32_t(li))};
+                    traceBounces(ctx, w.roughness, P, n, light.colour * k * glm::vec3(albedo), random, splats, rays);
                 }
             }
             return glm::vec4(clamp01(glm::vec3(S)), S.w);
         }
 
-        // A texel and the first triangle (by index position) that covers its centre.
-        struct Owned
+        // The rows firstRow .. lastRow - 1 of a splat's 5 x 5 footprint.
+        void applySplat(const LightingContext& ctx, const Splat& s, int firstRow, int lastRow)
         {
-            std::uint32_t texel = 0;
-            std::uint32_t triangle = 0;
+            LightmapJob& target = *ctx.jobs[s.job];
+            const int m = target.size;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                {
+                    const float w = GX::clamp01(2.0f - std::sqrt(float(dx * dx + dy * dy)));
+                    const int row = s.row + dy, column = s.column + dx;
+                    if (row < firstRow || row >= lastRow || column < 0 || row >= m || column >= m)
+                        continue;
+                    glm::vec4& old = target.indirect[std::size_t(row) * std::size_t(m) + std::size_t(column)];
+                    for (int k = 0; k < 3; ++k)
+                        old[k] = old[k] + w * s.energy[k] * (1.0f - old[k]);
+                    old.w = 1.0f;
+                    for (int k = 0; k < 4; ++k)
+                        old[k] = GX::clamp01(old[k]);
+                }
+        }
+
+        // Which triangle owns each texel, in index order: the first whose
+        // weights at the texel centre are not negative.
+        void findOwners(SurfaceWork& w)
+        {
+            const LightmapBakeTask& task = w.surface->task;
+            const int N = task.size;
+            std::vector<std::uint8_t> taken(std::size_t(N) * std::size_t(N), 0);
+            for (std::size_t i = 0; i < taken.size(); ++i)
+                if (task.direct[i].w == 1.0f)
+                    taken[i] = 1;
+            const MeshVertex* v = task.vertices;
+            for (std::int32_t i = task.firstIndex; i + 2 < task.indexCount; i += 3)
+            {
+                if (LightmapWorkers::stopping())
+                    return;
+                const std::uint32_t ia = task.indices[i], ib = task.indices[i + 1], ic = task.indices[i + 2];
+                if (ia >= task.vertexCount || ib >= task.vertexCount || ic >= task.vertexCount)
+                    continue;
+                const glm::vec2 A = v[ia].texcoord1, B = v[ib].texcoord1, C = v[ic].texcoord1;
+                const double ua = A.x, va = A.y, ub = B.x, vb = B.y, uc = C.x, vc = C.y;
+                const double D = (vc - va) * (ub - ua) - (vb - va) * (uc - ua);
+                if (D == 0.0 || !std::isfinite(D))
+                    continue;
+                const double Q = (ub - ua) * (vc - va) - (vb - va) * (uc - ua);
+                const int r0 = texelIndex(std::min({A.x, B.x, C.x}), N), r1 = texelIndex(std::max({A.x, B.x, C.x}), N);
+                const int c0 = texelIndex(std::min({A.y, B.y, C.y}), N), c1 = texelIndex(std::max({A.y, B.y, C.y}), N);
+                for (int row = r0; row <= r1; ++row)
+                    for (int column = c0; column <= c1; ++column)
+                    {
+                        const std::size_t index = std::size_t(row) * std::size_t(N) + std::size_t(column);
+                        if (taken[index])
+                            continue;
+                        const double pu = (row + 0.5) / N, pv = (column + 0.5) / N;
+                        double wa = -1, wb = -1, wc = -1;
+                        if (Q != 0.0 && std::isfinite(Q))
+                        {
+                            wa = ((vc - pv) * (ub - pu) - (uc - pu) * (vb - pv)) / Q;
+                            wb = ((pu - ua) * (vc - va) - (pv - va) * (uc - ua)) / Q;
+                            wc = 1.0 - wa - wb;
+                        }
+                        if (float(wa) < 0.0f || float(wb) < 0.0f || float(wc) < 0.0f)
+                            continue;
+                        taken[index] = 1;
+                        w.owned.emplace_back(std::uint32_t(index), std::uint32_t(i));
+                    }
+            }
+        }
+
+        // The set-up of a surface's lighting: its working copy and owned texels.
+        void setUp(SurfaceWork& w)
+        {
+            LightmapSurface& s = *w.surface;
+            if (!s.task.vertices && s.source)
+            {
+                w.copy = workingCopy(*s.source, s.toWorld ? &s.world : nullptr, s.rotation);
+                s.task.vertices = w.copy.data();
+                s.task.vertexCount = w.copy.size();
+            }
+            if (s.task.vertices && s.task.indices && s.task.direct)
+                findOwners(w);
+            w.chunks = (w.owned.size() + chunkTexels - 1) / chunkTexels;
+            w.splats.resize(w.chunks);
+            w.refs.resize(w.chunks);
+        }
+
+        // Shades the owned texels of one chunk; returns how many.
+        std::uint64_t shadeChunk(const LightingContext& ctx, SurfaceWork& w, std::size_t chunk, std::uint64_t& rays)
+        {
+            const LightmapBakeTask& task = w.surface->task;
+            const int N = task.size;
+            const MeshVertex* v = task.vertices;
+            std::vector<Splat>& splats = w.splats[chunk];
+            const std::size_t end = std::min(w.owned.size(), (chunk + 1) * chunkTexels);
+            std::uint64_t shaded = 0;
+            for (std::size_t o = chunk * chunkTexels; o < end; ++o)
+            {
+                const auto [texel, triangle] = w.owned[o];
+                const int row = int(texel / std::uint32_t(N)), column = int(texel % std::uint32_t(N));
+                const MeshVertex& a = v[task.indices[triangle]];
+                const MeshVertex& b = v[task.indices[triangle + 1]];
+                const MeshVertex& c = v[task.indices[triangle + 2]];
+                const double ua = a.texcoord1.x, va = a.texcoord1.y, ub = b.texcoord1.x, vb = b.texcoord1.y,
+                             uc = c.texcoord1.x, vc = c.texcoord1.y;
+                const double Q = (ub - ua) * (vc - va) - (vb - va) * (uc - ua);
+                const double pu = (row + 0.5) / N, pv = (column + 0.5) / N;
+                const double wa = ((vc - pv) * (ub - pu) - (uc - pu) * (vb - pv)) / Q;
+                const double wb = ((pu - ua) * (vc - va) - (pv - va) * (uc - ua)) / Q;
+                const double wc = 1.0 - wa - wb;
+                const glm::vec3 P = a.position * float(wa) + b.position * float(wb) + c.position * float(wc);
+                const glm::vec3 n = glm::normalize(a.normal * float(wa) + b.normal * float(wb) + c.normal * float(wc));
+                glm::vec4 albedo(1.0f, 1.0f, 1.0f, 0.0f);
+                if (w.albedoTexture)
+                    albedo = albedoAt(w.facts, a.position, b.position, c.position, P, a.texcoord0, b.texcoord0,
+                                      c.texcoord0);
+                BakeShadowQuery query;
+                query.corner = glm::dvec3(a.position);
+                query.e1 = glm::dvec3(b.position) - query.corner;
+                query.e2 = glm::dvec3(c.position) - query.corner;
+                query.point = query.corner + wb * query.e1 + wc * query.e2;
+                double scale = 1.0;
+                for (int axis = 0; axis < 3; ++axis)
+                    scale = std::max(scale, std::abs(query.corner[axis]) + std::abs(query.e1[axis]) +
+                                                std::abs(query.e2[axis]));
+                query.startDistance = scale * std::ldexp(1.0, -46);
+                glm::vec4 colour = shadeTexel(ctx, w, texel, P, n, albedo, query, splats, rays);
+                colour.w = 1.0f;
+                for (int k = 0; k < 4; ++k)
+                    colour[k] = GX::clamp01(colour[k]);
+                task.direct[texel] = colour;
+                ++shaded;
+            }
+            // The bands each splat reaches, in splat order within a band.
+            std::vector<BandRef>& refs = w.refs[chunk];
+            for (std::size_t i = 0; i < splats.size(); ++i)
+            {
+                const Splat& s = splats[i];
+                const int size = ctx.jobs[s.job]->size;
+                const int lo = std::max(0, s.row - 2) / bandRows, hi = std::min(size - 1, s.row + 2) / bandRows;
+                for (int band = lo; band <= hi; ++band)
+                    refs.push_back({std::uint32_t(ctx.firstBand[s.job] + std::size_t(band)), std::uint32_t(i)});
+            }
+            std::stable_sort(refs.begin(), refs.end(),
+                             [](const BandRef& x, const BandRef& y) { return x.band < y.band; });
+            return shaded;
+        }
+
+        // The splats of chunks first .. first + count - 1 on one band's rows, in their order.
+        void applyChunks(const LightingContext& ctx, const SurfaceWork& w, std::uint32_t band, std::size_t first,
+                         std::size_t count)
+        {
+            const int row = ctx.bandRow[band];
+            for (std::size_t c = first; c < first + count; ++c)
+            {
+                const std::vector<BandRef>& refs = w.refs[c];
+                auto it = std::lower_bound(refs.begin(), refs.end(), band,
+                                           [](const BandRef& r, std::uint32_t value) { return r.band < value; });
+                for (; it != refs.end() && it->band == band; ++it)
+                    applySplat(ctx, w.splats[c][it->splat], row, row + bandRows);
+            }
+        }
+
+        // Sets this thread's bake context for a worker's item, and back.
+        struct WorkerContext
+        {
+            BakeProgress* progress = LightmapBaker::currentProgress;
+            BakeShadowBvh* shadows = LightmapBaker::currentShadowBvh;
+            BakeWorkerCounters* counters = LightmapBaker::currentCounters;
+            WorkerContext(BakeShadowBvh* bvh, BakeWorkerCounters& own)
+            {
+                LightmapBaker::currentProgress = nullptr;
+                LightmapBaker::currentShadowBvh = bvh;
+                LightmapBaker::currentCounters = &own;
+            }
+            ~WorkerContext()
+            {
+                LightmapBaker::currentProgress = progress;
+                LightmapBaker::currentShadowBvh = shadows;
+                LightmapBaker::currentCounters = counters;
+            }
         };
+
     }
 
     glm::vec2 LightmapBaker::interpolateUV(const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
@@ -336,15 +578,7 @@ namespace GX
         return ta * wa + tb * wb + tc * wc;
     }
 
-    glm::vec4 LightmapBaker::sampleAlbedo(Texture* texture, int x, int y)
-    {
-        FIBITMAP* image = cachedImage(texture);
-        RGBQUAD colour;
-        if (!image || !FreeImage_GetPixelColor(image, unsigned(x), unsigned(y), &colour))
-            return glm::vec4(1.0f);
-        return glm::vec4(float(colour.rgbRed) / 255.0f, float(colour.rgbGreen) / 255.0f, float(colour.rgbBlue) / 255.0f,
-                         1.0f);
-    }
+    glm::vec4 LightmapBaker::sampleAlbedo(Texture* texture, int x, int y) { return pixelOf(cachedImage(texture), x, y); }
 
     void LightmapBaker::preloadAlbedo(Material* material)
     {
@@ -376,214 +610,191 @@ namespace GX
         albedoCache.clear();
     }
 
-    void LightmapBaker::bakeMap(const LightmapBakeTask& task)
+    void LightmapBaker::lightSurfaces(std::vector<LightmapSurface>& surfaces, bool lightingStages,
+                                      const std::string* folder, const std::vector<std::string>* stems)
     {
         BakeProgress* progress = currentProgress;
-        MapContext ctx;
-        ctx.task = &task;
+        LightingContext ctx;
+        ctx.jobs = jobs;
         ctx.gi = giEnabled;
         ctx.bounceCount = giBounces;
         ctx.quality = std::max(0, giQuality);
         ctx.intensity = giIntensity;
         ctx.seed = bakeSeed;
         ctx.bounces = currentBounceScene;
+        ctx.shadows = currentShadowBvh;
+        for (LightmapJob* job : ctx.jobs)
+        {
+            ctx.firstBand.push_back(ctx.bandJob.size());
+            for (int row = 0; row < job->size; row += bandRows)
+            {
+                ctx.bandJob.push_back(std::uint32_t(ctx.firstBand.size() - 1));
+                ctx.bandRow.push_back(row);
+            }
+        }
+        // The job and material of every surface a bounce can meet.
+        if (ctx.gi && ctx.bounces)
+            for (std::size_t i = 0; i < ctx.bounces->surfaceCount(); ++i)
+            {
+                const BakeBounceScene::Hit r = ctx.bounces->receiver(i);
+                int target = -1;
+                for (std::size_t j = 0; j < ctx.jobs.size() && target < 0; ++j)
+                {
+                    const LightmapJob& job = *ctx.jobs[j];
+                    if ((r.meshRenderer && job.renderer == r.meshRenderer && job.subMeshIndex == r.subMeshIndex) ||
+                        (r.batch && job.batch == r.batch) || (r.csgSubMesh && job.csgSubMesh == r.csgSubMesh))
+                        target = int(j);
+                }
+                ctx.surfaceJob.push_back(r.terrain ? -1 : target);
+                ctx.surfaceFacts.push_back(factsOf(r.material));
+            }
 
-        // 1. Lights that reach the surface.
-        AxisAlignedBox bounds;
-        if (task.renderer)
-            bounds = task.renderer->getBounds(true);
-        else if (task.batch)
-            bounds = task.batch->bounds;
-        else if (task.csgSubMesh)
-            bounds = task.csgSubMesh->bounds;
-        else
-            // A task of no receiving surface: the box of its own vertices.
-            for (std::size_t i = 0; i < task.vertexCount; ++i)
-                bounds.mergePoint(task.vertices[i].position);
-        if (task.lights)
+        // Per surface: the lights that reach its world box, and its material.
+        std::vector<const Light*> lightOf;
+        std::vector<std::vector<std::size_t>> lightsOf(surfaces.size());
+        for (std::size_t s = 0; s < surfaces.size(); ++s)
+        {
+            const LightmapBakeTask& task = surfaces[s].task;
+            AxisAlignedBox bounds;
+            if (task.renderer)
+                bounds = task.renderer->getBounds(true);
+            else if (task.batch)
+                bounds = task.batch->bounds;
+            else if (task.csgSubMesh)
+                bounds = task.csgSubMesh->bounds;
+            else if (task.vertices)
+                // A task of no receiving surface: the box of its own vertices.
+                for (std::size_t i = 0; i < task.vertexCount; ++i)
+                    bounds.mergePoint(task.vertices[i].position);
+            if (!task.lights)
+                continue;
             for (Light* light : *task.lights)
             {
                 if (!light || !light->isActiveLight() || light->renderMode == LightRenderMode::Realtime)
                     continue;
-                if (light->getType() == LightType::Directional ||
-                    bounds.intersectsSphere(light->getWorldPosition(), light->radius))
-                    ctx.lights.push_back(light);
-            }
-
-        if (ctx.gi)
-        {
-            ctx.surface = factsOf(task.material);
-            if (ctx.surface.loaded && ctx.surface.hasRoughness)
-                ctx.surfaceRoughness = std::clamp(ctx.surface.roughness, 0.1f, 0.9f);
-            if (ctx.bounces)
-                for (Material* m : ctx.bounces->materials())
-                    ctx.hitMaterials.emplace(m, factsOf(m));
-            for (LightmapJob* job : jobs)
-            {
-                const void* key = job->renderer ? static_cast<const void*>(job->renderer)
-                                  : job->batch  ? static_cast<const void*>(job->batch)
-                                                : static_cast<const void*>(job->csgSubMesh);
-                ctx.targets.emplace(std::make_pair(key, job->renderer ? job->subMeshIndex : 0), job);
-            }
-        }
-        const bool albedoTexture = ctx.gi && ctx.surface.loaded && ctx.surface.albedo;
-
-        // 2. Which triangle owns each texel, in index order: the first whose
-        // weights at the texel centre are not negative.
-        const int N = task.size;
-        std::vector<Owned> owned;
-        std::vector<std::uint8_t> taken(std::size_t(N) * std::size_t(N), 0);
-        for (int i = 0; i < N * N; ++i)
-            if (task.direct[i].w == 1.0f)
-                taken[std::size_t(i)] = 1;
-        const MeshVertex* v = task.vertices;
-        for (std::int32_t i = task.firstIndex; i + 2 < task.indexCount; i += 3)
-        {
-            const std::uint32_t ia = task.indices[i], ib = task.indices[i + 1], ic = task.indices[i + 2];
-            if (ia >= task.vertexCount || ib >= task.vertexCount || ic >= task.vertexCount)
-                continue;
-            const glm::vec2 A = v[ia].texcoord1, B = v[ib].texcoord1, C = v[ic].texcoord1;
-            const double ua = A.x, va = A.y, ub = B.x, vb = B.y, uc = C.x, vc = C.y;
-            const double D = (vc - va) * (ub - ua) - (vb - va) * (uc - ua);
-            if (D == 0.0 || !std::isfinite(D))
-                continue;
-            const double Q = (ub - ua) * (vc - va) - (vb - va) * (uc - ua);
-            const int r0 = texelIndex(std::min({A.x, B.x, C.x}), N), r1 = texelIndex(std::max({A.x, B.x, C.x}), N);
-            const int c0 = texelIndex(std::min({A.y, B.y, C.y}), N), c1 = texelIndex(std::max({A.y, B.y, C.y}), N);
-            for (int row = r0; row <= r1; ++row)
-            {
-                if (progress)
-                    progress->poll(false);
-                for (int column = c0; column <= c1; ++column)
+                if (light->getType() != LightType::Directional &&
+                    !bounds.intersectsSphere(light->getWorldPosition(), light->radius))
+                    continue;
+                const auto known = std::find(lightOf.begin(), lightOf.end(), light);
+                lightsOf[s].push_back(std::size_t(known - lightOf.begin()));
+                if (known == lightOf.end())
                 {
-                    const std::size_t index = std::size_t(row) * std::size_t(N) + std::size_t(column);
-                    if (taken[index])
-                        continue;
-                    const double pu = (row + 0.5) / N, pv = (column + 0.5) / N;
-                    double wa = -1, wb = -1, wc = -1;
-                    if (Q != 0.0 && std::isfinite(Q))
-                    {
-                        wa = ((vc - pv) * (ub - pu) - (uc - pu) * (vb - pv)) / Q;
-                        wb = ((pu - ua) * (vc - va) - (pv - va) * (uc - ua)) / Q;
-                        wc = 1.0 - wa - wb;
-                    }
-                    if (float(wa) < 0.0f || float(wb) < 0.0f || float(wc) < 0.0f)
-                        continue;
-                    taken[index] = 1;
-                    owned.push_back({std::uint32_t(index), std::uint32_t(i)});
+                    lightOf.push_back(light);
+                    ctx.lights.push_back(bakeLight(*light));
                 }
             }
         }
-
-        // 3. Shading on all cores, chunks of texels in ownership order; the
-        // bounce splats are applied afterwards in that same order.
-        constexpr std::size_t chunkTexels = 256;
-        const std::size_t chunks = (owned.size() + chunkTexels - 1) / chunkTexels;
-        std::vector<std::vector<Splat>> splats(chunks);
-        BakeShadowBvh* shadows = currentShadowBvh;
-        auto shadeChunk = [&](std::size_t chunk, BakeWorkerCounters& counters) {
-            TexelWork work;
-            work.splats = &splats[chunk];
-            const std::size_t end = std::min(owned.size(), (chunk + 1) * chunkTexels);
-            for (std::size_t o = chunk * chunkTexels; o < end; ++o)
+        std::vector<SurfaceWork> work(surfaces.size());
+        for (std::size_t s = 0; s < surfaces.size(); ++s)
+        {
+            SurfaceWork& w = work[s];
+            w.surface = &surfaces[s];
+            for (std::size_t l : lightsOf[s])
+                w.lights.push_back(&ctx.lights[l]);
+            if (ctx.gi)
             {
-                const Owned& e = owned[o];
-                const int row = int(e.texel / std::uint32_t(N)), column = int(e.texel % std::uint32_t(N));
-                const MeshVertex& a = v[task.indices[e.triangle]];
-                const MeshVertex& b = v[task.indices[e.triangle + 1]];
-                const MeshVertex& c = v[task.indices[e.triangle + 2]];
-                const double ua = a.texcoord1.x, va = a.texcoord1.y, ub = b.texcoord1.x, vb = b.texcoord1.y,
-                             uc = c.texcoord1.x, vc = c.texcoord1.y;
-                const double Q = (ub - ua) * (vc - va) - (vb - va) * (uc - ua);
-                const double pu = (row + 0.5) / N, pv = (column + 0.5) / N;
-                const double wa = ((vc - pv) * (ub - pu) - (uc - pu) * (vb - pv)) / Q;
-                const double wb = ((pu - ua) * (vc - va) - (pv - va) * (uc - ua)) / Q;
-                const double wc = 1.0 - wa - wb;
-                const glm::vec3 P = a.position * float(wa) + b.position * float(wb) + c.position * float(wc);
-                const glm::vec3 n = glm::normalize(a.normal * float(wa) + b.normal * float(wb) + c.normal * float(wc));
-                glm::vec4 albedo(1.0f, 1.0f, 1.0f, 0.0f);
-                if (albedoTexture)
-                    albedo = albedoAt(ctx.surface, a.position, b.position, c.position, P, a.texcoord0, b.texcoord0,
-                                      c.texcoord0);
-                BakeShadowQuery query;
-                query.corner = glm::dvec3(a.position);
-                query.e1 = glm::dvec3(b.position) - query.corner;
-                query.e2 = glm::dvec3(c.position) - query.corner;
-                query.point = query.corner + wb * query.e1 + wc * query.e2;
-                double scale = 1.0;
-                for (int axis = 0; axis < 3; ++axis)
-                    scale = std::max(scale, std::abs(query.corner[axis]) + std::abs(query.e1[axis]) +
-                                                std::abs(query.e2[axis]));
-                query.startDistance = scale * std::ldexp(1.0, -46);
-                glm::vec4 colour = shadeTexel(ctx, e.texel, P, n, albedo, query, work);
-                colour.w = 1.0f;
-                for (int k = 0; k < 4; ++k)
-                    colour[k] = GX::clamp01(colour[k]);
-                task.direct[e.texel] = colour;
-                ++counters.shadedTexels;
+                w.facts = factsOf(surfaces[s].task.material);
+                if (w.facts.loaded && w.facts.hasRoughness)
+                    w.roughness = std::clamp(w.facts.roughness, 0.1f, 0.9f);
+                w.albedoTexture = w.facts.loaded && w.facts.albedo;
             }
-            counters.rayQueries += work.rays;
+        }
+
+        const bool finishing = folder && stems && stems->size() == ctx.jobs.size();
+        std::atomic<std::uint64_t> texels{0}, rays{0};
+        LightmapSchedule* running = nullptr;
+        auto cancelled = [progress] {
+            return LightmapWorkers::stopping() ||
+                   (progress && progress->isCancelRequested() && !progress->isPublishing());
         };
-
-        const std::uint64_t triangles = std::uint64_t(std::max(0, task.indexCount - task.firstIndex) / 3);
-        std::uint64_t reportedDone = 0;
-        // 4. The splats in the single loop's order, a run of finished chunks
-        // at a time (so that few are kept). Splats of different texels
-        // commute: each band of 16 target rows takes, in order, the splats
-        // that reach it, and the bands run on all cores.
-        constexpr int bandRows = 16;
-        std::map<LightmapJob*, std::size_t> firstBand;
-        std::size_t bands = 0;
-        for (LightmapJob* job : jobs)
+        LightmapSchedule::Work plan;
+        plan.surfaces = work.size();
+        plan.bands = ctx.bandJob.size();
+        plan.maps = finishing ? ctx.jobs.size() : 0;
+        for (const LightmapSurface& surface : surfaces)
         {
-            firstBand[job] = bands;
-            bands += std::size_t((job->size + bandRows - 1) / bandRows);
-        }
-        std::vector<int> bandRow(bands);
-        for (const auto& [job, first] : firstBand)
-            for (int band = 0; band * bandRows < job->size; ++band)
-                bandRow[first + std::size_t(band)] = band * bandRows;
-        std::size_t applied = 0;
-        auto applyUpTo = [&](std::size_t end) {
-            if (!ctx.gi || end <= applied)
-                return;
-            std::vector<std::vector<const Splat*>> reaching(bands);
-            for (std::size_t chunk = applied; chunk < end; ++chunk)
-                for (const Splat& s : splats[chunk])
-                {
-                    const auto first = firstBand.find(s.target);
-                    if (first == firstBand.end())
-                        continue;
-                    const int lo = std::max(0, s.row - 2) / bandRows;
-                    const int hi = std::min(s.target->size - 1, s.row + 2) / bandRows;
-                    for (int band = lo; band <= hi; ++band)
-                        reaching[first->second + std::size_t(band)].push_back(&s);
-                }
-            std::vector<std::size_t> reached;
-            for (std::size_t band = 0; band < bands; ++band)
-                if (!reaching[band].empty())
-                    reached.push_back(band);
-            LightmapWorkers::forEach(reached.size(), [&](std::size_t i) {
-                const std::size_t band = reached[i];
-                for (const Splat* s : reaching[band])
-                    applySplat(*s, bandRow[band], bandRow[band] + bandRows);
+            const auto job = std::find_if(ctx.jobs.begin(), ctx.jobs.end(), [&](const LightmapJob* j) {
+                return j->direct.data() == surface.task.direct;
             });
-            for (std::size_t chunk = applied; chunk < end; ++chunk)
-                std::vector<Splat>().swap(splats[chunk]);
-            applied = end;
+            plan.surfaceMap.push_back(job == ctx.jobs.end() ? -1 : int(job - ctx.jobs.begin()));
+        }
+        plan.finishAtEnd = ctx.gi;
+        plan.setUp = [&](std::size_t s) {
+            setUp(work[s]);
+            return work[s].chunks;
         };
-        constexpr std::size_t chunksPerApply = 32;
-        LightmapWorkers::run(chunks, shadows, shadeChunk,
-                             [&](std::size_t ready, std::uint64_t texels, std::uint64_t rays) {
-                                 if (ready >= applied + chunksPerApply)
-                                     applyUpTo(ready);
-                                 const std::uint64_t done = chunks ? triangles * ready / chunks : triangles;
-                                 if (progress)
-                                     progress->addWork(texels, rays, done - reportedDone);
-                                 reportedDone = done;
-                             });
-        applyUpTo(chunks);
-        if (progress)
-            progress->poll(false);
+        plan.shade = [&](std::size_t s, std::size_t chunk, std::vector<std::uint32_t>& bands) {
+            BakeWorkerCounters counters;
+            const WorkerContext context(ctx.shadows, counters);
+            counters.shadedTexels += shadeChunk(ctx, work[s], chunk, counters.rayQueries);
+            for (const BandRef& r : work[s].refs[chunk])
+                if (bands.empty() || bands.back() != r.band)
+                    bands.push_back(r.band);
+            texels += counters.shadedTexels;
+            rays += counters.rayQueries;
+        };
+        plan.apply = [&](std::uint32_t band, std::size_t s, std::size_t first, std::size_t count) {
+            applyChunks(ctx, work[s], band, first, count);
+        };
+        plan.release = [&](std::size_t s, std::size_t first, std::size_t count) {
+            for (std::size_t c = first; c < first + count; ++c)
+            {
+                std::vector<Splat>().swap(work[s].splats[c]);
+                std::vector<BandRef>().swap(work[s].refs[c]);
+            }
+        };
+        plan.lit = [&](std::size_t s) {
+            std::vector<MeshVertex>().swap(work[s].copy);
+            std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(work[s].owned);
+        };
+        if (finishing)
+            plan.finish = [&](std::size_t j) {
+                LightmapSchedule::MapSteps& steps = running->map(j);
+                LightmapFinishReport report;
+                report.begin = [&steps](int step, std::uint64_t) { steps.step = step + 1; };
+                report.rows = [&steps](std::uint64_t rows) {
+                    const int step = steps.step.load() - 1;
+                    if (step == 0 || step == 1)
+                        steps.rows[step] += rows;
+                };
+                report.check = [&cancelled] {
+                    if (cancelled())
+                        throw BakeCancelled();
+                };
+                finishLightmap(*ctx.jobs[j], *folder, (*stems)[j], report);
+                steps.step = 4;
+            };
+        // Checked by every worker before each item.
+        plan.beforeItem = [&cancelled] {
+            if (cancelled())
+                throw BakeCancelled();
+        };
+        LightmapSchedule schedule(std::move(plan), LightmapWorkers::threadCount());
+        running = &schedule;
+
+        std::vector<LightmapStageReport::Surface> stageSurfaces;
+        if (lightingStages)
+            for (const LightmapSurface& surface : surfaces)
+                stageSurfaces.push_back(
+                    {surface.label, std::uint64_t(std::max(0, surface.task.indexCount - surface.task.firstIndex) / 3)});
+        std::vector<LightmapStageReport::Map> stageMaps;
+        if (finishing)
+            for (std::size_t j = 0; j < ctx.jobs.size(); ++j)
+            {
+                const int N = ctx.jobs[j]->size;
+                stageMaps.push_back({shortMapLabel(int(j) + 1, int(ctx.jobs.size()), N), std::uint64_t(N),
+                                     std::uint64_t(N) * std::uint64_t(filterPasses(N)) * 3});
+            }
+        LightmapStageReport report(progress, schedule, std::move(stageSurfaces), std::move(stageMaps));
+        LightmapWorkers::run([&] { schedule.runAll(); }, [&] { report.poll(texels.load(), rays.load()); });
+        if (!schedule.done())
+            throw std::logic_error("The lighting ended with work left");
+    }
+
+    void LightmapBaker::bakeMap(const LightmapBakeTask& task)
+    {
+        std::vector<LightmapSurface> surfaces(1);
+        surfaces[0].task = task;
+        lightSurfaces(surfaces, false);
     }
 }

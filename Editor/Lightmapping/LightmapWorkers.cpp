@@ -6,11 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "Lightmapping/LightmapBaker.h"
 
@@ -18,100 +17,94 @@ namespace GX::LightmapWorkers
 {
     namespace
     {
-        int threadCount()
+        std::atomic<bool> stopRequested{false};
+        // Set while this thread does the work of a `run`.
+        thread_local bool onWorker = false;
+
+        void loop(std::size_t count, const std::function<void(std::size_t)>& item)
         {
-            return LightmapBaker::workerThreads > 0 ? LightmapBaker::workerThreads : tbb::this_task_arena::max_concurrency();
+            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
+                const WorkerScope scope;
+                for (std::size_t i = r.begin(); i != r.end(); ++i)
+                    item(i);
+            });
         }
     }
 
-    void run(std::size_t count, BakeShadowBvh* shadows,
-             const std::function<void(std::size_t, BakeWorkerCounters&)>& item,
-             const std::function<void(std::size_t, std::uint64_t, std::uint64_t)>& fold)
+    int threadCount()
     {
-        std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[count]);
-        for (std::size_t i = 0; i < count; ++i)
-            done[i] = false;
-        std::atomic<bool> stop{false};
-        std::atomic<bool> finished{false};
-        std::atomic<std::uint64_t> texels{0}, rays{0};
-        std::exception_ptr failure;
-        std::mutex failureMutex;
+        return LightmapBaker::workerThreads > 0 ? LightmapBaker::workerThreads : tbb::this_task_arena::max_concurrency();
+    }
 
+    void run(const std::function<void()>& body, const std::function<void()>& poll)
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool finished = false;
+        std::exception_ptr failure;
+        stopRequested = false;
         const int threads = threadCount();
         std::thread runner([&] {
-            tbb::task_arena arena(threads);
-            arena.execute([&] {
-                tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-                    for (std::size_t i = r.begin(); i != r.end(); ++i)
-                    {
-                        if (stop.load(std::memory_order_relaxed))
-                            return;
-                        BakeWorkerCounters counters;
-                        LightmapBaker::currentShadowBvh = shadows;
-                        LightmapBaker::currentCounters = &counters;
-                        LightmapBaker::currentProgress = nullptr;
-                        try
-                        {
-                            item(i, counters);
-                        }
-                        catch (...)
-                        {
-                            std::lock_guard<std::mutex> lock(failureMutex);
-                            if (!failure)
-                                failure = std::current_exception();
-                            stop = true;
-                        }
-                        LightmapBaker::currentShadowBvh = nullptr;
-                        LightmapBaker::currentCounters = nullptr;
-                        texels += counters.shadedTexels;
-                        rays += counters.rayQueries;
-                        done[i].store(true, std::memory_order_release);
-                    }
+            try
+            {
+                tbb::task_arena arena(threads);
+                arena.execute([&] {
+                    const WorkerScope scope;
+                    body();
                 });
-            });
+            }
+            catch (...)
+            {
+                failure = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
             finished = true;
+            ended.notify_all();
         });
-
-        std::size_t ready = 0;
-        std::uint64_t texelsSeen = 0, raysSeen = 0;
-        auto step = [&] {
-            while (ready < count && done[ready].load(std::memory_order_acquire))
-                ++ready;
-            const std::uint64_t t = texels.load(), r = rays.load();
-            fold(ready, t - texelsSeen, r - raysSeen);
-            texelsSeen = t;
-            raysSeen = r;
-        };
         try
         {
-            while (!finished.load())
+            for (;;)
             {
-                step();
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    if (ended.wait_for(lock, std::chrono::milliseconds(2), [&] { return finished; }))
+                        break;
+                }
+                poll();
             }
             runner.join();
             if (!failure)
-                step();
+                poll();
         }
         catch (...)
         {
-            stop = true;
+            stopRequested = true;
             if (runner.joinable())
                 runner.join();
+            stopRequested = false;
             throw;
         }
         if (failure)
             std::rethrow_exception(failure);
     }
 
-    void forEach(std::size_t count, const std::function<void(std::size_t)>& row)
+    bool stopping() { return stopRequested.load(std::memory_order_relaxed); }
+
+    WorkerScope::WorkerScope() : previous(onWorker) { onWorker = true; }
+    WorkerScope::~WorkerScope() { onWorker = previous; }
+
+    void forEach(std::size_t count, const std::function<void(std::size_t)>& item)
     {
+        if (count == 0)
+            return;
+        if (onWorker)
+        {
+            // Isolated: while this thread waits it takes only these items, never
+            // an outer task that could hold it long.
+            tbb::this_task_arena::isolate([&] { loop(count, item); });
+            return;
+        }
         tbb::task_arena arena(threadCount());
-        arena.execute([&] {
-            tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1), [&](const tbb::blocked_range<std::size_t>& r) {
-                for (std::size_t i = r.begin(); i != r.end(); ++i)
-                    row(i);
-            });
-        });
+        arena.execute([&] { loop(count, item); });
     }
 }

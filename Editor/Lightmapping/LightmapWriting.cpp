@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "Lightmapping/BakeProgress.h"
@@ -14,13 +15,6 @@ namespace GX
 {
     namespace
     {
-        // Rows of work done on the workers, reported to this thread's progress afterwards.
-        void reportRows(std::size_t rows)
-        {
-            if (LightmapBaker::currentProgress)
-                LightmapBaker::currentProgress->addWork(0, 0, rows);
-        }
-
         // acc[i] += weight x source[i]: one tap for a whole row, four lanes at a time.
         void addScaled(float* __restrict acc, const float* __restrict source, float weight, std::size_t count)
         {
@@ -36,71 +30,103 @@ namespace GX
                 acc[i] += weight * source[i];
         }
 
+        // The blur, reporting its rows (the copy's, then the sums') to `rows`.
+        void blur(glm::vec4* texels, int size, float sigma, const std::function<void(std::uint64_t)>& rows)
+        {
+            const std::size_t N = std::size_t(std::max(0, size));
+            if (N == 0 || !texels || !(sigma > 0.0f) || !std::isfinite(sigma))
+                return;
+            const int r = int(std::ceil(2.57f * sigma));
+            const float pi = 4.0f * std::atan(1.0f);
+            const int side = 2 * r + 1;
+            std::vector<float> weights(std::size_t(side * side));
+            float wsum = 0.0f;
+            for (int dy = -r; dy <= r; ++dy)
+                for (int dx = -r; dx <= r; ++dx)
+                {
+                    const float w =
+                        std::exp(-float(dx * dx + dy * dy) / (2.0f * sigma * sigma)) / (2.0f * pi * sigma * sigma);
+                    weights[std::size_t((dy + r) * side + (dx + r))] = w;
+                    wsum += w;
+                }
+
+            // The copy: three channels a texel, times 255, each row padded with
+            // r repeats of its edge texels on both sides.
+            const std::size_t stride = (N + 2 * std::size_t(r)) * 3;
+            std::vector<float> temp(N * stride);
+            LightmapWorkers::forEach(N, [&](std::size_t row) {
+                float* out = &temp[row * stride];
+                for (std::size_t p = 0; p < N + 2 * std::size_t(r); ++p)
+                {
+                    const std::size_t x = std::size_t(std::clamp(int(p) - r, 0, int(N) - 1));
+                    for (std::size_t k = 0; k < 3; ++k)
+                        out[p * 3 + k] = texels[row * N + x][int(k)] * 255.0f;
+                }
+            });
+            rows(N);
+
+            const int last = int(N) - 1;
+            LightmapWorkers::forEach(N, [&](std::size_t rowIndex) {
+                const int y = int(rowIndex);
+                // Every texel of the row at once, the taps in row-major order
+                // (dy, then dx) as the sum of each texel takes them.
+                std::vector<float> sum(N * 3, 0.0f);
+                for (int dy = -r; dy <= r; ++dy)
+                {
+                    const float* source = &temp[std::size_t(std::clamp(y + dy, 0, last)) * stride];
+                    for (int dx = -r; dx <= r; ++dx)
+                    {
+                        const float weight = weights[std::size_t((dy + r) * side + (dx + r))];
+                        addScaled(sum.data(), source + std::size_t(dx + r) * 3, weight, N * 3);
+                    }
+                }
+                for (std::size_t x = 0; x < N; ++x)
+                {
+                    glm::vec4& out = texels[std::size_t(y) * N + x];
+                    for (int k = 0; k < 3; ++k)
+                        out[k] = std::round(sum[x * 3 + std::size_t(k)] / wsum) / 255.0f;
+                    out.w = 1.0f;
+                }
+            });
+            rows(N);
+        }
+
         std::uint8_t channelByte(float value)
         {
             // NaN encodes as 0 (clamp01 lets it through).
             const float c = GX::clamp01(value);
             return std::isnan(c) ? 0 : std::uint8_t(std::floor(c * 255.0f));
         }
+
+        // The PNG file of 24-bit BGR bytes (row 0 the bottom line), as FreeImage writes it.
+        std::vector<std::uint8_t> pngBytes(std::vector<std::uint8_t>& bytes, int N)
+        {
+            FIBITMAP* image =
+                FreeImage_ConvertFromRawBits(bytes.data(), N, N, 3 * N, 24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
+            if (!image)
+                throw std::runtime_error("Cannot create lightmap image");
+            FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
+            const bool saved = memory && FreeImage_SaveToMemory(FIF_PNG, image, memory, 0);
+            FreeImage_Unload(image);
+            BYTE* data = nullptr;
+            DWORD length = 0;
+            std::vector<std::uint8_t> file;
+            if (saved && FreeImage_AcquireMemory(memory, &data, &length) && data)
+                file.assign(data, data + length);
+            if (memory)
+                FreeImage_CloseMemory(memory);
+            if (file.empty())
+                throw std::runtime_error("Cannot save lightmap image");
+            return file;
+        }
     }
 
-    void LightmapBaker::gaussianBlur(std::vector<glm::vec4>& texels, int size, float sigma)
+    void LightmapBaker::gaussianBlur(glm::vec4* texels, int size, float sigma)
     {
-        const std::size_t N = std::size_t(std::max(0, size));
-        if (N == 0 || texels.size() < N * N || !(sigma > 0.0f) || !std::isfinite(sigma))
-            return;
-        const int r = int(std::ceil(2.57f * sigma));
-        const float pi = 4.0f * std::atan(1.0f);
-        const int side = 2 * r + 1;
-        std::vector<float> weights(std::size_t(side * side));
-        float wsum = 0.0f;
-        for (int dy = -r; dy <= r; ++dy)
-            for (int dx = -r; dx <= r; ++dx)
-            {
-                const float w = std::exp(-float(dx * dx + dy * dy) / (2.0f * sigma * sigma)) / (2.0f * pi * sigma * sigma);
-                weights[std::size_t((dy + r) * side + (dx + r))] = w;
-                wsum += w;
-            }
-
-        // The copy: three channels a texel, times 255, each row padded with
-        // r repeats of its edge texels on both sides.
-        const std::size_t stride = (N + 2 * std::size_t(r)) * 3;
-        std::vector<float> temp(N * stride);
-        LightmapWorkers::forEach(N, [&](std::size_t row) {
-            float* out = &temp[row * stride];
-            for (std::size_t p = 0; p < N + 2 * std::size_t(r); ++p)
-            {
-                const std::size_t x = std::size_t(std::clamp(int(p) - r, 0, int(N) - 1));
-                for (std::size_t k = 0; k < 3; ++k)
-                    out[p * 3 + k] = texels[row * N + x][int(k)] * 255.0f;
-            }
+        blur(texels, size, sigma, [](std::uint64_t rows) {
+            if (currentProgress)
+                currentProgress->addWork(0, 0, rows);
         });
-        reportRows(N);
-
-        const int last = int(N) - 1;
-        LightmapWorkers::forEach(N, [&](std::size_t rowIndex) {
-            const int y = int(rowIndex);
-            // Every texel of the row at once, the taps in row-major order
-            // (dy, then dx) as the sum of each texel takes them.
-            std::vector<float> sum(N * 3, 0.0f);
-            for (int dy = -r; dy <= r; ++dy)
-            {
-                const float* source = &temp[std::size_t(std::clamp(y + dy, 0, last)) * stride];
-                for (int dx = -r; dx <= r; ++dx)
-                {
-                    const float weight = weights[std::size_t((dy + r) * side + (dx + r))];
-                    addScaled(sum.data(), source + std::size_t(dx + r) * 3, weight, N * 3);
-                }
-            }
-            for (std::size_t x = 0; x < N; ++x)
-            {
-                glm::vec4& out = texels[std::size_t(y) * N + x];
-                for (int k = 0; k < 3; ++k)
-                    out[k] = std::round(sum[x * 3 + std::size_t(k)] / wsum) / 255.0f;
-                out.w = 1.0f;
-            }
-        });
-        reportRows(N);
     }
 
     std::vector<std::uint8_t> LightmapBaker::encode(const LightmapJob& job)
@@ -119,65 +145,77 @@ namespace GX
         return bytes;
     }
 
-    void LightmapBaker::writeLightmap(LightmapJob& job, const std::string& folder, const std::string& stem, int number,
-                                      int count)
+    int LightmapBaker::filterPasses(int size) { return giEnabled ? size / 64 : 0; }
+
+    std::string LightmapBaker::shortMapLabel(int number, int count, int size)
     {
-        BakeProgress* progress = currentProgress;
+        return "Map " + std::to_string(number) + "/" + std::to_string(count) + " [" + std::to_string(size) + "]";
+    }
+
+    void LightmapBaker::finishLightmap(LightmapJob& job, const std::string& folder, const std::string& stem,
+                                       const LightmapFinishReport& report)
+    {
         const int N = job.size;
-        const std::string label = "Map " + std::to_string(number) + "/" + std::to_string(count) + " [" +
-                                  std::to_string(N) + "]";
-        const int passes = giEnabled ? N / 64 : 0;
-        if (progress)
-            progress->stage("Filtering", label, std::uint64_t(N) * std::uint64_t(passes) * 3, "rows");
+        const int passes = filterPasses(N);
+        report.begin(0, std::uint64_t(N) * std::uint64_t(passes) * 3);
         for (int pass = 0; pass < passes; ++pass)
         {
-            gaussianBlur(job.indirect, N, 2.0f);
+            report.check();
+            blur(job.indirect.data(), N, 2.0f, report.rows);
             // Texels no triangle covered lose what was splatted onto them.
             LightmapWorkers::forEach(std::size_t(N), [&](std::size_t row) {
                 for (std::size_t i = row * std::size_t(N); i < (row + 1) * std::size_t(N); ++i)
                     job.indirect[i] *= job.direct[i].w;
             });
-            reportRows(std::size_t(N));
+            report.rows(std::uint64_t(N));
         }
 
-        if (progress)
-            progress->stage("Encoding lightmap", label, std::uint64_t(N), "rows");
+        report.check();
+        report.begin(1, std::uint64_t(N));
         std::vector<std::uint8_t> bytes = encode(job);
-        reportRows(std::size_t(N));
+        report.rows(std::uint64_t(N));
 
-        if (progress)
-            progress->stage("Writing lightmap", label, 0, "");
-        FIBITMAP* image = FreeImage_ConvertFromRawBits(bytes.data(), N, N, 3 * N, 24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
-        if (!image)
-            throw std::runtime_error("Cannot create lightmap image");
+        report.check();
+        report.begin(2, 0);
         // A name with "/" (unique names may hold them) is a sub-folder, as the
         // renderers look it up; none may leave the folder.
         const std::filesystem::path relative = std::filesystem::path(stem + ".lightmap.png").lexically_normal();
         if (relative.is_absolute() || relative.begin() == relative.end() || *relative.begin() == "..")
-        {
-            FreeImage_Unload(image);
             throw std::runtime_error("Invalid lightmap file name: " + stem);
-        }
+        job.file = pngBytes(bytes, N);
         const std::filesystem::path file = std::filesystem::path(folder) / relative;
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
-        const std::string path = file.string();
-        const bool saved = FreeImage_Save(FIF_PNG, image, path.c_str(), 0);
-        if (!saved)
-        {
-            FreeImage_Unload(image);
+        // Written once, whole, into the staging folder.
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(job.file.data()), std::streamsize(job.file.size()));
+        out.close();
+        if (!out)
             throw std::runtime_error("Cannot save lightmap image");
-        }
-        try
-        {
+        report.check();
+    }
+
+    void LightmapBaker::writeLightmap(LightmapJob& job, const std::string& folder, const std::string& stem, int number,
+                                      int count)
+    {
+        BakeProgress* progress = currentProgress;
+        const std::string label = shortMapLabel(number, count, job.size);
+        LightmapFinishReport report;
+        report.begin = [&](int step, std::uint64_t total) {
+            static const char* const names[] = {"Filtering", "Encoding lightmap", "Writing lightmap"};
             if (progress)
-                progress->poll(true);
-        }
-        catch (...)
-        {
-            FreeImage_Unload(image);
-            throw;
-        }
-        FreeImage_Unload(image);
+                progress->stage(names[step], label, total, step == 2 ? "" : "rows");
+        };
+        report.rows = [&](std::uint64_t rows) {
+            if (progress)
+                progress->addWork(0, 0, rows);
+        };
+        report.check = [&] {
+            if (progress)
+                progress->poll(false);
+        };
+        finishLightmap(job, folder, stem, report);
+        if (progress)
+            progress->poll(true);
     }
 }

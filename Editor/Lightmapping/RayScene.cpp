@@ -138,6 +138,19 @@ namespace GX
             rtcReleaseGeometry(geometry);
         }
 
+        if (!wait)
+        {
+            rtcCommitScene(scene);
+            const RTCError error = rtcGetDeviceError(dev);
+            if (error != RTC_ERROR_NONE)
+            {
+                rtcReleaseScene(scene);
+                throw std::runtime_error("Cannot build the ray-tracing scene (error " + std::to_string(int(error)) + ")");
+            }
+            s.scene = scene;
+            s.built = true;
+            return;
+        }
         std::atomic<bool> stop{false};
         rtcSetSceneProgressMonitorFunction(
             scene, [](void* flag, double) { return !static_cast<std::atomic<bool>*>(flag)->load(); }, &stop);

@@ -40,10 +40,11 @@ namespace GX
         unsigned addMesh(std::vector<float> positions, std::vector<std::uint32_t> indices);
         std::size_t meshCount() const;
 
-        // Builds on a worker thread; `wait` runs on the calling thread every
-        // few milliseconds until the build ends. An exception from `wait`
-        // stops the build and passes on. Throws std::runtime_error when the
-        // library fails.
+        // Builds on a thread of its own while `wait` runs on the calling
+        // thread every few milliseconds until the build ends (an exception
+        // from `wait` stops the build and passes on); without `wait`, on the
+        // calling thread (the library's own parallel loops joining its task
+        // arena). Throws std::runtime_error when the library fails.
         void build(const std::function<void()>& wait);
         // Built with at least one triangle.
         bool ready() const;

@@ -756,6 +756,8 @@ namespace GX
         return true;
     }
 
+    TexturePrefetch::TexturePrefetch(int workers) : m_workerCount(std::size_t(std::max(1, workers))) {}
+
     TexturePrefetch::~TexturePrefetch()
     {
         // Sources nobody loaded are forgotten; the worker finishes what it began.
@@ -770,19 +772,20 @@ namespace GX
             m_queue.clear();
         }
         m_wake.notify_all();
-        if (m_worker.joinable())
-            m_worker.join();
+        for (std::thread& worker : m_workers)
+            worker.join();
     }
 
-    bool TexturePrefetch::add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes)
+    bool TexturePrefetch::add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes,
+                              bool reloading)
     {
         if (location.empty() || name.empty() || bytes.empty())
             return false;
         Engine& engine = *Engine::getSingleton();
         const std::string library = engine.libraryPath;
-        // Only what Texture::load will decode: a new texture, no cache to read.
+        // Only what Texture::load will decode: a new (or unloaded) texture, no cache to read.
         if (Asset* existing = Asset::getLoadedAsset(location, name))
-            if (existing->loaded)
+            if (existing->loaded && !reloading)
                 return false;
         if (library.empty() || !IO::isDirectory(library) ||
             IO::fileExists(library + IO::getFilePath(name) + Hash::md5(name) + ".texture"))
@@ -810,11 +813,14 @@ namespace GX
             std::lock_guard<std::mutex> lock(m_mutex);
             m_queue.push_back(job);
         }
-        if (!m_worker.joinable())
+        if (m_workers.size() < std::min(m_workerCount, m_paths.size()))
         {
+            // One thread short of the machine, shared by the workers: the loading thread keeps going.
+            const auto threads = static_cast<std::int32_t>(
+                std::max<std::size_t>(1, (std::max(2u, std::thread::hardware_concurrency()) - 1) / m_workerCount));
             try
             {
-                m_worker = std::thread([this] { work(); });
+                m_workers.emplace_back([this, threads] { work(threads); });
             }
             catch (const std::system_error&)
             {
@@ -825,10 +831,8 @@ namespace GX
         return true;
     }
 
-    void TexturePrefetch::work()
+    void TexturePrefetch::work(std::int32_t threads)
     {
-        // One thread short of the machine: the loading thread keeps going.
-        const auto threads = static_cast<std::int32_t>(std::max(1u, std::thread::hardware_concurrency() - 1));
         while (true)
         {
             std::shared_ptr<Prefetched> job;

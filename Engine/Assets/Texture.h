@@ -163,34 +163,38 @@ namespace GX
         void freePixels();
     };
 
-    // Sources decoded on a worker thread ahead of their Texture::load: a
+    // Sources decoded on worker threads ahead of their Texture::load: a
     // load of location + name that decodes its source under the settings a
     // new texture gets by default, from exactly the bytes given here, takes
     // the result instead of decoding (waiting for it, or decoding it itself
-    // when the worker has not begun). Files, caches and logs are written by
-    // the load as before. Sources nobody loaded are forgotten when this goes
-    // (after the worker finishes the one it is on).
+    // when no worker has begun). Files, caches and logs are written by the
+    // load as before. Sources nobody loaded are forgotten when this goes
+    // (after the workers finish the ones they are on).
     class TexturePrefetch
     {
     public:
-        TexturePrefetch() = default;
+        // `workers` threads decode side by side, in the order of add.
+        explicit TexturePrefetch(int workers = 1);
         ~TexturePrefetch();
         TexturePrefetch(const TexturePrefetch&) = delete;
         TexturePrefetch& operator=(const TexturePrefetch&) = delete;
 
         // Queues the encoded source bytes of location + name; false (nothing
-        // queued) when the load would not decode them: the texture is loaded,
-        // its cache exists, the library is not a folder, or it is queued.
-        bool add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes);
+        // queued) when the load would not decode them: the texture is loaded
+        // (unless `reloading`: the caller unloads it and loads it again), its
+        // cache exists, the library is not a folder, or it is queued.
+        bool add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes,
+                 bool reloading = false);
 
     private:
-        void work();
+        void work(std::int32_t threads);
 
         std::vector<std::string> m_paths;
         std::deque<std::shared_ptr<void>> m_queue;
         std::mutex m_mutex;
         std::condition_variable m_wake;
         bool m_closed = false;
-        std::thread m_worker;
+        std::size_t m_workerCount = 1;
+        std::vector<std::thread> m_workers;
     };
 }

@@ -898,3 +898,39 @@ TEST_F(TextureLoading, FloatPixelsAreClampedToOneNotToneMapped)
             EXPECT_EQ(channel16(data, 4, x, 2, c), expected[x] * 256) << "pixel " << x << " channel " << c;
     EXPECT_EQ(channel16(data, 4, 0, 2, 3), 0xFF00);
 }
+
+// Several workers decode side by side; a texture that its caller unloads and
+// loads again (a rebaked lightmap) can be queued while it is still loaded.
+TEST_F(TextureLoading, PrefetchWorkersDecodeSideBySideAndAReloadCanBeQueued)
+{
+    ASSERT_TRUE(writePng(assets + "A.png", 32, 32, true));
+    ASSERT_TRUE(writePng(assets + "B.png", 16, 16, false));
+    std::vector<std::uint8_t> a, b;
+    Texture* loadedA = loadCapturing(assets, "A.png", a);
+    ASSERT_NE(loadedA, nullptr);
+    ASSERT_NE(loadCapturing(assets, "B.png", b), nullptr);
+    const std::vector<std::uint8_t> bytesA = bytesOf(assets + "A.png"), bytesB = bytesOf(assets + "B.png");
+    for (int i = 0; i < 12; ++i)
+        std::filesystem::copy_file(assets + (i % 2 ? "B.png" : "A.png"), assets + "Copy" + std::to_string(i) + ".png");
+    {
+        GX::TexturePrefetch prefetch(4);
+        for (int i = 0; i < 12; ++i)
+            EXPECT_TRUE(prefetch.add(assets, "Copy" + std::to_string(i) + ".png", i % 2 ? bytesB : bytesA)) << i;
+        // The cache of A's first load goes first, as a rebake drops the cache of each file it replaces.
+        const std::string cache = library + GX::Hash::md5("A.png") + ".texture";
+        ASSERT_TRUE(GX::IO::fileExists(cache));
+        GX::IO::deleteFile(cache);
+        EXPECT_FALSE(prefetch.add(assets, "A.png", bytesA));
+        EXPECT_TRUE(prefetch.add(assets, "A.png", bytesA, true));
+        for (int i = 11; i >= 0; --i)
+        {
+            std::vector<std::uint8_t> data;
+            ASSERT_NE(loadCapturing(assets, "Copy" + std::to_string(i) + ".png", data), nullptr) << i;
+            EXPECT_TRUE(data == (i % 2 ? b : a)) << i;
+        }
+        loadedA->unload();
+        std::vector<std::uint8_t> data;
+        ASSERT_NE(loadCapturing(assets, "A.png", data), nullptr);
+        EXPECT_TRUE(data == a);
+    }
+}

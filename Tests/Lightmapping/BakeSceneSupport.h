@@ -98,6 +98,23 @@ protected:
         mesh->addSubMesh(subMesh);
     }
 
+    // The box [lo, hi] as one sub-mesh, its six faces in a 3 x 2 grid of the
+    // lightmap, each face's cell with a margin of a tenth.
+    GX::Mesh* boxMesh(glm::vec3 lo = glm::vec3(-0.5f), glm::vec3 hi = glm::vec3(0.5f))
+    {
+        GX::Mesh* mesh = GX::Mesh::create("memory/", "box" + std::to_string(meshCounter++) + ".mesh");
+        addBox(mesh, lo, hi);
+        std::vector<GX::MeshVertex>& vertices = mesh->subMeshes[0]->vertices;
+        for (std::size_t i = 0; i < vertices.size(); ++i)
+        {
+            const std::size_t face = i / 4;
+            const glm::vec2 cell(float(face % 3) / 3.0f, float(face / 3) / 2.0f);
+            vertices[i].texcoord1 = cell + (glm::vec2(0.1f) + vertices[i].texcoord0 * 0.8f) * glm::vec2(1.0f / 3.0f, 0.5f);
+        }
+        mesh->load();
+        return mesh;
+    }
+
     GX::Mesh* quadMesh(int subMeshes = 1)
     {
         GX::Mesh* mesh = GX::Mesh::create("memory/", "quad" + std::to_string(meshCounter++) + ".mesh");

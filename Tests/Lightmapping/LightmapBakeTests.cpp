@@ -380,33 +380,90 @@ TEST_F(BakeTest, AFileShowsCoordinateUVInColumnUAndRowVFromTheBottom)
     EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(BakeTest, BakesAreByteIdenticalAgainAndOnOneThread)
+TEST_F(BakeTest, BakesAreByteIdenticalAtEveryWorkerCount)
 {
     LightmapBaker::defaultLightmapSize = 64;
     LightmapBaker::giQuality = 2;
-    GX::MeshRenderer* floor = baked(quadMesh(), "Floor", glm::vec3(0.0f), 2);
-    GX::MeshRenderer* wall = baked(quadMesh(), "Wall", glm::vec3(0.0f, 1.0f, -1.0f), 1);
-    wall->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    std::vector<GX::MeshRenderer*> renderers = {baked(quadMesh(), "Floor", glm::vec3(0.0f), 2),
+                                                baked(quadMesh(), "Wall", glm::vec3(0.0f, 1.0f, -1.0f), 1)};
+    renderers[1]->getGameObject()->getTransform()->setRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0)));
+    // Boxes of two sizes: surfaces lit side by side, their bounces landing on each other.
+    for (int i = 0; i < 4; ++i)
+    {
+        GX::MeshRenderer* box = baked(boxMesh(), "Box" + std::to_string(i),
+                                      glm::vec3(-0.6f + 0.4f * float(i), 0.5f, 0.3f * float(i % 2)), std::uint8_t(1 + i % 2));
+        box->getGameObject()->getTransform()->setRotation(glm::angleAxis(0.4f * float(i), glm::vec3(0, 1, 0)));
+        renderers.push_back(box);
+    }
     light(LightType::Point, {0.3f, 1.5f, 0.2f}, {0, -1, 0}, 1.5f, 6.0f);
     light(LightType::Directional, {0, 5, 0}, {0.4f, -1, 0.7f}, 0.8f);
     auto files = [&] {
         std::vector<std::string> bytes;
-        for (GX::MeshRenderer* r : {floor, wall})
+        for (GX::MeshRenderer* r : renderers)
             bytes.push_back(read(lightmaps() / (r->getGameObject()->getUniqueName() + "_0.lightmap.png")));
         return bytes;
     };
-    LightmapBaker::workerThreads = 0;
-    ASSERT_EQ(bake(), "");
-    const auto first = files();
-    ASSERT_EQ(bake(), "");
-    EXPECT_EQ(files(), first);
-    LightmapBaker::workerThreads = 1;
-    ASSERT_EQ(bake(), "");
-    EXPECT_EQ(files(), first);
-    // Bounce light reached the floor: some texel differs from a bake without it.
-    LightmapBaker::giEnabled = false;
-    ASSERT_EQ(bake(), "");
-    EXPECT_NE(files()[0], first[0]);
+    std::vector<std::string> withBounces;
+    for (bool gi : {true, false})
+    {
+        LightmapBaker::giEnabled = gi;
+        LightmapBaker::workerThreads = 0;
+        ASSERT_EQ(bake(), "");
+        const auto first = files();
+        for (const std::string& file : first)
+            ASSERT_FALSE(file.empty());
+        ASSERT_EQ(bake(), "");
+        EXPECT_EQ(files(), first) << "again, gi " << gi;
+        for (int workers : {1, 3})
+        {
+            LightmapBaker::workerThreads = workers;
+            ASSERT_EQ(bake(), "");
+            EXPECT_EQ(files(), first) << workers << " workers, gi " << gi;
+        }
+        if (gi)
+            withBounces = first;
+        else
+            // Bounce light reached the floor: some texel differs from a bake without it.
+            EXPECT_NE(first[0], withBounces[0]);
+    }
+}
+
+TEST_F(BakeTest, SurfacesLitSideBySideReportTheStagesInOrder)
+{
+    LightmapBaker::defaultLightmapSize = 64;
+    LightmapBaker::workerThreads = 4;
+    std::vector<std::pair<std::string, int>> maps = {{"Floor", 256}};
+    baked(quadMesh(), "Floor", glm::vec3(0.0f), 3);
+    for (int i = 0; i < 6; ++i)
+    {
+        const int code = 1 + i % 3;
+        baked(boxMesh(), "Box" + std::to_string(i), glm::vec3(-1.0f + 0.4f * float(i), 0.5f, 0.0f), std::uint8_t(code));
+        maps.emplace_back("Box" + std::to_string(i), 32 << code);
+    }
+    light(LightType::Directional, {0, 5, 0}, {0.3f, -1, 0.2f});
+    GX::BakeProgress p = progress();
+    ASSERT_EQ(bake(&p), "");
+    EXPECT_EQ(p.getWork().stage, "Reloading lightmaps");
+    EXPECT_EQ(p.getWork().done, maps.size());
+    p.finish("Completed");
+    std::vector<std::string> expected = {"Preparing geometry\t", "Validating lightmap UVs\t",
+                                         "Building shadow acceleration\t", "Allocating lightmaps\t"};
+    const std::string n = std::to_string(maps.size());
+    for (std::size_t k = 0; k < maps.size(); ++k)
+        expected.push_back("Lighting\tMap " + std::to_string(k + 1) + "/" + n + ": " + maps[k].first + " [" +
+                           std::to_string(maps[k].second) + "]");
+    for (std::size_t k = 0; k < maps.size(); ++k)
+        for (const char* name : {"Filtering", "Encoding lightmap", "Writing lightmap"})
+            expected.push_back(std::string(name) + "\tMap " + std::to_string(k + 1) + "/" + n + " [" +
+                               std::to_string(maps[k].second) + "]");
+    expected.push_back("Publishing lightmaps\t");
+    expected.push_back("Reloading lightmaps\t");
+    std::vector<std::string> stages;
+    std::istringstream report(read(p.getReportPath()));
+    for (std::string line; std::getline(report, line);)
+        if (line.rfind("stage\t", 0) == 0)
+            stages.push_back(line.substr(6, line.size() - 7));
+    EXPECT_EQ(stages, expected);
 }
 
 // ---- Bounce rays against the scene raycast
@@ -590,7 +647,7 @@ TEST_F(BakeTest, TheBlurIsTheDirectConvolutionQuantisedTo1Over255)
                 expected[std::size_t(y * n + x)][k] = std::round(sum[k] / wsum) / 255.0f;
             expected[std::size_t(y * n + x)].w = 1.0f;
         }
-    LightmapBaker::gaussianBlur(texels, n, sigma);
+    LightmapBaker::gaussianBlur(texels.data(), n, sigma);
     int differing = 0;
     for (std::size_t i = 0; i < texels.size(); ++i)
         differing += texels[i] != expected[i];

@@ -18,6 +18,15 @@ namespace NorvaBench
         return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
     }
 
+    // CPU seconds of every thread of the process: with the wall clock, how many
+    // cores a parallel piece of work kept busy.
+    inline double processCpuSeconds()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+    }
+
     // The middle value (the mean of the two middle ones of an even count); 0 for none.
     inline double median(std::vector<double> values)
     {
