@@ -248,7 +248,7 @@ namespace GX
             loadMaterials();
         resetBoneLinks();
         loadLightmaps();
-        occlusionResults.clear();
+        dropOcclusionResults();
 
         if (mesh)
         {
@@ -678,8 +678,8 @@ namespace GX
         s.lightmapStatic = gameObject && gameObject->getLightingStatic();
         s.drawable = gameObject && gameObject->getActive() && enabled && mesh && mesh->loaded && !s.batchingStatic &&
                      transform;
-        if (s.drawable && !s.occlusionStatic && !occlusionResults.empty())
-            occlusionResults.clear();
+        if (s.drawable && !s.occlusionStatic && (!occlusionResults.empty() || drawnUnculled))
+            dropOcclusionResults();
         s.paths = 0;
         // The materials matter only to draws: objects that do not draw (batching
         // static ones) skip them. While running, the sub-meshes' draw materials
@@ -913,7 +913,7 @@ namespace GX
                     if (it != occlusionResults.end() && i < it->second.size() && it->second[i])
                         continue;
                 }
-                else if (!camera && !occlusionResults.empty())
+                else if (!camera && !drawnUnculled && !occlusionResults.empty())
                 {
                     const bool visible = std::any_of(occlusionResults.begin(), occlusionResults.end(), [&](const auto& e) {
                         return e.second.size() == mesh->subMeshes.size() && !e.second[i];
@@ -1024,7 +1024,10 @@ namespace GX
             if (!lodBuffer || !gfx::isValid(*lodBuffer))
                 continue;
             const gfx::IndexBufferHandle indexBuffer = *lodBuffer;
-            if (frame.occlusionStatic && camera && occludedFor(camera, i, subMesh))
+            // A camera that does not cull leaves every result clear: noted once, without a list of its own.
+            if (frame.occlusionStatic && camera && !camera->occlusionCulling)
+                drawnUnculled = true;
+            else if (frame.occlusionStatic && camera && occludedFor(camera, i, subMesh))
                 continue;
 
             if (skinned)
@@ -1215,6 +1218,12 @@ namespace GX
         const gfx::UniformHandle invModel = Renderer::uniform(BuiltinUniform::InvModel);
         if (gfx::isValid(invModel) && inverse)
             gfx::setUniform(invModel, &inverseModel[0][0]);
+    }
+
+    void MeshRenderer::dropOcclusionResults()
+    {
+        occlusionResults.clear();
+        drawnUnculled = false;
     }
 
     bool MeshRenderer::occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh)

@@ -193,6 +193,8 @@ namespace GX
                                const glm::mat4& inverseModel, bool decalCount, bool normal, bool inverse);
         // Tests a sub-mesh against the camera's occlusion buffer and keeps the result for its other passes.
         bool occludedFor(Camera* camera, std::size_t index, SubMesh* subMesh);
+        // Forgets every camera's occlusion results.
+        void dropOcclusionResults();
         SubMeshMaterial subMeshMaterial(std::size_t index) const;
         bool computeTransparent() const;
 
@@ -234,7 +236,11 @@ namespace GX
         bool isSkinned() const { return skinned; }
         // A change is told to the passes (noteChanged).
         void setSkinned(bool value);
+        // Per camera that culls by occlusion, a bit per sub-mesh: set = occluded.
         std::map<Camera*, std::vector<bool>> occlusionResults;
+        // A camera without occlusion culling drew the renderer since the results were last dropped: to passes
+        // without a camera every sub-mesh is visible, as that camera's results would be clear.
+        bool drawnUnculled = false;
         std::vector<Texture*> lightmaps;
         std::vector<std::vector<BoneLink>> boneLinks;
         std::string skinRootName;

@@ -591,6 +591,24 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
     EXPECT_EQ(calls, 0);
 
+    // A second camera that does not cull keeps no results of its own; to the passes without a camera it
+    // counts as finding every sub-mesh visible.
+    GX::GameObject* otherEye = nullptr;
+    GX::Camera* other = attach<GX::Camera>(otherEye);
+    renderer->onRender(other, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
+    EXPECT_EQ(renderer->occlusionResults.count(other), 0u);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(calls, 1);
+    renderer->onRender(camera, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(calls, 1) << "the culling camera's own passes still skip it";
+    // A new mesh forgets what every camera found.
+    renderer->setMesh(renderer->getMesh(), false);
+    renderer->clipVertices[0] = {{-1, -1, 0.9f, 50}, {1, -1, 0.9f, 50}, {0, 1, 0.9f, 50}};
+    renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
+    renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
+    EXPECT_EQ(calls, 1);
+    calls = 0;
+
     // Nothing in front any more: drawn again.
     Renderer::occlusionBuffer->clearBuffer();
     renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
