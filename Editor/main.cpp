@@ -8,6 +8,7 @@
 #include <gfx/imgui_impl_gfx.h>
 #include <platform/FileDialog.h>
 #include <platform/System.h>
+#include <platform/X11Setup.h>
 
 #include "Application/EngineServices.h"
 #include "Core/Debug.h"
@@ -37,6 +38,8 @@
 // each frame (GX::UiReport), for tests that drive the Editor through X.
 int main(int argc, char** argv)
 {
+    // Before any X client: SDL's, the start-up screen's and the bake's progress window run on threads of their own.
+    platform::setUpX11();
     // Scene loads free and allocate the same large render targets again.
     platform::keepFreedMemory();
     if (GX::EditorStart::wantsConsole(argc, argv))

@@ -10,6 +10,7 @@
 #include <gfx/imgui_impl_gfx.h>
 #include <platform/MessageBox.h>
 #include <platform/System.h>
+#include <platform/X11Setup.h>
 
 #include "Application/EngineServices.h"
 #include "Assets/ShaderCompiler.h"
@@ -128,6 +129,8 @@ namespace
 // main loop at scene frame `first` and its release at frame `last`.
 int main(int argc, char** argv)
 {
+    // Before any X client (SDL's window, a message box).
+    platform::setUpX11();
     // Scene loads free and allocate the same blocks again; freed ones stay for them.
     platform::keepFreedMemory();
     GX::Engine* engine = GX::Engine::getSingleton();

@@ -14,6 +14,7 @@
 #include "Widgets/Property.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/TreeView.h"
+#include "Windows/PanelTabMark.h"
 
 namespace GX
 {
@@ -63,6 +64,7 @@ namespace GX
         else
             hovered = false;
         layout.end();
+        markPanelTab("Inspector");
     }
 
     void InspectorWindow::show(std::unique_ptr<PropertyEditor> next)

@@ -19,6 +19,8 @@
 #include <platform/ProgressWindow.h>
 #include <platform/System.h>
 
+#include "Core/Debug.h"
+
 namespace GX
 {
     namespace
@@ -98,6 +100,8 @@ namespace GX
             virtual Event wait(int timeoutMs, int wakeFd) = 0;
             virtual void show(const BakeProgressView& view) = 0;
             virtual int marqueeSteps() const = 0;
+            // Why the window ended on its own (an X error), empty when it did not.
+            virtual std::string failure() const { return std::string(); }
         };
 
         platform::ProgressWindow::Layout windowLayout()
@@ -148,6 +152,7 @@ namespace GX
                 window.setButtonEnabled(view.cancelEnabled);
             }
             int marqueeSteps() const override { return window.marqueeSteps(); }
+            std::string failure() const override { return window.failure(); }
 
         private:
             platform::ProgressWindow window;
@@ -222,6 +227,11 @@ namespace GX
         HeadlessView* headless = nullptr;
         int wakeFd = -1;
         std::atomic<bool> windowOpen{false};
+        // Set by the window thread when an X error ended the window (the reason in windowFailure, under
+        // viewMutex); the bake thread logs it once and goes on.
+        std::atomic<bool> windowFailed{false};
+        std::string windowFailure;
+        bool windowFailureLogged = false;
         std::thread windowThread;
         // The last refresh, for getView (guarded by viewMutex).
         mutable std::mutex viewMutex;
@@ -289,6 +299,12 @@ namespace GX
                 if (closing.load())
                     break;
             }
+        }
+        if (const std::string why = closing.load() ? std::string() : view->failure(); !why.empty())
+        {
+            std::lock_guard<std::mutex> lock(viewMutex);
+            windowFailure = why;
+            windowFailed = true;
         }
         // The headless stand-in stays for presses until the state goes.
         if (!headless)
@@ -537,6 +553,16 @@ namespace GX
             s.shared = s.work;
         }
         s.lastSnapshotTime = now;
+        if (s.windowFailed.load(std::memory_order_relaxed) && !s.windowFailureLogged)
+        {
+            s.windowFailureLogged = true;
+            std::string why;
+            {
+                std::lock_guard<std::mutex> lock(s.viewMutex);
+                why = s.windowFailure;
+            }
+            Debug::logWarning("Lighting progress window closed after an X error (" + why + "); the bake goes on");
+        }
         if (SDL_WasInit(SDL_INIT_VIDEO))
             SDL_PumpEvents();
         if (!s.report.is_open() || s.report.fail())

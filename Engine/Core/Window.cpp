@@ -8,6 +8,7 @@
 #include <platform/GLDriver.h>
 #include <platform/MessageBox.h>
 #include <platform/System.h>
+#include <platform/X11Setup.h>
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
@@ -41,6 +42,9 @@ namespace GX
         // it fails at once instead of forking a launcher that is not there
         // (set before the threads below start, as the environment is not theirs to share).
         platform::skipFailingSessionBusLaunch();
+        // Xlib for every thread, and X errors on the platform's own windows kept to them, before SDL's video starts
+        // (the programs do it first in main; this covers other hosts of the window).
+        platform::setUpX11();
         RuntimeServices& services = RuntimeServices::get();
         // The asset cache behind the core's and the scene's asset seams.
         services.initAssets();

@@ -110,12 +110,7 @@ TEST(ParticleInspectorThroughX, AnEmitterAddedWithPlusTakesTheBoxShapeThroughUnd
         // The shape combo: its list opens below it, "Box" is the third of four entries.
         const ScreenRect shape = ui.item("Inspector/Shape");
         editor.click(ImVec2(float(shape.x + shape.width) + 60.0f, shape.centre().y));
-        ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }));
-        ui = editor.waitFrames(2);
-        ScreenRect list;
-        for (const auto& [name, rect] : ui.windows)
-            if (name.rfind("##Combo", 0) == 0)
-                list = rect;
+        const ScreenRect list = editor.comboList();
         ASSERT_TRUE(list.valid());
         editor.screenshotNamed("inspector-particle-shape-list");
         const float entry = float(list.height) / 4.0f;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+// Before the X11 headers, whose macros clash with its names.
+#include "Core/Debug.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -247,4 +251,72 @@ TEST_F(BakeWindow, AClickIntoTheOwnerDuringABakeNeverReplays)
     EXPECT_EQ(buttonEvents(300), 0);
     SDL_DestroyWindow(owner);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// Bakes follow one another as a person bakes again and again: each shows its
+// window on a thread of its own, draws its status text while the owner's
+// events are pumped, and closes; none raises an X error.
+TEST_F(BakeWindow, FiftyBakesInARowShowTheirWindowsWithoutAnXError)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* owner = SDL_CreateWindow("bake owner", 0, 0, 320, 240, SDL_WINDOW_SHOWN);
+    ASSERT_NE(owner, nullptr);
+    std::vector<std::string> warnings;
+    GX::Debug::warningListener = [&](std::string m) { warnings.push_back(m); };
+    for (int i = 0; i < 50; ++i)
+    {
+        BakeProgress p = begin(owner);
+        p.stage("Lighting", "Map 1/1: Ground [" + std::to_string(64 + i) + "]", 10, "triangles");
+        for (int k = 0; k < 10; ++k)
+            p.advance();
+        // At least one refresh of the window's text on its thread.
+        ASSERT_TRUE(waitFor([&] { return p.getView().text.rfind("Lighting", 0) == 0; })) << "bake " << i;
+        p.finish("Completed");
+        SDL_Event e;
+        while (SDL_PollEvent(&e))
+        {
+        }
+    }
+    GX::Debug::warningListener = nullptr;
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    SDL_DestroyWindow(owner);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The server drops the window's connection in the middle of a bake: the
+// window ends with a warning in the log, the bake goes on to its end, and the
+// next bake shows its window again.
+TEST_F(BakeWindow, AnXErrorEndsTheWindowAndTheBakeGoesOn)
+{
+    std::vector<std::string> warnings;
+    GX::Debug::warningListener = [&](std::string m) { warnings.push_back(m); };
+    {
+        BakeProgress p = begin();
+        const unsigned long window = findWindow(BakeProgress::windowTitle);
+        ASSERT_NE(window, 0u);
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XKillClient(other, window);
+        XSync(other, False);
+        XCloseDisplay(other);
+        p.stage("Lighting", "Map 1/1: Crate [64]", 100, "triangles");
+        std::uint64_t steps = 0;
+        ASSERT_TRUE(waitFor([&] {
+            p.advance();
+            ++steps;
+            return !warnings.empty();
+        })) << "the window's end is logged";
+        for (int i = 0; i < 50; ++i)
+            p.advance();
+        EXPECT_EQ(p.getWork().done, steps + 50) << "every step counted after the window ended";
+        p.finish("Completed");
+    }
+    GX::Debug::warningListener = nullptr;
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0], "Lighting progress window closed after an X error (the connection to the X server was lost); "
+                           "the bake goes on");
+
+    BakeProgress next = begin();
+    EXPECT_NE(findWindow(BakeProgress::windowTitle), 0u) << "the next bake has its window";
+    next.finish("Completed");
 }

@@ -525,6 +525,17 @@ namespace testsupport
         return true;
     }
 
+    ScreenRect EditorSession::comboList() const
+    {
+        if (!waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
+            return {};
+        ScreenRect list;
+        for (const auto& [name, rect] : waitFrames(2).windows)
+            if (name.rfind("##Combo", 0) == 0)
+                list = rect;
+        return list;
+    }
+
     void EditorSession::ctrlClick(ImVec2 at)
     {
         moveTo(at);

@@ -155,6 +155,8 @@ namespace testsupport
         // Opens "menu" > ... > "item" along the path of menu labels, clicking each once it is shown; false when one
         // did not show.
         bool choose(const std::vector<std::string>& menuPath);
+        // The list a combo opened (Dear ImGui's "##Combo..." window) once it shows; invalid when none showed.
+        ScreenRect comboList() const;
         // Ctrl held around a click there (a drag field then opens for typing).
         void ctrlClick(ImVec2 at);
         // Saves a screenshot beside the session's folder's parent as <name>.png (for a person to look at) and returns it.

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "XSession.h"
 
@@ -94,6 +96,35 @@ namespace
             editor.click(editor.ui().item(name).centre());
         }
 
+        // The Lighting tab's "Bake lighting": the panel is taller than its place, so the wheel (X button 5) over
+        // it scrolls to the button first.
+        void clickBakeLighting()
+        {
+            clickItem("Tab/Lighting");
+            ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Lighting/Bake lighting").valid(); }));
+            UiSnapshot shown = editor.waitFrames(3);
+            const ScreenRect panel = shown.window("Lighting");
+            for (int i = 0; i < 12 && shown.item("Lighting/Bake lighting").y + 20 > panel.y + panel.height; ++i)
+            {
+                editor.click(ImVec2(float(panel.x + panel.width / 2), float(panel.y + panel.height / 2)), 5);
+                shown = editor.waitFrames(2);
+            }
+            clickItem("Lighting/Bake lighting");
+        }
+
+        // Opens the list of the inspector row's combo (it fills the row's right half) and clicks its entry (from
+        // 0) of `entries`.
+        void pickInInspectorList(const std::string& row, int entry, int entries)
+        {
+            const UiSnapshot ui = editor.waitFrames(2);
+            const ScreenRect inspector = ui.window("Inspector");
+            editor.click(ImVec2(float(inspector.x + inspector.width) - 40.0f, ui.item("Inspector/" + row).centre().y));
+            const ScreenRect list = editor.comboList();
+            ASSERT_TRUE(list.valid()) << "the " << row << " list opens";
+            const float line = (float(list.height) - 16.0f) / float(entries);
+            editor.click(ImVec2(list.centre().x, float(list.y) + 8.0f + line * (float(entry) + 0.5f)));
+        }
+
         EditorSession editor;
     };
 }
@@ -167,17 +198,7 @@ TEST_F(ToolWindowsThroughX, ConsoleLightingNavigationAndGamePanelsThroughThePoin
 TEST_F(ToolWindowsThroughX, BakeLightingRunsTheBakerAndTheEditorGoesOn)
 {
     editor.waitFrames(3);
-    clickItem("Tab/Lighting");
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Lighting/Bake lighting").valid(); }));
-    // The panel is taller than its place: the wheel (X buttons 5) scrolls to the button.
-    UiSnapshot shown = editor.waitFrames(3);
-    const ScreenRect panel = shown.window("Lighting");
-    for (int i = 0; i < 12 && shown.item("Lighting/Bake lighting").y + 20 > panel.y + panel.height; ++i)
-    {
-        editor.click(ImVec2(float(panel.x + panel.width / 2), float(panel.y + panel.height / 2)), 5);
-        shown = editor.waitFrames(2);
-    }
-    clickItem("Lighting/Bake lighting");
+    clickBakeLighting();
     const bool started = editor.waitForOutput("Lighting bake report", std::chrono::seconds(60));
     editor.screenshotNamed("toolwin-bake");
     ASSERT_TRUE(started) << editor.output();
@@ -189,6 +210,62 @@ TEST_F(ToolWindowsThroughX, BakeLightingRunsTheBakerAndTheEditorGoesOn)
     EXPECT_TRUE(ui.item("Lighting/Bake lighting").valid());
 }
 
+// Bake after bake, the Sun's render mode changed through its inspector row before each: fifty bakes in a row,
+// each with its progress window on the screen, each baking the mode just chosen (its report's light line says
+// so); no X error reaches the log and the Editor draws on.
+TEST_F(ToolWindowsThroughX, FiftyBakesInARowWithTheSunsRenderModeChangedBeforeEach)
+{
+    editor.waitFrames(3);
+    const auto count = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++n;
+        return n;
+    };
+    const std::vector<std::string> modes = {"Realtime", "Mixed", "Baked"};
+    for (int bake = 1; bake <= 50; ++bake)
+    {
+        SCOPED_TRACE("bake " + std::to_string(bake));
+        // The Sun in the inspector, its "Render mode" list opened and the next mode picked.
+        clickItem("Tab/Inspector");
+        if (!editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Render mode").valid(); },
+                            std::chrono::seconds(5)))
+        {
+            clickItem("Hierarchy/Sun");
+            ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Render mode").valid(); }))
+                << editor.output();
+        }
+        const int mode = bake % 3;
+        pickInInspectorList("Render mode", mode, int(modes.size()));
+        ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Combo"); }));
+
+        clickBakeLighting();
+        ASSERT_TRUE(editor.waitFor(
+            [&](const UiSnapshot&) { return count(editor.output(), "Lighting bake completed.") == bake; },
+            std::chrono::seconds(120)))
+            << editor.output();
+
+        // The bake's report names the mode it baked the Sun with.
+        const std::string output = editor.output();
+        const std::string marker = "Lighting bake report: ";
+        const std::size_t at = output.rfind(marker);
+        ASSERT_NE(at, std::string::npos);
+        const std::string report = output.substr(at + marker.size(), output.find('\n', at) - at - marker.size());
+        std::ifstream in(report);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("light\tSun\ttype=2\tmode=" + std::to_string(mode) + "\t"), std::string::npos)
+            << modes[std::size_t(mode)] << " in " << report;
+        ASSERT_TRUE(editor.programRunning()) << editor.output();
+    }
+    editor.screenshotNamed("toolwin-fifty-bakes");
+    const std::string output = editor.output();
+    EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("X error"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Lighting bake failed"), std::string::npos) << output;
+    EXPECT_EQ(count(output, "Lighting bake completed."), 50);
+    EXPECT_TRUE(editor.waitFrames(3).item("Lighting/Bake lighting").valid()) << "the Editor draws on";
+}
+
 // "Ground" made "Navigation static" through the Inspector's Static row, then "Build NavMesh" writes the
 // scene's ".navmesh" with the progress window, and the panel draws on.
 TEST_F(ToolWindowsThroughX, BuildNavMeshOverANavigationStaticGround)
@@ -198,22 +275,9 @@ TEST_F(ToolWindowsThroughX, BuildNavMeshOverANavigationStaticGround)
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Ground"; }));
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Static").valid(); }))
         << editor.output();
-    UiSnapshot ui = editor.waitFrames(2);
-    const ScreenRect row = ui.item("Inspector/Static");
-    const ScreenRect inspector = ui.window("Inspector");
-    // The combo fills the row's right half.
-    editor.click(ImVec2(float(inspector.x + inspector.width) - 40.0f, row.centre().y));
-    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.hasWindowStartingWith("##Combo"); }))
-        << "the Static list opens";
-    ui = editor.waitFrames(2);
-    ScreenRect list;
-    for (const auto& [name, rect] : ui.windows)
-        if (name.rfind("##Combo", 0) == 0)
-            list = rect;
-    // "All", "Lighting static", "Navigation static", ...: the third entry.
-    const float line = (float(list.height) - 16.0f) / 5.0f;
-    editor.click(ImVec2(list.centre().x, float(list.y) + 8.0f + line * 2.5f));
-    ui = editor.waitFrames(3);
+    // "All", "Lighting static", "Navigation static", ...: the third entry of five.
+    pickInInspectorList("Static", 2, 5);
+    UiSnapshot ui = editor.waitFrames(3);
     editor.screenshotNamed("toolwin-static");
 
     clickItem("Tab/Navigation");

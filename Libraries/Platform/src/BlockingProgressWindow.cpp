@@ -27,23 +27,6 @@ namespace platform
             int x = 0, y = 0, width = 0, height = 0;
         };
 
-        // The process's one connection of these windows, opened on first use and
-        // kept: Xft and Xrender keep state per connection that a closed and
-        // reopened one would meet again. A refused connection (a busy server) is
-        // tried again twice.
-        Display* sharedDisplay()
-        {
-            static Display* display = nullptr;
-            for (int attempt = 0; !display && attempt < 3; ++attempt)
-            {
-                display = XOpenDisplay(nullptr);
-                if (display || !std::getenv("DISPLAY"))
-                    break;
-                ::poll(nullptr, 0, 50);
-            }
-            return display;
-        }
-
         struct Line
         {
             bool shown = false;
@@ -72,6 +55,7 @@ namespace platform
         {
             if (!surface.draw || !font || utf8.empty())
                 return;
+            const auto xft = x11::lockXft();
             Display* display = surface.display;
             const int screen = DefaultScreen(display);
             XRenderColor c{std::uint16_t(((textColour >> 16) & 0xFF) * 257),
@@ -92,15 +76,7 @@ namespace platform
         // A back buffer of the window's current size in place of the old one.
         bool remakeBackBuffer()
         {
-            if (surface.draw)
-                XftDrawDestroy(surface.draw);
-            if (surface.gc)
-                XFreeGC(surface.display, surface.gc);
-            if (surface.back)
-                XFreePixmap(surface.display, surface.back);
-            surface.draw = nullptr;
-            surface.gc = nullptr;
-            surface.back = 0;
+            surface.freeBackBuffer();
             return surface.makeBackBuffer(std::max(1, width), std::max(1, height));
         }
     };
@@ -111,8 +87,8 @@ namespace platform
 
     bool BlockingProgressWindow::screenSize(int& width, int& height)
     {
-        Display* display = sharedDisplay();
-        if (!display)
+        Display* display = x11::connection(x11::Connection::BlockingProgress);
+        if (!display || x11::connectionLost(display))
             return false;
         width = DisplayWidth(display, DefaultScreen(display));
         height = DisplayHeight(display, DefaultScreen(display));
@@ -124,8 +100,7 @@ namespace platform
         destroy();
         Impl& s = *impl;
         x11::Surface& w = s.surface;
-        w.display = sharedDisplay();
-        if (!w.display)
+        if (!w.open(x11::Connection::BlockingProgress))
             return false;
         const int screen = DefaultScreen(w.display);
         s.width = width;
@@ -148,10 +123,13 @@ namespace platform
         XChangeProperty(w.display, w.window, type, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&dialog), 1);
         const bool buffered = w.makeBackBuffer(std::max(1, width), std::max(1, height));
-        s.font = XftFontOpen(w.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-                             XftTypeDouble, 12.0, nullptr);
-        if (!s.font)
-            s.font = XftFontOpenName(w.display, screen, "sans-9");
+        {
+            const auto xft = x11::lockXft();
+            s.font = XftFontOpen(w.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
+                                 XftTypeDouble, 12.0, nullptr);
+            if (!s.font)
+                s.font = XftFontOpenName(w.display, screen, "sans-9");
+        }
         if (!buffered)
         {
             destroy();
@@ -159,7 +137,12 @@ namespace platform
         }
         XMapRaised(w.display, w.window);
         XMoveWindow(w.display, w.window, x, y);
-        XFlush(w.display);
+        // An error on the way (the server refused a request) leaves no window.
+        if (!w.check())
+        {
+            destroy();
+            return false;
+        }
         // The first drawing must not go to a window that is not on the screen
         // yet: wait (briefly) for its first exposure.
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -182,16 +165,12 @@ namespace platform
             return;
         x11::Surface& w = s.surface;
         if (s.font)
-            XftFontClose(w.display, s.font);
-        if (w.draw)
-            XftDrawDestroy(w.draw);
-        if (w.gc)
-            XFreeGC(w.display, w.gc);
-        if (w.back)
-            XFreePixmap(w.display, w.back);
-        if (w.window)
-            XDestroyWindow(w.display, w.window);
-        XSync(w.display, True);
+        {
+            const auto xft = x11::lockXft();
+            if (!x11::connectionLost(w.display))
+                XftFontClose(w.display, s.font);
+        }
+        w.close();
         s = Impl{};
     }
 
@@ -202,7 +181,7 @@ namespace platform
     void BlockingProgressWindow::setTitle(const std::string& title)
     {
         x11::Surface& w = impl->surface;
-        if (!w.window)
+        if (!w.window || w.failed())
             return;
         XStoreName(w.display, w.window, title.c_str());
         const Atom utf8 = XInternAtom(w.display, "UTF8_STRING", False);
@@ -215,7 +194,7 @@ namespace platform
     {
         Impl& s = *impl;
         x11::Surface& w = s.surface;
-        if (!w.window)
+        if (!w.window || w.failed())
             return;
         s.width = width;
         s.height = height;
@@ -261,6 +240,9 @@ namespace platform
     {
         Impl& s = *impl;
         x11::Surface& w = s.surface;
+        // An X error, or the loss of the connection, ends the window (never the process).
+        if (w.window && w.failed())
+            destroy();
         if (!w.window || !w.draw)
             return;
         s.fill({0, 0, s.width, s.height}, windowColour);
@@ -283,7 +265,7 @@ namespace platform
         {
             XEvent event;
             XNextEvent(w.display, &event);
-            if (event.type == Expose && event.xexpose.count == 0)
+            if (event.xany.window == w.window && event.type == Expose && event.xexpose.count == 0)
                 XCopyArea(w.display, w.back, w.window, w.gc, 0, 0, unsigned(s.width), unsigned(s.height), 0, 0);
         }
         // A round trip: what was drawn is on the screen when the call returns.

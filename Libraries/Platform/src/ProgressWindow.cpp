@@ -125,8 +125,7 @@ namespace platform
         destroy();
         Impl& s = *impl;
         s.layout = layout;
-        s.display = XOpenDisplay(nullptr);
-        if (!s.display)
+        if (!s.open(x11::Connection::Progress))
             return false;
         const int screen = DefaultScreen(s.display);
         const Window root = RootWindow(s.display, screen);
@@ -150,17 +149,25 @@ namespace platform
         }
         s.deleteAtom = s.describe(title, x, y, layout.width, layout.height);
         const bool buffered = s.makeBackBuffer(layout.width, layout.height);
-        s.font = XftFontOpen(s.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-                             XftTypeDouble, 12.0, nullptr);
-        if (!s.font)
-            s.font = XftFontOpenName(s.display, screen, "sans-9");
+        {
+            const auto xft = x11::lockXft();
+            s.font = XftFontOpen(s.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
+                                 XftTypeDouble, 12.0, nullptr);
+            if (!s.font)
+                s.font = XftFontOpenName(s.display, screen, "sans-9");
+        }
         if (!buffered || !s.font)
         {
             destroy();
             return false;
         }
         XMapRaised(s.display, s.window);
-        XFlush(s.display);
+        // An error on the way (the server refused a request) leaves no window.
+        if (!s.check())
+        {
+            destroy();
+            return false;
+        }
         s.dirty = true;
         return true;
     }
@@ -171,7 +178,11 @@ namespace platform
         if (!s.display)
             return;
         if (s.font)
-            XftFontClose(s.display, s.font);
+        {
+            const auto xft = x11::lockXft();
+            if (!x11::connectionLost(s.display))
+                XftFontClose(s.display, s.font);
+        }
         s.close();
         s = Impl{};
     }
@@ -181,8 +192,9 @@ namespace platform
     void ProgressWindow::redraw()
     {
         Impl& s = *impl;
-        if (!s.window)
+        if (!s.window || s.failed())
             return;
+        const auto xft = x11::lockXft();
         const Layout& l = s.layout;
         s.fill({0, 0, l.width, l.height}, faceColour);
 
@@ -235,10 +247,15 @@ namespace platform
         const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
         for (;;)
         {
+            // An X error, or the loss of the connection, ends the window (never the process).
+            if (s.failed())
+                return Event::Closed;
             while (XPending(s.display) > 0)
             {
                 XEvent event;
                 XNextEvent(s.display, &event);
+                if (event.xany.window != s.window)
+                    continue;
                 switch (event.type)
                 {
                 case Expose:
@@ -352,5 +369,9 @@ namespace platform
     int ProgressWindow::marqueeSteps() const { return impl->marqueeSteps; }
     int ProgressWindow::position() const { return impl->position; }
     bool ProgressWindow::buttonEnabled() const { return impl->buttonEnabled; }
+    std::string ProgressWindow::failure() const
+    {
+        return impl->display && impl->failed() ? x11::lastError(impl->display) : std::string();
+    }
     unsigned long ProgressWindow::nativeHandle() const { return impl->window; }
 }

@@ -74,8 +74,7 @@ namespace platform
     {
         destroy();
         Impl& s = *impl;
-        s.display = XOpenDisplay(nullptr);
-        if (!s.display)
+        if (!s.open(x11::Connection::Splash))
             return false;
         const int screen = DefaultScreen(s.display);
         const Window root = RootWindow(s.display, screen);
@@ -115,7 +114,12 @@ namespace platform
         }
         XMapRaised(s.display, s.window);
         XMoveWindow(s.display, s.window, s.x, s.y);
-        XFlush(s.display);
+        // An error on the way (the server refused a request) leaves no window.
+        if (!s.check())
+        {
+            destroy();
+            return false;
+        }
         return true;
     }
 
@@ -124,9 +128,13 @@ namespace platform
         Impl& s = *impl;
         if (!s.display)
             return;
-        for (XftFont* font : s.fonts)
-            if (font)
-                XftFontClose(s.display, font);
+        {
+            const auto xft = x11::lockXft();
+            if (!x11::connectionLost(s.display))
+                for (XftFont* font : s.fonts)
+                    if (font)
+                        XftFontClose(s.display, font);
+        }
         s.fonts.clear();
         s.close();
         s = Impl{};
@@ -141,7 +149,8 @@ namespace platform
     SplashWindow::Event SplashWindow::wait(int timeoutMs, int wakeFd)
     {
         Impl& s = *impl;
-        if (!s.display)
+        // An X error, or the loss of the connection, ends the window (never the process).
+        if (!s.display || s.failed())
             return Event::Closed;
         if (XPending(s.display) == 0)
         {
@@ -155,6 +164,8 @@ namespace platform
         {
             XEvent event;
             XNextEvent(s.display, &event);
+            if (event.xany.window != s.window)
+                continue;
             if (event.type == Expose && event.xexpose.count == 0)
                 return Event::Redraw;
             if (event.type == DestroyNotify)
@@ -166,8 +177,9 @@ namespace platform
     int SplashWindow::loadFont(const std::string& family, double pixelSize, int weight, const std::string& fallbackFile)
     {
         Impl& s = *impl;
-        if (!s.display)
+        if (!s.display || s.failed())
             return -1;
+        const auto xft = x11::lockXft();
         const int xftWeight = weight >= 600 ? XFT_WEIGHT_DEMIBOLD : XFT_WEIGHT_MEDIUM - 20;
         XftFont* font = XftFontOpen(s.display, DefaultScreen(s.display), XFT_FAMILY, XftTypeString, family.c_str(),
                                     XFT_PIXEL_SIZE, XftTypeDouble, pixelSize, XFT_WEIGHT, XftTypeInteger, xftWeight,
@@ -184,8 +196,9 @@ namespace platform
     void SplashWindow::fill(int x, int y, int w, int h, std::uint32_t rgb)
     {
         Impl& s = *impl;
-        if (!s.draw)
+        if (!s.draw || s.failed())
             return;
+        const auto xft = x11::lockXft();
         XftColor colour;
         XRenderColor c = renderColour(rgb);
         colour.color = c;
@@ -199,7 +212,7 @@ namespace platform
     void SplashWindow::drawImage(int x, int y, int w, int h, const std::uint8_t* rgba, std::uint32_t background)
     {
         Impl& s = *impl;
-        if (!s.draw || !rgba || w <= 0 || h <= 0)
+        if (!s.draw || !rgba || w <= 0 || h <= 0 || s.failed())
             return;
         const int screen = DefaultScreen(s.display);
         XImage* image = XCreateImage(s.display, DefaultVisual(s.display, screen), unsigned(DefaultDepth(s.display, screen)),
@@ -231,8 +244,9 @@ namespace platform
                                 std::uint32_t rgb, Align align, bool ellipsis)
     {
         Impl& s = *impl;
-        if (!s.draw || font < 0 || font >= int(s.fonts.size()) || text.empty())
+        if (!s.draw || font < 0 || font >= int(s.fonts.size()) || text.empty() || s.failed())
             return;
+        const auto xft = x11::lockXft();
         XftFont* f = s.fonts[std::size_t(font)];
         auto measure = [&](const std::string& t) {
             XGlyphInfo info;
@@ -276,7 +290,7 @@ namespace platform
     void SplashWindow::present()
     {
         Impl& s = *impl;
-        if (!s.window)
+        if (!s.window || s.failed())
             return;
         XCopyArea(s.display, s.back, s.window, s.gc, 0, 0, unsigned(s.width), unsigned(s.height), 0, 0);
         XFlush(s.display);

@@ -10,7 +10,8 @@ namespace platform
     // screen when the call returns), and the events that arrived since
     // (exposure, the window manager's close) are handled on the next call. A
     // close asked by the window manager is ignored. The windows share one X11
-    // connection of their own, opened on first use.
+    // connection of their own, opened on first use; an X error on it ends the
+    // window, never the process.
     class BlockingProgressWindow
     {
     public:

@@ -7,8 +7,9 @@
 namespace platform
 {
     // A borderless window for a start-up screen, on the thread that creates it,
-    // through its own X11 connection. Drawing goes to a back buffer that
-    // `present` copies to the window in one step.
+    // through the process's connection for it (kept between windows). Drawing
+    // goes to a back buffer that `present` copies to the window in one step. An
+    // X error on the connection ends the window (Closed), never the process.
     class SplashWindow
     {
     public:
@@ -20,10 +21,11 @@ namespace platform
         SplashWindow(const SplashWindow&) = delete;
         SplashWindow& operator=(const SplashWindow&) = delete;
 
-        // Opens the display and shows a window of the size, centred on the
-        // monitor under the pointer (the first one when none); false on failure.
+        // Shows a window of the size, centred on the monitor under the pointer
+        // (the first one when none); false on failure (no X server, or one that
+        // refused a request).
         bool create(const std::string& title, int width, int height);
-        // Closes the window and the connection; nothing when not created.
+        // Closes the window; nothing when not created.
         void destroy();
         bool created() const;
         // The window's position on the screen after `create`.
@@ -33,7 +35,8 @@ namespace platform
         int height() const;
 
         // Waits at most `timeoutMs` for the next thing to act on; Wake when the
-        // descriptor `wakeFd` (an eventfd of the caller's, -1: none) became readable.
+        // descriptor `wakeFd` (an eventfd of the caller's, -1: none) became readable;
+        // Closed when the window is gone or an X error ended it.
         Event wait(int timeoutMs, int wakeFd = -1);
 
         // Loads a font by family (fontconfig), pixel size and weight (400 normal,
