@@ -94,7 +94,7 @@ namespace GX
         class View
         {
         public:
-            enum class Event { Timeout, Wake, Cancel, Close };
+            enum class Event { Timeout, Wake, Cancel, Close, Closed };
             virtual ~View() = default;
             virtual bool open() = 0;
             virtual Event wait(int timeoutMs, int wakeFd) = 0;
@@ -138,7 +138,7 @@ namespace GX
                 case platform::ProgressWindow::Event::CloseRequested:
                     return Event::Close;
                 case platform::ProgressWindow::Event::Closed:
-                    return Event::Wake;
+                    return Event::Closed;
                 default:
                     return Event::Timeout;
                 }
@@ -218,6 +218,9 @@ namespace GX
         std::atomic<bool> publishing{false};
         std::atomic<bool> closing{false};
         std::map<std::string, double> phaseSeconds;
+        std::vector<std::string> warnings;
+        // A refresh asked for before the next tick (the wake alone means closing).
+        std::atomic<bool> refreshSoon{false};
         std::ofstream report;
         std::string reportPath;
         bool finished = false;
@@ -282,8 +285,17 @@ namespace GX
         {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(nextRefresh - Clock::now()).count();
             const View::Event event = view->wait(int(std::max<long long>(0, left)), wakeFd);
-            if (event == View::Event::Wake)
+            if (event == View::Event::Closed)
                 break;
+            if (event == View::Event::Wake)
+            {
+                if (closing.load() || !refreshSoon.exchange(false))
+                    break;
+                std::uint64_t count = 0;
+                [[maybe_unused]] const ssize_t read = ::read(wakeFd, &count, sizeof count);
+                refresh();
+                continue;
+            }
             if (event == View::Event::Cancel || event == View::Event::Close)
             {
                 if (!publishing.load())
@@ -342,6 +354,8 @@ namespace GX
             text << "\r\nCancellation requested; waiting for a safe checkpoint...";
         if (publish)
             text << "\r\nPublishing results; cancellation is disabled.";
+        if (!s.warning.empty())
+            text << "\r\n" << s.warning;
 
         BakeProgressView next;
         next.text = text.str();
@@ -541,6 +555,27 @@ namespace GX
     }
 
     void BakeProgress::writeLine(const std::string& text) { state->record(text); }
+
+    void BakeProgress::warn(const std::string& text)
+    {
+        State& s = *state;
+        s.warnings.push_back(text);
+        s.work.warning = text;
+        s.record("warning\t" + text);
+        checkpoint(true);
+        s.refreshSoon = true;
+        if (s.wakeFd >= 0)
+        {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(s.wakeFd, &one, sizeof one);
+        }
+    }
+
+    const std::vector<std::string>& BakeProgress::getWarnings() const
+    {
+        static const std::vector<std::string> none;
+        return state ? state->warnings : none;
+    }
 
     void BakeProgress::checkpoint(bool force)
     {

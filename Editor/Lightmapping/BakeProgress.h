@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -26,6 +27,8 @@ namespace GX
         std::uint64_t lightmaps = 0;
         std::uint64_t mapBufferBytes = 0;
         std::chrono::steady_clock::time_point lastWorkTime;
+        // Why the bake makes nothing (the status's last line); empty when it does.
+        std::string warning;
     };
 
     // Thrown at the first checkpoint after the user cancelled a bake.
@@ -105,6 +108,10 @@ namespace GX
         void addWork(std::uint64_t shadedTexels, std::uint64_t rayQueries, std::uint64_t done);
         // One report record ("\n" written as CR LF); nothing once the stream failed.
         void writeLine(const std::string& text);
+        // A warning of the bake: its "warning" record, the status's last line
+        // from the next refresh (made at once), kept for the bake command to log.
+        void warn(const std::string& text);
+        const std::vector<std::string>& getWarnings() const;
         // Status to the window at most every 100 ms, to the report every 1 s (always when forced).
         void checkpoint(bool force);
         // The closing records, once.

@@ -1,5 +1,6 @@
 #include "Lightmapping/LightmapBaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -312,6 +313,14 @@ namespace GX
                 },
                 [&progress] { progress.poll(false); });
         }
+
+        // Why a bake would make nothing: said before the lighting, shown to the end.
+        if (jobs.empty())
+            progress.warn("Nothing was baked: no static objects");
+        else if (std::none_of(Renderer::lights.begin(), Renderer::lights.end(), [](const Light* light) {
+                     return light && light->isActiveLight() && light->renderMode != LightRenderMode::Realtime;
+                 }))
+            progress.warn("Nothing was baked: no light with a Mixed or Baked render mode");
 
         // 12-14. The surfaces lit side by side, then each map filtered, encoded
         // and written into the staging folder once its light is complete.

@@ -526,6 +526,9 @@ namespace GX
                     bake(progress);
                 else
                     LightmapBaker::bakeAll(progress);
+                // Why nothing was baked, before the outcome.
+                for (const std::string& warning : progress.getWarnings())
+                    Debug::log(warning, Debug::Warning, true);
                 progress.finish("Completed");
                 Debug::log("Lighting bake completed.", Debug::Info, true);
             }

@@ -295,6 +295,58 @@ TEST_F(BakeTest, TheEarlierOfTwoOverlappingTrianglesDecides)
     LightmapBaker::currentShadowBvh = nullptr;
 }
 
+TEST_F(BakeTest, ABakeThatBakesNothingSaysWhy)
+{
+    LightmapBaker::defaultLightmapSize = 64;
+    struct Case
+    {
+        const char* name;
+        bool staticFloor;
+        GX::LightRenderMode mode;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"nothing static", false, GX::LightRenderMode::Baked, "Nothing was baked: no static objects"},
+        {"only a realtime light", true, GX::LightRenderMode::Realtime,
+         "Nothing was baked: no light with a Mixed or Baked render mode"},
+        {"a mixed light", true, GX::LightRenderMode::Mixed, ""},
+    };
+    for (const Case& c : cases)
+    {
+        GX::MeshRenderer* floor = object(quadMesh(), nullptr, glm::vec3(0.0f), false);
+        floor->getGameObject()->setStatic(c.staticFloor);
+        light(LightType::Directional, {0, 5, 0}, {0, -1, 0})->renderMode = c.mode;
+        GX::BakeProgress p = progress();
+        ASSERT_EQ(bake(&p), "") << c.name;
+        if (c.warning.empty())
+            EXPECT_TRUE(p.getWarnings().empty()) << c.name;
+        else
+        {
+            EXPECT_EQ(p.getWarnings(), std::vector<std::string>{c.warning}) << c.name;
+            // The window's last line from its next refresh on.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const std::string line = "\r\n" + c.warning;
+            std::string text;
+            while (std::chrono::steady_clock::now() < deadline)
+            {
+                text = p.getView().text;
+                if (text.size() >= line.size() && text.compare(text.size() - line.size(), line.size(), line) == 0)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(text.size() >= line.size() && text.compare(text.size() - line.size(), line.size(), line) == 0)
+                << c.name << ": " << text;
+        }
+        p.finish("Completed");
+        const std::string report = read(p.getReportPath());
+        if (c.warning.empty())
+            EXPECT_EQ(report.find("warning\t"), std::string::npos) << c.name;
+        else
+            EXPECT_NE(report.find("warning\t" + c.warning + "\r\n"), std::string::npos) << c.name;
+        engine.clear();
+    }
+}
+
 // ---- Encoding and files
 
 TEST_F(BakeTest, EncodingAddsClampsAndTruncatesToBgr)

@@ -2,13 +2,15 @@
 // engine value and the edit buffer, the edits made through real frames of
 // the interface harness (combos, drags, check boxes, typed numbers), the
 // clearing of baked data, the values across a scene save and reopen, and
-// the bake command's outcomes with a stand-in bake.
+// the bake command's outcomes with a stand-in bake (and with the real one of
+// a scene that has nothing to bake).
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -448,6 +450,26 @@ TEST_F(BakeCommandTest, OutcomesAreReportedLoggedAndAssetsReloadedEachTime)
     EXPECT_TRUE(logged("Cannot start lighting bake: Cannot create lighting progress window", GX::Debug::Error));
     EXPECT_FALSE(baked);
     EXPECT_EQ(reloads, 4);
+}
+
+TEST_F(BakeCommandTest, ABakeOfNothingLogsWhyBeforeItCompleted)
+{
+    // The real bake of an open scene without a static object.
+    GX::Scene::loadedScene = "Scenes/Empty.scene";
+    lighting->runBake();
+    const std::string why = "Nothing was baked: no static objects";
+    std::size_t warned = log.size(), completed = log.size();
+    for (std::size_t i = 0; i < log.size(); ++i)
+    {
+        if (log[i].text == why && log[i].type == GX::Debug::Warning)
+            warned = std::min(warned, i);
+        if (log[i].text == "Lighting bake completed." && log[i].type == GX::Debug::Info)
+            completed = i;
+    }
+    ASSERT_LT(completed, log.size());
+    EXPECT_LT(warned, completed);
+    EXPECT_NE(report().find("warning\t" + why + "\r\n"), std::string::npos);
+    EXPECT_NE(report().find("result\tCompleted\r\n"), std::string::npos);
 }
 
 TEST_F(BakeCommandTest, WithoutAReportFileTheBakeStillRuns)
