@@ -220,8 +220,11 @@ namespace GX
         static int filterPasses(int size);
         // "Map " k "/" n " [" N "]".
         static std::string shortMapLabel(int number, int count, int size);
-        // BGR bytes, row 0 first: floor(clamp01(direct + indirect) x 255); NaN as 0.
+        // BGR bytes, row 0 first: floor(clamp01(direct + indirect) x 255), NaN
+        // as 0; uncovered texels within `dilationRings` of a chart take the
+        // mean of their covered (then filled) neighbours, ring by ring.
         static std::vector<std::uint8_t> encode(const LightmapJob& job);
+        static constexpr int dilationRings = 4;
 
         // ---- The bake's context on this thread (null outside a bake). The
         // bake thread reports through currentProgress, workers into currentCounters.

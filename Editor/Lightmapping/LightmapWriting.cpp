@@ -1,6 +1,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -91,12 +92,66 @@ namespace GX
             rows(N);
         }
 
-        std::uint8_t channelByte(float value)
+        // The light a texel's file pixel shows: clamp01(direct + indirect) per channel, NaN as 0.
+        glm::vec3 texelLight(const LightmapJob& job, std::size_t i)
         {
-            // NaN encodes as 0 (clamp01 lets it through).
-            const float c = GX::clamp01(value);
-            return std::isnan(c) ? 0 : std::uint8_t(std::floor(c * 255.0f));
+            const glm::vec4 sum = job.indirect[i] + job.direct[i];
+            glm::vec3 c;
+            for (int k = 0; k < 3; ++k)
+            {
+                const float v = GX::clamp01(sum[k]);
+                c[k] = std::isnan(v) ? 0.0f : v;
+            }
+            return c;
         }
+
+        // Fills the uncovered texels around the charts, ring by ring: a texel
+        // next to filled ones takes the mean of its filled eight neighbours.
+        // `filled` holds the covered texels on entry.
+        void dilate(std::vector<glm::vec3>& light, std::vector<std::uint8_t>& filled, int size, int rings)
+        {
+            const std::size_t N = std::size_t(size);
+            std::vector<std::uint8_t> next;
+            for (int ring = 0; ring < rings; ++ring)
+            {
+                next = filled;
+                std::atomic<bool> grew{false};
+                // A ring reads only texels filled before it: rows run side by side.
+                LightmapWorkers::forEach(N, [&](std::size_t rowIndex) {
+                    const int row = int(rowIndex);
+                    for (int column = 0; column < size; ++column)
+                    {
+                        const std::size_t i = rowIndex * N + std::size_t(column);
+                        if (filled[i])
+                            continue;
+                        glm::vec3 sum(0.0f);
+                        int count = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx)
+                            {
+                                const int y = row + dy, x = column + dx;
+                                if ((dx == 0 && dy == 0) || y < 0 || x < 0 || y >= size || x >= size)
+                                    continue;
+                                const std::size_t j = std::size_t(y) * N + std::size_t(x);
+                                if (!filled[j])
+                                    continue;
+                                sum += light[j];
+                                ++count;
+                            }
+                        if (count == 0)
+                            continue;
+                        light[i] = sum / float(count);
+                        next[i] = 1;
+                        grew.store(true, std::memory_order_relaxed);
+                    }
+                });
+                filled.swap(next);
+                if (!grew.load())
+                    return;
+            }
+        }
+
+        std::uint8_t channelByte(float value) { return std::uint8_t(std::floor(value * 255.0f)); }
 
         // The PNG file of 24-bit BGR bytes (row 0 the bottom line), as FreeImage writes it.
         std::vector<std::uint8_t> pngBytes(std::vector<std::uint8_t>& bytes, int N)
@@ -131,15 +186,25 @@ namespace GX
 
     std::vector<std::uint8_t> LightmapBaker::encode(const LightmapJob& job)
     {
-        const std::size_t N = std::size_t(job.size);
+        const std::size_t N = std::size_t(std::max(0, job.size));
+        std::vector<glm::vec3> light(N * N);
+        std::vector<std::uint8_t> covered(N * N);
+        LightmapWorkers::forEach(N, [&](std::size_t row) {
+            for (std::size_t i = row * N; i < (row + 1) * N; ++i)
+            {
+                light[i] = texelLight(job, i);
+                covered[i] = job.direct[i].w == 1.0f ? 1 : 0;
+            }
+        });
+        // The padding around the charts: bilinear sampling near a chart's edge reads it.
+        dilate(light, covered, int(N), dilationRings);
         std::vector<std::uint8_t> bytes(N * N * 3, 0);
         LightmapWorkers::forEach(N, [&](std::size_t row) {
             for (std::size_t i = row * N; i < (row + 1) * N; ++i)
             {
-                const glm::vec4 sum = job.indirect[i] + job.direct[i];
-                bytes[3 * i + 0] = channelByte(sum.z);
-                bytes[3 * i + 1] = channelByte(sum.y);
-                bytes[3 * i + 2] = channelByte(sum.x);
+                bytes[3 * i + 0] = channelByte(light[i].z);
+                bytes[3 * i + 1] = channelByte(light[i].y);
+                bytes[3 * i + 2] = channelByte(light[i].x);
             }
         });
         return bytes;

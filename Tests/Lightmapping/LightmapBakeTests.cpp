@@ -362,6 +362,50 @@ TEST_F(BakeTest, EncodingAddsClampsAndTruncatesToBgr)
     EXPECT_EQ((std::vector<int>{bytes[6], bytes[7], bytes[8]}), (std::vector<int>{0, 255, 0}));
 }
 
+TEST_F(BakeTest, UncoveredTexelsBesideAChartTakeTheMeanOfTheirFilledNeighbours)
+{
+    GX::LightmapJob job;
+    job.size = 16;
+    job.direct.resize(256);
+    job.indirect.resize(256);
+    auto at = [](int row, int column) { return std::size_t(row * 16 + column); };
+    // Two covered texels side by side; the first's light split between direct and bounce.
+    job.direct[at(8, 8)] = glm::vec4(0.7f, 0.3f, 0.1f, 1.0f);
+    job.indirect[at(8, 8)] = glm::vec4(0.1f, 0.1f, 0.1f, 1.0f);
+    job.direct[at(8, 9)] = glm::vec4(0.2f, 0.6f, 1.0f, 1.0f);
+    // Bounce light splatted beyond the padding stays as it was.
+    job.indirect[at(1, 1)] = glm::vec4(0.5f, 0.0f, 0.0f, 1.0f);
+    const glm::vec3 a = glm::vec3(job.direct[at(8, 8)]) + glm::vec3(job.indirect[at(8, 8)]);
+    const glm::vec3 b(job.direct[at(8, 9)]);
+    const std::vector<std::uint8_t> bytes = LightmapBaker::encode(job);
+    ASSERT_EQ(bytes.size(), 256u * 3u);
+    auto rgb = [&](int row, int column) {
+        const std::size_t i = at(row, column);
+        return glm::ivec3(bytes[3 * i + 2], bytes[3 * i + 1], bytes[3 * i]);
+    };
+    auto expected = [](glm::vec3 c) {
+        return glm::ivec3(int(std::floor(c.x * 255.0f)), int(std::floor(c.y * 255.0f)), int(std::floor(c.z * 255.0f)));
+    };
+    // Covered texels keep their own light.
+    EXPECT_EQ(rgb(8, 8), expected(a));
+    EXPECT_EQ(rgb(8, 9), expected(b));
+    // The first ring: the mean of the covered neighbours.
+    const glm::vec3 both = (a + b) / 2.0f;
+    EXPECT_EQ(rgb(7, 8), expected(both));
+    EXPECT_EQ(rgb(9, 9), expected(both));
+    EXPECT_EQ(rgb(8, 7), expected(a));
+    EXPECT_EQ(rgb(7, 10), expected(b));
+    // The second: the mean of the texels filled before it, (7, 7), (7, 8) and (7, 9) for (6, 8).
+    EXPECT_EQ(rgb(6, 8), expected((a + both + both) / 3.0f));
+    EXPECT_EQ(rgb(8, 6), expected(a));
+    // Four rings out, no further.
+    EXPECT_EQ(rgb(8, 4), expected(a));
+    EXPECT_EQ(rgb(8, 3), glm::ivec3(0));
+    EXPECT_EQ(rgb(8, 13), expected(b));
+    EXPECT_EQ(rgb(8, 14), glm::ivec3(0));
+    EXPECT_EQ(rgb(1, 1), glm::ivec3(127, 0, 0));
+}
+
 TEST_F(BakeTest, FilteringRunsNOver64PassesAndMasksUncoveredTexels)
 {
     for (int n : {64, 128})
@@ -388,9 +432,14 @@ TEST_F(BakeTest, FilteringRunsNOver64PassesAndMasksUncoveredTexels)
         const Image image = readPng(folder / "map.lightmap.png");
         ASSERT_EQ(image.width, std::uint32_t(n));
         // A covered texel far from the edge keeps the uniform light, quantised
-        // to 1/255 (0.1 x 255 = 25.5 rounds to 26); an uncovered one is black.
+        // to 1/255 (0.1 x 255 = 25.5 rounds to 26); the uncovered texels next
+        // to the chart repeat its edge (every row alike), those beyond are black.
         EXPECT_EQ(image.at(0, 0), glm::ivec3(102, 51, 26));
-        EXPECT_EQ(image.at(std::uint32_t(n / 2), 0), glm::ivec3(0));
+        const glm::ivec3 edge = image.at(std::uint32_t(n / 2 - 1), 0);
+        EXPECT_NE(edge, glm::ivec3(0));
+        for (int ring = 0; ring < LightmapBaker::dilationRings; ++ring)
+            EXPECT_EQ(image.at(std::uint32_t(n / 2 + ring), 3), edge) << ring;
+        EXPECT_EQ(image.at(std::uint32_t(n / 2 + LightmapBaker::dilationRings), 0), glm::ivec3(0));
         EXPECT_EQ(image.at(std::uint32_t(n - 1), std::uint32_t(n - 1)), glm::ivec3(0));
     }
 }
@@ -424,8 +473,10 @@ TEST_F(BakeTest, AFileShowsCoordinateUVInColumnUAndRowVFromTheBottom)
         for (std::uint32_t column = 0; column < 64; ++column)
         {
             const float u = (float(column) + 0.5f) / 64.0f, v = (float(row) + 0.5f) / 64.0f;
+            // Beside the edge: texels the triangle half covers, and outside it
+            // the padding that repeats the chart.
             const float edge = u + v - 0.75f;
-            if (std::abs(edge) < 2.0f / 64.0f)
+            if (edge > -2.0f / 64.0f && edge < float(2 + 2 * LightmapBaker::dilationRings) / 64.0f)
                 continue;
             wrong += (image.at(column, row).x == 255) != (edge < 0.0f);
         }
