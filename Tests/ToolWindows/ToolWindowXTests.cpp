@@ -266,6 +266,63 @@ TEST_F(ToolWindowsThroughX, FiftyBakesInARowWithTheSunsRenderModeChangedBeforeEa
     EXPECT_TRUE(editor.waitFrames(3).item("Lighting/Bake lighting").valid()) << "the Editor draws on";
 }
 
+// The sample as it comes (nothing static), then its Ground made "Lighting static" through the Inspector's Static
+// row with the Sun still Realtime, then the Sun made Mixed: the first two bakes log why they baked nothing, each
+// before its "Lighting bake completed.", the third bakes the Ground's lightmap and warns of nothing.
+TEST_F(ToolWindowsThroughX, BakesThatBakeNothingSayWhyInTheLog)
+{
+    editor.waitFrames(3);
+    const std::string completed = "Lighting bake completed.";
+    const std::string noStatic = "Nothing was baked: no static objects";
+    const std::string noLight = "Nothing was baked: no light with a Mixed or Baked render mode";
+    // Bakes once more; the output from the end of the bake before to this one's completion line.
+    std::size_t from = 0;
+    auto bake = [&](int number) {
+        clickBakeLighting();
+        std::size_t end = std::string::npos;
+        const bool ended = editor.waitFor(
+            [&](const UiSnapshot&) {
+                end = editor.output().find(completed, from);
+                return end != std::string::npos;
+            },
+            std::chrono::seconds(120));
+        EXPECT_TRUE(ended) << "bake " << number << ": " << editor.output();
+        const std::string output = editor.output();
+        const std::string part = ended ? output.substr(from, end - from) : std::string();
+        from = ended ? end + completed.size() : output.size();
+        return part;
+    };
+
+    std::string part = bake(1);
+    EXPECT_NE(part.find(noStatic), std::string::npos) << part;
+    EXPECT_EQ(part.find(noLight), std::string::npos) << part;
+
+    // The Inspector's tab shares its place with the Lighting tab the bake was started from.
+    clickItem("Hierarchy/Ground");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("selection") == "Ground"; }));
+    clickItem("Tab/Inspector");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Static").valid(); }))
+        << editor.output();
+    // "All", "Lighting static", "Navigation static", ...: the second entry of five.
+    pickInInspectorList("Static", 1, 5);
+    editor.waitFrames(3);
+    part = bake(2);
+    EXPECT_NE(part.find(noLight), std::string::npos) << part;
+    EXPECT_EQ(part.find(noStatic), std::string::npos) << part;
+
+    clickItem("Hierarchy/Sun");
+    clickItem("Tab/Inspector");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/Render mode").valid(); }))
+        << editor.output();
+    // "Realtime", "Mixed", "Baked".
+    pickInInspectorList("Render mode", 1, 3);
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.hasWindowStartingWith("##Combo"); }));
+    part = bake(3);
+    EXPECT_EQ(part.find("Nothing was baked"), std::string::npos) << part;
+    EXPECT_TRUE(fs::exists(editor.projectFolder() / "Assets/Scenes/Showcase/Lightmaps/Showcase/Ground_0.lightmap.png"));
+    editor.screenshotNamed("toolwin-bakes-that-say-why");
+}
+
 // "Ground" made "Navigation static" through the Inspector's Static row, then "Build NavMesh" writes the
 // scene's ".navmesh" with the progress window, and the panel draws on.
 TEST_F(ToolWindowsThroughX, BuildNavMeshOverANavigationStaticGround)
