@@ -236,6 +236,9 @@ namespace GX
         // The whole life of the Editor window: start-up, the frame loop, the
         // settings written back; false when the window could not start.
         bool start();
+        // After each frame once the first scene is prepared (frame 1 on): logs "Editor ready" and shows the
+        // window at frame 2, ends the start-up's skip of a focus return after frame 3, then the afterFrame hook.
+        void afterReadyFrame(int frame, bool splashWindow);
         // Opens the last scene or prepares an empty one (run once, deferred).
         void prepareFirstFrame();
         // Dear ImGui's default style with the editor's spacing, rounding and colours.
@@ -466,6 +469,8 @@ namespace GX
         std::string sceneName;
         std::string scenePath;
         bool scriptsCompiling = false;
+        // Set until the start-up is over: the first restore or focus event while it is (the window shown) rescans
+        // nothing, the start-up's own rescan having just run.
         bool skipNextRestore = true;
         int undoPositionAtLastSave = -1;
         // The serial of the record at that position (Undo::currentSerial).

@@ -183,6 +183,29 @@ namespace GX
         Debug::log("Preparing first editor frame...", Debug::Info, true);
     }
 
+    void MainWindow::afterReadyFrame(int frame, bool splashWindow)
+    {
+        if (frame == 2)
+        {
+            Debug::log("Editor ready", Debug::Info, true);
+            if (splashWindow && sdlWindow)
+            {
+                if (hooks.maximiseWhenShown && hooks.maximiseWhenShown())
+                    SDL_MaximizeWindow(sdlWindow);
+                SDL_ShowWindow(sdlWindow);
+                SDL_RaiseWindow(sdlWindow);
+                if (hooks.closeStartupScreen)
+                    hooks.closeStartupScreen();
+            }
+        }
+        // The window has been shown and its focus event, when the window manager sends one at once, handled: from
+        // now on every return reloads, also the first when that event never came (or comes late).
+        else if (frame == 3)
+            skipNextRestore = false;
+        if (hooks.afterFrame)
+            hooks.afterFrame(frame);
+    }
+
     bool MainWindow::start()
     {
         if (hooks.showStartupScreen)
@@ -284,23 +307,8 @@ namespace GX
 
         int readyFrames = 0;
         run([&] {
-            if (!*ready)
-                return;
-            if (++readyFrames == 2)
-            {
-                Debug::log("Editor ready", Debug::Info, true);
-                if (splashWindow && sdlWindow)
-                {
-                    if (hooks.maximiseWhenShown && hooks.maximiseWhenShown())
-                        SDL_MaximizeWindow(sdlWindow);
-                    SDL_ShowWindow(sdlWindow);
-                    SDL_RaiseWindow(sdlWindow);
-                    if (hooks.closeStartupScreen)
-                        hooks.closeStartupScreen();
-                }
-            }
-            if (hooks.afterFrame)
-                hooks.afterFrame(readyFrames);
+            if (*ready)
+                afterReadyFrame(++readyFrames, splashWindow);
         });
 
         if (hooks.closeDraft)

@@ -540,17 +540,33 @@ TEST_F(MainWindowTest, PanelsAndCameraSurviveARestart)
     EXPECT_TRUE(window->panels.assets);
 }
 
-// The focus gained when the window is first shown does not rescan the assets; later ones do.
+// The focus gained when the window is first shown does not rescan the assets; later ones do. A window
+// manager that gives no focus at start-up (or gives it late) does not take the user's first return: once the
+// start-up's frames are over, every return rescans.
 TEST_F(MainWindowTest, FirstRestoreSkipsTheRescan)
 {
-    GX::MainWindow& w = *window;
-    int rescans = 0;
-    w.hooks.reloadAssetFiles = [&] { ++rescans; };
-    w.onRestore();
-    EXPECT_EQ(rescans, 0);
-    w.onRestore();
-    w.onRestore();
-    EXPECT_EQ(rescans, 2);
+    for (bool focusedAtStart : {true, false})
+    {
+        SCOPED_TRACE(focusedAtStart ? "focused at start-up" : "no focus at start-up");
+        window.emplace();
+        GX::MainWindow& w = *window;
+        int rescans = 0, hookFrames = 0;
+        w.hooks.reloadAssetFiles = [&] { ++rescans; };
+        w.hooks.afterFrame = [&](int) { ++hookFrames; };
+        w.afterReadyFrame(1, false);
+        w.afterReadyFrame(2, false);
+        if (focusedAtStart)
+            w.onRestore();
+        EXPECT_EQ(rescans, 0);
+        w.afterReadyFrame(3, false);
+        w.afterReadyFrame(4, false);
+        EXPECT_EQ(hookFrames, 4);
+        EXPECT_EQ(rescans, 0);
+        w.onRestore();
+        EXPECT_EQ(rescans, 1) << "the first return after the start-up";
+        w.onRestore();
+        EXPECT_EQ(rescans, 2);
+    }
 }
 
 // Focus in a scene view while the prefab draft's inspector shows queues the hand-back; focus in the prefab editor does not.
