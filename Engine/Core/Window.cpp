@@ -14,6 +14,7 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Core/InputManager.h"
+#include "Core/PointerSteps.h"
 #include "Core/ProjectSettings.h"
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
@@ -263,7 +264,10 @@ namespace GX
                 while (SDL_PollEvent(&event))
                 {
                     if (imguiBackend)
+                    {
                         ImGui_ImplSDL2_ProcessEvent(&event);
+                        PointerSteps::record(event);
+                    }
                     handleEvent(event);
                     InputManager::processEvent(event);
                 }

@@ -28,6 +28,7 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
+#include "Core/PointerSteps.h"
 #include "Core/NativeWindow.h"
 #include "Core/ProjectSettings.h"
 #include "Core/RuntimeServices.h"
@@ -1302,6 +1303,7 @@ namespace GX
 
         ImGui_ImplGfx_NewFrame();
         ImGui_ImplSDL2_NewFrame();
+        PointerSteps::apply(ImGui::GetIO());
         keepDoubleClicksAtLowFrameRates(ImGui::GetIO());
         ImGui::NewFrame();
 
