@@ -1,5 +1,7 @@
 #include "Shell/FileDialog.h"
 
+#include "Core/InputManager.h"
+
 #include <SDL.h>
 #include <fnmatch.h>
 #include <imgui.h>
@@ -321,6 +323,33 @@ namespace GX
                 break;
         ImGui::DestroyContext(context);
         ImGui::SetCurrentContext(outer);
+        int keyCount = 0;
+        const Uint8* keyboard = SDL_GetKeyboardState(&keyCount);
+        letGoOfReleasedInput(keyboard, keyCount, SDL_GetMouseState(nullptr, nullptr));
         return dialog.result();
+    }
+
+    void FileDialog::letGoOfReleasedInput(const unsigned char* keyboard, int keyCount, unsigned mouseButtons)
+    {
+        const auto held = [&](int code) { return keyboard && code >= 0 && code < keyCount && keyboard[code] != 0; };
+        for (auto& [code, down] : InputManager::keys)
+            if (down && !held(code))
+                down = false;
+        const std::pair<InputManager::MouseButton, unsigned> buttons[] = {
+            {InputManager::Left, SDL_BUTTON_LMASK}, {InputManager::Right, SDL_BUTTON_RMASK},
+            {InputManager::Middle, SDL_BUTTON_MMASK}};
+        for (const auto& [button, mask] : buttons)
+            if (!(mouseButtons & mask))
+                InputManager::mouseButtons[button] = false;
+        if (!ImGui::GetCurrentContext())
+            return;
+        ImGuiIO& io = ImGui::GetIO();
+        for (int code = 0; code < int(IM_ARRAYSIZE(io.KeysDown)); ++code)
+            if (io.KeysDown[code] && !held(code))
+                io.KeysDown[code] = false;
+        io.KeyCtrl = held(SDL_SCANCODE_LCTRL) || held(SDL_SCANCODE_RCTRL);
+        io.KeyShift = held(SDL_SCANCODE_LSHIFT) || held(SDL_SCANCODE_RSHIFT);
+        io.KeyAlt = held(SDL_SCANCODE_LALT) || held(SDL_SCANCODE_RALT);
+        io.KeySuper = held(SDL_SCANCODE_LGUI) || held(SDL_SCANCODE_RGUI);
     }
 }

@@ -42,6 +42,10 @@ namespace GX
         // One frame of a modal window in `context`: pumps SDL's events into it, draws,
         // presents; false once the window's close was asked (quit event or Escape).
         static bool modalFrame(ImGuiContext* context, const std::function<void()>& draw);
+        // After a modal dialog, which took every event: keys and mouse buttons that are up now (`keyboard`,
+        // one byte per scan code, and the mouse's button mask) are let go in the engine's input and in the
+        // current Dear ImGui context too, so a Ctrl held for Ctrl+S does not stay held for the Editor.
+        static void letGoOfReleasedInput(const unsigned char* keyboard, int keyCount, unsigned mouseButtons);
         // Dear ImGui's navigation keys read by SDL scan code (the io's KeyMap).
         static void mapKeys(ImGuiIO& io);
         // Draws a finished Dear ImGui frame on the window and shows it.

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "EditorUiHarness.h"
+#include "Core/InputManager.h"
 #include "Shell/FileDialog.h"
 
 namespace fs = std::filesystem;
@@ -163,4 +164,37 @@ TEST_F(Dialog, APressAndReleaseBetweenTwoFramesStillClick)
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(ImGui::GetIO().MouseDown[0]) << "released after the click";
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// The dialog takes every event while it runs: Ctrl and S let go there (after Ctrl+S opened it) are let go for
+// the Editor's input and its interface too, so its next shortcut (F5) is not read as Ctrl+F5. A key still held
+// stays held.
+TEST_F(Dialog, KeysAndButtonsLetGoOfDuringTheDialogAreLetGoForTheEditor)
+{
+    using GX::InputManager;
+    ImGui::SetCurrentContext(ui.context());
+    ImGuiIO& io = ImGui::GetIO();
+    for (int code : {SDL_SCANCODE_LCTRL, SDL_SCANCODE_S, SDL_SCANCODE_A})
+    {
+        InputManager::keys[code] = true;
+        io.KeysDown[code] = true;
+    }
+    io.KeyCtrl = true;
+    InputManager::mouseButtons[InputManager::Left] = true;
+    InputManager::mouseButtons[InputManager::Right] = true;
+    std::vector<unsigned char> keyboard(SDL_NUM_SCANCODES, 0);
+    keyboard[SDL_SCANCODE_A] = 1;
+
+    GX::FileDialog::letGoOfReleasedInput(keyboard.data(), int(keyboard.size()), SDL_BUTTON_RMASK);
+    EXPECT_FALSE(InputManager::getKey(SDL_SCANCODE_LCTRL));
+    EXPECT_FALSE(InputManager::getKey(SDL_SCANCODE_S));
+    EXPECT_TRUE(InputManager::getKey(SDL_SCANCODE_A));
+    EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_LCTRL]);
+    EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_S]);
+    EXPECT_TRUE(io.KeysDown[SDL_SCANCODE_A]);
+    EXPECT_FALSE(io.KeyCtrl);
+    EXPECT_FALSE(InputManager::getMouseButton(InputManager::Left));
+    EXPECT_TRUE(InputManager::getMouseButton(InputManager::Right));
+    InputManager::keys[SDL_SCANCODE_A] = false;
+    InputManager::mouseButtons[InputManager::Right] = false;
 }
