@@ -198,9 +198,33 @@ namespace GX
         return dialog;
     }
 
+    std::string BuildSystemWin64::sceneListProblem()
+    {
+        const ProjectSettings& settings = ProjectSettings::global();
+        const std::string where = " in File > Build Project";
+        if (settings.scenesInBuild.empty())
+            return "No scenes in the build: drop a scene from the Asset Browser onto \"Scenes in build\"" + where +
+                   " and choose it as the \"Startup scene\"";
+        if (settings.startupScene.empty())
+            return "No startup scene: choose the scene the game starts with as the \"Startup scene\"" + where;
+        const auto& scenes = settings.scenesInBuild;
+        if (std::find(scenes.begin(), scenes.end(), settings.startupScene) == scenes.end())
+            return "The startup scene \"" + settings.startupScene +
+                   "\" is not in the build: drop it onto \"Scenes in build\" or choose another \"Startup scene\"" +
+                   where;
+        return {};
+    }
+
     bool BuildSystemWin64::build(Platform platform, std::string projectName, std::string outputFolder,
                                  std::vector<std::string> resources)
     {
+        // Before the progress window and any file: a game without its first scene would only log that it is missing.
+        const std::string problem = sceneListProblem();
+        if (!problem.empty())
+        {
+            buildLog("Build failed (Starting): " + problem, BuildLogType::Error);
+            return false;
+        }
         DialogProgress& dialog = *buildProgress();
         dialog.show();
         auto step = [&dialog](const std::string& text, float fraction) {

@@ -47,10 +47,16 @@ namespace GX
         // Whether the last prepareResources met a file it could not read.
         bool failed = false;
 
+        // What stops a build of the project's scene list before it starts, as a
+        // sentence saying what to do: an empty list, no startup scene, or one
+        // the list does not hold. Empty when the list can be built.
+        static std::string sceneListProblem();
+
         // Builds into outputFolder (with "/" separators and a trailing "/",
-        // existing). Each failed step is logged as an error naming the step
-        // and path and ends the build with the progress window hidden; true
-        // when the build got to "Building done!".
+        // existing). A scene list that cannot be built (sceneListProblem) stops
+        // it before anything is written. Each failed step is logged as an error
+        // naming the step and path and ends the build with the progress window
+        // hidden; true when the build got to "Building done!".
         static bool build(Platform platform, std::string projectName, std::string outputFolder,
                           std::vector<std::string> resources);
 

@@ -22,6 +22,7 @@ namespace GX
 {
     void DialogProjectBuild::saveSettings()
     {
+        refusal.clear();
         try
         {
             ProjectSettings::save();
@@ -36,7 +37,12 @@ namespace GX
     {
         if (!visible)
             return;
-        ImGui::SetNextWindowSize(ImVec2(320.0f, 375.0f));
+        // A refusal's lines below the buttons make the window taller while it shows.
+        const float refusalHeight =
+            refusal.empty() ? 0.0f
+                            : ImGui::CalcTextSize(refusal.c_str(), nullptr, false, 304.0f).y +
+                                  3.0f * ImGui::GetStyle().ItemSpacing.y;
+        ImGui::SetNextWindowSize(ImVec2(320.0f, 375.0f + refusalHeight));
         if (!ImGui::Begin("Build project", &visible, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse))
         {
             ImGui::End();
@@ -108,7 +114,9 @@ namespace GX
 
         ImGui::TextUnformatted("Startup scene");
         ImGui::SetNextItemWidth(-1.0f);
-        if (ImGui::BeginCombo("##start_scene", settings.startupScene.c_str()))
+        const bool startupOpen = ImGui::BeginCombo("##start_scene", settings.startupScene.c_str());
+        UiReport::markItem("Build project/Startup scene");
+        if (startupOpen)
         {
             for (std::size_t i = 0; i < scenes.size(); ++i)
             {
@@ -118,6 +126,7 @@ namespace GX
                     settings.startupScene = scenes[i];
                     saveSettings();
                 }
+                UiReport::markItem("Build project/startup/" + std::to_string(i));
                 ImGui::PopID();
             }
             ImGui::EndCombo();
@@ -135,6 +144,15 @@ namespace GX
         ImGui::SameLine();
         const bool build = ImGui::Button("Build");
         UiReport::markItem("Build project/Build");
+        if (!refusal.empty())
+        {
+            ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.35f, 0.3f, 1.0f));
+            ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + 304.0f);
+            ImGui::TextUnformatted(refusal.c_str());
+            ImGui::PopTextWrapPos();
+            ImGui::PopStyleColor();
+            UiReport::markItem("Build project/refusal");
+        }
         if (build)
             chooseFolderAndBuild();
         ImGui::End();
@@ -152,6 +170,12 @@ namespace GX
 
     void DialogProjectBuild::chooseFolderAndBuild()
     {
+        refusal = BuildSystemWin64::sceneListProblem();
+        if (!refusal.empty())
+        {
+            buildLog("Build not started: " + refusal, BuildLogType::Error);
+            return;
+        }
         platform::FileDialogRequest request;
         request.kind = platform::FileDialogKind::Folder;
         request.title = "Select Folder";

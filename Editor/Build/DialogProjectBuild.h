@@ -21,10 +21,14 @@ namespace GX
         BuildSystemWin64* buildSystem = nullptr;
         // Opens the project settings window.
         std::function<void()> openProjectSettings;
+        // Why the last "Build" was refused (shown in red under the buttons until the list or the startup
+        // scene changes or a build starts); empty when none was.
+        std::string refusal;
 
         // Draws the window for this frame (320 x 375, not resizable) and reacts to the input.
         void update();
-        // The "Build" button: asks for a folder, makes it with its parents and queues the build.
+        // The "Build" button: refuses a scene list that cannot be built (refusal, logged), else asks for a
+        // folder, makes it with its parents and queues the build.
         void chooseFolderAndBuild();
         // Queues the collection and the build into the folder (after the frame's interface).
         void queueBuild(const std::string& folder);
@@ -32,6 +36,7 @@ namespace GX
         static std::string outputFolderOf(std::string chosen);
 
     private:
+        // Saves the project settings after a change of the list or the startup scene.
         void saveSettings();
     };
 }

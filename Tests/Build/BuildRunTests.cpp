@@ -245,11 +245,28 @@ TEST_F(BuildRun, LinksToOutsideTheProjectReachNeitherTheArchivesNorTheGameFolder
     EXPECT_EQ(console.lines.back().text, "Building done!");
 }
 
+// An empty build list stops the build before anything is written, with what to do; a project whose one
+// listed scene needs no asset writes no assets archive.
 TEST_F(BuildRun, AnEmptyProjectWritesNoAssetsArchive)
 {
     GX::ProjectSettings::global().scenesInBuild.clear();
+    GX::ProjectSettings::global().startupScene = "Scenes/Empty.scene";
     GX::ProjectSettings::save();
     TestSupport::RecordingProgressScope recording;
+    {
+        BuildTest::ConsoleCapture console;
+        EXPECT_FALSE(BuildSystemWin64::build(BuildSystemWin64::Platform::LinuxX64, "Spiel", out, {}));
+        EXPECT_TRUE(console.has("Build failed (Starting): No scenes in the build: drop a scene from the Asset "
+                                "Browser onto \"Scenes in build\" in File > Build Project",
+                                2))
+            << console.all();
+        EXPECT_FALSE(console.has("Building done!", 0));
+        EXPECT_TRUE(fs::is_empty(out)) << "nothing written";
+        EXPECT_FALSE(recording.state->open);
+    }
+
+    GX::ProjectSettings::global().scenesInBuild = {"Scenes/Empty.scene"};
+    GX::ProjectSettings::save();
     BuildTest::ConsoleCapture console;
     ASSERT_TRUE(BuildSystemWin64::build(BuildSystemWin64::Platform::LinuxX64, "Spiel", out, {})) << console.all();
     EXPECT_FALSE(fs::exists(out + "Assets.resources"));

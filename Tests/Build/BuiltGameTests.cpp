@@ -105,10 +105,9 @@ TEST(BuiltGame, TheShowcaseSampleBuiltFromTheEditorRunsFromAFreshFolderAsItsStan
     engine.isRuntime = false;
     fs::create_directories(engine.libraryPath);
     GX::ProjectSettings::load();
-    // The user drops the scene on the build list, which saves the settings.
-    GX::ProjectSettings::global().scenesInBuild = {"Scenes/Showcase.scene"};
-    GX::ProjectSettings::global().startupScene = "Scenes/Showcase.scene";
-    GX::ProjectSettings::save();
+    // The untouched sample builds: its settings list its scene, which is the startup scene.
+    EXPECT_EQ(GX::ProjectSettings::global().scenesInBuild, std::vector<std::string>{"Scenes/Showcase.scene"});
+    EXPECT_EQ(GX::ProjectSettings::global().startupScene, "Scenes/Showcase.scene");
     GX::Material::compileShader = [](GX::Shader*, const std::string&) {};
 
     // The build dialog's action: collection, then the build.

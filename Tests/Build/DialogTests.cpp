@@ -168,8 +168,68 @@ TEST_F(BuildDialog, ScenesDroppedFromTheAssetsTreeAreAppendedEvenTwiceAndOtherDr
     EXPECT_EQ(written().scenesInBuild.size(), 2u);
 }
 
+// "Build" with a list that cannot be built asks for no folder and queues nothing: the window says what to
+// do (and the console); a change of the list or the startup scene takes the message away.
+TEST_F(BuildDialog, AListWithoutTheStartupSceneIsRefusedWithWhatToDo)
+{
+    std::vector<platform::FileDialogKind> asked;
+    platform::setFileDialogHandler([&](const platform::FileDialogRequest& request) {
+        asked.push_back(request.kind);
+        return platform::FileDialogResult{};
+    });
+    struct Case
+    {
+        std::vector<std::string> list;
+        std::string startup;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{}, "", "No scenes in the build: drop a scene from the Asset Browser onto \"Scenes in build\""},
+        {{}, "Scenes/A.scene", "No scenes in the build"},
+        {{"Scenes/A.scene"}, "", "No startup scene: choose the scene the game starts with as the \"Startup scene\""},
+        {{"Scenes/A.scene"}, "Scenes/B.scene", "The startup scene \"Scenes/B.scene\" is not in the build"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.says);
+        GX::ProjectSettings::global().scenesInBuild = c.list;
+        GX::ProjectSettings::global().startupScene = c.startup;
+        EXPECT_NE(GX::BuildSystemWin64::sceneListProblem().find(c.says), std::string::npos);
+        BuildTest::ConsoleCapture console;
+        dialog.chooseFolderAndBuild();
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(GX::MainWindow::deferredActionCount(), 0u);
+        EXPECT_NE(dialog.refusal.find(c.says), std::string::npos) << dialog.refusal;
+        EXPECT_TRUE(console.has("Build not started: " + dialog.refusal, 2)) << console.all();
+    }
+    // Shown in the window, which grows to hold it; still every line inside.
+    ui.frames(2, draw());
+    ImGuiWindow* window = findWindow("Build project");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GT(window->Size.y, 375.0f);
+    EXPECT_LE(window->DC.CursorMaxPos.y, window->Pos.y + window->Size.y);
+
+    // The startup scene chosen from the list: the message goes, and "Build" asks for the folder.
+    GX::ProjectSettings::global().scenesInBuild = {"Scenes/A.scene"};
+    ImGuiWindow* list = findWindow("##scenes_in_build");
+    ASSERT_NE(list, nullptr);
+    const ImVec2 combo(window->Pos.x + 100.0f, list->Pos.y + list->Size.y + ImGui::GetFontSize() * 2.0f);
+    ui.click(combo, draw());
+    ui.frames(2, draw());
+    ui.click(ImVec2(combo.x, combo.y + ImGui::GetFontSize() + 8.0f), draw());
+    ui.frames(2, draw());
+    EXPECT_EQ(GX::ProjectSettings::global().startupScene, "Scenes/A.scene");
+    EXPECT_TRUE(dialog.refusal.empty());
+    ui.frames(2, draw());
+    EXPECT_EQ(findWindow("Build project")->Size.y, 375.0f);
+    dialog.chooseFolderAndBuild();
+    EXPECT_EQ(asked, std::vector<platform::FileDialogKind>{platform::FileDialogKind::Folder});
+}
+
 TEST_F(BuildDialog, TheChosenFolderGetsOneTrailingSlashAndIsMadeBeforeTheBuildIsQueued)
 {
+    GX::ProjectSettings::global().scenesInBuild = {"Scenes/A.scene"};
+    GX::ProjectSettings::global().startupScene = "Scenes/A.scene";
     EXPECT_EQ(GX::DialogProjectBuild::outputFolderOf("/games/out"), "/games/out/");
     EXPECT_EQ(GX::DialogProjectBuild::outputFolderOf("/games/out///"), "/games/out/");
     EXPECT_EQ(GX::DialogProjectBuild::outputFolderOf("\\games\\out\\"), "/games/out/");

@@ -218,6 +218,8 @@ int main(int argc, char** argv)
 
     GX::ProjectSettings& settings = GX::ProjectSettings::global();
     settings.startupScene = sceneName;
+    // Built as it is: its one scene is in the build.
+    settings.scenesInBuild = {sceneName};
     settings.screenWidth = 1280;
     settings.screenHeight = 800;
     settings.useNativeResolution = false;
