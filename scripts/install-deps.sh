@@ -27,6 +27,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev assimp-testmodels libpng-dev libjpeg-dev xclip libxml2-utils xdotool x11-utils
   # images of every pixel type made at test time, and their 8-bit readings
   imagemagick
+  # a window manager for the Editor's X tests that need one (focus given to new windows and on a click)
+  openbox
   # fonts dropped on texts in the inspector tests
   fonts-freefont-otf
   # audio test clips and real sound data

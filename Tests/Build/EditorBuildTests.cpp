@@ -1,7 +1,9 @@
 // The real Editor under an X server of its own (XSession.h), driven with the
 // server's pointer as a person drives it: File > Build Project opens the
-// build window, the sample's scene is dragged onto its list from the asset
-// browser, "Build" opens the folder picker, whose first folder is chosen; the
+// build window; the sample's scene, which its settings list, is removed and
+// "Build" refuses the empty list with what to do; the scene is dragged onto the
+// list from the asset browser, slowly and quickly, and chosen as the startup
+// scene; "Build" opens the folder picker, whose first folder is chosen; the
 // build runs, its native progress window on the screen, and the game it
 // writes runs from a fresh folder without arguments; a link in Assets to a file
 // outside the project stays out of it with one warning. Removing the startup
@@ -27,21 +29,47 @@ namespace fs = std::filesystem;
 
 namespace
 {
-    // While the Editor's own frames stop (its folder picker runs frames of its
-    // own, the build blocks them), input only waits a little.
+    // The build window's drags and its list's context menu.
     class BuildSession : public EditorSession
     {
     public:
-        bool blocked = false;
-
-    protected:
-        void afterInput() override
+        // A quick drag as a hand makes it at a few frames a second, by relative steps: the press and the first
+        // step sent at once (within one of the Editor's frames), a step a frame later, and the last step with
+        // the release sent at once.
+        void quickDrag(ImVec2 from, ImVec2 to)
         {
-            if (blocked)
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
-            else
-                EditorSession::afterInput();
+            moveTo(from);
+            const auto step = [&](float share) {
+                return std::vector<std::string>{"mousemove_relative", "--",
+                                                std::to_string(int((to.x - from.x) * share)),
+                                                std::to_string(int((to.y - from.y) * share))};
+            };
+            std::vector<std::string> pressAndGo = {"mousedown", "1"};
+            for (const std::string& part : step(0.4f))
+                pressAndGo.push_back(part);
+            xdotool(pressAndGo);
+            waitFrames(1);
+            xdotool(step(0.3f));
+            waitFrames(1);
+            std::vector<std::string> arriveAndRelease = step(0.3f);
+            arriveAndRelease.insert(arriveAndRelease.end(), {"mouseup", "1"});
+            xdotool(arriveAndRelease);
+            waitFrames(3);
         }
+        // "Remove" in the context menu of the list's first row.
+        void removeFirstScene()
+        {
+            click(ui().item("Build project/scene/0").centre(), 3);
+            if (!waitFor([](const UiSnapshot& ui) { return ui.hasWindowStartingWith("##Popup_"); }))
+                return;
+            ScreenRect popup;
+            for (const auto& [name, rect] : ui().windows)
+                if (name.rfind("##Popup_", 0) == 0)
+                    popup = rect;
+            click(popup.centre());
+            waitFor([](const UiSnapshot& ui) { return !ui.item("Build project/scene/0").valid(); });
+        }
+
     };
 
     template <typename Ready>
@@ -94,7 +122,23 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Build project/Build").valid(); }))
         << describe(editor.ui());
 
-    // The scene dragged from the asset browser onto the list (saved at once).
+    // The sample lists its scene, the startup scene. Removed from the list (the startup scene goes with it),
+    // "Build" is refused with what to do, and no folder is asked for.
+    ASSERT_TRUE(editor.ui().item("Build project/scene/0").valid()) << describe(editor.ui());
+    editor.removeFirstScene();
+    ASSERT_FALSE(editor.ui().item("Build project/scene/0").valid()) << describe(editor.ui());
+    EXPECT_TRUE(waitUntil([&] { return BuildTest::readFile(settingsFile).find("Scenes/Showcase.scene") == std::string::npos; },
+                          10))
+        << "neither the list nor the startup scene names it";
+    editor.click(editor.ui().item("Build project/Build").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Build project/refusal").valid(); }))
+        << describe(editor.ui());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(editor.ui().item("Build project/Build").valid()) << "no folder picker: the Editor's frames go on";
+    editor.screenshotNamed("build-0-refused");
+
+    // The scene dragged from the asset browser onto the list (saved at once): slowly, then quickly after
+    // another removal, with the last move and the release between two frames.
     editor.click(editor.ui().item("Assets/folder/Scenes").centre());
     ASSERT_TRUE(editor.waitFor(
         [](const UiSnapshot& ui) { return ui.item("Assets/item/Scenes/Showcase.scene").valid(); }))
@@ -103,13 +147,32 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
                 editor.ui().item("Build project/Scenes in build").centre(), 10);
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Build project/scene/0").valid(); }))
         << describe(editor.ui());
+    EXPECT_FALSE(editor.ui().item("Build project/refusal").valid()) << "the change takes the message away";
+    editor.removeFirstScene();
+    ASSERT_FALSE(editor.ui().item("Build project/scene/0").valid()) << describe(editor.ui());
+    editor.quickDrag(editor.ui().item("Assets/item/Scenes/Showcase.scene").centre(),
+                     editor.ui().item("Build project/Scenes in build").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Build project/scene/0").valid(); }))
+        << describe(editor.ui());
+    EXPECT_FALSE(editor.ui().item("Build project/scene/1").valid()) << "added once";
     EXPECT_NE(BuildTest::readFile(settingsFile).find("Scenes/Showcase.scene"), std::string::npos);
+
+    // Chosen as the startup scene.
+    editor.click(editor.ui().item("Build project/Startup scene").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Build project/startup/0").valid(); }))
+        << describe(editor.ui());
+    editor.click(editor.ui().item("Build project/startup/0").centre());
+    ASSERT_TRUE(waitUntil([&] {
+        const std::string text = BuildTest::readFile(settingsFile);
+        const std::size_t first = text.find("Scenes/Showcase.scene");
+        return first != std::string::npos && text.find("Scenes/Showcase.scene", first + 1) != std::string::npos;
+    }, 10)) << "listed and the startup scene";
     editor.screenshotNamed("build-1-window");
 
     // "Build": the folder picker (its own frames, centred on the window) lists
     // the session folder's folders, "Game Build/" first; it is chosen with OK.
     const UiSnapshot before = editor.ui();
-    editor.blocked = true;
+    editor.framesBlocked = true;
     editor.click(before.item("Build project/Build").centre());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     editor.screenshotNamed("build-2-picker");
@@ -130,7 +193,7 @@ TEST(EditorBuild, TheRealEditorBuildsTheSampleThroughItsMenuAndTheGameRunsFromAF
             return fs::exists(output / "Settings" / "Engine.settings");
         },
         120);
-    editor.blocked = false;
+    editor.framesBlocked = false;
     ASSERT_TRUE(built) << editor.output();
     EXPECT_TRUE(editor.waitFor([&](const UiSnapshot&) {
         const std::vector<std::string> names = editor.windowNames();
@@ -219,12 +282,12 @@ TEST(EditorBuild, TheRealEditorExportsCheckedAssetsAndImportsAPackageThroughItsM
     editor.screenshotNamed("package-1-export");
 
     const UiSnapshot before = editor.ui();
-    editor.blocked = true;
+    editor.framesBlocked = true;
     editor.click(before.item("Export Assets/Export").centre());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     chooseInFileDialog(editor, before, "mypack");
     ASSERT_TRUE(waitUntil([&] { return fs::exists(project / "mypack.package"); }, 60)) << editor.output();
-    editor.blocked = false;
+    editor.framesBlocked = false;
     std::this_thread::sleep_for(std::chrono::seconds(1));
     const std::vector<std::string> names = BuildTest::entryNames(project / "mypack.package");
     EXPECT_FALSE(names.empty());
@@ -248,11 +311,11 @@ TEST(EditorBuild, TheRealEditorExportsCheckedAssetsAndImportsAPackageThroughItsM
     editor.click(editor.ui().item("Menu/Assets").centre());
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) { return ui.item("Menu/Import Package").valid(); }));
     const UiSnapshot menu = editor.ui();
-    editor.blocked = true;
+    editor.framesBlocked = true;
     editor.click(menu.item("Menu/Import Package").centre());
     std::this_thread::sleep_for(std::chrono::seconds(2));
     chooseInFileDialog(editor, menu, "extra.package");
-    editor.blocked = false;
+    editor.framesBlocked = false;
     ASSERT_TRUE(editor.waitFor([](const UiSnapshot& ui) {
         return ui.item("Import Assets/Import").valid() && ui.item("Import Assets/Imported").valid();
     })) << describe(editor.ui());

@@ -88,31 +88,6 @@ namespace
         FreeImage_Save(FIF_PNG, image, file.c_str(), 0);
         FreeImage_Unload(image);
     }
-
-    // A session that can give the focus to another program's window and take it back.
-    class FocusSession : public EditorSession
-    {
-    public:
-        ~FocusSession() override
-        {
-            if (other.running())
-                other.kill();
-        }
-        // Opens a small window of another program (xmessage) and gives it the focus.
-        bool focusAway()
-        {
-            platform::ProcessOptions options;
-            options.environment = {"DISPLAY=" + display()};
-            if (!other.running() && !other.start("/usr/bin/xmessage", {"-geometry", "+0+0", "another program"}, options))
-                return false;
-            return xdotool({"search", "--sync", "--name", "^xmessage$", "windowfocus", "--sync", "%1"});
-        }
-        // Gives the focus back to the Editor's window.
-        bool focusEditor() { return xdotool({"search", "--name", "^Norva Engine", "windowfocus", "--sync", "%1"}); }
-
-    private:
-        platform::Process other;
-    };
 }
 
 TEST(EditorAssetsThroughX, FolderTreeThumbnailGridAndADragOntoAFolderThatMovesTheFile)
@@ -162,7 +137,7 @@ TEST(EditorAssetsThroughX, ATextureRewrittenWhileTheEditorIsAwayShowsItsNewThumb
     if (!fs::exists("/usr/bin/xmessage"))
         GTEST_SKIP() << "xmessage (x11-utils) is not installed";
     const fs::path source = makeProject();
-    FocusSession editor;
+    EditorSession editor;
     if (!editor.open(NORVA_EDITOR_PROGRAM, source))
     {
         fs::remove_all(source);

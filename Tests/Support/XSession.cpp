@@ -186,7 +186,49 @@ namespace testsupport
     XSession::~XSession()
     {
         program.reset();
+        windowManager.reset();
         server.reset();
+    }
+
+    bool XSession::startWindowManager()
+    {
+        if (windowManagerRunning())
+            return true;
+        if (!onPath("openbox"))
+        {
+            failure = "openbox is not installed (scripts/install-deps.sh)";
+            return false;
+        }
+        if (!startServer())
+            return false;
+        platform::ProcessOptions options;
+        options.environment = {"DISPLAY=" + displayName};
+        auto started = std::make_unique<Program>();
+        if (!started->start("openbox", {"--sm-disable"}, options, failure))
+            return false;
+        // Running once it owns the screen's window-manager selection.
+        for (int wait = 0; wait < 100 && !started->ended; ++wait)
+        {
+            if (Display* x = XOpenDisplay(displayName.c_str()))
+            {
+                const Atom selection = XInternAtom(x, "WM_S0", False);
+                const bool owned = XGetSelectionOwner(x, selection) != None;
+                XCloseDisplay(x);
+                if (owned)
+                {
+                    windowManager = std::move(started);
+                    return true;
+                }
+            }
+            sleepMs(100);
+        }
+        failure = "openbox did not start:\n" + started->text();
+        return false;
+    }
+
+    bool XSession::windowManagerRunning() const
+    {
+        return windowManager && !windowManager->ended && windowManager->process.running();
     }
 
     bool XSession::startServer()
@@ -280,6 +322,22 @@ namespace testsupport
             return -1;
         const int code = program->stop();
         return code;
+    }
+
+    int XSession::terminateProgram(std::chrono::seconds timeout)
+    {
+        if (!programRunning())
+            return stopProgram();
+        ::kill(pid_t(program->process.pid()), SIGTERM);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end && !program->ended)
+            sleepMs(100);
+        if (!program->ended)
+        {
+            stopProgram();
+            return -1;
+        }
+        return stopProgram();
     }
 
     bool XSession::xdotool(const std::vector<std::string>& args) const
@@ -417,6 +475,8 @@ namespace testsupport
 
     EditorSession::~EditorSession()
     {
+        if (other && other->running())
+            other->kill();
         stopProgram();
         std::error_code ignored;
         if (!root.empty())
@@ -452,12 +512,32 @@ namespace testsupport
         }
         project = root / "Project";
         reportFile = (root / "ui.txt").string();
-        std::vector<std::string> env = {"APPDATA=" + (root / "config").string(),
-                                        "NORVA_EDITOR_OPEN_PROJECT=" + project.string() + "/",
-                                        "NORVA_EDITOR_UI_REPORT=" + reportFile, "ALSOFT_DRIVERS=null",
-                                        "LIBGL_ALWAYS_SOFTWARE=1"};
-        env.insert(env.end(), environment.begin(), environment.end());
-        if (!launch(program, {"/d"}, env, root.string()))
+        programPath = program;
+        launchEnvironment = {"APPDATA=" + (root / "config").string(),
+                             "NORVA_EDITOR_OPEN_PROJECT=" + project.string() + "/",
+                             "NORVA_EDITOR_UI_REPORT=" + reportFile, "ALSOFT_DRIVERS=null", "LIBGL_ALWAYS_SOFTWARE=1"};
+        launchEnvironment.insert(launchEnvironment.end(), environment.begin(), environment.end());
+        return launchEditor(timeout);
+    }
+
+    bool EditorSession::reopen(std::chrono::seconds timeout)
+    {
+        if (programPath.empty())
+        {
+            failure = "the Editor was never opened";
+            return false;
+        }
+        if (programRunning())
+            stopProgram();
+        return launchEditor(timeout);
+    }
+
+    bool EditorSession::launchEditor(std::chrono::seconds timeout)
+    {
+        // The last run's report goes: the frames counted are this run's.
+        std::error_code ignored;
+        fs::remove(reportFile, ignored);
+        if (!launch(programPath, {"/d"}, launchEnvironment, root.string()))
             return false;
         if (!waitForOutput("Editor ready", timeout))
         {
@@ -559,7 +639,29 @@ namespace testsupport
 
     void EditorSession::afterInput()
     {
+        if (framesBlocked)
+        {
+            sleepMs(500);
+            return;
+        }
         // The Editor reads input once a frame: two frames drawn after each event.
         waitFrames(2);
+    }
+
+    bool EditorSession::focusAway()
+    {
+        if (!other)
+            other = std::make_unique<platform::Process>();
+        platform::ProcessOptions options;
+        options.environment = {"DISPLAY=" + display()};
+        if (!other->running() && !other->start("/usr/bin/xmessage", {"-geometry", "+0+0", "another program"}, options))
+            return false;
+        return xdotool({"search", "--sync", "--name", "^xmessage$", "windowactivate", "--sync", "%1"}) ||
+               xdotool({"search", "--sync", "--name", "^xmessage$", "windowfocus", "--sync", "%1"});
+    }
+
+    bool EditorSession::focusEditor()
+    {
+        return xdotool({"search", "--name", "^Norva Engine", "windowfocus", "--sync", "%1"});
     }
 }

@@ -29,6 +29,11 @@
 
 #include "EditorUiHarness.h"
 
+namespace platform
+{
+    class Process;
+}
+
 namespace testsupport
 {
     // A rectangle on the screen, in pixels.
@@ -83,6 +88,10 @@ namespace testsupport
 
         // Starts the server; false (with error()) when Xvfb or xdotool is missing or no display was free.
         bool startServer();
+        // Starts a window manager (openbox, scripts/install-deps.sh) on the server, which gives new windows the
+        // focus and a click the focus, as on a desktop; false when it is not installed or did not start.
+        bool startWindowManager();
+        bool windowManagerRunning() const;
         // Starts a program on the server's display, its standard output and error collected.
         bool launch(const std::string& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& environment, const std::string& workingDir);
@@ -93,6 +102,9 @@ namespace testsupport
         bool programRunning() const;
         // Kills the program and returns its exit code.
         int stopProgram();
+        // Asks the program to end with SIGTERM, as a desktop's log-out does; its exit code, or -1 when it
+        // had not ended within the time-out (it is killed then).
+        int terminateProgram(std::chrono::seconds timeout = std::chrono::seconds(60));
 
         // ---- Pointer and keys through the X server
         // Warps the pointer there, then moves it by one pixel and back so that hover follows.
@@ -125,6 +137,7 @@ namespace testsupport
         int screenWidth = 0, screenHeight = 0;
         std::string displayName;
         std::unique_ptr<Program> server;
+        std::unique_ptr<Program> windowManager;
         std::unique_ptr<Program> program;
     };
 
@@ -141,6 +154,8 @@ namespace testsupport
         bool open(const std::string& editorProgram, const std::filesystem::path& projectSource,
                   const std::vector<std::string>& environment = {},
                   std::chrono::seconds timeout = std::chrono::seconds(180));
+        // Starts the Editor again on the same project copy (after it ended) and waits as open does.
+        bool reopen(std::chrono::seconds timeout = std::chrono::seconds(180));
         // The project copy ("<folder>/Project/") and the session's temporary folder.
         const std::filesystem::path& projectFolder() const { return project; }
         const std::filesystem::path& folder() const { return root; }
@@ -161,13 +176,28 @@ namespace testsupport
         void ctrlClick(ImVec2 at);
         // Saves a screenshot beside the session's folder's parent as <name>.png (for a person to look at) and returns it.
         NorvaEditorTest::Image screenshotNamed(const std::string& name) const;
+        // Opens a small window of another program (xmessage, x11-utils) at the screen's top left and gives it the
+        // focus; false when it could not.
+        bool focusAway();
+        // Gives the focus back to the Editor's window (as a window manager does on a click).
+        bool focusEditor();
+        // Set while the Editor's own frames stop (a modal file dialog or folder picker runs frames of its own, a
+        // build blocks them): input then waits half a second instead of for reported frames.
+        bool framesBlocked = false;
 
     protected:
         void afterInput() override;
 
     private:
+        // Launches the Editor on the project copy and waits for its first reported frames.
+        bool launchEditor(std::chrono::seconds timeout);
+
         std::filesystem::path root;
         std::filesystem::path project;
         std::string reportFile;
+        std::string programPath;
+        std::vector<std::string> launchEnvironment;
+        // The other program of focusAway.
+        std::unique_ptr<platform::Process> other;
     };
 }
