@@ -192,10 +192,10 @@ TEST_F(PhysicsSceneTests, ACubeGivenABodyLandsOnTheSampleGround)
 {
     const char* source = std::getenv("NORVA_SOURCE_DIR");
     const std::filesystem::path sample = std::filesystem::path(source ? source : ".") / "Samples" / "Showcase";
-    for (const char* folder : {"Assets", "Library"})
-        std::filesystem::copy(sample / folder, std::filesystem::path(root) / folder,
-                              std::filesystem::copy_options::recursive |
-                                  std::filesystem::copy_options::overwrite_existing);
+    // The committed sample is its assets and settings; its library is made on its first opening.
+    std::filesystem::copy(sample / "Assets", std::filesystem::path(root) / "Assets",
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     GX::Scene::load(GX::Engine::getSingleton()->assetsPath, "Scenes/Showcase.scene");
     ASSERT_EQ(GX::Scene::loadedScene, "Scenes/Showcase.scene");
     ASSERT_NE(named("Ground"), nullptr);

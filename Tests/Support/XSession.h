@@ -28,11 +28,7 @@
 #include <vector>
 
 #include "EditorUiHarness.h"
-
-namespace platform
-{
-    class Process;
-}
+#include "platform/Process.h"
 
 namespace testsupport
 {
