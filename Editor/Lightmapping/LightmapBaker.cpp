@@ -403,7 +403,8 @@ namespace GX
 
         // 18. The renderers load the new files, decoded side by side ahead of them.
         progress.stage("Reloading lightmaps", "", std::uint64_t(count), "maps");
-        TexturePrefetch decoded(LightmapWorkers::threadCount());
+        // (their cache files written on its workers too, before it goes).
+        TexturePrefetch decoded(LightmapWorkers::threadCount(), true);
         for (LightmapJob* job : jobs)
             if (!job->file.empty())
                 decoded.add(engine.assetsPath, sceneFolder + "/Lightmaps/" + stemOf(job) + ".lightmap.png",

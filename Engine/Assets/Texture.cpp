@@ -196,14 +196,21 @@ namespace GX
         return Engine::getSingleton()->libraryPath + IO::getFilePath(name) + Hash::md5(name) + ".texture";
     }
 
-    bool Texture::saveCache(std::string path)
+    namespace
     {
-        assert(pixels && "Texture is empty!");
-        if (!pixels)
+        // Writes a cache record; what failed, empty when it did not.
+        std::string writeCacheRecord(const std::string& path, STexture& record)
         {
-            Debug::logError("[" + name + "] Texture is empty!");
-            return false;
+            std::string error;
+            // Rebuilt from the source when lost: written whole and renamed, not synced.
+            if (!BinarySerializer::saveFile(path, record, "Texture", &error, IO::Durability::Cache))
+                return Debug::savingError(path, "texture cache") + error;
+            return std::string();
         }
+    }
+
+    STexture Texture::cacheRecord() const
+    {
         STexture record;
         record.width = width;
         record.height = height;
@@ -220,11 +227,22 @@ namespace GX
         record.maxResolution = maxResolution;
         record.border = SRect(border[0], border[1], border[2], border[3]);
         record.bytes.assign(pixels, pixels + size);
-        std::string error;
-        // Rebuilt from the source when lost: written whole and renamed, not synced.
-        if (!BinarySerializer::saveFile(path, record, "Texture", &error, IO::Durability::Cache))
+        return record;
+    }
+
+    bool Texture::saveCache(std::string path)
+    {
+        assert(pixels && "Texture is empty!");
+        if (!pixels)
         {
-            Debug::logError(Debug::savingError(path, "texture cache") + error);
+            Debug::logError("[" + name + "] Texture is empty!");
+            return false;
+        }
+        STexture record = cacheRecord();
+        const std::string error = writeCacheRecord(path, record);
+        if (!error.empty())
+        {
+            Debug::logError(error);
             return false;
         }
         return true;
@@ -651,6 +669,7 @@ namespace GX
             std::string path;
             std::vector<std::uint8_t> bytes;
             DecodeSettings settings;
+            TexturePrefetch* owner = nullptr;
             std::mutex mutex;
             std::condition_variable changed;
             State state = State::Queued;
@@ -704,8 +723,10 @@ namespace GX
         return made.size;
     }
 
-    bool Texture::decode(const std::string& path, bool lightmap)
+    bool Texture::decode(const std::string& path, bool lightmap, TexturePrefetch** prefetchedBy)
     {
+        if (prefetchedBy)
+            *prefetchedBy = nullptr;
         DecodeSettings settings;
         settings.maxResolution = getEffectiveMaxResolution();
         settings.compression = getEffectiveCompression();
@@ -732,6 +753,8 @@ namespace GX
                     ok = job->decoded;
                     made = std::move(job->result);
                     done = true;
+                    if (prefetchedBy)
+                        *prefetchedBy = job->owner;
                 }
             }
         }
@@ -756,7 +779,27 @@ namespace GX
         return true;
     }
 
-    TexturePrefetch::TexturePrefetch(int workers) : m_workerCount(std::size_t(std::max(1, workers))) {}
+    TexturePrefetch::TexturePrefetch(int workers, bool writeCaches)
+        : m_writeCaches(writeCaches), m_workerCount(std::size_t(std::max(1, workers)))
+    {
+    }
+
+    void TexturePrefetch::writeLater(std::function<std::string()> write)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_workers.empty())
+            {
+                m_writes.push_back(std::move(write));
+                m_wake.notify_one();
+                return;
+            }
+        }
+        // No worker: written here.
+        const std::string error = write();
+        if (!error.empty())
+            Debug::logError(error);
+    }
 
     TexturePrefetch::~TexturePrefetch()
     {
@@ -772,8 +815,11 @@ namespace GX
             m_queue.clear();
         }
         m_wake.notify_all();
+        // The cache files queued are written first.
         for (std::thread& worker : m_workers)
             worker.join();
+        for (const std::string& error : m_writeErrors)
+            Debug::logError(error);
     }
 
     bool TexturePrefetch::add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes,
@@ -792,6 +838,7 @@ namespace GX
             return false;
 
         auto job = std::make_shared<Prefetched>();
+        job->owner = this;
         job->path = location + name;
         job->bytes = std::move(bytes);
         const bool lightmap = endsWith(name, ".lightmap.png");
@@ -836,15 +883,31 @@ namespace GX
         while (true)
         {
             std::shared_ptr<Prefetched> job;
+            std::function<std::string()> write;
             {
                 std::unique_lock<std::mutex> lock(m_mutex);
-                m_wake.wait(lock, [this] { return m_closed || !m_queue.empty(); });
-                if (m_queue.empty())
+                m_wake.wait(lock, [this] { return m_closed || !m_queue.empty() || !m_writes.empty(); });
+                // Decodes first: loads wait for them.
+                if (!m_queue.empty())
+                {
+                    job = std::static_pointer_cast<Prefetched>(m_queue.front());
+                    m_queue.pop_front();
+                }
+                else if (!m_writes.empty())
+                {
+                    write = std::move(m_writes.front());
+                    m_writes.pop_front();
+                }
+                else
                     return;
-                job = std::static_pointer_cast<Prefetched>(m_queue.front());
-                m_queue.pop_front();
             }
-            job->run(threads);
+            if (job)
+                job->run(threads);
+            else if (std::string error = write(); !error.empty())
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_writeErrors.push_back(std::move(error));
+            }
         }
     }
 
@@ -1010,14 +1073,22 @@ namespace GX
         }
         else
         {
-            if (!texture->decode(fullPath, lightmap))
+            TexturePrefetch* prefetchedBy = nullptr;
+            if (!texture->decode(fullPath, lightmap, &prefetchedBy))
             {
                 if (isNew)
                     delete texture;
                 return nullptr;
             }
             if (!persistent && libraryIsFolder)
-                texture->saveCache(cachePath);
+            {
+                if (prefetchedBy && prefetchedBy->writesCaches() && texture->pixels)
+                    prefetchedBy->writeLater([record = texture->cacheRecord(), cachePath]() mutable {
+                        return writeCacheRecord(cachePath, record);
+                    });
+                else
+                    texture->saveCache(cachePath);
+            }
         }
 
         texture->upload(onPixels);

@@ -19,6 +19,9 @@ struct FIBITMAP;
 
 namespace GX
 {
+    class STexture;
+    class TexturePrefetch;
+
     // An image file turned into a renderer texture. Images are decoded with
     // FreeImage, resized to a square power of two, optionally given a full mip
     // chain, stored as 16-bit RGBA or as BC7 blocks, uploaded, and cached in a
@@ -100,6 +103,8 @@ namespace GX
         // Writes the cache record atomically (not synced: the source rebuilds
         // it); false (logged) when it cannot.
         bool saveCache(std::string path);
+        // The cache file's record of what the texture holds now (pixels copied).
+        STexture cacheRecord() const;
         void updateTexture();
         // Replaces the CPU pixel copy by a copy of `size` bytes of `data` and re-uploads it as updateTexture does.
         // False (logged, nothing changed) for an immutable texture or a block smaller than level 0.
@@ -158,7 +163,8 @@ namespace GX
         std::int32_t format = FormatBC7;
 
     private:
-        bool decode(const std::string& path, bool lightmap);
+        // `prefetchedBy`, when given, is set to the prefetch whose decode was taken (else null).
+        bool decode(const std::string& path, bool lightmap, TexturePrefetch** prefetchedBy = nullptr);
         void upload(const OnPixels& onPixels);
         void freePixels();
     };
@@ -173,8 +179,13 @@ namespace GX
     class TexturePrefetch
     {
     public:
-        // `workers` threads decode side by side, in the order of add.
-        explicit TexturePrefetch(int workers = 1);
+        // `workers` threads decode side by side, in the order of add. With
+        // `writeCaches`, a load that takes one of its decodes leaves writing
+        // the texture's cache file to the workers (whole, then renamed, before
+        // this goes; a load meanwhile that finds no cache decodes the file), and
+        // what failed is logged when this goes. Loads and this object's end
+        // belong to one thread.
+        explicit TexturePrefetch(int workers = 1, bool writeCaches = false);
         ~TexturePrefetch();
         TexturePrefetch(const TexturePrefetch&) = delete;
         TexturePrefetch& operator=(const TexturePrefetch&) = delete;
@@ -186,11 +197,19 @@ namespace GX
         bool add(const std::string& location, const std::string& name, std::vector<std::uint8_t> bytes,
                  bool reloading = false);
 
+        // A cache file to write on the workers (a load's, see writeCaches);
+        // `write` returns what failed, empty when it did not.
+        void writeLater(std::function<std::string()> write);
+        bool writesCaches() const { return m_writeCaches; }
+
     private:
         void work(std::int32_t threads);
 
         std::vector<std::string> m_paths;
         std::deque<std::shared_ptr<void>> m_queue;
+        std::deque<std::function<std::string()>> m_writes;
+        std::vector<std::string> m_writeErrors;
+        bool m_writeCaches = false;
         std::mutex m_mutex;
         std::condition_variable m_wake;
         bool m_closed = false;

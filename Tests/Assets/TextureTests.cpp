@@ -899,8 +899,9 @@ TEST_F(TextureLoading, FloatPixelsAreClampedToOneNotToneMapped)
     EXPECT_EQ(channel16(data, 4, 0, 2, 3), 0xFF00);
 }
 
-// Several workers decode side by side; a texture that its caller unloads and
-// loads again (a rebaked lightmap) can be queued while it is still loaded.
+// Several workers decode side by side and write the loads' cache files; a
+// texture that its caller unloads and loads again (a rebaked lightmap) can be
+// queued while it is still loaded.
 TEST_F(TextureLoading, PrefetchWorkersDecodeSideBySideAndAReloadCanBeQueued)
 {
     ASSERT_TRUE(writePng(assets + "A.png", 32, 32, true));
@@ -912,14 +913,14 @@ TEST_F(TextureLoading, PrefetchWorkersDecodeSideBySideAndAReloadCanBeQueued)
     const std::vector<std::uint8_t> bytesA = bytesOf(assets + "A.png"), bytesB = bytesOf(assets + "B.png");
     for (int i = 0; i < 12; ++i)
         std::filesystem::copy_file(assets + (i % 2 ? "B.png" : "A.png"), assets + "Copy" + std::to_string(i) + ".png");
+    auto cacheOf = [&](const std::string& name) { return library + GX::Hash::md5(name) + ".texture"; };
     {
-        GX::TexturePrefetch prefetch(4);
+        GX::TexturePrefetch prefetch(4, true);
         for (int i = 0; i < 12; ++i)
             EXPECT_TRUE(prefetch.add(assets, "Copy" + std::to_string(i) + ".png", i % 2 ? bytesB : bytesA)) << i;
         // The cache of A's first load goes first, as a rebake drops the cache of each file it replaces.
-        const std::string cache = library + GX::Hash::md5("A.png") + ".texture";
-        ASSERT_TRUE(GX::IO::fileExists(cache));
-        GX::IO::deleteFile(cache);
+        ASSERT_TRUE(GX::IO::fileExists(cacheOf("A.png")));
+        GX::IO::deleteFile(cacheOf("A.png"));
         EXPECT_FALSE(prefetch.add(assets, "A.png", bytesA));
         EXPECT_TRUE(prefetch.add(assets, "A.png", bytesA, true));
         for (int i = 11; i >= 0; --i)
@@ -933,4 +934,18 @@ TEST_F(TextureLoading, PrefetchWorkersDecodeSideBySideAndAReloadCanBeQueued)
         ASSERT_NE(loadCapturing(assets, "A.png", data), nullptr);
         EXPECT_TRUE(data == a);
     }
+    // Every cache written when the prefetch went; a load reads it (the source gone) as the decode made it.
+    for (int i = 0; i < 12; ++i)
+    {
+        const std::string name = "Copy" + std::to_string(i) + ".png";
+        ASSERT_TRUE(GX::IO::fileExists(cacheOf(name))) << name;
+        GX::Texture* copy = static_cast<GX::Texture*>(GX::Asset::getLoadedAsset(assets, name));
+        ASSERT_NE(copy, nullptr);
+        copy->unload();
+        std::filesystem::remove(assets + name);
+        std::vector<std::uint8_t> data;
+        ASSERT_NE(loadCapturing(assets, name, data), nullptr) << name;
+        EXPECT_TRUE(data == (i % 2 ? b : a)) << name;
+    }
+    EXPECT_TRUE(GX::IO::fileExists(cacheOf("A.png")));
 }
