@@ -195,6 +195,44 @@ TEST_F(BakeWindow, ShowsTheStatusAndACancelClickGreysTheButton)
     EXPECT_THROW(p.advance(), GX::BakeCancelled);
 }
 
+// A bake's warning is the status text's last line, drawn at once: below the
+// lines the window showed before, dark text where there was none.
+TEST_F(BakeWindow, AWarningIsTheStatusTextsLastLine)
+{
+    const fs::path folder = outputFolder();
+    BakeProgress p = begin();
+    const unsigned long window = findWindow(BakeProgress::windowTitle);
+    ASSERT_NE(window, 0u);
+    p.stage("Allocating lightmaps", "", 0, "");
+    ASSERT_TRUE(waitFor([&] { return p.getView().text.rfind("Allocating lightmaps", 0) == 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Shot before = capture(window, (folder / "bake-window-before-warning.png").string());
+    const std::string warning = "Nothing was baked: no static objects";
+    p.warn(warning);
+    // Well before the next tick of the window's 250 ms refresh.
+    ASSERT_TRUE(waitFor([&] {
+        const std::string text = p.getView().text;
+        return text.size() > warning.size() && text.compare(text.size() - warning.size(), warning.size(), warning) == 0;
+    }, 200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const Shot after = capture(window, (folder / "bake-window-warning.png").string());
+    ASSERT_EQ(before.width, after.width);
+    // Dark pixels of the status text (x 16 .. 656, y 16 .. 231) per line of 13 pixels: the last line that has
+    // any, before and after.
+    auto lastTextLine = [](const Shot& shot) {
+        int last = -1;
+        for (int y = 16; y < 231; ++y)
+            for (int x = 16; x < 656; ++x)
+                if ((shot.at(x, y) & 0xFF) < 0x60)
+                {
+                    last = y;
+                    break;
+                }
+        return last;
+    };
+    EXPECT_GT(lastTextLine(after), lastTextLine(before) + 8);
+}
+
 TEST_F(BakeWindow, TheMarqueeMovesWhileTheTotalIsUnknown)
 {
     const fs::path folder = outputFolder();
