@@ -626,6 +626,18 @@ namespace testsupport
         afterInput();
     }
 
+    bool EditorSession::resize(int width, int height)
+    {
+        // Moved, the window would keep reporting its old place on a server without a window manager.
+        if (!xdotool({"search", "--name", "^Norva Engine", "windowsize", "%@", std::to_string(width),
+                      std::to_string(height)}))
+            return false;
+        return waitFor([&](const UiSnapshot& ui) {
+            const ScreenRect main = ui.window("Main");
+            return main.valid() && main.width == width;
+        });
+    }
+
     NorvaEditorTest::Image EditorSession::screenshotNamed(const std::string& name) const
     {
         NorvaEditorTest::Image image = screenshot();

@@ -170,6 +170,9 @@ namespace testsupport
         ScreenRect comboList() const;
         // Ctrl held around a click there (a drag field then opens for typing).
         void ctrlClick(ImVec2 at);
+        // Gives the Editor's main window that size (where it stands) and waits until its interface was laid out
+        // for it; false when it did not follow.
+        bool resize(int width, int height);
         // Saves a screenshot beside the session's folder's parent as <name>.png (for a person to look at) and returns it.
         NorvaEditorTest::Image screenshotNamed(const std::string& name) const;
         // Opens a small window of another program (xmessage, x11-utils) at the screen's top left and gives it the
