@@ -33,6 +33,22 @@ namespace GX
 
         Texture* loadedOrNull(Texture* texture) { return texture && texture->loaded ? texture : nullptr; }
 
+        // The define switch that gates the shader's texture slot: the bool define declared right before it
+        // (as "Albedo Map" HAS_ALBEDO_MAP before albedoMap); empty when the slot has none.
+        std::string slotSwitch(const Shader* shader, const std::string& slot)
+        {
+            if (!shader)
+                return {};
+            const std::vector<Shader::Parameter>& declared = shader->parameters;
+            for (std::size_t i = 1; i < declared.size(); ++i)
+                if (declared[i].uniformName == slot)
+                {
+                    const Shader::Parameter& before = declared[i - 1];
+                    return before.isDefine && before.type == "bool" ? before.uniformName : std::string();
+                }
+            return {};
+        }
+
         bool sameIgnoringCase(const std::string& a, const std::string& b)
         {
             if (a.size() != b.size())
@@ -291,6 +307,21 @@ namespace GX
         return nullptr;
     }
 
+    void setFirstTexture(Material& material, Texture* texture)
+    {
+        for (Uniform& uniform : material.uniforms)
+        {
+            if (uniform.type != Uniform::Sampler2D)
+                continue;
+            uniform.sampler2DValue.texture = texture;
+            // Without its switch the shader never samples the slot: the surface would stay plain.
+            const std::string name = slotSwitch(material.getShader(), uniform.name);
+            if (!name.empty())
+                material.setUniformBool(name, true, true);
+            return;
+        }
+    }
+
     void assignModelMaterial(const aiScene* scene, const aiMesh* mesh, const std::string& location,
                              const std::string& modelName, SubMesh& subMesh)
     {
@@ -312,16 +343,7 @@ namespace GX
         if (source)
         {
             if (Texture* texture = findModelTexture(scene, source, location, modelName))
-            {
-                for (Uniform& uniform : material->uniforms)
-                {
-                    if (uniform.type == Uniform::Sampler2D)
-                    {
-                        uniform.sampler2DValue.texture = texture;
-                        break;
-                    }
-                }
-            }
+                setFirstTexture(*material, texture);
         }
         if (!fileThere)
             saveModelMaterial(*material, modelName);

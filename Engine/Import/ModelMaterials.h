@@ -11,6 +11,7 @@ struct aiTexture;
 
 namespace GX
 {
+    class Material;
     class SubMesh;
     class Texture;
 
@@ -65,6 +66,10 @@ namespace GX
         std::vector<std::pair<std::string, Listing>> listings;
         TextureSearchScope* const previous;
     };
+
+    // Puts the texture into the material's first texture slot and switches on the define that gates that slot in
+    // its shader (the bool define declared right before it), so that the surface shows the texture.
+    void setFirstTexture(Material& material, Texture* texture);
 
     // Gives the sub-mesh the material of the Assimp mesh, creating the
     // material file when it does not exist.

@@ -15,6 +15,8 @@
 #include <imgui.h>
 
 #include "Assets/Asset.h"
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
 #include "Core/Engine.h"
 #include "GpuTestSetup.h"
 #include "Inspectors/Model3DEditor.h"
@@ -62,11 +64,14 @@ namespace
 
         // The preview of the model drawn for a few frames in a window of the interface, read back (BGRA, row 0 at
         // the top of the shown image). Sets width and height.
-        std::vector<std::uint8_t> previewImage(const std::string& model, int& width, int& height)
+        std::vector<std::uint8_t> previewImage(const std::string& model, int& width, int& height,
+                                               std::string* firstTexture = nullptr)
         {
             GX::Model3DEditor editor;
             editor.init({model});
             EXPECT_FALSE(editor.previewEntries.empty()) << model;
+            if (firstTexture)
+                *firstTexture = firstTextureOf(editor.previewEntries);
             GX::Renderer::setUICallback([&] {
                 ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
                 ImGui::SetNextWindowSize(ImVec2(300.0f, 320.0f));
@@ -101,9 +106,25 @@ namespace
             const fs::path shots = fs::path(NorvaGpuTest::envOr("NORVA_SHOTS_DIR", "/tmp")) / "norva-model-preview";
             fs::create_directories(shots);
             const fs::path shot = shots / (model + ".png");
+            fs::create_directories(shot.parent_path());
             if (!png_image_write_to_file(&picture, shot.string().c_str(), 0, pixels.data(), 0, nullptr))
                 ADD_FAILURE() << "could not write " << shot << ": " << picture.message;
             return pixels;
+        }
+        // The texture in the first texture slot of the first material that holds one.
+        static std::string firstTextureOf(const std::vector<GX::Model3DEditor::PreviewEntry>& entries)
+        {
+            for (const GX::Model3DEditor::PreviewEntry& entry : entries)
+                for (GX::Material* material : entry.materials)
+                    if (material)
+                        for (const GX::Uniform& uniform : material->uniforms)
+                            if (uniform.type == GX::Uniform::Sampler2D)
+                            {
+                                if (uniform.sampler2DValue.texture)
+                                    return uniform.sampler2DValue.texture->getName();
+                                break;
+                            }
+            return {};
         }
         static bool lit(const std::vector<std::uint8_t>& bgra, int width, int x, int y)
         {
@@ -163,4 +184,51 @@ TEST_F(ModelPreviewGpu, ThePyramidStandsWithItsApexAtTheTop)
     const int nearBottom = spans[std::size_t(bottom - rows / 8)];
     EXPECT_LT(nearTop * 2, nearBottom) << "narrow at the top (" << nearTop << " pixels), wide at the base ("
                                        << nearBottom << ")";
+}
+
+// Models whose materials name an image, each copied with its files into a folder of its own: the material made
+// on import holds the image in its first texture slot and the preview shows it (colours of the image, not the
+// plain grey of an untextured surface). glTF with the image beside it, glTF binary and FBX with it inside, and
+// a zipped Collada file with it inside the archive.
+TEST_F(ModelPreviewGpu, TexturedModelsShowTheirImages)
+{
+    const fs::path models = "/usr/share/assimp/models";
+    if (!fs::exists(models / "glTF2/BoxTextured-glTF/BoxTextured.gltf"))
+        GTEST_SKIP() << "Assimp's test models are not installed";
+    struct Case
+    {
+        std::vector<fs::path> files;  // the model first
+        std::string texture;          // the texture the material holds, below the model's folder
+        int coloured;                 // pixels of the image's colours at least, per 1000
+    };
+    const Case cases[] = {
+        {{models / "glTF2/BoxTextured-glTF/BoxTextured.gltf", models / "glTF2/BoxTextured-glTF/BoxTextured0.bin",
+          models / "glTF2/BoxTextured-glTF/CesiumLogoFlat.png"},
+         "CesiumLogoFlat.png", 100},
+        {{models / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"}, "Textures/embedded_", 100},
+        {{models / "FBX/embedded_ascii/box.FBX"}, "Textures/embedded_", 100},
+        // Only the eyes are textured (brown): a few pixels of the whole figure.
+        {{models / "Collada/human.zae"}, "Textures/embedded_", 0},
+    };
+    int index = 0;
+    for (const Case& c : cases)
+    {
+        const std::string folderName = "Model" + std::to_string(++index) + "/";
+        fs::create_directories(folder / "Assets" / folderName);
+        for (const fs::path& file : c.files)
+            fs::copy_file(file, folder / "Assets" / folderName / file.filename());
+        const std::string model = folderName + c.files.front().filename().string();
+        std::string held;
+        int width = 0, height = 0;
+        const std::vector<std::uint8_t> image = previewImage(model, width, height, &held);
+        ASSERT_GT(width, 0) << model;
+        EXPECT_EQ(held.rfind(folderName + c.texture, 0), 0u) << model << " holds \"" << held << "\"";
+        int coloured = 0;
+        for (std::size_t i = 0; i + 3 < image.size(); i += 4)
+        {
+            const int b = image[i], g = image[i + 1], r = image[i + 2];
+            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 40;
+        }
+        EXPECT_GT(coloured, width * height * c.coloured / 1000) << model << ": the image's colours";
+    }
 }

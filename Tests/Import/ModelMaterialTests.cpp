@@ -226,6 +226,32 @@ TEST_F(ModelMaterials, AnEmbeddedTextureIsExtractedAndUsed)
     EXPECT_EQ(texture->getName(), extracted);
 }
 
+// The standard shader samples its first texture slot only with the slot's switch on: a texture found for a new
+// material switches it on, in the saved file too; a material without a texture keeps it off.
+TEST_F(ModelMaterials, ATextureFoundForANewMaterialSwitchesOnTheSlotItFills)
+{
+    ASSERT_TRUE(assettest::writeSolid(assets + "Models/bark.png", 4, 4));
+    for (const bool textured : {true, false})
+    {
+        OneMaterialScene model(textured ? "Bark" : "Plain", textured ? "bark.png" : "");
+        GX::SubMesh sub;
+        GX::assignModelMaterial(model.scene, model.scene->mMeshes[0], assets, "Models/Tree.obj", sub);
+        GX::Material* material = GX::Material::load(assets, sub.materialName);
+        ASSERT_NE(material, nullptr);
+        ASSERT_EQ(firstSampler(material) != nullptr, textured);
+        ASSERT_TRUE(material->isDefineUniform("HAS_ALBEDO_MAP"));
+        EXPECT_EQ(material->getUniformBool("HAS_ALBEDO_MAP"), textured) << sub.materialName;
+        EXPECT_EQ(material->definesString.find("HAS_ALBEDO_MAP=1") != std::string::npos, textured)
+            << material->definesString;
+        // Read back from its file.
+        material->unload();
+        GX::Material* again = GX::Material::load(assets, sub.materialName);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->getUniformBool("HAS_ALBEDO_MAP"), textured) << sub.materialName << " from its file";
+        EXPECT_EQ(firstSampler(again) != nullptr, textured);
+    }
+}
+
 TEST_F(ModelMaterials, ASingleImageNamedAfterTheMaterialIsInferred)
 {
     ASSERT_TRUE(assettest::writeSolid(assets + "Textures/Walls/Brick.tga", 4, 4));
