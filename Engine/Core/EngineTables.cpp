@@ -19,7 +19,9 @@ namespace GX
         "cms", "cob",  "dae", "dxf", "enff", "fbx",  "gltf", "hmb", "ifc", "irr", "lwo",  "lws",
         "lxo", "m3d",  "md2", "md3", "md5",  "mdc",  "mdl", "mesh", "mot", "ms3d", "ndo", "nff",
         "obj", "off",  "ogex", "ply", "pmx", "prj",  "q3o", "q3s", "raw", "scn", "sib",  "smd",
-        "stp", "stl",  "ter", "uc",  "vta",  "x",    "x3d", "xgl", "zgl"};
+        "stp", "stl",  "ter", "uc",  "vta",  "x",    "x3d", "xgl", "zgl",
+        // glTF's binary form and zipped Collada, as models usually ship
+        "glb", "zae"};
 
     const std::vector<std::string> managedReferenceClassNames = {
         "NorvaEngine.Transform",       "NorvaEngine.Animation",      "NorvaEngine.AudioListener",

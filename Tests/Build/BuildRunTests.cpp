@@ -92,6 +92,8 @@ namespace
             BuildTest::writeFile(A + "Shaders/Water/ripple.sh", "// ripple");
             BuildTest::writeFile(A + "Data/LICENSE", "no extension");
             BuildTest::writeFile(A + "Models/box.fbx", "a model");
+            BuildTest::writeFile(A + "Models/crate.glb", "a binary glTF model");
+            BuildTest::writeFile(A + "Models/human.zae", "a zipped Collada model");
             fs::create_directories(A + "Plugins/a");
             fs::create_directories(A + "Plugins/b");
             compileAssembly("public class HelperOne {}\n", (root / "HelperOne.dll").string(), A + "Plugins/a/Helper.dll");

@@ -17,7 +17,13 @@ TEST(EngineTables, Classification)
                             &GX::modelFileExtensions})
             EXPECT_FALSE(GX::tableContains(*table, ext)) << ext;
     }
-    EXPECT_EQ(GX::modelFileExtensions.size(), 57u);
+    // The 57 kinds in their order, then the binary glTF and zipped Collada forms.
+    ASSERT_EQ(GX::modelFileExtensions.size(), 59u);
+    EXPECT_EQ(GX::modelFileExtensions.front(), "3d");
+    EXPECT_EQ(GX::modelFileExtensions[18], "gltf");
+    EXPECT_EQ(GX::modelFileExtensions[56], "zgl");
+    EXPECT_EQ(GX::modelFileExtensions[57], "glb");
+    EXPECT_EQ(GX::modelFileExtensions[58], "zae");
     EXPECT_EQ(GX::imageFileExtensions.size(), 13u);
     EXPECT_EQ(GX::managedReferenceClassNames.size(), 31u);
 

@@ -257,8 +257,10 @@ TEST(EditorHierarchy, NodesMirrorTheSceneWithHalfAlphaForInactiveObjects)
     EXPECT_EQ(top[1]->children[0]->children[0]->alias, b11->getUniqueName());
     EXPECT_EQ(top[0]->format, "::GameObject");
     EXPECT_EQ(top[0]->aliasHash, a->getUniqueNameHash());
-    EXPECT_EQ(top[0]->supportedFormats.size(), 61u);
+    // The 59 model kinds (".glb" and ".zae" last of them), then folders, objects, prefabs and terrains.
+    EXPECT_EQ(top[0]->supportedFormats.size(), 63u);
     EXPECT_EQ(top[0]->supportedFormats.front(), "3d");
+    EXPECT_EQ(top[0]->supportedFormats[57], "glb");
     EXPECT_EQ(top[0]->supportedFormats.back(), "terrain");
     // Every object row shows the one popup, its item and icon lists shared.
     EXPECT_EQ(top[0]->popupItems, (std::vector<std::string>{"-", "Export...", "-", "Rename", "Duplicate", "Delete"}));
