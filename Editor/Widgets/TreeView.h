@@ -28,6 +28,8 @@ namespace GX
 
         // Payload type of every tree-node drag; its data is the dragged node's address.
         static constexpr const char* payloadType = "DND_TreeView";
+        // Name of the asset browser's tree, whose rows are the project's files.
+        static constexpr const char* assetsTreeName = "Assets";
 
         std::vector<VisibleRow> visibleRows;
         bool columns = false;

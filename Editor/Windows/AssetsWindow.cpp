@@ -47,7 +47,7 @@ namespace GX
     AssetsWindow::AssetsWindow()
     {
         treeView = new TreeView();
-        treeView->name = "Assets";
+        treeView->name = TreeView::assetsTreeName;
         TreeNode* root = treeView->root;
         root->setSupportedFormats({"*.", "::GameObject"});
         root->isFolder = true;

@@ -640,6 +640,9 @@ namespace GX
                 watchSize();
 
                 const bool wasHovered = hovered;
+                // An asset dragged from another panel keeps that panel's item active: its drag still hovers the image.
+                const bool carrying = ImGui::GetDragDropPayload() != nullptr;
+                const ImGuiHoveredFlags hoverFlags = carrying ? ImGuiHoveredFlags_AllowWhenBlockedByActiveItem : 0;
                 bool imageHovered = false;
                 if (size.x > 0.0f && size.y - headerHeight > 0.0f && renderTexture->colorTexture &&
                     gfx::isValid(renderTexture->colorHandle))
@@ -649,14 +652,14 @@ namespace GX
                     ImGui::SetCursorPos(ImVec2(0.0f, headerHeight));
                     ImGui::Image(ImGui_ImplGfx_TextureId(renderTexture->colorHandle), ImVec2(size.x, size.y - headerHeight),
                                  ImVec2(uv0.x, uv0.y), ImVec2(uv1.x, uv1.y), ImVec4(1, 1, 1, 1), ImVec4(0, 0, 0, 0));
-                    imageHovered = ImGui::IsItemHovered();
+                    imageHovered = ImGui::IsItemHovered(hoverFlags);
                 }
                 else
                 {
                     // No image: the area still takes the pointer so drags and navigation work.
                     ImGui::SetCursorPos(ImVec2(0.0f, headerHeight));
                     ImGui::Dummy(ImVec2(std::max(size.x, 1.0f), std::max(size.y - headerHeight, 1.0f)));
-                    imageHovered = ImGui::IsItemHovered();
+                    imageHovered = ImGui::IsItemHovered(hoverFlags);
                 }
                 hovered = imageHovered;
                 if (focused)
@@ -666,7 +669,7 @@ namespace GX
                     ImGui::SetWindowFocus();
                     focused = true;
                 }
-                if (!dragStartedOverView && hovered)
+                if (!dragStartedOverView && hovered && !carrying)
                     dragStartedOverView =
                         ImGui::IsMouseDragging(ImGuiMouseButton_Left) || ImGui::IsMouseDragging(ImGuiMouseButton_Right);
 
@@ -678,10 +681,16 @@ namespace GX
                     else if (!hovered && onDragLeave)
                         onDragLeave();
                 }
-                if (leftReleased && ImGui::GetDragDropPayload())
+                if (leftReleased && carrying)
                 {
+                    // A quick drag may enter the image and end in one frame: the object is made at the release.
+                    if (!droppedObject && hovered && onDragEnter)
+                        onDragEnter();
                     if (droppedObject)
+                    {
+                        placeDroppedObject(int(io.MousePos.x), int(io.MousePos.y));
                         addObjectUndo(droppedObject->getGameObject());
+                    }
                     droppedObject = nullptr;
                 }
 
@@ -1143,7 +1152,12 @@ namespace GX
         if (mouseOwnerView == this)
             onMouseMove(x, y);
         else
+        {
             lastMousePos = glm::vec2(float(x), float(y));
+            // A drag from another panel never gives the view the mouse: its object follows the pointer all the same.
+            if (droppedObject)
+                placeDroppedObject(x, y);
+        }
     }
 
     void SceneWindow::onMouseMove(int x, int y)
@@ -1276,16 +1290,16 @@ namespace GX
             payload->DataSize != int(sizeof(TreeNode*)))
             return;
         TreeNode* node = *static_cast<TreeNode* const*>(payload->Data);
-        if (!node)
+        // Only the asset browser's rows name files; a hierarchy row of the same name is no asset.
+        if (!node || !node->tree || node->tree->name != TreeView::assetsTreeName)
             return;
         const std::string path = TreeView::getNodePath(node);
         const std::string ext = IO::getFileExtension(path);
         Engine& engine = *Engine::getSingleton();
-        const std::string folder = IO::getFilePath(path);
-        const std::string file = IO::getFileName(path);
         if (std::find(modelExtensions.begin(), modelExtensions.end(), ext) != modelExtensions.end())
         {
-            GameObject* object = instantiateModel(engine.assetsPath + folder, file);
+            // Named by its path below the assets folder, as every other import of the model names it.
+            GameObject* object = instantiateModel(engine.assetsPath, path);
             if (!object)
                 return;
             savedLayers.clear();
@@ -1294,7 +1308,7 @@ namespace GX
         }
         else if (ext == "prefab")
         {
-            Prefab* prefab = Prefab::load(engine.assetsPath + folder, file);
+            Prefab* prefab = Prefab::load(engine.assetsPath, path);
             if (!prefab)
                 return;
             GameObject* object =
@@ -1314,9 +1328,11 @@ namespace GX
             object->setLayer(droppedLayer, true);
             auto* terrain = new Terrain();
             object->addComponent(terrain);
-            terrain->load(engine.assetsPath + path);
+            terrain->load(path);
             droppedObject = object->getTransform();
         }
+        if (droppedObject)
+            placeDroppedObject(int(ImGui::GetIO().MousePos.x), int(ImGui::GetIO().MousePos.y));
     }
 
     void SceneWindow::removeDroppedObject()

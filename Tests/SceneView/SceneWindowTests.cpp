@@ -419,6 +419,10 @@ TEST_F(SceneWindowTest, SelectionInOneViewShowsInTheOtherAndThePanels)
 #include <filesystem>
 #include <fstream>
 
+#include "Assets/Mesh.h"
+#include "Renderer/MeshRenderer.h"
+#include "Serialization/Scene.h"
+#include "Terrain/Terrain.h"
 #include "Widgets/TreeNode.h"
 #include "Widgets/TreeView.h"
 
@@ -430,12 +434,33 @@ protected:
     GX::TreeNode* node = nullptr;
     bool carrying = false;
 
-    GX::TreeNode* asset(const std::string& name)
+    SceneWindowDropTest() { tree.name = GX::TreeView::assetsTreeName; }
+
+    // The asset browser's row of a file below the assets folder ("Models/box.obj"), its folder rows made on the way.
+    GX::TreeNode* asset(const std::string& path)
     {
+        GX::TreeNode* parent = tree.root;
+        std::size_t start = 0;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start))
+        {
+            const std::string folder = path.substr(start, slash - start);
+            GX::TreeNode* found = nullptr;
+            for (GX::TreeNode* child : parent->children)
+                if (child->name == folder)
+                    found = child;
+            if (!found)
+            {
+                found = new GX::TreeNode(&tree);
+                found->name = found->alias = folder;
+                parent->addChild(found);
+            }
+            parent = found;
+            start = slash + 1;
+        }
         node = new GX::TreeNode(&tree);
-        node->name = name;
-        node->alias = name;
-        tree.root->addChild(node);
+        node->name = path.substr(start);
+        node->alias = path;
+        parent->addChild(node);
         return node;
     }
 
@@ -523,6 +548,211 @@ TEST_F(SceneWindowDropTest, ATextureOrADamagedModelCreatesNothing)
         step();
         carrying = false;
         step();
+    }
+}
+
+// The asset browser's drag: its row stays the active item of another window while the pointer carries the file
+// over the view (no extern source). Models (one in binary glTF), prefabs and terrains below folders of the assets
+// folder appear under the pointer as soon as it is over the image, follow it, and are kept where it is released;
+// a drag that enters the image and ends within one frame keeps its object too.
+class SceneWindowBrowserDragTest : public SceneWindowDropTest
+{
+protected:
+    ImVec2 rowCentre = ImVec2(0, 0);
+
+    void SetUp() override
+    {
+        SceneWindowDropTest::SetUp();
+        windowSize = ImVec2(1400, 1080);  // the browser's window stands to the right of the view
+    }
+
+    void step()
+    {
+        ui->frame([this] {
+            ImGui::SetNextWindowPos(ImVec2(1500, 100));
+            ImGui::SetNextWindowSize(ImVec2(300, 200));
+            ImGui::Begin("Browser");
+            ImGui::Button(node->name.c_str(), ImVec2(200, 30));
+            const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+            rowCentre = ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f);
+            if (ImGui::BeginDragDropSource())
+            {
+                GX::TreeNode* carried = node;
+                ImGui::SetDragDropPayload(GX::TreeView::payloadType, &carried, sizeof carried);
+                ImGui::EndDragDropSource();
+            }
+            ImGui::End();
+            draw()();
+        });
+    }
+
+    // A ground whose top face is y = 0 under most of the image, the camera looking down at it.
+    void ground(GX::SceneWindow& v)
+    {
+        GX::Transform* g = object(cubeMesh(), material("g.material"), glm::vec3(0, -1, 10), false)
+                               ->getGameObject()
+                               ->getTransform();
+        g->setScale(glm::vec3(40, 1, 40));
+        v.camera->getTransform()->setRotation(glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0)));
+    }
+
+    // The window pixel at which the view shows the world point.
+    ImVec2 shownAt(GX::SceneWindow& v, glm::vec3 p) const
+    {
+        const glm::vec4 clip = v.camera->getRenderProjection() * v.camera->getViewMatrix() * glm::vec4(p, 1.0f);
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        return ImVec2(windowPos.x + (ndc.x * 0.5f + 0.5f) * windowSize.x,
+                      windowPos.y + 22.0f + (0.5f - ndc.y * 0.5f) * (windowSize.y - 22.0f));
+    }
+
+    // Presses on the browser's row and starts the drag there (past the drag threshold).
+    void pickUp()
+    {
+        step();
+        ui->moveMouse(rowCentre);
+        step();
+        ui->pressButton(0);
+        step();
+        ui->moveMouse(ImVec2(rowCentre.x - 20, rowCentre.y + 10));
+        step();
+        ASSERT_NE(ImGui::GetDragDropPayload(), nullptr) << "the drag started on the row";
+    }
+
+    // Deletes an object made only to write a file, as the view deletes its provisional object.
+    void discard(GX::GameObject* object)
+    {
+        auto& roots = engine.rootTransforms;
+        roots.erase(std::remove(roots.begin(), roots.end(), object->getTransform()), roots.end());
+        delete object;
+        engine.gameObjectsDirty = true;
+    }
+
+    // The files of the cases: a model from Debian's test models in a folder, a binary glTF, a prefab, a terrain.
+    bool writeAssets()
+    {
+        const std::filesystem::path models = "/usr/share/assimp/models";
+        if (!std::filesystem::exists(models / "OBJ/box.obj") ||
+            !std::filesystem::exists(models / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb"))
+            return false;
+        std::filesystem::create_directories(assetsFolder + "Models");
+        std::filesystem::create_directories(assetsFolder + "Prefabs");
+        std::filesystem::create_directories(assetsFolder + "Terrains");
+        std::filesystem::copy_file(models / "OBJ/box.obj", assetsFolder + "Models/box.obj");
+        std::filesystem::copy_file(models / "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+                                   assetsFolder + "Models/Crate.glb");
+        GX::GameObject* crate = engine.createGameObject();
+        crate->setName("Crate");
+        crate->getTransform()->setPosition(glm::vec3(3, 3, 3));
+        EXPECT_TRUE(GX::Scene::savePrefab(assetsFolder, "Prefabs/Crate.prefab", crate));
+        discard(crate);
+        GX::GameObject* field = engine.createGameObject();
+        auto* terrain = new GX::Terrain();
+        field->addComponent(terrain);
+        terrain->setWorldSize(16);
+        terrain->setSize(16);
+        terrain->save("Terrains/Field.terrain");
+        discard(field);
+        return true;
+    }
+
+    // A case: the file's row in the browser, a view over the ground, the row picked up; the kept objects recorded.
+    GX::SceneWindow& startCase(const std::string& path)
+    {
+        asset(path);
+        recorded.clear();
+        GX::SceneWindowServices::addGameObjectUndo = [this](const std::vector<GX::GameObject*>& o) { recorded = o; };
+        GX::SceneWindow& v = makeView();
+        ground(v);
+        pickUp();
+        return v;
+    }
+
+    // Ends a case: the view goes, and the kept object too, so that the next case's rays meet the ground alone.
+    void endCase()
+    {
+        view.reset();
+        GX::mainSceneView = GX::currentSceneView = GX::mouseOwnerView = nullptr;
+        if (!recorded.empty())
+            discard(recorded[0]);
+        recorded.clear();
+    }
+
+    std::vector<GX::GameObject*> recorded;
+
+    static const std::vector<std::string>& cases()
+    {
+        static const std::vector<std::string> list = {"Models/box.obj", "Models/Crate.glb", "Prefabs/Crate.prefab",
+                                                      "Terrains/Field.terrain"};
+        return list;
+    }
+};
+
+TEST_F(SceneWindowBrowserDragTest, ModelsPrefabsAndTerrainsFollowThePointerAndStayWhereReleased)
+{
+    if (!writeAssets())
+        GTEST_SKIP() << "Debian's assimp-testmodels are not installed";
+    for (const std::string& path : cases())
+    {
+        GX::SceneWindow& v = startCase(path);
+        ui->moveMouse(imagePoint(0.3f, 0.7f));
+        step();
+        step();
+        ASSERT_NE(v.droppedObject, nullptr) << path << ": made while the pointer is over the image";
+        EXPECT_NEAR(v.droppedObject->getPosition().y, 0.0f, 1e-3f) << path << ": on the ground under the pointer";
+        const ImVec2 release = imagePoint(0.6f, 0.65f);
+        ui->moveMouse(release);
+        step();
+        GX::Transform* placed = v.droppedObject;
+        ASSERT_NE(placed, nullptr) << path;
+        ui->releaseButton(0);
+        step();
+        step();
+        EXPECT_EQ(v.droppedObject, nullptr) << path;
+        ASSERT_EQ(recorded.size(), 1u) << path << ": kept with its undo record";
+        EXPECT_EQ(recorded[0]->getTransform(), placed) << path;
+        const glm::vec3 p = placed->getPosition();
+        EXPECT_NEAR(p.y, 0.0f, 1e-3f) << path;
+        const ImVec2 shown = shownAt(v, p);
+        EXPECT_NEAR(shown.x, release.x, 2.0f) << path << ": under the pointer where it was released";
+        EXPECT_NEAR(shown.y, release.y, 2.0f) << path;
+        EXPECT_EQ(recorded[0]->getLayer(), 0) << path;
+        if (path.rfind("Models/", 0) == 0)
+        {
+            // Imported as the asset path names it: the meshes know their model below its folder.
+            bool named = false;
+            for (GX::Transform* t : GX::Transform::getAllChildren(placed))
+                if (auto* r = dynamic_cast<GX::MeshRenderer*>(t->getGameObject()->getComponent("MeshRenderer")))
+                    named = named || (r->getMesh() && r->getMesh()->getSourceFile() == path);
+            EXPECT_TRUE(named) << path;
+        }
+        if (path.rfind("Terrains/", 0) == 0)
+        {
+            auto* terrain = dynamic_cast<GX::Terrain*>(recorded[0]->getComponent("Terrain"));
+            ASSERT_NE(terrain, nullptr);
+            EXPECT_EQ(terrain->getFilePath(), path) << "the terrain's file, below the assets folder";
+            EXPECT_EQ(terrain->getWorldSize(), 16) << "its data read";
+        }
+        endCase();
+    }
+}
+
+TEST_F(SceneWindowBrowserDragTest, ADragThatEntersTheImageAndEndsInOneFrameKeepsItsObject)
+{
+    if (!writeAssets())
+        GTEST_SKIP() << "Debian's assimp-testmodels are not installed";
+    for (const std::string& path : cases())
+    {
+        GX::SceneWindow& v = startCase(path);
+        const ImVec2 release = imagePoint(0.45f, 0.6f);
+        ui->moveMouse(release);
+        ui->releaseButton(0);
+        step();
+        step();
+        ASSERT_EQ(recorded.size(), 1u) << path;
+        const ImVec2 shown = shownAt(v, recorded[0]->getTransform()->getPosition());
+        EXPECT_NEAR(shown.x, release.x, 2.0f) << path;
+        EXPECT_NEAR(shown.y, release.y, 2.0f) << path;
+        endCase();
     }
 }
 
