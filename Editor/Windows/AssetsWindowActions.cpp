@@ -30,6 +30,43 @@ namespace GX
             return false;
         }
 
+        // The window in front at a point, as the last frame showed the windows (child windows before the windows
+        // that hold them): the one a pointer there would hover; null over none.
+        ImGuiWindow* frontWindowAt(const ImVec2& point)
+        {
+            ImGuiContext& g = *GImGui;
+            for (int i = g.Windows.Size - 1; i >= 0; --i)
+            {
+                ImGuiWindow* window = g.Windows[i];
+                if (!window->WasActive || window->Hidden || (window->Flags & ImGuiWindowFlags_NoMouseInputs))
+                    continue;
+                if (window->OuterRectClipped.Contains(point))
+                    return window;
+            }
+            return nullptr;
+        }
+
+        // How the keyboard answers the modal dialog being drawn this frame: Return (or the keypad's Enter)
+        // confirms, Escape cancels; only while the dialog has the focus.
+        enum class DialogKey
+        {
+            None,
+            Confirm,
+            Cancel
+        };
+
+        DialogKey dialogKey()
+        {
+            if (!ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows))
+                return DialogKey::None;
+            auto pressed = [](ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(key), false); };
+            if (pressed(ImGuiKey_Escape))
+                return DialogKey::Cancel;
+            if (pressed(ImGuiKey_Enter) || pressed(ImGuiKey_KeyPadEnter))
+                return DialogKey::Confirm;
+            return DialogKey::None;
+        }
+
         void menuIcon(Texture* icon)
         {
             if (!icon)
@@ -59,7 +96,14 @@ namespace GX
         updateAssetsPopup(true, isFolderNode(node) ? node : node->parent);
         const std::string alias = node->alias;
         const std::string path = TreeView::getNodePath(node);
-        if (ImGui::MenuItem("Show in folder"))
+        // A menu item, marked in the interface report.
+        auto item = [](const char* label) {
+            const bool chosen = ImGui::MenuItem(label);
+            if (UiReport::enabled())
+                UiReport::markItem(std::string("Asset actions/") + label);
+            return chosen;
+        };
+        if (item("Show in folder"))
         {
             openFolder(node->parent && node->parent != treeView->root ? TreeView::getNodePath(node->parent)
                                                                       : std::string());
@@ -68,27 +112,27 @@ namespace GX
             setSelection({alias}, true);
             scrollToAlias = alias;
         }
-        if (ImGui::MenuItem("Open"))
+        if (item("Open"))
         {
             if (isFolderNode(node))
                 openFolder(path);
             else
                 onNodeDoubleClick(node);
         }
-        if (ImGui::MenuItem("Rename"))
+        if (item("Rename"))
         {
             renameNodeAlias = alias;
             renameText = node->name;
             renameError.clear();
         }
-        if (ImGui::MenuItem("Delete"))
+        if (item("Delete"))
         {
             deleteRequestAlias = alias;
             deleteAliases.clear();
             for (TreeNode* selected : treeView->selectedNodes)
                 deleteAliases.push_back(selected->alias);
         }
-        if (ImGui::MenuItem("Show in Explorer"))
+        if (item("Show in Explorer"))
             onNodePopupMenu(node, 2);
         auto deferredItem = [this, alias](int index) {
             MainWindow::addDeferredAction([this, alias, index, alive = treeView->handle()] {
@@ -98,7 +142,7 @@ namespace GX
                     onNodePopupMenu(found, index);
             });
         };
-        if (ImGui::MenuItem("Reload"))
+        if (item("Reload"))
             deferredItem(3);
         const std::string extension = IO::getFileExtension(node->name);
         const char* extra = nullptr;
@@ -108,7 +152,7 @@ namespace GX
             extra = "Crop animation";
         else if (tableContains(videoFileExtensions, extension))
             extra = "Extract audio";
-        if (extra && ImGui::MenuItem(extra))
+        if (extra && item(extra))
             deferredItem(4);
         ImGui::EndPopup();
     }
@@ -159,14 +203,17 @@ namespace GX
 
     void AssetsWindow::claimDroppedFiles(TreeNode* folder, float minX, float minY, float maxX, float maxY)
     {
-        if (droppedFiles.empty() || modalPopupOpen() ||
-            !ImGui::IsWindowHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem))
+        if (droppedFiles.empty() || modalPopupOpen())
             return;
+        // Decided by the drop's own point: a drag from another program shows this window no pointer motion, so
+        // the hover test of the last pointer position seen would answer for another place.
+        ImGuiWindow* here = ImGui::GetCurrentWindow();
         std::string path;
         bool pathKnown = false;
         for (DroppedFile& file : droppedFiles)
         {
-            if (file.claimed || file.x < minX || file.x >= maxX || file.y < minY || file.y >= maxY)
+            if (file.claimed || file.x < minX || file.x >= maxX || file.y < minY || file.y >= maxY ||
+                frontWindowAt(ImVec2(file.x, file.y)) != here)
                 continue;
             if (!pathKnown)
             {
@@ -225,11 +272,12 @@ namespace GX
             UiReport::markItem("Asset name/Name");
         TreeNode* node = treeView->getNodeByAlias(nameDialogNodeAlias);
         const bool valid = isValidAssetName(nameDialogText);
-        const bool apply = ImGui::Button("Create / apply");
+        const DialogKey key = dialogKey();
+        const bool apply = ImGui::Button("Create / apply") || key == DialogKey::Confirm;
         if (UiReport::enabled())
             UiReport::markItem("Asset name/Create / apply");
         ImGui::SameLine();
-        const bool cancel = ImGui::Button("Cancel");
+        const bool cancel = ImGui::Button("Cancel") || key == DialogKey::Cancel;
         if (apply && valid && node)
         {
             refreshBrowser = true;
@@ -259,8 +307,12 @@ namespace GX
         if (!ImGui::BeginPopupModal("Rename asset", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
             return;
         ImGui::InputText("Name", &renameText);
+        if (UiReport::enabled())
+            UiReport::markItem("Rename asset/Name");
         ImGui::TextUnformatted(renameError.c_str());
-        if (ImGui::Button("Rename") && isValidAssetName(renameText))
+        const DialogKey key = dialogKey();
+        const bool rename = ImGui::Button("Rename") || key == DialogKey::Confirm;
+        if (rename && isValidAssetName(renameText))
         {
             TreeNode* node = treeView->getNodeByAlias(renameNodeAlias);
             if (!node)
@@ -286,7 +338,7 @@ namespace GX
             }
         }
         ImGui::SameLine();
-        if (ImGui::Button("Cancel"))
+        if (ImGui::Button("Cancel") || key == DialogKey::Cancel)
         {
             renameNodeAlias.clear();
             ImGui::CloseCurrentPopup();
@@ -301,7 +353,8 @@ namespace GX
         if (!ImGui::BeginPopupModal("Delete asset", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
             return;
         ImGui::Text("Delete %d selected asset(s), including folder contents?", int(deleteAliases.size()));
-        if (ImGui::Button("Delete"))
+        const DialogKey key = dialogKey();
+        if (ImGui::Button("Delete") || key == DialogKey::Confirm)
         {
             MainWindow::addDeferredAction([this, aliases = deleteAliases, alive = treeView->handle()] {
                 if (!TreeView::resolve(alive))
@@ -320,7 +373,7 @@ namespace GX
             ImGui::CloseCurrentPopup();
         }
         ImGui::SameLine();
-        if (ImGui::Button("Cancel"))
+        if (ImGui::Button("Cancel") || key == DialogKey::Cancel)
         {
             deleteRequestAlias.clear();
             ImGui::CloseCurrentPopup();

@@ -134,6 +134,8 @@ namespace GX
             openFolder("");
             setSelection({}, true);
         }
+        if (UiReport::enabled())
+            UiReport::markItem("Assets/root");
         browserDropTarget(treeView->root);
         drawFolderTree(treeView->root);
         ImGui::EndChild();
@@ -258,6 +260,8 @@ namespace GX
         ImGui::SetNextItemWidth(-FLT_MIN);
         ImGui::InputTextWithHint("##browser_search", searchAllAssets ? "Search all Assets..." : "Search this folder...",
                                  &searchText);
+        if (UiReport::enabled())
+            UiReport::markItem("Assets/Search");
         if (ImGui::RadioButton("Current folder", !searchAllAssets))
             searchAllAssets = false;
         ImGui::SameLine();

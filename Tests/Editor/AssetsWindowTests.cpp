@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <FreeImage.h>
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <unistd.h>
@@ -344,6 +345,7 @@ TEST_F(AssetsWindowTest, FileIconsFollowTheExtensionClass)
         {"otf", panel->iconFont},       {"ttf", panel->iconFont},     {"fbx", panel->iconMesh},
         {"wav", panel->iconAudioClip},  {"mkv", panel->iconVideoClip}, {"cs", panel->iconScript},
         {"navmesh", panel->iconNavMesh}, {"material", panel->iconMaterial},
+        {"glb", panel->iconMesh},       {"zae", panel->iconMesh},
     };
     for (const Case& c : cases)
         EXPECT_EQ(panel->getFileIcon(c.extension), c.expected) << "'" << c.extension << "'";
@@ -610,6 +612,76 @@ TEST_F(AssetsWindowTest, NewFolderIsNamedByTheDialog)
     EXPECT_EQ(panel->browserItems, (std::vector<GX::TreeNode*>{node("Made"), node("file.txt")}));
 }
 
+// The keyboard answers the three dialogs: Return confirms as their first button does, Escape cancels.
+TEST_F(AssetsWindowTest, ReturnConfirmsAndEscapeCancelsTheThreeDialogs)
+{
+    write("a.txt", "a");
+    write("b.txt", "b");
+    panel->reloadFiles();
+    GX::MainWindow::runDeferredActions();
+    ui.frame(drawing());
+
+    // "Asset name": the name typed into its field, then Return; another one typed, then Escape.
+    panel->createFolder(nullptr);
+    ui.frames(2, drawing());
+    ASSERT_FALSE(panel->nameDialogNodeAlias.empty());
+    ui.holdCtrl(true);
+    ui.pressKey(SDL_SCANCODE_A, drawing());
+    ui.holdCtrl(false);
+    ui.type("Made", drawing());
+    ui.pressKey(SDL_SCANCODE_RETURN, drawing());
+    ui.frames(3, drawing());
+    EXPECT_TRUE(panel->nameDialogNodeAlias.empty()) << "Return applied the name";
+    EXPECT_TRUE(fs::is_directory(root / "Assets" / "Made"));
+    panel->createFolder(nullptr);
+    ui.frames(2, drawing());
+    ASSERT_FALSE(panel->nameDialogNodeAlias.empty());
+    ui.type("Never", drawing());
+    ui.pressKey(SDL_SCANCODE_ESCAPE, drawing());
+    ui.frames(3, drawing());
+    EXPECT_TRUE(panel->nameDialogNodeAlias.empty()) << "Escape cancelled";
+    EXPECT_FALSE(ImGui::IsPopupOpen("Asset name", ImGuiPopupFlags_AnyPopupId));
+    for (const auto& entry : fs::directory_iterator(root / "Assets"))
+        EXPECT_EQ(entry.path().filename().string().find("Never"), std::string::npos) << entry.path();
+
+    // "Rename asset": Escape keeps the name, Return renames on disk.
+    panel->renameNodeAlias = node("a.txt")->alias;
+    panel->renameText = "e.txt";
+    ui.frames(2, drawing());
+    ui.pressKey(SDL_SCANCODE_ESCAPE, drawing());
+    ui.frame(drawing());
+    EXPECT_TRUE(panel->renameNodeAlias.empty());
+    EXPECT_TRUE(fs::exists(root / "Assets" / "a.txt"));
+    EXPECT_FALSE(fs::exists(root / "Assets" / "e.txt"));
+    panel->renameNodeAlias = node("a.txt")->alias;
+    panel->renameText = "e.txt";
+    ui.frames(2, drawing());
+    ui.pressKey(SDL_SCANCODE_RETURN, drawing());
+    ui.frame(drawing());
+    EXPECT_TRUE(panel->renameNodeAlias.empty());
+    EXPECT_TRUE(fs::exists(root / "Assets" / "e.txt"));
+    EXPECT_FALSE(fs::exists(root / "Assets" / "a.txt"));
+
+    // "Delete asset": Escape deletes nothing, Return deletes.
+    panel->treeView->selectNodes({node("b.txt")->alias}, false);
+    panel->deleteRequestAlias = node("b.txt")->alias;
+    panel->deleteAliases = {node("b.txt")->alias};
+    ui.frames(2, drawing());
+    ui.pressKey(SDL_SCANCODE_ESCAPE, drawing());
+    ui.frames(2, drawing());
+    EXPECT_TRUE(panel->deleteRequestAlias.empty());
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_TRUE(fs::exists(root / "Assets" / "b.txt"));
+    panel->deleteRequestAlias = node("b.txt")->alias;
+    panel->deleteAliases = {node("b.txt")->alias};
+    ui.frames(2, drawing());
+    ui.pressKey(SDL_SCANCODE_RETURN, drawing());
+    ui.frames(2, drawing());
+    EXPECT_TRUE(panel->deleteRequestAlias.empty());
+    EXPECT_EQ(trashed.size(), 1u);
+    EXPECT_FALSE(fs::exists(root / "Assets" / "b.txt"));
+}
+
 TEST_F(AssetsWindowTest, ARenamedWindowTakesTheLegacyWindowsSavedPlacement)
 {
     const char* ini = "[Window][Assets]\nPos=120,90\nSize=420,260\nCollapsed=0\n\n";
@@ -662,6 +734,56 @@ TEST_F(AssetsWindowTest, DroppedFilesAreClaimedByTheFolderUnderThemUnlessAModalI
     GX::AssetsWindow::droppedFiles = {{"/tmp/x.png", over.x, over.y}};
     ui.frame(drawing());
     EXPECT_FALSE(GX::AssetsWindow::droppedFiles[0].claimed) << "a modal dialog is open";
+    GX::AssetsWindow::droppedFiles.clear();
+}
+
+// A drag from another program shows the Editor no pointer motion: the pointer was last seen over another window
+// (or left the Editor altogether), and the drop is still claimed by the folder under its own point; a window lying
+// in front of the row at that point takes the drop from it.
+TEST_F(AssetsWindowTest, ADropIsClaimedAtItsOwnPointWhereverThePointerWasLastSeen)
+{
+    write("Models/a.fbx");
+    panel->reloadFiles();
+    GX::MainWindow::runDeferredActions();
+    bool cover = false;
+    auto frame = [&] {
+        drawing()();
+        // Another panel, the Inspector, beside the browser; and a window that may lie over the folder rows.
+        ImGui::SetNextWindowPos(ImVec2(905.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(90.0f, 600.0f));
+        ImGui::Begin("Inspector");
+        ImGui::TextUnformatted("rows");
+        ImGui::End();
+        if (cover)
+        {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(600.0f, 400.0f));
+            ImGui::Begin("Cover");
+            ImGui::End();
+        }
+    };
+    ui.frames(2, frame);
+    const auto* row = drawnFolder(node("Models"));
+    ASSERT_NE(row, nullptr);
+    const ImVec2 over = centre(*row);
+
+    // Over the Inspector, then over no window at all.
+    for (const ImVec2 lastSeen : {ImVec2(950.0f, 300.0f), ImVec2(950.0f, 650.0f)})
+    {
+        ui.moveMouse(lastSeen);
+        ui.click(lastSeen, frame);
+        ui.frame(frame);
+        GX::AssetsWindow::droppedFiles = {{"/tmp/x.png", over.x, over.y}};
+        ui.frame(frame);
+        EXPECT_TRUE(GX::AssetsWindow::droppedFiles[0].claimed) << "pointer last seen at " << lastSeen.y;
+        EXPECT_EQ(GX::AssetsWindow::droppedFiles[0].targetFolder, "Models");
+    }
+
+    cover = true;
+    ui.frames(2, frame);
+    GX::AssetsWindow::droppedFiles = {{"/tmp/x.png", over.x, over.y}};
+    ui.frame(frame);
+    EXPECT_FALSE(GX::AssetsWindow::droppedFiles[0].claimed) << "the window in front takes the point";
     GX::AssetsWindow::droppedFiles.clear();
 }
 
