@@ -55,6 +55,7 @@ namespace GX
             {Mode::Settings, "Terrain settings", "Terrain/terrain_settings.png"},
         };
 
+        constexpr float toolIconSize = 19.0f;
         constexpr float layerButtonSize = 64.0f;
         constexpr float layerPanelHeight = 180.0f;
         constexpr float sideButtonWidth = 82.0f;
@@ -79,6 +80,27 @@ namespace GX
             ImGui::Dummy(ImVec2(0.0f, 2.0f));
         }
 
+        // Same-line placement for a grid of buttons: `perRow` to a row (at least one), a new row after each full one.
+        class ButtonRows
+        {
+        public:
+            explicit ButtonRows(int perRow) : perRow(std::max(perRow, 1)) {}
+            // Called after a button: the next one goes on its line unless the line is full.
+            void next()
+            {
+                if (count < perRow)
+                {
+                    ++count;
+                    ImGui::SameLine();
+                }
+                else
+                    count = 1;
+            }
+
+        private:
+            int perRow;
+            int count = 1;
+        };
     }
 
     namespace TerrainParts
@@ -127,7 +149,8 @@ namespace GX
                                [](unsigned char c) { return char(std::tolower(c)); });
                 if (!extension.empty() && extension[0] == '.')
                     extension.erase(0, 1);
-                if (node && node->tree && node->tree->name == "Assets" && !extension.empty() && accepts(extension))
+                if (node && node->tree && node->tree->name == TreeView::assetsTreeName && !extension.empty() &&
+                    accepts(extension))
                     path = TreeView::getNodePath(node);
             }
             ImGui::EndDragDropTarget();
@@ -317,19 +340,23 @@ namespace GX
         Texture* icons[] = {iconRaise,         iconLower,      iconSmooth,          iconFlatten, iconPaintTextures,
                             iconPaintTrees,    iconPaintDetailMeshes, iconPaintGrass, iconSettings};
         const int padding = int(ImGui::GetStyle().FramePadding.x);
+        // As many buttons to a line as the panel's width takes: every tool stays within reach.
+        const float button = toolIconSize + 2.0f * float(padding);
+        const float spacing = ImGui::GetStyle().ItemSpacing.x;
+        ButtonRows rows(int((ImGui::GetContentRegionAvail().x + spacing) / (button + spacing)));
         for (std::size_t i = 0; i < std::size(tools); ++i)
         {
             const int mode = int(tools[i].mode);
             const ImVec4 tint = mode == editMode ? ImVec4(1, 1, 1, 1) : ImVec4(0.5f, 0.5f, 0.5f, 1.0f);
             ImGui::PushID(tools[i].tooltip);
-            if (ImGui::ImageButton(TerrainParts::image(icons[i]), ImVec2(19.0f, 19.0f), ImVec2(0.0f, 1.0f), ImVec2(1.0f, 0.0f),
-                                   padding, ImVec4(0, 0, 0, 0), tint))
+            if (ImGui::ImageButton(TerrainParts::image(icons[i]), ImVec2(toolIconSize, toolIconSize), ImVec2(0.0f, 1.0f),
+                                   ImVec2(1.0f, 0.0f), padding, ImVec4(0, 0, 0, 0), tint))
                 editMode = mode;
             ImGui::PopID();
             UiReport::markItem(std::string("Terrain/") + tools[i].tooltip);
             MainWindow::showItemTooltip(tools[i].tooltip);
             if (i + 1 < std::size(tools))
-                ImGui::SameLine();
+                rows.next();
         }
     }
 
@@ -398,9 +425,8 @@ namespace GX
         const float avail = ImGui::GetContentRegionAvail().x;
         const float width = std::max(avail - sideButtonWidth - ImGui::GetStyle().ItemSpacing.x, 80.0f);
         ImGui::BeginChild(ImGui::GetID(child), ImVec2(width, layerPanelHeight), true);
-        const int perRow = int((ImGui::GetWindowWidth() - 20.0f) / perButton);
+        ButtonRows rows(int((ImGui::GetWindowWidth() - 20.0f) / perButton));
         const int padding = int(ImGui::GetStyle().FramePadding.x);
-        int counter = 1;
         for (std::size_t i = 0; i < images.size(); ++i)
         {
             const bool isSelected = int(i) == *selected;
@@ -423,13 +449,7 @@ namespace GX
                 if (ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
                     *edited = int(i);
             }
-            if (counter < perRow)
-            {
-                ++counter;
-                ImGui::SameLine();
-            }
-            else
-                counter = 1;
+            rows.next();
         }
         ImGui::EndChild();
         ImGui::SameLine();

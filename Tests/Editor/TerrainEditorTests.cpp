@@ -126,6 +126,62 @@ TEST_F(TerrainInspector, ANewInspectorShowsOnlyTheToolBarAndEachButtonSelectsIts
     GX::UiReport::setFile("");
 }
 
+// The tool bar wraps to the panel: in an Inspector as narrow as the default layout's at 1280 x 800 and at
+// 1600 x 1000 every button lies inside the panel, the lines fill up in tool order, and each button still selects
+// its tool.
+TEST_F(TerrainInspector, TheToolBarWrapsToThePanelsWidthAndEveryToolStaysReachable)
+{
+    GX::Terrain* t = terrain("Ground");
+    inspectTerrains({t});
+    const std::string report = (root / "ui.report").string();
+    GX::UiReport::setFile(report);
+    const char* tips[] = {"Raise terrain",       "Lower terrain", "Smooth terrain",  "Flatten terrain", "Paint textures",
+                          "Paint trees",         "Paint detail meshes", "Paint grass", "Terrain settings"};
+    for (const float width : {180.0f, 240.0f, 304.0f})
+    {
+        auto narrow = [this, width] {
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImVec2(width, 600.0f));
+            ImGui::Begin("Inspector", nullptr, ImGuiWindowFlags_NoSavedSettings);
+            if (current())
+                current()->update();
+            ImGui::End();
+        };
+        ui->frame(narrow);
+        ui->frame(narrow);
+        GX::UiReport::endFrame(0, 0);
+        testsupport::UiSnapshot snapshot;
+        ASSERT_TRUE(testsupport::UiSnapshot::read(report, snapshot));
+        int lines = 1;
+        testsupport::ScreenRect previous;
+        for (const char* tip : tips)
+        {
+            const testsupport::ScreenRect button = snapshot.item(std::string("Terrain/") + tip);
+            ASSERT_TRUE(button.valid()) << tip;
+            EXPECT_LE(button.x + button.width, int(width)) << tip << " inside a panel " << width << " wide";
+            if (previous.valid())
+            {
+                if (button.y > previous.y)
+                    ++lines;
+                else
+                    EXPECT_GT(button.x, previous.x) << tip << ": left to right along its line";
+            }
+            previous = button;
+        }
+        EXPECT_GT(lines, 1) << "the nine buttons do not fit one line " << width << " wide";
+        for (int tool = 1; tool <= 9; ++tool)
+        {
+            const ImVec2 centre = snapshot.item(std::string("Terrain/") + tips[tool - 1]).centre();
+            ui->advanceTime(1.0f, narrow);
+            ui->click(centre, narrow);
+            EXPECT_EQ(GX::TerrainEditor::editMode, tool) << tips[tool - 1] << " in a panel " << width << " wide";
+            GX::TerrainEditor::editMode = int(Mode::None);
+            ui->frame(narrow);
+        }
+    }
+    GX::UiReport::setFile("");
+}
+
 TEST_F(TerrainInspector, TheSceneAndHierarchyLeaveSelectionToTheEditorForTheEightBrushToolsOnly)
 {
     for (int mode = 0; mode <= 9; ++mode)
