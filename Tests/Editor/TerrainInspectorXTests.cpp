@@ -190,3 +190,70 @@ TEST(TerrainInspectorThroughX, ATerrainFromTheMenuIsRaisedByADragAndUndoneAndIts
     EXPECT_LT(ui.item("Terrain/Terrain file").y, ui.item("Terrain/Draw grass").y);
     editor.screenshotNamed("terrain-settings");
 }
+
+// The tool bar in the Inspector of the default layout with the Editor's window at 1280 x 800 and at 1600 x 1000:
+// a terrain file dropped from the Asset Browser on the Hierarchy and selected, every tool button lies inside the
+// Inspector, and a click on the last one ("Terrain settings") and on another brings up that tool's rows.
+TEST(TerrainInspectorThroughX, EveryToolOfTheToolBarIsReachableAt1280x800And1600x1000)
+{
+    const fs::path project = fs::temp_directory_path() / ("norva-terrain-bar-" + std::to_string(::getpid()));
+    fs::remove_all(project);
+    fs::copy(std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase", project, fs::copy_options::recursive);
+    fs::create_directories(project / "Assets/Terrains");
+    {
+        GX::STerrainData record;
+        record.size = 16;
+        record.worldSize = 16;
+        record.heights.assign(16 * 16, 0.0f);
+        std::ofstream(project / "Assets/Terrains/Field.terrain", std::ios::binary)
+            << GX::BinarySerializer::toBytes(record, "Terrain");
+    }
+    testsupport::EditorSession editor(1920, 1200);
+    const bool opened = editor.open(NORVA_EDITOR_PROGRAM, project);
+    fs::remove_all(project);
+    if (!opened)
+    {
+        if (editor.error().find("not installed") != std::string::npos)
+            GTEST_SKIP() << editor.error();
+        FAIL() << editor.error();
+    }
+    // The terrain file dragged from the Asset Browser onto the Hierarchy, then selected there.
+    UiSnapshot ui = editor.waitFrames(3);
+    editor.click(ui.item("Assets/folder/Terrains").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Assets/item/Terrains/Field.terrain").valid(); }));
+    ui = editor.waitFrames(2);
+    const ScreenRect hierarchy = ui.window("Hierarchy");
+    editor.drag(ui.item("Assets/item/Terrains/Field.terrain").centre(),
+                ImVec2(hierarchy.centre().x, float(hierarchy.y + hierarchy.height - 40)), 10);
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Hierarchy/Field").valid(); }))
+        << editor.output();
+
+    const char* tools[] = {"Raise terrain", "Lower terrain", "Smooth terrain", "Flatten terrain", "Paint textures",
+                           "Paint trees", "Paint detail meshes", "Paint grass", "Terrain settings"};
+    for (const auto [width, height] : {std::pair{1280, 800}, std::pair{1600, 1000}})
+    {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        ASSERT_TRUE(editor.resize(width, height)) << size;
+        editor.click(editor.waitFrames(3).item("Hierarchy/Field").centre());
+        ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Raise terrain").valid(); }))
+            << size;
+        ui = editor.waitFrames(3);
+        const ScreenRect inspector = ui.window("Inspector");
+        ASSERT_TRUE(inspector.valid()) << size;
+        for (const char* tool : tools)
+        {
+            const ScreenRect button = ui.item(std::string("Terrain/") + tool);
+            ASSERT_TRUE(button.valid()) << tool << " at " << size;
+            EXPECT_LE(button.x + button.width, inspector.x + inspector.width) << tool << " inside the Inspector at "
+                                                                              << size;
+        }
+        editor.screenshotNamed("terrain-tool-bar-" + size);
+        editor.click(ui.item("Terrain/Terrain settings").centre());
+        EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/World size").valid(); }))
+            << "the settings page at " << size;
+        editor.click(editor.waitFrames(2).item("Terrain/Paint grass").centre());
+        EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Brush size").valid(); }))
+            << "Paint grass's rows at " << size;
+    }
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}

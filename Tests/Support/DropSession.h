@@ -72,9 +72,9 @@ namespace testsupport
 
         // Presses on the drag source's window, carries the files to `target` in `steps` relative moves (each
         // followed by two of the Editor's frames when `slow`, else 30 ms) and releases them there. The keyboard
-        // focus goes to the drag source at the press, as a window manager gives it to the window clicked, and back
-        // to the Editor once the drop is over, as when the user returns to it. True when the Editor took the files
-        // ("dropped 1").
+        // focus goes to the drag source at the press, as a window manager gives it to the window clicked (also
+        // without one), and back to the Editor once the drop is over, as when the user returns to it. True when
+        // the Editor took the files ("dropped 1").
         bool dropFromSource(ImVec2 target, int steps = 10, bool slow = true)
         {
             const ImVec2 from = sourceRect.centre();
@@ -84,7 +84,7 @@ namespace testsupport
             moveInSteps(from, target, steps, slow);
             release(1);
             const bool ended = waitForSource("dropped", std::chrono::seconds(20));
-            xdotool({"search", "--name", "^Norva Engine", "windowfocus", "--sync", "%1"});
+            focusEditor();
             waitFrames(2);
             if (!ended)
             {
