@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <imgui.h>
 
@@ -13,6 +16,7 @@
 #include "Application/EngineServices.h"
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Shell/EditorPacing.h"
 #include "Shell/EditorStart.h"
 #include "Shell/FileDialog.h"
 #include "Shell/MainWindow.h"
@@ -35,7 +39,8 @@
 // NORVA_EDITOR_SCENE_SCREENSHOT=<file.png> the scene view's picture), and
 // NORVA_EDITOR_QUIT=1 closes the main window two frames after that;
 // NORVA_EDITOR_UI_REPORT=<file> describes the main window's interface after
-// each frame (GX::UiReport), for tests that drive the Editor through X.
+// each frame (GX::UiReport), for tests that drive the Editor through X;
+// NORVA_EDITOR_FRAME_DELAY_MS=<ms> pauses after each frame (slow frames on purpose).
 int main(int argc, char** argv)
 {
     // Before any X client: SDL's, the start-up screen's and the bake's progress window run on threads of their own.
@@ -48,6 +53,8 @@ int main(int argc, char** argv)
         GX::EditorStart::hideConsole();
 
     GX::Application::installServices();
+    // Taps kept a frame apart; an Editor with nothing to show rests until input.
+    GX::EditorPacing::install();
     GX::UiReport::startFromEnvironment();
     // File and folder dialogs are the Editor's own, drawn over its window.
     GX::FileDialog::presentFrame = [](ImDrawData* drawData) {
@@ -92,8 +99,23 @@ int main(int argc, char** argv)
     const bool quitWhenDone = quitText && *quitText && std::string(quitText) != "0";
     const char* sceneShotText = std::getenv("NORVA_EDITOR_SCENE_SCREENSHOT");
     const std::string sceneShot = sceneShotText ? sceneShotText : "";
+    // Slow frames on purpose (tests of input that arrives while a frame is drawn): a pause after each frame.
+    const char* delayText = std::getenv("NORVA_EDITOR_FRAME_DELAY_MS");
+    const int frameDelay = delayText ? std::clamp(std::atoi(delayText), 0, 5000) : 0;
+    if (frameDelay > 0)
+        window->hooks.afterFrame = [frameDelay](int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(frameDelay));
+        };
     if (!screenshot.empty() || !sceneShot.empty() || quitWhenDone)
-        window->hooks.afterFrame = [window, screenshot, sceneShot, shotFrame, quitWhenDone](int frame) {
+    {
+        // The frames counted are drawn whether or not anything changes.
+        auto drawn = std::make_shared<int>(0);
+        window->hooks.keepDrawing = [drawn, shotFrame] { return *drawn < shotFrame + 2; };
+        window->hooks.afterFrame = [window, screenshot, sceneShot, shotFrame, quitWhenDone, drawn,
+                                    delayed = window->hooks.afterFrame](int frame) {
+            if (delayed)
+                delayed(frame);
+            *drawn = frame;
             if (!screenshot.empty() && frame == shotFrame)
                 gfx::requestScreenShot(gfx::FrameBufferHandle{}, screenshot.c_str());
             GX::SceneWindow* view = window->sceneView.get();
@@ -106,5 +128,6 @@ int main(int argc, char** argv)
                 window->running = false;
             }
         };
+    }
     return window->start() ? 0 : 1;
 }

@@ -37,19 +37,8 @@ for folder in BuiltinResources Mono; do
 done
 cp -R "$project/." "$work/project/"
 
-display=
-for ((n = 90; n < 190; ++n)); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=:$n; break; }
-done
-[ -n "$display" ] || { echo "no free display number" >&2; exit 1; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-for ((i = 0; i < 100; ++i)); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  sleep 0.05
-done
-
-median() { sort -g | awk '{v[NR]=$1} END {if (NR == 0) print "-"; else if (NR % 2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'; }
+. "$root/scripts/bench-common.sh"
+start_xvfb 1280x1024
 
 # One start; prints "window scene frame" in milliseconds from exec.
 start() {

@@ -10,6 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
+
+#include "Core/EventPacer.h"
+#include "Core/FramePacing.h"
+#include "Core/UiInput.h"
+#include "Shell/EditorPacing.h"
 
 namespace fs = std::filesystem;
 
@@ -205,66 +211,50 @@ namespace GX
         return finished;
     }
 
+    namespace
+    {
+        // The events of the modal loop and Dear ImGui's input from them, for one context at a time.
+        struct ModalInput
+        {
+            ImGuiContext* context = nullptr;
+            EventPacer events;
+            UiInput input;
+            EditorPacing pacing;
+        };
+    }
+
     bool FileDialog::modalFrame(ImGuiContext* context, const std::function<void()>& draw)
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(context);
         ImGuiIO& io = ImGui::GetIO();
         bool open = true;
-        // A press and its release that arrive between two frames (most clicks at a few frames a second): the
-        // button stays down for this frame and goes up in the next, so Dear ImGui sees the click.
-        static bool releaseNextFrame[3] = {false, false, false};
-        bool pressedThisFrame[3] = {false, false, false};
-        for (int b = 0; b < 3; ++b)
-            if (releaseNextFrame[b])
-            {
-                io.MouseDown[b] = false;
-                releaseNextFrame[b] = false;
-            }
+        static ModalInput modal;
+        if (modal.context != context)
+            modal = ModalInput{context};
         SDL_Event event;
         while (SDL_PollEvent(&event))
+            modal.events.push(event);
+        // Taps kept apart as in the main loop, so a quick click or Return still reads as pressed.
+        std::vector<SDL_Event> frameEvents;
+        modal.events.takeFrame(frameEvents, modal.pacing.keepsTapsApart());
+        FrameEvents handed;
+        for (const SDL_Event& e : frameEvents)
         {
-            switch (event.type)
-            {
-            case SDL_QUIT: open = false; break;
-            case SDL_MOUSEMOTION: io.MousePos = ImVec2(float(event.motion.x), float(event.motion.y)); break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (event.button.button >= 1 && event.button.button <= 3)
-                {
-                    const int b = event.button.button == 1 ? 0 : event.button.button == 3 ? 1 : 2;
-                    io.MousePos = ImVec2(float(event.button.x), float(event.button.y));
-                    if (event.type == SDL_MOUSEBUTTONDOWN)
-                    {
-                        io.MouseDown[b] = true;
-                        pressedThisFrame[b] = true;
-                        releaseNextFrame[b] = false;
-                    }
-                    else if (pressedThisFrame[b])
-                        releaseNextFrame[b] = true;
-                    else
-                        io.MouseDown[b] = false;
-                }
-                break;
-            case SDL_MOUSEWHEEL: io.MouseWheel += float(event.wheel.y); break;
-            case SDL_TEXTINPUT: io.AddInputCharactersUTF8(event.text.text); break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-            {
-                const int code = int(event.key.keysym.scancode);
-                if (code >= 0 && code < int(IM_ARRAYSIZE(io.KeysDown)))
-                    io.KeysDown[code] = event.type == SDL_KEYDOWN;
-                if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
-                    open = false;
-                const SDL_Keymod mods = SDL_GetModState();
-                io.KeyCtrl = (mods & KMOD_CTRL) != 0;
-                io.KeyShift = (mods & KMOD_SHIFT) != 0;
-                io.KeyAlt = (mods & KMOD_ALT) != 0;
-                break;
-            }
-            default: break;
-            }
+            ++handed.total;
+            if (FramePacing::takeWake(e))
+                continue;
+            if (EventPacer::isUserInput(e))
+                ++handed.input;
+            if (e.type == SDL_QUIT)
+                open = false;
+            if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
+                open = false;
+            modal.input.processEvent(io, e);
         }
+        handed.waiting = modal.events.pending();
+        modal.input.eventsWaiting = handed.waiting;
+        modal.input.beginFrame(io);
         if (SDL_Window* window = SDL_GL_GetCurrentWindow())
         {
             int w = 0, h = 0;
@@ -279,6 +269,10 @@ namespace GX
         ImGui::Render();
         if (presentFrame)
             presentFrame(ImGui::GetDrawData());
+        // Nothing new to show: the loop waits for the next event (or the caret's blink).
+        const std::uint32_t rest = modal.pacing.restAfterFrame(handed);
+        if (rest > 0 && !handed.waiting && open && SDL_WaitEventTimeout(&event, int(rest)))
+            modal.events.push(event);
         ImGui::SetCurrentContext(previous);
         return open;
     }
@@ -341,6 +335,7 @@ namespace GX
         for (const auto& [button, mask] : buttons)
             if (!(mouseButtons & mask))
                 InputManager::mouseButtons[button] = false;
+        UiInput::main().letGoOfButtonsNotIn(mouseButtons);
         if (!ImGui::GetCurrentContext())
             return;
         ImGuiIO& io = ImGui::GetIO();

@@ -131,6 +131,8 @@ namespace GX
         std::function<void(EditorSettings&)> storeIntoSettings;
         // After every frame once the first scene is prepared, with the count of such frames.
         std::function<void(int)> afterFrame;
+        // Whether every frame must be drawn although nothing changes (an unattended run counting frames).
+        std::function<bool()> keepDrawing;
         // F5 and Ctrl+Shift+C.
         std::function<void()> play;
         std::function<void()> copyRenderImage;

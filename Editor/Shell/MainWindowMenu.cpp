@@ -10,6 +10,7 @@
 #include "Assets/Texture.h"
 #include "Core/Engine.h"
 #include "Inspectors/InspectorWindow.h"
+#include "Shell/EditorPacing.h"
 #include "Core/GameObject.h"
 #include "Core/IO.h"
 #include "Scripting/APIManager.h"
@@ -402,8 +403,13 @@ namespace GX
             hoverStart = ImGui::GetTime();
         }
         hoverFrame = frame;
-        if (ImGui::GetTime() - hoverStart <= 0.5)
+        const double hovered = ImGui::GetTime() - hoverStart;
+        if (hovered <= 0.5)
+        {
+            // The frame that shows the tip is drawn even when nothing else moves.
+            EditorPacing::drawAgainWithin(0.5 - hovered + 0.01);
             return;
+        }
         ImGui::BeginTooltip();
         ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35.0f);
         ImGui::TextUnformatted(text.c_str());

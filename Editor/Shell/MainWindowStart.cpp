@@ -16,9 +16,14 @@
 #include "Core/Engine.h"
 #include "Core/IO.h"
 #include "Layout/PanelLayout.h"
+#include "Audio/AudioSource.h"
+#include "Audio/SoundManager.h"
+#include "Particles/ParticleSystem.h"
 #include "Renderer/Renderer.h"
 #include "Scripting/APIManager.h"
 #include "Settings/EditorSettings.h"
+#include "Shell/EditorPacing.h"
+#include "Shell/HookCalls.h"
 #include "Shell/Toast.h"
 #include "Widgets/PropertyEditor.h"
 #include "Widgets/Undo.h"
@@ -31,6 +36,22 @@
 
 namespace GX
 {
+    namespace
+    {
+        // Whether a particle system plays or a sound is heard: both move on with every frame.
+        bool somethingPlays()
+        {
+            for (const AudioSource* source : SoundManager::sources)
+                if (source && source->isPlaying() && !source->isPaused())
+                    return true;
+            for (const Renderable* renderable : Renderer::renderables)
+                if (const auto* emitter = dynamic_cast<const ParticleEmitter*>(renderable))
+                    if (emitter->isPlaying())
+                        return true;
+            return false;
+        }
+    }
+
     void MainWindow::applyEditorTheme()
     {
         ImGuiStyle& style = ImGui::GetStyle();
@@ -306,11 +327,18 @@ namespace GX
         const std::string postRender = Renderer::addPostRenderCallback([this] { update(); });
 
         int readyFrames = 0;
+        // Every frame is drawn until the window shows, and while something runs that a frame moves on.
+        EditorPacing::instance().busy = [&] {
+            const bool hidden = sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN);
+            return readyFrames < 2 || hidden || isPlaying || scriptsCompiling || deferredActionCount() > 0 ||
+                   HookCalls::says(hooks.keepDrawing) || somethingPlays();
+        };
         run([&] {
             if (*ready)
                 afterReadyFrame(++readyFrames, splashWindow);
         });
 
+        EditorPacing::instance().busy = nullptr;
         if (hooks.closeDraft)
             hooks.closeDraft();
         Renderer::removePostRenderCallback(postRender);

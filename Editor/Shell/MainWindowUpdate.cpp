@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+
+#include <gfx/gfx.h>
 
 #include "Components/Transform.h"
 #include "Core/InputManager.h"
@@ -44,6 +47,9 @@ namespace GX
                 UiReport::setValue("position", text);
             }
             UiReport::setValue("title", window.title);
+            // Views of the last frame replayed whose picture was kept (unchanged since they last drew).
+            if (const gfx::Stats* stats = gfx::getStats())
+                UiReport::setValue("reusedViews", std::to_string(stats->numReusedViews));
             int x = 0, y = 0;
             if (window.sdlWindow)
                 SDL_GetWindowPosition(window.sdlWindow, &x, &y);

@@ -12,6 +12,7 @@
 #include "Core/IO.h"
 #include "Renderer/Camera.h"
 #include "Renderer/Renderer.h"
+#include "Shell/EditorPacing.h"
 #include "Shell/MainWindow.h"
 #include "Shell/StartupScreen.h"
 #include "UI/ImGuiWidgets.h"
@@ -68,7 +69,13 @@ namespace GX
             GameObject* cameraObject = engine->createGameObject();
             cameraObject->addComponent(new Camera());
             Renderer::setUICallback([this]() { onUI(); });
+            // Every frame until the window shows (and in a run closing after a count of frames); then it rests.
+            EditorPacing::instance().busy = [this] {
+                const bool hidden = sdlWindow && (SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_HIDDEN);
+                return frameCount < 3 || hidden || quitAfterFrames > 0;
+            };
             result = run([this]() { afterFrame(); });
+            EditorPacing::instance().busy = nullptr;
         }
         displayList.clear();
         if (startupScreen)

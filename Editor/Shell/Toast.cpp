@@ -3,10 +3,13 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
+
 #include <gfx/imgui_impl_gfx.h>
 
 #include "Assets/Texture.h"
 #include "Core/Time.h"
+#include "Shell/EditorPacing.h"
 #include "Shell/MainWindow.h"
 
 namespace GX
@@ -58,7 +61,11 @@ namespace GX
                 continue;
             }
             if (toast.text != placeholder)
+            {
                 toast.timer -= 2.0f * Time::deltaTime;
+                // It stands still until its fade begins, then fades on every frame.
+                EditorPacing::drawAgainWithin(std::max(0.0f, toast.timer - 5.0f) * 0.5f);
+            }
             const float y = 42.0f * float(i);
             ImGui::SetNextWindowPos(ImVec2(10.0f, float(h) - y), ImGuiCond_Always, ImVec2(0.0f, 0.0f));
             ImGui::SetNextWindowSize(ImVec2(0.0f, 0.0f), ImGuiCond_Always);

@@ -18,7 +18,23 @@ namespace GX
             long long frame = 0;
             std::vector<std::string> items;
             std::map<std::string, std::string> values;
+            // The last report written.
+            std::string written;
         };
+
+        // Writes the text aside, then renames it into place.
+        void writeReport(const std::string& file, const std::string& text)
+        {
+            const std::string aside = file + ".part";
+            if (FILE* out = std::fopen(aside.c_str(), "wb"))
+            {
+                const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+                if (std::fclose(out) == 0 && written)
+                    std::rename(aside.c_str(), file.c_str());
+                else
+                    std::remove(aside.c_str());
+            }
+        }
 
         State& state()
         {
@@ -109,15 +125,14 @@ namespace GX
             text += "value " + key + " " + value + "\n";
         s.items.clear();
         s.values.clear();
+        writeReport(s.file, text);
+        s.written = std::move(text);
+    }
 
-        const std::string aside = s.file + ".part";
-        if (FILE* out = std::fopen(aside.c_str(), "wb"))
-        {
-            const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-            if (std::fclose(out) == 0 && written)
-                std::rename(aside.c_str(), s.file.c_str());
-            else
-                std::remove(aside.c_str());
-        }
+    void UiReport::noteResting()
+    {
+        State& s = state();
+        if (!s.file.empty() && !s.written.empty())
+            writeReport(s.file, s.written + "value resting 1\n");
     }
 }

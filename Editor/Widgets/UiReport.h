@@ -13,7 +13,8 @@ namespace GX
     //   origin <x> <y>                          the window's client area on the screen
     //   window "<name>" <x> <y> <w> <h>         every Dear ImGui window shown this frame, back to front
     //   item "<name>" <x> <y> <w> <h>           items marked this frame (tree rows as "<window>/<row>")
-    //   value <key> <text>                      named values (hovered, focused, selection, position, title)
+    //   value <key> <text>                      named values (hovered, focused, selection, position, title;
+    //                                           "resting 1" once the Editor waits for input)
     // Names keep their "###" ids; a quote in a name is written as \". Main thread only.
     class UiReport
     {
@@ -34,5 +35,7 @@ namespace GX
         // Writes the report of the frame that Dear ImGui just rendered (windows from its context, the marks and
         // values since the last call) when it differs from the last one written, then starts the next frame.
         static void endFrame(int originX, int originY);
+        // Writes the last report again with "value resting 1": no frame follows until the next event or timer.
+        static void noteResting();
     };
 }

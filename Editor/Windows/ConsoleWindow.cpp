@@ -11,6 +11,7 @@
 #include "Assets/Texture.h"
 #include "Core/Charset.h"
 #include "Core/Debug.h"
+#include "Core/FramePacing.h"
 #include "Layout/PanelLayout.h"
 #include "Windows/PanelTabMark.h"
 #include "Scripting/APIManager.h"
@@ -165,6 +166,8 @@ namespace GX
         if (entries.size() > maxEntries)
             entries.erase(entries.begin());
         scrollToBottom = true;
+        // A resting Editor draws the line (logged by any thread, or after the panel drew this frame).
+        FramePacing::wake();
     }
 
     void ConsoleWindow::clear()

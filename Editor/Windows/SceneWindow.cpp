@@ -31,6 +31,7 @@
 #include "Layout/PanelLayout.h"
 #include "Math/Mathf.h"
 #include "Renderer/Camera.h"
+#include "Renderer/CameraPipeline.h"
 #include "Renderer/Light.h"
 #include "Renderer/Primitives.h"
 #include "Renderer/RenderTexture.h"
@@ -388,6 +389,7 @@ namespace GX
             camera->createRenderTargets();
         if (!camera->areRenderTargetsValid())
             Debug::logError("Failed to create render resources for " + name);
+        keepUnchangedPicture();
 
         gizmo->init(camera);
         gizmo->onSelectionChanged = [this](std::vector<Transform*>& selection, std::vector<Transform*>& previous,
@@ -410,6 +412,20 @@ namespace GX
                     renderEditorOverlays(view, baseView, camera);
             },
             0);
+    }
+
+    void SceneWindow::keepUnchangedPicture() const
+    {
+        // The renderer layer leaves a group's replay out while its work and what it reads are as at its last
+        // replay. The main view's block starts with the shadow maps of every view's point and spot lights: a
+        // group of their own, so that another view's change does not draw this one again.
+        if (viewBlock < 0)
+        {
+            gfx::setViewGroup(0, CameraPipeline::firstPassView);
+            gfx::setViewGroup(CameraPipeline::firstPassView, Renderer::viewsPerCamera - CameraPipeline::firstPassView);
+        }
+        else
+            gfx::setViewGroup(gfx::ViewId(viewBlock), Renderer::viewsPerCamera);
     }
 
     void SceneWindow::applySettings()
@@ -624,6 +640,9 @@ namespace GX
                              ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                                  ImGuiWindowFlags_NoCollapse);
             ImGui::PopStyleVar();
+            // The main view's camera draws in the renderer's frame, only while its picture can be seen.
+            if (viewBlock < 0)
+                camera->setAutoRender(visible);
             if (visible)
             {
                 focused = ImGui::IsWindowFocused();
@@ -740,6 +759,8 @@ namespace GX
         }
         if (!isOpen)
         {
+            if (viewBlock < 0)
+                camera->setAutoRender(false);
             mouseOverView = false;
             hovered = false;
             if (currentSceneView == this)

@@ -219,6 +219,8 @@ namespace GX
 
     private:
         void applySettings();
+        // Declares the view's renderer views as groups whose picture is kept while it would not change.
+        void keepUnchangedPicture() const;
         void watchSize();
         void checkSceneLoad();
         void releaseTargets();

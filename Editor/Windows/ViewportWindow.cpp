@@ -81,6 +81,8 @@ namespace GX
         cameraObject->addComponent(camera);
         if (!camera->sceneTarget)
             camera->createRenderTargets();
+        // Its picture is kept while the work recorded for its views would draw it again unchanged.
+        gfx::setViewGroup(gfx::ViewId(viewBlock), Renderer::viewsPerCamera);
     }
 
     bool ViewportWindow::cameraTargetsSized(glm::ivec2 size) const

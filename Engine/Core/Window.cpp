@@ -1,10 +1,11 @@
 #include "Core/Window.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <SDL.h>
 #include <imgui.h>
-#include <backends/imgui_impl_sdl.h>
 #include <platform/GLDriver.h>
 #include <platform/MessageBox.h>
 #include <platform/System.h>
@@ -12,12 +13,14 @@
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Core/EventPacer.h"
+#include "Core/FramePacing.h"
 #include "Core/IO.h"
 #include "Core/InputManager.h"
-#include "Core/PointerSteps.h"
 #include "Core/ProjectSettings.h"
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
+#include "Core/UiInput.h"
 #include "Core/NativeWindow.h"
 
 namespace GX
@@ -248,10 +251,23 @@ namespace GX
         }
     }
 
+    namespace
+    {
+        // The main loop's events, polled and waiting to be handed out; one loop runs at a time.
+        EventPacer& loopEvents()
+        {
+            static EventPacer pacer;
+            return pacer;
+        }
+    }
+
     bool Window::run(std::function<void()> afterRender)
     {
         Engine* engine = Engine::getSingleton();
         RuntimeServices& services = RuntimeServices::get();
+        EventPacer& pacer = loopEvents();
+        pacer.clear();
+        std::vector<SDL_Event> frameEvents;
 
         Time::reset();
         bool quit = engine->quitRequested;
@@ -259,18 +275,28 @@ namespace GX
         {
             while (!quit)
             {
+                FramePacing& pacing = FramePacing::get();
+                pacing.beginFrame();
                 const bool imguiBackend = ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData;
-                SDL_Event event;
-                while (SDL_PollEvent(&event))
+                SDL_Event polled;
+                while (SDL_PollEvent(&polled))
+                    pacer.push(polled);
+                pacer.takeFrame(frameEvents, pacing.keepsTapsApart());
+                FrameEvents handed;
+                for (SDL_Event& event : frameEvents)
                 {
+                    ++handed.total;
+                    if (FramePacing::takeWake(event))
+                        continue;
+                    if (EventPacer::isUserInput(event))
+                        ++handed.input;
                     if (imguiBackend)
-                    {
-                        ImGui_ImplSDL2_ProcessEvent(&event);
-                        PointerSteps::record(event);
-                    }
+                        UiInput::main().processEvent(ImGui::GetIO(), event);
                     handleEvent(event);
                     InputManager::processEvent(event);
                 }
+                handed.waiting = pacer.pending();
+                UiInput::main().eventsWaiting = handed.waiting;
                 quit = engine->quitRequested;
 
                 InputManager::updateCursor(sdlWindow);
@@ -296,9 +322,16 @@ namespace GX
 
                 if (!running)
                     break;
+
+                // Nothing to show until an event or a due timer: wait for either.
+                const std::uint32_t rest = pacing.restAfterFrame(handed);
+                if (rest > 0 && !handed.waiting && !quit &&
+                    SDL_WaitEventTimeout(&polled, int(std::min<std::uint32_t>(rest, INT32_MAX))))
+                    pacer.push(polled);
             }
         }
 
+        pacer.clear();
         shutdown();
         return closedByUser;
     }

@@ -382,7 +382,7 @@ namespace GX::CameraPipeline
             Frame f;
             f.camera = camera;
             f.viewBase = viewBase;
-            f.B = viewBase + 32;
+            f.B = viewBase + firstPassView;
             const glm::ivec2 size = camera->renderTarget
                                         ? glm::ivec2(camera->renderTarget->width, camera->renderTarget->height)
                                         : glm::ivec2(Renderer::width, Renderer::height);

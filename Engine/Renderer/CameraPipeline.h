@@ -38,6 +38,8 @@ namespace GX
             Presentation = 270,
             Output = 271,
         };
+        // The block's first views hold the shadow maps; the passes follow.
+        constexpr int firstPassView = 32;
         constexpr int maxDecalLayers = 200;
         constexpr int maxBlits = 16;
 

@@ -28,11 +28,11 @@
 #include "Core/GameObject.h"
 #include "Core/Hash.h"
 #include "Core/IO.h"
-#include "Core/PointerSteps.h"
 #include "Core/NativeWindow.h"
 #include "Core/ProjectSettings.h"
 #include "Core/RuntimeServices.h"
 #include "Core/Time.h"
+#include "Core/UiInput.h"
 #include "Renderer/BuiltinShaders.h"
 #include "Renderer/Camera.h"
 #include "Renderer/CameraPipeline.h"
@@ -1302,8 +1302,8 @@ namespace GX
         gfx::setViewFrameBuffer(backBufferView, gfx::FrameBufferHandle{});
 
         ImGui_ImplGfx_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
-        PointerSteps::apply(ImGui::GetIO());
+        // The platform back end's size, time and cursor; the buttons and pointer of the events handed out.
+        UiInput::main().beginFrame(ImGui::GetIO(), [] { ImGui_ImplSDL2_NewFrame(); });
         keepDoubleClicksAtLowFrameRates(ImGui::GetIO());
         ImGui::NewFrame();
 

@@ -8,9 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
+#include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "XSession.h"
+
+namespace fs = std::filesystem;
 
 using testsupport::EditorSession;
 using testsupport::ScreenRect;
@@ -287,4 +292,148 @@ TEST_F(EditorThroughX, CameraViewportShowsTheMainCameraUprightAndItsCameraListOp
     const NorvaEditorTest::Image created = editor.screenshotNamed("x-new-cube");
     EXPECT_LT(countColour(created, ui.window("Scene"), Colour{1.0f, 0.0f, 1.0f}, 0.2f), 40)
         << "no magenta in the scene view";
+}
+
+namespace
+{
+    // The Editor with every frame slowed down on purpose: input comes while a frame is drawn.
+    class SlowFramesThroughX : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            if (!editor.open(NORVA_EDITOR_PROGRAM, std::string(NORVA_TEST_SOURCE_DIR) + "/Samples/Showcase",
+                             {"NORVA_EDITOR_FRAME_DELAY_MS=300"}))
+            {
+                if (editor.error().find("not installed") != std::string::npos)
+                    GTEST_SKIP() << editor.error();
+                FAIL() << editor.error();
+            }
+        }
+
+        // The selection's position Y once the report shows it (NaN when there is none).
+        float positionY(const UiSnapshot& s) const
+        {
+            const std::vector<float> p = parseVector(s.value("position"));
+            return p.size() == 3 ? p[1] : std::nanf("");
+        }
+
+        // Ctrl+click into Position Y, the text typed, Return tapped within a few milliseconds.
+        void typeIntoPositionY(const std::string& text)
+        {
+            const ScreenRect field = editor.ui().item("Inspector/Position/Y");
+            ASSERT_TRUE(field.valid()) << describe(editor.ui());
+            editor.ctrlClick(field.centre());
+            editor.type(text);
+            editor.tap("Return");
+        }
+
+        EditorSession editor;
+    };
+
+    int toasts(const UiSnapshot& s)
+    {
+        int count = 0;
+        for (const auto& window : s.windows)
+            count += window.first.rfind("##toastMsg_", 0) == 0 && window.first != "##toastMsg_0";
+        return count;
+    }
+}
+
+// With frames of 0.3 s and more, keys pressed and released within one frame
+// still act, each once: Return ends the typing into Position Y, Ctrl+Z undoes
+// one step, Ctrl+S saves once.
+TEST_F(SlowFramesThroughX, KeysTappedWithinOneFrameActEachOnce)
+{
+    UiSnapshot ui = editor.waitFrames(3);
+    editor.click(ui.item("Hierarchy/Cube").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) {
+        return s.value("selection") == "Cube" && s.item("Inspector/Position/Y").valid();
+    })) << describe(editor.ui());
+    ASSERT_NEAR(positionY(editor.ui()), 0.75f, 1e-4f);
+
+    typeIntoPositionY("3");
+    EXPECT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return std::fabs(positionY(s) - 3.0f) < 1e-4f; }))
+        << "Return tapped within a frame applies the value: " << describe(editor.ui());
+    typeIntoPositionY("5");
+    ASSERT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return std::fabs(positionY(s) - 5.0f) < 1e-4f; }))
+        << describe(editor.ui());
+    editor.screenshotNamed("x-slow-typed");
+
+    const ScreenRect scene = editor.ui().window("Scene");
+    editor.moveTo(ImVec2(float(scene.x + 40), float(scene.y + 80)));
+    editor.tap("ctrl+z");
+    EXPECT_TRUE(editor.waitFor([&](const UiSnapshot& s) { return std::fabs(positionY(s) - 3.0f) < 1e-4f; }))
+        << describe(editor.ui());
+    ui = editor.waitFrames(4);
+    EXPECT_NEAR(positionY(ui), 3.0f, 1e-4f) << "one step undone, not two";
+
+    ASSERT_NE(ui.value("title").find(" *"), std::string::npos) << ui.value("title");
+    const fs::path file = editor.projectFolder() / "Assets" / "Scenes" / "Showcase.scene";
+    const auto before = fs::last_write_time(file);
+    editor.tap("ctrl+s");
+    EXPECT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.value("title").find(" *") == std::string::npos; }))
+        << "saved: " << editor.ui().value("title");
+    EXPECT_NE(fs::last_write_time(file), before);
+    ui = editor.waitFrames(4);
+    EXPECT_EQ(toasts(ui), 1) << "one save, one toast: " << describe(ui);
+    editor.screenshotNamed("x-slow-saved");
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
+}
+
+// An Editor left alone rests: no frame is drawn for seconds. A pointer move
+// draws again; play mode and a playing particle system draw on without input.
+TEST_F(EditorThroughX, AnIdleEditorRestsWhilePlayModeAndAParticlePreviewDrawOn)
+{
+    const auto resting = [](const UiSnapshot& s) { return s.value("resting") == "1"; };
+    const auto framesWithoutInput = [&](int ms) {
+        const long long first = editor.ui().frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return editor.ui().frame - first;
+    };
+    ASSERT_TRUE(editor.waitFor(resting)) << describe(editor.ui());
+    EXPECT_EQ(framesWithoutInput(3000), 0) << "no frame while nothing changes";
+    const ScreenRect row = editor.ui().item("Hierarchy/Sphere");
+    const long long before = editor.ui().frame;
+    editor.moveTo(row.centre());
+    EXPECT_GT(editor.ui().frame, before) << "the pointer wakes it";
+    EXPECT_TRUE(editor.waitFor(resting));
+
+    // Play: every frame is drawn until Shift+F5 ends it.
+    const ScreenRect scene = editor.ui().window("Scene");
+    editor.moveTo(ImVec2(float(scene.x + 40), float(scene.y + 80)));
+    editor.key("F5");
+    editor.waitFrames(10);
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Tab/Game").valid(); })) << describe(editor.ui());
+    editor.click(editor.ui().item("Tab/Game").centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.window("Game").valid(); }, std::chrono::seconds(60)))
+        << editor.output();
+    EXPECT_GT(framesWithoutInput(2000), 3) << "play mode draws on";
+    editor.key("shift+F5");
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return !s.window("Game").valid(); }, std::chrono::seconds(60)));
+    EXPECT_TRUE(editor.waitFor(resting)) << describe(editor.ui());
+
+    // A particle system with an emitter, playing in the scene view, keeps it drawing.
+    ASSERT_TRUE(editor.choose({"Create Object", "Effects"}));
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Menu/Particle System").valid(); }));
+    const ScreenRect entry = editor.ui().item("Menu/Particle System");
+    editor.moveTo(ImVec2(float(entry.x + 4), entry.centre().y));
+    editor.click(entry.centre());
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) {
+        return s.value("selection") == "Particle System" && s.item("Inspector/Emitters/button").valid();
+    })) << describe(editor.ui());
+    editor.click(editor.waitFrames(3).item("Inspector/Emitters/button").centre());
+    // The emitter's rows follow (its first, "0", and its material; the rest lie below the panel's edge).
+    ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Inspector/0").valid(); }))
+        << describe(editor.ui());
+    // The row's button, right of its label.
+    const ScreenRect play = editor.waitFrames(3).item("Inspector/Play");
+    ASSERT_TRUE(play.valid()) << describe(editor.ui());
+    editor.click(ImVec2(float(play.x + play.width) + 40.0f, play.centre().y));
+    editor.moveTo(ImVec2(float(scene.x + 40), float(scene.y + 80)));
+    editor.waitFrames(6);
+    editor.screenshotNamed("x-idle-particles");
+    EXPECT_GT(framesWithoutInput(2000), 3) << "the particles move on" << editor.output();
+    editor.screenshotNamed("x-idle-particles-later");
+    EXPECT_TRUE(editor.programRunning()) << editor.output();
 }

@@ -10,6 +10,7 @@
 
 #include "EditorUiHarness.h"
 #include "Core/InputManager.h"
+#include "Core/UiInput.h"
 #include "Shell/FileDialog.h"
 
 namespace fs = std::filesystem;
@@ -182,6 +183,14 @@ TEST_F(Dialog, KeysAndButtonsLetGoOfDuringTheDialogAreLetGoForTheEditor)
     io.KeyCtrl = true;
     InputManager::mouseButtons[InputManager::Left] = true;
     InputManager::mouseButtons[InputManager::Right] = true;
+    // The interface's own record of the buttons, from the main loop's events.
+    for (Uint8 b : {Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_RIGHT)})
+    {
+        SDL_Event press{};
+        press.type = SDL_MOUSEBUTTONDOWN;
+        press.button.button = b;
+        GX::UiInput::main().processEvent(io, press);
+    }
     std::vector<unsigned char> keyboard(SDL_NUM_SCANCODES, 0);
     keyboard[SDL_SCANCODE_A] = 1;
 
@@ -195,6 +204,11 @@ TEST_F(Dialog, KeysAndButtonsLetGoOfDuringTheDialogAreLetGoForTheEditor)
     EXPECT_FALSE(io.KeyCtrl);
     EXPECT_FALSE(InputManager::getMouseButton(InputManager::Left));
     EXPECT_TRUE(InputManager::getMouseButton(InputManager::Right));
+    GX::UiInput::main().beginFrame(io);
+    GX::UiInput::main().beginFrame(io);
+    EXPECT_FALSE(io.MouseDown[0]) << "the interface's next frames read the left button up";
+    EXPECT_TRUE(io.MouseDown[1]);
+    GX::UiInput::main().letGoOfButtonsNotIn(0);
     InputManager::keys[SDL_SCANCODE_A] = false;
     InputManager::mouseButtons[InputManager::Right] = false;
 }

@@ -403,6 +403,12 @@ namespace testsupport
         afterInput();
     }
 
+    void XSession::tap(const std::string& keys)
+    {
+        xdotool({"key", keys});
+        afterInput();
+    }
+
     void XSession::type(const std::string& text)
     {
         for (const char c : text)
@@ -570,11 +576,18 @@ namespace testsupport
 
     UiSnapshot EditorSession::waitFrames(int frames) const
     {
-        const long long target = ui().frame + frames;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         UiSnapshot snapshot = ui();
+        const long long first = snapshot.frame;
+        const long long target = first + frames;
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = start + std::chrono::seconds(30);
         while (snapshot.frame < target && std::chrono::steady_clock::now() < end && programRunning())
         {
+            // A resting Editor draws no frame until the next input or timer: once it drew one (or none came for
+            // two seconds) and rests again, its interface has settled.
+            if (snapshot.value("resting") == "1" &&
+                (snapshot.frame > first || std::chrono::steady_clock::now() - start > std::chrono::seconds(2)))
+                break;
             sleepMs(30);
             snapshot = ui();
         }

@@ -113,6 +113,8 @@ namespace testsupport
         void drag(ImVec2 from, ImVec2 to, int steps = 8);
         // A key or combination in xdotool's names ("ctrl+z", "Return", "Escape").
         void key(const std::string& keys);
+        // The same tapped as quickly as the X server takes it (pressed and released within a few ms).
+        void tap(const std::string& keys);
         // Types the text one key at a time.
         void type(const std::string& text);
         // Names of the visible top-level windows on the server.
@@ -158,7 +160,8 @@ namespace testsupport
 
         // The latest interface report.
         UiSnapshot ui() const;
-        // Waits until the Editor reported `frames` more frames; the report of the last one.
+        // Waits until the Editor reported `frames` more frames, or drew and rests again (it then waits for
+        // input); the report of the last one.
         UiSnapshot waitFrames(int frames = 2) const;
         // Waits until the report satisfies the test (checked each frame); false after the time-out.
         bool waitFor(const std::function<bool(const UiSnapshot&)>& test,

@@ -4,10 +4,12 @@
 #include "GpuTestSetup.h"
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <SDL.h>
 #include <FreeImage.h>
@@ -17,6 +19,8 @@
 #include "Core/Debug.h"
 #include "Core/GameObject.h"
 #include "Core/Engine.h"
+#include "Core/FramePacing.h"
+#include "Core/InputManager.h"
 #include "Core/IO.h"
 #include "Core/Window.h"
 #include "Renderer/Renderer.h"
@@ -526,4 +530,97 @@ TEST_F(WindowTest, ARendererThatDoesNotStartShowsTheStartupBox)
                         "details.\n\nLog: " +
                             GX::Debug::logFilePath);
     EXPECT_EQ(seams.calls, (std::vector<std::string>{"initAssets", "initRenderer"}));
+}
+
+namespace
+{
+    // A pacing for the loop tests: taps kept apart or not, a rest after the first frame.
+    struct TestPacing : GX::FramePacing
+    {
+        bool apart = false;
+        std::uint32_t rest = 0;
+        std::vector<GX::FrameEvents> seen;
+        bool keepsTapsApart() override { return apart; }
+        std::uint32_t restAfterFrame(const GX::FrameEvents& events) override
+        {
+            seen.push_back(events);
+            return seen.size() == 1 ? rest : 0;
+        }
+    };
+
+    SDL_Event keyEvent(Uint32 type, SDL_Scancode code)
+    {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.scancode = code;
+        return e;
+    }
+}
+
+// A Return pressed and released between two frames: the Player's loop (the
+// default pacing) hands both to one frame, whose input keeps the tap; a pacing
+// that keeps taps apart hands the release to the next frame.
+TEST_F(WindowTest, APacingThatKeepsTapsApartHandsAPressAndItsReleaseToTwoFrames)
+{
+    for (const bool apart : {false, true})
+    {
+        GX::Window window;
+        ASSERT_TRUE(window.init("Window test", 200, 100, SDL_WINDOW_HIDDEN));
+        TestPacing pacing;
+        pacing.apart = apart;
+        GX::FramePacing::set(&pacing);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)})
+        {
+            SDL_Event e = keyEvent(type, SDL_SCANCODE_RETURN);
+            SDL_PushEvent(&e);
+        }
+        std::vector<std::string> frames;
+        runFrames(window, 3, [&](int) {
+            frames.push_back(std::string(GX::InputManager::getKeyDown(SDL_SCANCODE_RETURN) ? "down" : "-") +
+                             (GX::InputManager::getKeyUp(SDL_SCANCODE_RETURN) ? " up" : ""));
+        });
+        GX::FramePacing::set(nullptr);
+        if (apart)
+            EXPECT_EQ(frames, (std::vector<std::string>{"down", "- up", "-"}));
+        else
+            EXPECT_EQ(frames, (std::vector<std::string>{"down up", "-", "-"}));
+        ASSERT_GE(pacing.seen.size(), 2u);
+        EXPECT_EQ(pacing.seen[0].input, apart ? 1 : 2);
+        EXPECT_EQ(pacing.seen[0].waiting, apart);
+    }
+}
+
+// A resting loop waits for the next event: a wake posted from another thread
+// ends the wait long before its time-out, and the frame after it runs.
+TEST_F(WindowTest, ARestingLoopWaitsUntilAWakeFromAnotherThread)
+{
+    GX::Window window;
+    ASSERT_TRUE(window.init("Window test", 200, 100, SDL_WINDOW_HIDDEN));
+    TestPacing pacing;
+    pacing.rest = 60000;
+    GX::FramePacing::set(&pacing);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::thread waker;
+    const auto start = std::chrono::steady_clock::now();
+    auto woken = start;
+    runFrames(window, 3, [&](int frame) {
+        if (frame == 1)
+            waker = std::thread([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                GX::FramePacing::wake();
+            });
+        else if (frame == 2)
+            woken = std::chrono::steady_clock::now();
+    });
+    waker.join();
+    GX::FramePacing::set(nullptr);
+    const double waited = std::chrono::duration<double>(woken - start).count();
+    EXPECT_GE(waited, 0.2) << "the second frame waited for the wake";
+    EXPECT_LT(waited, 30.0) << "and not for the rest's time-out";
+    ASSERT_GE(pacing.seen.size(), 2u);
+    EXPECT_EQ(pacing.seen[1].total, 1) << "the wake is the second frame's only event";
+    EXPECT_EQ(pacing.seen[1].input, 0);
 }

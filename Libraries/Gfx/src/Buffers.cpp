@@ -39,6 +39,7 @@ namespace gfx
             c.vbs[h] = {acquireLayout(layout), 0, flags, layout.getStride()};
             c.vbs[h].setSize(mem->size);
             c.renderer->createBuffer(BufferKind::Vertex, h, mem->data, mem->size, flags);
+            c.tracking.changed(Tracking::Kind::VertexBuffer, h);
         }
         releaseMemory(mem);
         return {h};
@@ -65,6 +66,7 @@ namespace gfx
         {
             c.ibs[h] = {kInvalidHandle, mem->size, flags};
             c.renderer->createBuffer(BufferKind::Index, h, mem->data, mem->size, flags);
+            c.tracking.changed(Tracking::Kind::IndexBuffer, h);
         }
         releaseMemory(mem);
         return {h};
@@ -89,6 +91,7 @@ namespace gfx
             c.dvbs[h] = {acquireLayout(layout), 0, flags, layout.getStride()};
             c.dvbs[h].setSize(size);
             c.renderer->createBuffer(BufferKind::DynamicVertex, h, nullptr, size, flags);
+            c.tracking.changed(Tracking::Kind::DynamicVertexBuffer, h);
         }
         return {h};
     }
@@ -134,6 +137,9 @@ namespace gfx
             if (end > offset)
                 s_ctx->renderer->updateBuffer(kind, handle, std::uint32_t(offset), mem->data,
                                               std::uint32_t(end - offset));
+            s_ctx->tracking.changed(kind == BufferKind::DynamicIndex ? Tracking::Kind::DynamicIndexBuffer
+                                                                     : Tracking::Kind::DynamicVertexBuffer,
+                                    handle);
             releaseMemory(mem);
         }
     }
@@ -168,6 +174,7 @@ namespace gfx
             const std::uint32_t size = num * ((flags & GFX_BUFFER_INDEX32) ? 4 : 2);
             c.dibs[h] = {kInvalidHandle, size, flags};
             c.renderer->createBuffer(BufferKind::DynamicIndex, h, nullptr, size, flags);
+            c.tracking.changed(Tracking::Kind::DynamicIndexBuffer, h);
         }
         return {h};
     }

@@ -157,6 +157,57 @@ namespace gfx::detail
         bool destroyTextures = false;
     };
 
+    // Change tracking: every texture and buffer carries the revision of its
+    // content (new when it is made, updated or written by a replay whose
+    // work changed), and the frame's work is cut into units in replay order:
+    // the declared view groups and, between them, the runs of other views.
+    // A unit's signature hashes what it recorded and the revisions of what it
+    // reads and writes ("self" for what still holds the unit's own last
+    // output); a group whose signature and outputs are as it left them is
+    // left out of the replay.
+    struct Tracking
+    {
+        // The content a resource was made with or last given.
+        enum class Kind : std::uint8_t { Texture, VertexBuffer, IndexBuffer, DynamicVertexBuffer, DynamicIndexBuffer,
+                                         BackBuffer, Count };
+        static std::uint32_t key(Kind kind, std::uint16_t idx) { return std::uint32_t(kind) << 16 | idx; }
+
+        // A declared group, or a run of other views (keyed by its first view).
+        struct Unit
+        {
+            std::uint64_t lastRunSignature = 0;  // at its last replay
+            std::uint64_t lastFrameSignature = 0;  // in the frame before
+            bool ran = false;
+            std::uint32_t seenFrame = 0;  // the last frame it had work in
+            // The revisions its last replay left in what it writes, by key, sorted.
+            std::vector<std::pair<std::uint32_t, std::uint64_t>> left;
+        };
+        struct Group
+        {
+            ViewId first = 0;
+            std::uint16_t num = 0;
+            Unit unit;
+        };
+
+        bool enabled = false;
+        std::uint64_t next = 1;
+        std::vector<std::uint64_t> revisions = std::vector<std::uint64_t>(std::size_t(Kind::Count) * kMaxHandles, 0);
+        std::vector<std::int16_t> groupOf = std::vector<std::int16_t>(kMaxViews, -1);
+        std::vector<Group> groups;
+        std::unordered_map<std::uint16_t, Unit> runs;
+        std::uint32_t unitsLastFrame = 0;
+        // Views the last frame left out of its replay.
+        std::vector<std::uint8_t> reused = std::vector<std::uint8_t>(kMaxViews, 0);
+
+        std::uint64_t& revision(std::uint32_t k) { return revisions[std::size_t(k >> 16) * kMaxHandles + (k & 0xffff)]; }
+        // The resource's content is new.
+        void changed(Kind kind, std::uint16_t idx)
+        {
+            if (idx < kMaxHandles)
+                revision(key(kind, idx)) = next++;
+        }
+    };
+
     // Floats in one element of a uniform of that type.
     inline std::uint32_t uniformFloats(UniformType::Enum type)
     {
@@ -224,6 +275,7 @@ namespace gfx::detail
         };
         RecordedRun lastBindings, lastStreams;
         std::vector<Rect> scissorCache;
+        Tracking tracking;
 
         // Destroyed during the frame, freed after its replay.
         struct Pending
@@ -271,6 +323,10 @@ namespace gfx::detail
     void reclaimPendingTextures();
     // Destroys what was released during the frame.
     void freePending();
+    // With change tracking on: cuts the recorded frame into units, leaves the
+    // work of the groups that need no replay out of it, moves the revisions
+    // on and says whether the frame could show anything new.
+    void trackFrame(Context& c, Frame& f);
     // A back-buffer size scaled by a ratio, clamped to 1..65535.
     std::uint16_t ratioSize(std::uint32_t size, BackbufferRatio::Enum ratio);
 }

@@ -182,6 +182,7 @@ namespace gfx
                 for (std::uint32_t m = std::max(d.width, d.height); m > 1; m /= 2) ++d.numMips;
             c.renderer->destroyTexture(i);
             c.renderer->createTexture(i, d, nullptr, 0);
+            c.tracking.changed(Tracking::Kind::Texture, i);
             resized[i] = any = true;
         }
         if (!any)
@@ -223,6 +224,13 @@ namespace gfx
             if (v.ratio != BackbufferRatio::Count)
                 v.rect = {v.rect.x, v.rect.y, ratioSize(c.width, v.ratio), ratioSize(c.height, v.ratio)};
 
+        if (c.tracking.enabled)
+            trackFrame(c, f);
+        else
+        {
+            c.stats.frameChanged = true;
+            c.stats.numReusedViews = 0;
+        }
         const std::int64_t begin = nowNs();
         c.stats.numDraw = 0;
         c.stats.numCompute = 0;

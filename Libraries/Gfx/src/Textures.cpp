@@ -113,6 +113,7 @@ namespace gfx
                 c.textureAlloc.free(h);
                 return {};
             }
+            c.tracking.changed(Tracking::Kind::Texture, h);
             TextureRec& t = c.textures[h];
             t = {};
             t.desc = desc;
@@ -210,6 +211,7 @@ namespace gfx
             return;
         }
         s_ctx->renderer->updateTexture(handle.idx, layer, side, mip, {x, y, width, height}, mem->data, srcPitch);
+        s_ctx->tracking.changed(Tracking::Kind::Texture, handle.idx);
         releaseMemory(mem);
     }
 
@@ -251,6 +253,7 @@ namespace gfx
         view.presentationTime = packet.presentationTime;
         view.flags = packet.flags;
         s_ctx->renderer->updateVideo(handle.idx, view);
+        s_ctx->tracking.changed(Tracking::Kind::Texture, handle.idx);
     }
 
     bool isVideoTexture(TextureHandle handle)

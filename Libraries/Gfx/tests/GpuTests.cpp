@@ -1171,3 +1171,59 @@ TEST_F(Gpu, ReusedTargetShowsZeroWhereItsFirstClearDoesNotReach)
         restart(options());
     }
 }
+
+// A group of views whose work repeats keeps its picture in its target without
+// drawing it: the screen is the same, pixel for pixel, as when it drew; its
+// next change draws again.
+TEST_F(Gpu, AReusedGroupKeepsItsPictureAndItsNextChangeDrawsAgain)
+{
+    gfx::setChangeTracking(true);
+    gfx::ProgramHandle fill = colourProgram();
+    gfx::ProgramHandle show = textureProgram();
+    ASSERT_TRUE(gfx::isValid(fill) && gfx::isValid(show));
+    gfx::UniformHandle sampler = gfx::createUniform("s_tex", gfx::UniformType::Sampler);
+    const std::uint64_t point = GFX_SAMPLER_POINT | GFX_SAMPLER_U_CLAMP | GFX_SAMPLER_V_CLAMP;
+    gfx::TextureHandle target = gfx::createTexture2D(kW, kH, false, 1, gfx::TextureFormat::RGBA8, GFX_TEXTURE_RT | point);
+    gfx::FrameBufferHandle fb = gfx::createFrameBuffer(1, &target, false);
+    ASSERT_TRUE(gfx::isValid(fb));
+    gfx::setViewGroup(1, 2);
+    // View 1 clears the target blue, view 2 draws a quad over its left half; view 3 shows the target.
+    for (gfx::ViewId v : {gfx::ViewId(1), gfx::ViewId(2)})
+    {
+        pixelView(v);
+        gfx::setViewFrameBuffer(v, fb);
+    }
+    gfx::setViewClear(1, GFX_CLEAR_COLOR, 0x0000ffff);
+    blackSequentialView(3);
+    const auto frame = [&](float r, float g) {
+        gfx::touch(1);
+        setColour(r, g, 0.0f);
+        quad(2, fill, 0, 0, kW / 2, kH, 0.5f, kWriteRgba);
+        gfx::setTexture(0, sampler, target);
+        quad(3, show, 0, 0, kW, kH, 0.5f, kWriteRgba);
+        cb.shots = 0;
+        shoot();
+    };
+    frame(1.0f, 0.0f);
+    ASSERT_FALSE(gfx::isViewReused(2));
+    const std::vector<std::uint8_t> drawn = cb.data;
+    EXPECT_TRUE(near(at(8, 8), kRed)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(56, 8), kBlue)) << str(at(56, 8));
+    int reused = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        frame(1.0f, 0.0f);
+        reused += gfx::isViewReused(1) && gfx::isViewReused(2);
+        EXPECT_EQ(cb.data, drawn) << "frame " << i << ": the kept picture is the one drawn";
+    }
+    EXPECT_GE(reused, 2);
+    frame(0.0f, 1.0f);
+    EXPECT_FALSE(gfx::isViewReused(2));
+    EXPECT_TRUE(near(at(8, 8), kGreen)) << str(at(8, 8));
+    EXPECT_TRUE(near(at(56, 8), kBlue)) << str(at(56, 8));
+    gfx::destroy(fb);
+    gfx::destroy(target);
+    gfx::destroy(sampler);
+    gfx::destroy(show);
+    gfx::destroy(fill);
+}

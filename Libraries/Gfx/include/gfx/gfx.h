@@ -378,6 +378,11 @@ namespace gfx
         std::uint16_t textHeight = 0;
         std::uint16_t numViews = 0;
         ViewStats* viewStats = nullptr;
+        // With change tracking: whether the last frame recorded other work than the frame before it, or its work
+        // read contents that changed since (true without tracking).
+        bool frameChanged = true;
+        // Views whose replay the last frame left out (their view group was reused).
+        std::uint16_t numReusedViews = 0;
     };
 
     // ---- Start-up and frames
@@ -395,6 +400,16 @@ namespace gfx
     std::uint32_t frame(bool capture = false);
     // Waits until the device has done the work of every frame replayed so far.
     void finish();
+    // Change tracking (off by default): each frame compares the work it recorded, and the contents of what that
+    // work reads, with the frame before (Stats::frameChanged), and view groups may be reused.
+    void setChangeTracking(bool enabled);
+    // Views [first, first + num) form a group (it replaces the groups it overlaps; num 0 removes the one starting
+    // at first). With change tracking, a frame that records for the group the work it recorded at its last
+    // replay, over contents as they were then, while its targets still hold what it left, leaves the group out
+    // of the replay: the targets keep their picture.
+    void setViewGroup(ViewId first, std::uint16_t num);
+    // Whether the last frame left the view's replay out (its group was reused).
+    bool isViewReused(ViewId id);
     const Caps* getCaps();
     const Stats* getStats();
     void setDebug(std::uint32_t debug);
