@@ -414,6 +414,18 @@ namespace GX
             0);
     }
 
+    void SceneWindow::followDrawnStats()
+    {
+        // The renderer's figures of a frame come from the layer's replay of the frame before it, while the layer
+        // tells of its last replay whether it kept the picture: the figures taken are those of a replay that drew.
+        if (!shownStats)
+            shownStats = std::make_unique<FrameStats>();
+        if (drawnBeforeLast)
+            *shownStats = Renderer::stats.lastFrame;
+        const int base = std::max(viewBlock, 0) + CameraPipeline::firstPassView;
+        drawnBeforeLast = !gfx::isViewReused(gfx::ViewId(base + CameraPipeline::Output));
+    }
+
     void SceneWindow::keepUnchangedPicture() const
     {
         // The renderer layer leaves a group's replay out while its work and what it reads are as at its last
@@ -614,6 +626,7 @@ namespace GX
         const Clock::time_point start = Clock::now();
         focused = false;
         ImGuiIO& io = ImGui::GetIO();
+        followDrawnStats();
         if (isOpen)
         {
             if (recoveryPending)
@@ -1030,7 +1043,7 @@ namespace GX
         ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.15f, 0.15f, 0.15f, 0.8f));
         ImGui::BeginChild("Stats", ImVec2(200.0f, dynamic ? 153.0f : 133.0f), true);
         ImGui::PopStyleColor();
-        const FrameStats& stats = Renderer::stats.lastFrame;
+        const FrameStats& stats = shownStats ? *shownStats : Renderer::stats.lastFrame;
         const glm::vec4 c = fpsColor(Time::frameRate);
         ImGui::TextColored(ImVec4(c.r, c.g, c.b, c.a), "FPS: %d", Time::frameRate);
         ImGui::Text("Frame time (ms): %s", formatMilliseconds(stats.frameTimeMs).c_str());

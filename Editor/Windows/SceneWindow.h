@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace GX
     class Texture;
     class Transform;
     struct CameraRenderTarget;
+    struct FrameStats;
     struct UndoData;
 
     // The scene view's stored preferences, named as in the editor settings.
@@ -135,6 +137,8 @@ namespace GX
         bool hovered = false;
         bool dragStartedOverView = false;
         bool showStats = false;
+        // The renderer's figures of the last frame that drew this view's picture, which the statistics show.
+        std::unique_ptr<FrameStats> shownStats;
         bool showNavMesh = false;
         bool showGrid = true;
         Texture* cameraIcon = nullptr;
@@ -219,12 +223,16 @@ namespace GX
 
     private:
         void applySettings();
+        // Takes the renderer's figures when they are of a frame that drew the picture.
+        void followDrawnStats();
         // Declares the view's renderer views as groups whose picture is kept while it would not change.
         void keepUnchangedPicture() const;
         void watchSize();
         void checkSceneLoad();
         void releaseTargets();
         bool targetsMatch(glm::ivec2 size) const;
+        // Whether the frame replayed before the last drew the picture (the renderer's figures are of that one).
+        bool drawnBeforeLast = true;
         void bindCameraTarget();
         void drawStats();
         void drawWarning();

@@ -10,7 +10,10 @@
 
 #include "Core/GameObject.h"
 #include "Core/Time.h"
+#include "Renderer/CameraPipeline.h"
 #include "Renderer/Renderer.h"
+
+#include <gfx/gfx.h>
 
 using namespace sceneview;
 
@@ -812,4 +815,38 @@ TEST_F(SceneWindowTest, LinkedHierarchyFollowsTheViewAndSelectsThroughTheGizmo)
     ASSERT_EQ(v.gizmo->selection.size(), 1u);
 
     GX::SceneWindowServices::reset();
+}
+
+// While the renderer layer keeps the view's picture (its work unchanged), the
+// statistics show the figures of the last frame that drew it; once it draws
+// again they follow. The renderer's figures read in frame i are those of the
+// layer's replay i - 2 (gathered in frame i - 1 from the replay before it).
+TEST_F(SceneWindowTest, TheStatisticsShowTheFiguresOfTheLastDrawnPicture)
+{
+    // The recording back end of these tests, with change tracking on for this case.
+    gfx::setChangeTracking(true);
+    GX::SceneWindow& v = makeView();
+    v.showStats = true;
+    // The camera's output view, where its picture is drawn (its work here: one clear).
+    const gfx::ViewId output = gfx::ViewId(GX::CameraPipeline::firstPassView + GX::CameraPipeline::Output);
+    std::uint32_t clear = 0x102030ff;
+    std::vector<std::uint32_t> shown;
+    std::vector<bool> kept;
+    for (int i = 0; i < 10; ++i)
+    {
+        if (i == 6)
+            clear = 0x405060ff;  // the picture changes: drawn again
+        GX::Renderer::stats.lastFrame.drawCalls = std::uint32_t(100 + i);
+        frame();
+        shown.push_back(v.shownStats ? v.shownStats->drawCalls : 0u);
+        gfx::setViewClear(output, GFX_CLEAR_COLOR, clear);
+        gfx::touch(output);
+        gfx::frame();
+        kept.push_back(gfx::isViewReused(output));
+    }
+    gfx::setChangeTracking(false);
+    // The group is kept from its third replay on, and again from the replay after the change.
+    EXPECT_EQ(kept, (std::vector<bool>{false, false, true, true, true, true, false, true, true, true}));
+    // 100 + i stands for replay i - 2: taken while that replay drew (0, 1; then 6), kept while it did not.
+    EXPECT_EQ(shown, (std::vector<std::uint32_t>{100, 101, 102, 103, 103, 103, 103, 103, 108, 108}));
 }

@@ -45,7 +45,7 @@ namespace gfx::detail
         };
 
         // The token of a content already seen: the unit's own last output.
-        constexpr std::uint64_t selfToken = 0;
+        constexpr std::uint64_t selfToken = ~std::uint64_t(0);
 
         // One unit's walk over its views: its signature and what it writes.
         class Walk
