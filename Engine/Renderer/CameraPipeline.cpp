@@ -752,6 +752,15 @@ namespace GX::CameraPipeline
         }
     }
 
+    namespace
+    {
+        int recordedFrames = 0;
+    }
+
+    void beginRendererFrame() { recordedFrames = 0; }
+
+    int framesRecorded() { return recordedFrames; }
+
     void renderFrame(Camera* camera, int viewBase)
     {
         if (!camera || !camera->isActiveCamera())
@@ -765,6 +774,7 @@ namespace GX::CameraPipeline
 
         // The camera's values are set again by its first draw.
         PassUniforms::beginPassEpoch();
+        ++recordedFrames;
         Frame f = frameData(camera, viewBase);
         Renderer::beginCameraBillboards(camera);
         struct BillboardPass

@@ -107,6 +107,10 @@ namespace GX
         // Draws the camera's frame in its block of views from viewBase; a block
         // past the fixed views is skipped with a warning logged once per process.
         void renderFrame(Camera* camera, int viewBase);
+        // The renderer's frame begins: no camera frame recorded in it yet.
+        void beginRendererFrame();
+        // The camera frames recorded since the renderer's frame began.
+        int framesRecorded();
         // Test seam: the one-time warnings may show again.
         void resetWarnings();
     }

@@ -1285,6 +1285,7 @@ namespace GX
         }
 
         stats.frame = FrameStats{};
+        CameraPipeline::beginRendererFrame();
         PassUniforms::beginPassEpoch();
         clearBillboards();
         Camera::updateDynamicResolution();
@@ -1324,12 +1325,13 @@ namespace GX
             ImGui_ImplGfx_RenderDrawData(drawData);
 
         beginPassFrame();
-        // The point and spot maps serve the cameras only.
-        if (anyCameraRenders(frameCameras))
-        {
+        // The point and spot maps serve the cameras only: those of this frame and those the interface drew (a
+        // camera viewport shown while the scene view is not).
+        const bool camerasRender = anyCameraRenders(frameCameras);
+        if (camerasRender || CameraPipeline::framesRecorded() > 0)
             renderPointAndSpotLightShadows();
+        if (camerasRender)
             renderCameras(frameCameras);
-        }
         endPassFrame();
         updateComponents(objects, objectsRevision);
 
