@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "Core/Debug.h"
 #include "Core/Engine.h"
+#include "Core/FramePacing.h"
 #include "EditorUiHarness.h"
 #include "MainWindowScratch.h"
 #include "Scripting/APIManager.h"
@@ -163,6 +165,30 @@ TEST_F(ConsoleWindowTest, LogFromWorkerThreadsKeepsEveryEntry)
         w.join();
     EXPECT_EQ(console->snapshot().size(), 800u);
     EXPECT_EQ(console->countOf(Type::Info), 800);
+}
+
+// A line logged on another thread (a compile's output, a loader's error) while the Editor rests wakes its
+// loop: the wake waits in SDL's queue, once however many lines come before the loop takes it.
+TEST_F(ConsoleWindowTest, ALineFromAnotherThreadWakesTheRestingLoop)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    std::thread([this] {
+        for (int i = 0; i < 3; ++i)
+            console->log("compiled " + std::to_string(i), Type::Output);
+    }).join();
+    int wakes = 0, others = 0;
+    SDL_Event event;
+    while (SDL_PollEvent(&event))
+        (GX::FramePacing::takeWake(event) ? wakes : others) += 1;
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(others, 0);
+    console->log("after the loop took it", Type::Info);
+    wakes = 0;
+    while (SDL_PollEvent(&event))
+        wakes += GX::FramePacing::takeWake(event);
+    EXPECT_EQ(wakes, 1) << "the next line wakes it again";
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(ConsoleWindowTest, HooksRouteTheLogAndTheCompilerAndTheWindowsCommands)
