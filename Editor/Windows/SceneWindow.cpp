@@ -849,8 +849,7 @@ namespace GX
                     clicked = ImGui::Button(tooltip, ImVec2(0, 0));
                 ImGui::PopID();
                 ImGui::PopID();
-                if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= 0.5f)
-                    ImGui::SetTooltip("%s", tooltip);
+                MainWindow::showItemTooltip(tooltip);
                 if (clicked)
                 {
                     state = !state;
@@ -900,8 +899,7 @@ namespace GX
             const std::string label = std::to_string(i + 1);
             if (ImGui::Button(label.c_str(), ImVec2(45, 22)))
                 selectSpeedPreset(i);
-            if (ImGui::IsItemHovered() && GImGui->HoveredIdTimer >= 0.5f)
-                ImGui::SetTooltip("Camera speed preset %d", i + 1);
+            MainWindow::showItemTooltip("Camera speed preset " + label);
             if (inactive)
                 ImGui::PopStyleVar();
         }

@@ -382,7 +382,8 @@ TEST_F(SlowFramesThroughX, KeysTappedWithinOneFrameActEachOnce)
 }
 
 // An Editor left alone rests: no frame is drawn for seconds. A pointer move
-// draws again; play mode and a playing particle system draw on without input.
+// draws again, a tooltip still shows after its delay; play mode and a playing
+// particle system draw on without input.
 TEST_F(EditorThroughX, AnIdleEditorRestsWhilePlayModeAndAParticlePreviewDrawOn)
 {
     const auto resting = [](const UiSnapshot& s) { return s.value("resting") == "1"; };
@@ -397,6 +398,14 @@ TEST_F(EditorThroughX, AnIdleEditorRestsWhilePlayModeAndAParticlePreviewDrawOn)
     const long long before = editor.ui().frame;
     editor.moveTo(row.centre());
     EXPECT_GT(editor.ui().frame, before) << "the pointer wakes it";
+    EXPECT_TRUE(editor.waitFor(resting));
+
+    // The pointer left on a toolbar button: its tip shows after half a second though nothing else moves.
+    const ScreenRect tool = editor.ui().item("Menu/Transform space: Local");
+    ASSERT_TRUE(tool.valid()) << describe(editor.ui());
+    editor.moveTo(tool.centre());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(editor.ui().hasWindowStartingWith("##Tooltip")) << describe(editor.ui());
     EXPECT_TRUE(editor.waitFor(resting));
 
     // Play: every frame is drawn until Shift+F5 ends it.
