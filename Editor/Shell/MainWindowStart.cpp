@@ -44,11 +44,7 @@ namespace GX
             for (const AudioSource* source : SoundManager::sources)
                 if (source && source->isPlaying() && !source->isPaused())
                     return true;
-            for (const Renderable* renderable : Renderer::renderables)
-                if (const auto* emitter = dynamic_cast<const ParticleEmitter*>(renderable))
-                    if (emitter->isPlaying())
-                        return true;
-            return false;
+            return ParticleEmitter::anyPlaying();
         }
     }
 

@@ -56,6 +56,12 @@ namespace GX
         return emitter && liveEmitters().count(emitter) != 0;
     }
 
+    bool ParticleEmitter::anyPlaying()
+    {
+        const auto& emitters = liveEmitters();
+        return std::any_of(emitters.begin(), emitters.end(), [](const ParticleEmitter* e) { return e->isPlaying(); });
+    }
+
     ParticleEmitter::ParticleEmitter(ParticleSystem* owner) : system(owner)
     {
         liveEmitters().insert(this);

@@ -203,6 +203,8 @@ namespace GX
         ~ParticleEmitter() override;
         // Whether the pointer names an emitter that exists now.
         static bool isLive(const ParticleEmitter* emitter);
+        // Whether some emitter that exists now is playing.
+        static bool anyPlaying();
 
         // ---- Renderable
         // Local bounds, or in world space the local bounds moved by the owner.

@@ -100,6 +100,23 @@ TEST_F(ParticleTest, DurationOfZeroOrLessNeverStarts)
     }
 }
 
+// Whether anything plays is asked of the emitters alive: the second of two playing makes it true, its stop or
+// the deletion of its object while it plays make it false again.
+TEST_F(ParticleTest, AnyPlayingFollowsTheEmittersThatExist)
+{
+    emitter();
+    GX::ParticleEmitter* second = system->addEmitter();
+    EXPECT_FALSE(GX::ParticleEmitter::anyPlaying());
+    second->play();
+    EXPECT_TRUE(GX::ParticleEmitter::anyPlaying());
+    second->stop();
+    EXPECT_FALSE(GX::ParticleEmitter::anyPlaying());
+    second->play();
+    delete object;
+    object = nullptr;
+    EXPECT_FALSE(GX::ParticleEmitter::anyPlaying());
+}
+
 TEST_F(ParticleTest, NonLoopingEmitterStopsAfterDurationAndDropsItsParticlesInThatStep)
 {
     GX::ParticleEmitter* e = emitter();
