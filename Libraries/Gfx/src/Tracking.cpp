@@ -336,36 +336,19 @@ namespace gfx::detail
 
         // Units in replay order: a declared group at its first view with work, a run of other views until the
         // next group.
+        const auto viewAt = [&f](std::uint16_t pos) {
+            return f.viewOrder[pos] < kMaxViews ? f.viewOrder[pos] : ViewId(pos);
+        };
+        std::vector<ViewId> views;
         std::uint16_t pos = 0;
         while (pos < kMaxViews)
         {
-            const ViewId id = f.viewOrder[pos] < kMaxViews ? f.viewOrder[pos] : ViewId(pos);
-            const std::int16_t group = t.groupOf[id];
-            Tracking::Unit* unit = nullptr;
-            std::vector<ViewId> views;
-            if (group >= 0)
-            {
-                unit = &t.groups[std::size_t(group)].unit;
-                while (pos < kMaxViews)
-                {
-                    const ViewId v = f.viewOrder[pos] < kMaxViews ? f.viewOrder[pos] : ViewId(pos);
-                    if (t.groupOf[v] != group)
-                        break;
-                    views.push_back(v);
-                    ++pos;
-                }
-            }
-            else
-            {
-                while (pos < kMaxViews)
-                {
-                    const ViewId v = f.viewOrder[pos] < kMaxViews ? f.viewOrder[pos] : ViewId(pos);
-                    if (t.groupOf[v] >= 0)
-                        break;
-                    views.push_back(v);
-                    ++pos;
-                }
-            }
+            // The views of one group, or a run of views in none (-1), as they come in the replay order.
+            const std::int16_t group = t.groupOf[viewAt(pos)];
+            views.clear();
+            for (; pos < kMaxViews && t.groupOf[viewAt(pos)] == group; ++pos)
+                views.push_back(viewAt(pos));
+            Tracking::Unit* unit = group >= 0 ? &t.groups[std::size_t(group)].unit : nullptr;
             // The unit starts at its first view with work (a run is known by it).
             std::size_t first = 0;
             while (first < views.size() && !f.viewUsed[views[first]] &&
