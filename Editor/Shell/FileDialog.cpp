@@ -232,27 +232,18 @@ namespace GX
         static ModalInput modal;
         if (modal.context != context)
             modal = ModalInput{context};
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            modal.events.push(event);
+        modal.events.pollAll();
         // Taps kept apart as in the main loop, so a quick click or Return still reads as pressed.
         std::vector<SDL_Event> frameEvents;
-        modal.events.takeFrame(frameEvents, modal.pacing.keepsTapsApart());
-        FrameEvents handed;
+        const FrameEvents handed = modal.events.handOut(frameEvents, modal.pacing.keepsTapsApart());
         for (const SDL_Event& e : frameEvents)
         {
-            ++handed.total;
-            if (FramePacing::takeWake(e))
-                continue;
-            if (EventPacer::isUserInput(e))
-                ++handed.input;
             if (e.type == SDL_QUIT)
                 open = false;
             if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE)
                 open = false;
             modal.input.processEvent(io, e);
         }
-        handed.waiting = modal.events.pending();
         modal.input.eventsWaiting = handed.waiting;
         modal.input.beginFrame(io);
         if (SDL_Window* window = SDL_GL_GetCurrentWindow())
@@ -271,8 +262,8 @@ namespace GX
             presentFrame(ImGui::GetDrawData());
         // Nothing new to show: the loop waits for the next event (or the caret's blink).
         const std::uint32_t rest = modal.pacing.restAfterFrame(handed);
-        if (rest > 0 && !handed.waiting && open && SDL_WaitEventTimeout(&event, int(rest)))
-            modal.events.push(event);
+        if (rest > 0 && !handed.waiting && open)
+            modal.events.waitForEvent(rest);
         ImGui::SetCurrentContext(previous);
         return open;
     }

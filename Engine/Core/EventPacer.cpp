@@ -1,5 +1,8 @@
 #include "Core/EventPacer.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace GX
 {
     namespace
@@ -91,6 +94,33 @@ namespace GX
             into.push_back(waiting.front());
             waiting.pop_front();
         }
+    }
+
+    void EventPacer::pollAll()
+    {
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            waiting.push_back(event);
+    }
+
+    FrameEvents EventPacer::handOut(std::vector<SDL_Event>& into, bool keepTapsApart)
+    {
+        takeFrame(into, keepTapsApart);
+        FrameEvents handed;
+        handed.total = int(into.size());
+        into.erase(std::remove_if(into.begin(), into.end(), [](const SDL_Event& e) { return FramePacing::takeWake(e); }),
+                   into.end());
+        for (const SDL_Event& event : into)
+            handed.input += isUserInput(event) ? 1 : 0;
+        handed.waiting = pending();
+        return handed;
+    }
+
+    void EventPacer::waitForEvent(std::uint32_t ms)
+    {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, int(std::min<std::uint32_t>(ms, INT32_MAX))))
+            waiting.push_back(event);
     }
 
     bool EventPacer::isUserInput(const SDL_Event& event)

@@ -2,10 +2,13 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
 #include <SDL_events.h>
+
+#include "Core/FramePacing.h"
 
 namespace GX
 {
@@ -33,6 +36,13 @@ namespace GX
         // Moves the next frame's events into `into` (cleared first): all of
         // them, or with `keepTapsApart` up to the first one that must wait.
         void takeFrame(std::vector<SDL_Event>& into, bool keepTapsApart);
+        // Appends every event SDL has queued.
+        void pollAll();
+        // A loop's frame: takeFrame, then the wakes (FramePacing::wake) taken out of `into`; says what the frame
+        // was handed, its wakes counted in the total.
+        FrameEvents handOut(std::vector<SDL_Event>& into, bool keepTapsApart);
+        // Waits at most `ms` milliseconds for an event and appends it.
+        void waitForEvent(std::uint32_t ms);
 
         // Whether the event comes from the person at the window (keys, text, pointer, wheel, window changes, drops).
         static bool isUserInput(const SDL_Event& event);

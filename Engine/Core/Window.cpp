@@ -278,24 +278,15 @@ namespace GX
                 FramePacing& pacing = FramePacing::get();
                 pacing.beginFrame();
                 const bool imguiBackend = ImGui::GetCurrentContext() && ImGui::GetIO().BackendPlatformUserData;
-                SDL_Event polled;
-                while (SDL_PollEvent(&polled))
-                    pacer.push(polled);
-                pacer.takeFrame(frameEvents, pacing.keepsTapsApart());
-                FrameEvents handed;
+                pacer.pollAll();
+                const FrameEvents handed = pacer.handOut(frameEvents, pacing.keepsTapsApart());
                 for (SDL_Event& event : frameEvents)
                 {
-                    ++handed.total;
-                    if (FramePacing::takeWake(event))
-                        continue;
-                    if (EventPacer::isUserInput(event))
-                        ++handed.input;
                     if (imguiBackend)
                         UiInput::main().processEvent(ImGui::GetIO(), event);
                     handleEvent(event);
                     InputManager::processEvent(event);
                 }
-                handed.waiting = pacer.pending();
                 UiInput::main().eventsWaiting = handed.waiting;
                 quit = engine->quitRequested;
 
@@ -325,9 +316,8 @@ namespace GX
 
                 // Nothing to show until an event or a due timer: wait for either.
                 const std::uint32_t rest = pacing.restAfterFrame(handed);
-                if (rest > 0 && !handed.waiting && !quit &&
-                    SDL_WaitEventTimeout(&polled, int(std::min<std::uint32_t>(rest, INT32_MAX))))
-                    pacer.push(polled);
+                if (rest > 0 && !handed.waiting && !quit)
+                    pacer.waitForEvent(rest);
             }
         }
 

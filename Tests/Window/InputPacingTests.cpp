@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "Core/EventPacer.h"
+#include "Core/FramePacing.h"
 #include "Core/UiInput.h"
 
 namespace
@@ -128,6 +129,37 @@ TEST(EventPacer, TapsReachConsecutiveFramesInOrder)
     // Not kept apart (the Player): one frame takes everything polled.
     EXPECT_EQ(frames({key(true, ret), key(false, ret), button(true, 1), button(false, 1)}, false),
               std::vector<std::string>{"Returnv Return^ b1v b1^"});
+}
+
+// A loop's frame of events: the wakes among them are taken out (and counted in the total only), and the
+// next wake posts again once the loop took one.
+TEST(EventPacer, AFrameHandsOutItsEventsWithoutTheWakes)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    GX::EventPacer pacer;
+    pacer.push(key(true, SDL_SCANCODE_RETURN));
+    GX::FramePacing::wake();
+    GX::FramePacing::wake();
+    pacer.pollAll();
+    pacer.push(key(false, SDL_SCANCODE_RETURN));
+    ASSERT_EQ(pacer.size(), 3u) << "two wakes before the loop took one post one";
+    std::vector<SDL_Event> frame;
+    const GX::FrameEvents first = pacer.handOut(frame, true);
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(name(frame[0]), "Returnv");
+    EXPECT_EQ(first.total, 2);
+    EXPECT_EQ(first.input, 1);
+    EXPECT_TRUE(first.waiting) << "the release waits for the next frame";
+    GX::FramePacing::wake();
+    pacer.pollAll();
+    const GX::FrameEvents second = pacer.handOut(frame, true);
+    ASSERT_EQ(frame.size(), 1u) << "the wake taken, the next one posted";
+    EXPECT_EQ(name(frame[0]), "Return^");
+    EXPECT_EQ(second.total, 2);
+    EXPECT_EQ(second.input, 1);
+    EXPECT_FALSE(second.waiting);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 namespace
