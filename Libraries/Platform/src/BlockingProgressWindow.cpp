@@ -123,13 +123,7 @@ namespace platform
         XChangeProperty(w.display, w.window, type, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&dialog), 1);
         const bool buffered = w.makeBackBuffer(std::max(1, width), std::max(1, height));
-        {
-            const auto xft = x11::lockXft();
-            s.font = XftFontOpen(w.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-                                 XftTypeDouble, 12.0, nullptr);
-            if (!s.font)
-                s.font = XftFontOpenName(w.display, screen, "sans-9");
-        }
+        s.font = w.openTextFont();
         if (!buffered)
         {
             destroy();
@@ -164,12 +158,7 @@ namespace platform
         if (!s.surface.display)
             return;
         x11::Surface& w = s.surface;
-        if (s.font)
-        {
-            const auto xft = x11::lockXft();
-            if (!x11::connectionLost(w.display))
-                XftFontClose(w.display, s.font);
-        }
+        w.closeFont(s.font);
         w.close();
         s = Impl{};
     }

@@ -149,13 +149,7 @@ namespace platform
         }
         s.deleteAtom = s.describe(title, x, y, layout.width, layout.height);
         const bool buffered = s.makeBackBuffer(layout.width, layout.height);
-        {
-            const auto xft = x11::lockXft();
-            s.font = XftFontOpen(s.display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
-                                 XftTypeDouble, 12.0, nullptr);
-            if (!s.font)
-                s.font = XftFontOpenName(s.display, screen, "sans-9");
-        }
+        s.font = s.openTextFont();
         if (!buffered || !s.font)
         {
             destroy();
@@ -177,12 +171,7 @@ namespace platform
         Impl& s = *impl;
         if (!s.display)
             return;
-        if (s.font)
-        {
-            const auto xft = x11::lockXft();
-            if (!x11::connectionLost(s.display))
-                XftFontClose(s.display, s.font);
-        }
+        s.closeFont(s.font);
         s.close();
         s = Impl{};
     }

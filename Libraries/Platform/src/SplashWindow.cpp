@@ -128,13 +128,8 @@ namespace platform
         Impl& s = *impl;
         if (!s.display)
             return;
-        {
-            const auto xft = x11::lockXft();
-            if (!x11::connectionLost(s.display))
-                for (XftFont* font : s.fonts)
-                    if (font)
-                        XftFontClose(s.display, font);
-        }
+        for (XftFont* font : s.fonts)
+            s.closeFont(font);
         s.fonts.clear();
         s.close();
         s = Impl{};

@@ -234,6 +234,24 @@ namespace platform
             back = 0;
         }
 
+        XftFont* Surface::openTextFont() const
+        {
+            const auto xft = lockXft();
+            const int screen = DefaultScreen(display);
+            XftFont* font = XftFontOpen(display, screen, XFT_FAMILY, XftTypeString, "DejaVu Sans", XFT_PIXEL_SIZE,
+                                        XftTypeDouble, 12.0, nullptr);
+            return font ? font : XftFontOpenName(display, screen, "sans-9");
+        }
+
+        void Surface::closeFont(XftFont* font) const
+        {
+            if (!font || !display)
+                return;
+            const auto xft = lockXft();
+            if (!connectionLost(display))
+                XftFontClose(display, font);
+        }
+
         bool Surface::check()
         {
             if (!display || connectionLost(display))

@@ -50,6 +50,10 @@ namespace platform::x11
         bool makeBackBuffer(int width, int height);
         // Frees the back buffer, its context and drawable.
         void freeBackBuffer();
+        // The progress windows' text font: DejaVu Sans of 12 pixels, else "sans-9"; null when neither opens.
+        XftFont* openTextFont() const;
+        // Closes a font opened on the connection (null: nothing); a lost connection took it already.
+        void closeFont(XftFont* font) const;
         // A round trip; false when it brought an error (or the connection is lost).
         bool check();
         // Frees what exists and destroys the window; the connection stays for the next window, with the events
