@@ -64,19 +64,6 @@ namespace GX
             return out;
         }
 
-        bool isGuid(const std::string& text)
-        {
-            if (text.size() != 36)
-                return false;
-            for (std::size_t i = 0; i < text.size(); ++i)
-            {
-                const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-                if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
-                    return false;
-            }
-            return true;
-        }
-
         // The project GUID of the first "Project(" line: the third quoted text, inside its braces.
         std::string solutionGuid(const std::string& text)
         {
@@ -365,7 +352,7 @@ namespace GX
         if (solutionExists)
         {
             const std::string kept = solutionGuid(IO::readText(solutionPath));
-            if (isGuid(kept))
+            if (isUUIDText(kept))
                 guid = kept;
         }
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -107,16 +106,8 @@ namespace GX
             fileName.compare(fileName.size() - extension, extension, temporaryExtension) != 0)
             return false;
         const std::size_t id = fileName.size() - extension - uuid;
-        if (fileName.compare(id - marker, marker, temporaryMarker) != 0)
-            return false;
-        for (std::size_t i = 0; i < uuid; ++i)
-        {
-            const char c = fileName[id + i];
-            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-            if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c)))
-                return false;
-        }
-        return true;
+        return fileName.compare(id - marker, marker, temporaryMarker) == 0 &&
+               isUUIDText(std::string_view(fileName).substr(id, uuid));
     }
 
     bool PrefabEditorWindow::removeStaleTemporary(const std::string& file)

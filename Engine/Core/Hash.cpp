@@ -1,6 +1,7 @@
 #include "Core/Hash.h"
 
 #include <atomic>
+#include <cctype>
 #include <cstring>
 
 #include <pthread.h>
@@ -79,5 +80,18 @@ namespace GX
             out[at++] = kHex[byte & 15];
         }
         return out;
+    }
+
+    bool isUUIDText(std::string_view text)
+    {
+        if (text.size() != 36)
+            return false;
+        for (std::size_t i = 0; i < text.size(); ++i)
+        {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+                return false;
+        }
+        return true;
     }
 }

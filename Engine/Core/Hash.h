@@ -30,4 +30,6 @@ namespace GX
     std::string generateUUID();
     // The version-4 UUID text of 16 random bytes (version and variant bits set here).
     std::string formatUUID(const unsigned char* bytes);
+    // Whether the text has a UUID's form: 36 characters, 8-4-4-4-12 hexadecimal digits (either case) and dashes.
+    bool isUUIDText(std::string_view text);
 }

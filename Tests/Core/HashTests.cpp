@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <utility>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,6 +46,23 @@ TEST(Uuid, FormatAndUniqueness)
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 10000u);
+}
+
+// The UUID form is told apart by its length, the places of its dashes and its digits, in either case.
+TEST(Uuid, TextOfTheFormIsKnown)
+{
+    const std::pair<std::string, bool> cases[] = {
+        {GX::generateUUID(), true},
+        {"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", true},
+        {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f", false},
+        {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f00", false},
+        {"0f1e2d3c4-b5a-6978-8796-a5b4c3d2e1f0", false},
+        {"0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1g0", false},
+        {"{f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f}", false},
+        {"", false},
+    };
+    for (const auto& [text, uuid] : cases)
+        EXPECT_EQ(GX::isUUIDText(text), uuid) << text;
 }
 
 // IDs are drawn from a per-thread pool: a forked child must not repeat the IDs
