@@ -200,9 +200,11 @@ namespace GX
         // A cache file to write on the workers (a load's, see writeCaches);
         // `write` returns what failed, empty when it did not.
         void writeLater(std::function<std::string()> write);
+        // Whether loads leave their cache files to the workers (`writeCaches`).
         bool writesCaches() const { return m_writeCaches; }
 
     private:
+        // A worker: the queued decodes first, each on up to `threads` threads, then the cache writes, until closed.
         void work(std::int32_t threads);
 
         std::vector<std::string> m_paths;

@@ -30,6 +30,7 @@ namespace GX
         void push(const SDL_Event& event);
         // Whether events wait for a later frame.
         bool pending() const { return !waiting.empty(); }
+        // How many events wait.
         std::size_t size() const { return waiting.size(); }
         // Drops every waiting event.
         void clear() { waiting.clear(); }

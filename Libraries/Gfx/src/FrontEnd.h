@@ -170,6 +170,7 @@ namespace gfx::detail
         // The content a resource was made with or last given.
         enum class Kind : std::uint8_t { Texture, VertexBuffer, IndexBuffer, DynamicVertexBuffer, DynamicIndexBuffer,
                                          BackBuffer, Count };
+        // A resource's key: its kind above its handle.
         static std::uint32_t key(Kind kind, std::uint16_t idx) { return std::uint32_t(kind) << 16 | idx; }
 
         // A declared group, or a run of other views (keyed by its first view).
@@ -199,6 +200,7 @@ namespace gfx::detail
         // Views the last frame left out of its replay.
         std::vector<std::uint8_t> reused = std::vector<std::uint8_t>(kMaxViews, 0);
 
+        // The revision of the keyed resource's content.
         std::uint64_t& revision(std::uint32_t k) { return revisions[std::size_t(k >> 16) * kMaxHandles + (k & 0xffff)]; }
         // The resource's content is new.
         void changed(Kind kind, std::uint16_t idx)
