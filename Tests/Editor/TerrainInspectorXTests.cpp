@@ -230,11 +230,12 @@ TEST(TerrainInspectorThroughX, EveryToolOfTheToolBarIsReachableAt1280x800And1600
 
     const char* tools[] = {"Raise terrain", "Lower terrain", "Smooth terrain", "Flatten terrain", "Paint textures",
                            "Paint trees", "Paint detail meshes", "Paint grass", "Terrain settings"};
+    // Selected once: a second click on the selected row within 1.2 s would start its rename.
+    editor.click(editor.waitFrames(3).item("Hierarchy/Field").centre());
     for (const auto [width, height] : {std::pair{1280, 800}, std::pair{1600, 1000}})
     {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         ASSERT_TRUE(editor.resize(width, height)) << size;
-        editor.click(editor.waitFrames(3).item("Hierarchy/Field").centre());
         ASSERT_TRUE(editor.waitFor([](const UiSnapshot& s) { return s.item("Terrain/Raise terrain").valid(); }))
             << size;
         ui = editor.waitFrames(3);
