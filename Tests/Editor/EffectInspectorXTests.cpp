@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using testsupport::InspectorSession;
+using testsupport::countPixels;
 using testsupport::UiSnapshot;
 
 namespace
@@ -66,23 +68,28 @@ namespace
         });
     }
 
-    // Pixels of the screenshot inside the rectangle that pass the colour test (the view's haze pales the
-    // overlays, so the tests ask for a dominant channel, not an exact colour).
-    template <class Test>
-    int countPixels(const NorvaEditorTest::Image& image, const testsupport::ScreenRect& r, Test test)
+    // The pixel's red, green and blue as 0..255.
+    std::array<int, 3> bytes(const ImVec4& c)
     {
-        int count = 0;
-        for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, int(image.height)); ++y)
-            for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, int(image.width)); ++x)
-            {
-                const std::uint8_t* p = &image.rgba[(std::size_t(y) * image.width + std::size_t(x)) * 4];
-                count += test(int(p[0]), int(p[1]), int(p[2])) ? 1 : 0;
-            }
-        return count;
+        return {int(c.x * 255.0f + 0.5f), int(c.y * 255.0f + 0.5f), int(c.z * 255.0f + 0.5f)};
     }
-    bool yellowish(int r, int g, int b) { return r > b + 25 && g > b + 25; }
-    bool blue(int r, int g, int b) { return b > 190 && b > r + 100 && b > g + 90; }
-    bool green(int r, int g, int b) { return g > r + 40 && g > b + 30; }
+    // Colour tests for testsupport::countPixels (the view's haze pales the overlays, so the tests ask for a
+    // dominant channel, not an exact colour).
+    bool yellowish(const ImVec4& c)
+    {
+        const auto [r, g, b] = bytes(c);
+        return r > b + 25 && g > b + 25;
+    }
+    bool blue(const ImVec4& c)
+    {
+        const auto [r, g, b] = bytes(c);
+        return b > 190 && b > r + 100 && b > g + 90;
+    }
+    bool green(const ImVec4& c)
+    {
+        const auto [r, g, b] = bytes(c);
+        return g > r + 40 && g > b + 30;
+    }
 
     testsupport::ScreenRect around(ImVec2 centre, int halfWidth, int halfHeight)
     {

@@ -25,6 +25,7 @@
 
 using testsupport::EditorSession;
 using testsupport::ScreenRect;
+using testsupport::around;
 using testsupport::UiSnapshot;
 
 namespace fs = std::filesystem;
@@ -326,17 +327,11 @@ namespace
     // Pixels of the logo's and the test images' strong colours in a rectangle of the screenshot.
     int colouredPixels(const NorvaEditorTest::Image& shot, const ScreenRect& r)
     {
-        int count = 0;
-        for (int y = std::max(r.y, 0); y < std::min(r.y + r.height, int(shot.height)); ++y)
-            for (int x = std::max(r.x, 0); x < std::min(r.x + r.width, int(shot.width)); ++x)
-            {
-                const ImVec4 c = shot.at(x, y);
-                count += std::max({c.x, c.y, c.z}) - std::min({c.x, c.y, c.z}) > 0.18f;
-            }
-        return count;
+        return testsupport::countPixels(shot, r, [](const ImVec4& c) {
+            return std::max({c.x, c.y, c.z}) - std::min({c.x, c.y, c.z}) > 0.18f;
+        });
     }
 
-    ScreenRect around(ImVec2 p, int half) { return ScreenRect{int(p.x) - half, int(p.y) - half, 2 * half, 2 * half}; }
 
     // A copy of the sample with empty folders to drop into, and a terrain file of 16 samples on 16 units.
     fs::path makeDropProject()

@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 using testsupport::EditorSession;
 using testsupport::ScreenRect;
+using testsupport::around;
 using testsupport::UiSnapshot;
 
 namespace
@@ -33,15 +34,12 @@ namespace
     {
         Colour sum;
         int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                sum.r += c.x;
-                sum.g += c.y;
-                sum.b += c.z;
-                ++count;
-            }
+        testsupport::eachPixel(image, rect, [&](const ImVec4& c) {
+            sum.r += c.x;
+            sum.g += c.y;
+            sum.b += c.z;
+            ++count;
+        });
         if (count)
             sum = Colour{sum.r / float(count), sum.g / float(count), sum.b / float(count)};
         return sum;
@@ -50,34 +48,18 @@ namespace
     // Pixels of the rectangle within `tolerance` (0..1 per channel) of the colour.
     int countColour(const NorvaEditorTest::Image& image, const ScreenRect& rect, Colour colour, float tolerance)
     {
-        int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                count += std::fabs(c.x - colour.r) <= tolerance && std::fabs(c.y - colour.g) <= tolerance &&
-                         std::fabs(c.z - colour.b) <= tolerance;
-            }
-        return count;
+        return testsupport::countPixels(image, rect, [&](const ImVec4& c) {
+            return std::fabs(c.x - colour.r) <= tolerance && std::fabs(c.y - colour.g) <= tolerance &&
+                   std::fabs(c.z - colour.b) <= tolerance;
+        });
     }
 
     // Pixels of the rectangle that are a saturated red, green or blue (the gizmo's arrows).
     int countAxisColours(const NorvaEditorTest::Image& image, const ScreenRect& rect)
     {
-        int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                const float high = std::max({c.x, c.y, c.z}), low = std::min({c.x, c.y, c.z});
-                count += high > 0.6f && low < 0.25f;
-            }
-        return count;
-    }
-
-    ScreenRect around(ImVec2 point, int half)
-    {
-        return ScreenRect{int(point.x) - half, int(point.y) - half, 2 * half, 2 * half};
+        return testsupport::countPixels(image, rect, [](const ImVec4& c) {
+            return std::max({c.x, c.y, c.z}) > 0.6f && std::min({c.x, c.y, c.z}) < 0.25f;
+        });
     }
 
     std::string describe(const UiSnapshot& ui)

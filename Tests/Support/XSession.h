@@ -19,6 +19,7 @@
 // runs a few frames a second on llvmpipe, so each press, release and key
 // waits for the Editor to draw frames before the next one goes out.
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -43,6 +44,30 @@ namespace testsupport
             return p.x >= float(x) && p.y >= float(y) && p.x < float(x + width) && p.y < float(y + height);
         }
     };
+
+    // The square reaching `half` pixels from the point on each side.
+    inline ScreenRect around(ImVec2 point, int half)
+    {
+        return ScreenRect{int(point.x) - half, int(point.y) - half, 2 * half, 2 * half};
+    }
+
+    // Calls `use` with each pixel of the rectangle that lies on the image, as four floats 0..1.
+    template <class Use>
+    void eachPixel(const NorvaEditorTest::Image& image, const ScreenRect& rect, Use use)
+    {
+        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
+            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
+                use(image.at(x, y));
+    }
+
+    // The pixels of the rectangle on the image for which `test` (given the pixel as four floats 0..1) holds.
+    template <class Test>
+    int countPixels(const NorvaEditorTest::Image& image, const ScreenRect& rect, Test test)
+    {
+        int count = 0;
+        eachPixel(image, rect, [&](const ImVec4& c) { count += test(c) ? 1 : 0; });
+        return count;
+    }
 
     // One frame of the Editor's interface report, in screen pixels.
     struct UiSnapshot

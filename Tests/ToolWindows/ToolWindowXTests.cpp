@@ -24,14 +24,8 @@ namespace
     // Pixels of the rectangle that are a saturated red (the console's error lines).
     int redPixels(const NorvaEditorTest::Image& image, const ScreenRect& rect)
     {
-        int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                count += c.x > 0.8f && c.y < 0.2f && c.z < 0.2f;
-            }
-        return count;
+        return testsupport::countPixels(image, rect,
+                                        [](const ImVec4& c) { return c.x > 0.8f && c.y < 0.2f && c.z < 0.2f; });
     }
 
     // How much bluer than red the rectangle is on average (the sample's sky is blue, its floor warm).
@@ -39,27 +33,18 @@ namespace
     {
         double sum = 0;
         int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                sum += c.z - c.x;
-                ++count;
-            }
+        testsupport::eachPixel(image, rect, [&](const ImVec4& c) {
+            sum += c.z - c.x;
+            ++count;
+        });
         return count ? float(sum / count) : 0.0f;
     }
 
     // Pixels clearly bluer and greener than red, as the navigation overlay's tint leaves the floor.
     int tinted(const NorvaEditorTest::Image& image, const ScreenRect& rect)
     {
-        int count = 0;
-        for (int y = std::max(rect.y, 0); y < std::min(rect.y + rect.height, int(image.height)); ++y)
-            for (int x = std::max(rect.x, 0); x < std::min(rect.x + rect.width, int(image.width)); ++x)
-            {
-                const ImVec4 c = image.at(x, y);
-                count += c.z - c.x > 0.3f && c.y - c.x > 0.15f;
-            }
-        return count;
+        return testsupport::countPixels(image, rect,
+                                        [](const ImVec4& c) { return c.z - c.x > 0.3f && c.y - c.x > 0.15f; });
     }
 
     // Distinct colours in the rectangle (a rendered picture has many, a flat panel few).
