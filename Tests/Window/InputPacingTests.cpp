@@ -164,6 +164,92 @@ TEST(EventPacer, AFrameHandsOutItsEventsWithoutTheWakes)
 
 namespace
 {
+    struct Seen
+    {
+        float x, y;
+        bool left;
+    };
+
+    // What the interface sees over the next frames of the events polled: each frame's share of them, kept apart
+    // as the Editor keeps them, given to a pointer the platform layer left at (-1, -1) with no button held.
+    std::vector<Seen> interfaceFrames(const std::vector<SDL_Event>& polled, int frames)
+    {
+        ImGuiContext* context = ImGui::CreateContext();
+        GX::EventPacer pacer;
+        GX::UiInput input;
+        for (const SDL_Event& e : polled)
+            pacer.push(e);
+        std::vector<Seen> seen;
+        std::vector<SDL_Event> frame;
+        for (int i = 0; i < frames; ++i)
+        {
+            ImGuiIO& io = ImGui::GetIO();
+            pacer.takeFrame(frame, true);
+            for (const SDL_Event& e : frame)
+                input.processEvent(io, e);
+            input.eventsWaiting = pacer.pending();
+            input.beginFrame(io, [&io] {
+                io.MousePos = ImVec2(-1.0f, -1.0f);
+                io.MouseDown[0] = false;
+            });
+            seen.push_back({io.MousePos.x, io.MousePos.y, io.MouseDown[0]});
+        }
+        ImGui::DestroyContext(context);
+        return seen;
+    }
+}
+
+// At a few frames a second one frame's events hold a press and the moves after it, or the moves onto a drop
+// target and the release: the interface gets each press and release in a frame of its own, where it happened,
+// and a release the pointer moved to first is held there for a frame.
+TEST(InterfacePointer, EachPressAndReleaseReachesTheInterfaceInAFrameOfItsOwnWhereItHappened)
+{
+    // Pressed at (10, 20) and dragged on to (300, 200) before the frame: the press lands at (10, 20), the drag
+    // follows held.
+    std::vector<Seen> seen = interfaceFrames(
+        {motion(10, 20), button(true, SDL_BUTTON_LEFT, 10, 20), motion(120, 80), motion(300, 200)}, 3);
+    EXPECT_EQ(seen[0].x, 10.0f);
+    EXPECT_EQ(seen[0].y, 20.0f);
+    EXPECT_TRUE(seen[0].left);
+    EXPECT_EQ(seen[1].x, 300.0f);
+    EXPECT_TRUE(seen[1].left);
+    EXPECT_EQ(seen[2].x, -1.0f) << "nothing moved it since: the platform's own state";
+
+    // Moved onto the target and released there in one frame: held there a frame, then released there.
+    seen = interfaceFrames({button(true, SDL_BUTTON_LEFT, 5, 5), motion(400, 300), motion(420, 310),
+                            button(false, SDL_BUTTON_LEFT, 420, 310)},
+                           4);
+    EXPECT_TRUE(seen[0].left);
+    EXPECT_EQ(seen[1].x, 420.0f);
+    EXPECT_TRUE(seen[1].left);
+    EXPECT_EQ(seen[2].x, 420.0f);
+    EXPECT_EQ(seen[2].y, 310.0f);
+    EXPECT_FALSE(seen[2].left);
+    EXPECT_EQ(seen[3].x, -1.0f);
+
+    // A click without a move between: down in one frame, up in the next, at its place.
+    seen = interfaceFrames({button(true, SDL_BUTTON_LEFT, 50, 60), button(false, SDL_BUTTON_LEFT, 50, 60)}, 3);
+    EXPECT_TRUE(seen[0].left);
+    EXPECT_EQ(seen[0].x, 50.0f);
+    EXPECT_FALSE(seen[1].left);
+    EXPECT_EQ(seen[1].x, 50.0f);
+    EXPECT_EQ(seen[2].x, -1.0f);
+
+    // However many wait, none is dropped: forty clicks of the left button are forty presses and releases.
+    std::vector<SDL_Event> clicks;
+    for (int i = 0; i < 40; ++i)
+        clicks.push_back(button(i % 2 == 0, SDL_BUTTON_LEFT, i, i));
+    seen = interfaceFrames(clicks, 41);
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(seen[std::size_t(i)].left, i % 2 == 0) << "frame " << i;
+        EXPECT_EQ(seen[std::size_t(i)].x, float(i)) << "frame " << i;
+    }
+    EXPECT_EQ(seen.back().x, -1.0f) << "all handed out";
+}
+
+namespace
+{
     class UiInputTest : public ::testing::Test
     {
     protected:
