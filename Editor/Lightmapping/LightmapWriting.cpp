@@ -1,11 +1,11 @@
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+#include <pngwrite/PNGWrite.h>
 
 #include "Lightmapping/BakeProgress.h"
 #include "Lightmapping/LightmapBaker.h"
@@ -153,25 +153,30 @@ namespace GX
 
         std::uint8_t channelByte(float value) { return std::uint8_t(std::floor(value * 255.0f)); }
 
-        // The PNG file of 24-bit BGR bytes (row 0 the bottom line), as FreeImage writes it.
-        std::vector<std::uint8_t> pngBytes(std::vector<std::uint8_t>& bytes, int N)
+        // The PNG file of 24-bit BGR bytes (row 0 the bottom line): rows
+        // Paeth filtered, deflated at libdeflate's level 6 (files about the
+        // size a general encoder writes, in less than half its time).
+        std::vector<std::uint8_t> pngBytes(const std::vector<std::uint8_t>& bytes, int N)
         {
-            FIBITMAP* image =
-                FreeImage_ConvertFromRawBits(bytes.data(), N, N, 3 * N, 24, 0xFF0000, 0x00FF00, 0x0000FF, FALSE);
-            if (!image)
-                throw std::runtime_error("Cannot create lightmap image");
-            FIMEMORY* memory = FreeImage_OpenMemory(nullptr, 0);
-            const bool saved = memory && FreeImage_SaveToMemory(FIF_PNG, image, memory, 0);
-            FreeImage_Unload(image);
-            BYTE* data = nullptr;
-            DWORD length = 0;
+            const std::uint32_t side = std::uint32_t(std::max(0, N));
+            pngwrite::Options options;
+            options.level = 6;
+            options.filter = pngwrite::RowFilter::Paeth;
             std::vector<std::uint8_t> file;
-            if (saved && FreeImage_AcquireMemory(memory, &data, &length) && data)
-                file.assign(data, data + length);
-            if (memory)
-                FreeImage_CloseMemory(memory);
-            if (file.empty())
-                throw std::runtime_error("Cannot save lightmap image");
+            const bool made = pngwrite::encodeRGB8(
+                side, side,
+                [&](std::uint32_t row, std::uint8_t* rgb) {
+                    const std::uint8_t* bgr = bytes.data() + std::size_t(side - 1 - row) * side * 3;
+                    for (std::uint32_t x = 0; x < side; ++x, bgr += 3, rgb += 3)
+                    {
+                        rgb[0] = bgr[2];
+                        rgb[1] = bgr[1];
+                        rgb[2] = bgr[0];
+                    }
+                },
+                file, options);
+            if (!made)
+                throw std::runtime_error("Cannot create lightmap image");
             return file;
         }
     }

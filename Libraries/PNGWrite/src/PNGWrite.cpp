@@ -3,9 +3,11 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace pngwrite
 {
@@ -35,6 +37,29 @@ namespace pngwrite
             putBe32(p + 8 + length, std::uint32_t(libdeflate_crc32(0, p + 4, std::size_t(length) + 4)));
         }
 
+        // The byte of a, b or c (left, up, up-left) nearest to a + b - c; ties
+        // go to a, then b.
+        inline int paethPredict(int a, int b, int c)
+        {
+            const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+            if (pa <= pb && pa <= pc)
+                return a;
+            return pb <= pc ? b : c;
+        }
+
+        // A row of `count` bytes of 3-byte pixels, Paeth filtered against the
+        // row above (null for the first row: zeros).
+        void filterPaeth(const std::uint8_t* row, const std::uint8_t* up, std::uint8_t* out, std::size_t count)
+        {
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const int a = i >= 3 ? row[i - 3] : 0;
+                const int b = up ? up[i] : 0;
+                const int c = up && i >= 3 ? up[i - 3] : 0;
+                out[i] = std::uint8_t(row[i] - paethPredict(a, b, c));
+            }
+        }
+
         struct CompressorDeleter
         {
             void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
@@ -56,12 +81,35 @@ namespace pngwrite
             libdeflate_alloc_compressor(std::clamp(options.level, 1, 12)));
         if (!raw || !compressor)
             return false;
-        for (std::uint32_t row = 0; row < height; ++row)
+        if (options.filter == RowFilter::Paeth)
         {
-            std::uint8_t* line = raw.get() + stride * row;
-            line[0] = 0;  // filter type None
-            writeRow(row, line + 1);
+            // Each row is filtered against the one above as it was given.
+            std::vector<std::uint8_t> rows[2];
+            try
+            {
+                rows[0].resize(stride - 1);
+                rows[1].resize(stride - 1);
+            }
+            catch (const std::bad_alloc&)
+            {
+                return false;
+            }
+            for (std::uint32_t row = 0; row < height; ++row)
+            {
+                std::uint8_t* line = raw.get() + stride * row;
+                std::vector<std::uint8_t>& now = rows[row % 2];
+                writeRow(row, now.data());
+                line[0] = 4;  // filter type Paeth
+                filterPaeth(now.data(), row > 0 ? rows[(row + 1) % 2].data() : nullptr, line + 1, stride - 1);
+            }
         }
+        else
+            for (std::uint32_t row = 0; row < height; ++row)
+            {
+                std::uint8_t* line = raw.get() + stride * row;
+                line[0] = 0;  // filter type None
+                writeRow(row, line + 1);
+            }
         const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), rawSize);
         std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[bound]);
         if (!data)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <vector>
@@ -43,11 +44,13 @@ namespace
         return std::uint8_t(x < 40 ? (x + y + std::uint32_t(c) * 50) : (n >> 13));
     }
 
-    std::vector<std::uint8_t> encoded(std::uint32_t w, std::uint32_t h, int level, bool& ok)
+    std::vector<std::uint8_t> encoded(std::uint32_t w, std::uint32_t h, int level, bool& ok,
+                                      pngwrite::RowFilter filter = pngwrite::RowFilter::Unfiltered)
     {
         std::vector<std::uint8_t> png;
         pngwrite::Options options;
         options.level = level;
+        options.filter = filter;
         ok = pngwrite::encodeRGB8(
             w, h,
             [&](std::uint32_t row, std::uint8_t* rgb) {
@@ -62,16 +65,21 @@ namespace
 
 TEST(PNGWrite, TheReferenceDecoderReadsBackEveryPixel)
 {
+    using pngwrite::RowFilter;
     struct Case
     {
         std::uint32_t w, h;
         int level;
+        RowFilter filter;
     };
-    const Case cases[] = {{1, 1, 1}, {3, 2, 1}, {17, 5, 12}, {1280, 800, 1}, {7, 300, 0}, {300, 7, 99}};
+    const Case cases[] = {{1, 1, 1, RowFilter::Unfiltered},    {3, 2, 1, RowFilter::Unfiltered},    {17, 5, 12, RowFilter::Unfiltered},
+                          {1280, 800, 1, RowFilter::Unfiltered}, {7, 300, 0, RowFilter::Unfiltered}, {300, 7, 99, RowFilter::Unfiltered},
+                          {1, 1, 6, RowFilter::Paeth},   {2, 3, 6, RowFilter::Paeth},   {17, 5, 12, RowFilter::Paeth},
+                          {640, 480, 6, RowFilter::Paeth}, {7, 300, 1, RowFilter::Paeth}};
     for (const Case& c : cases)
     {
         bool ok = false;
-        const std::vector<std::uint8_t> png = encoded(c.w, c.h, c.level, ok);
+        const std::vector<std::uint8_t> png = encoded(c.w, c.h, c.level, ok, c.filter);
         ASSERT_TRUE(ok) << c.w << "x" << c.h;
         const Decoded d = decode(png);
         ASSERT_TRUE(d.ok) << c.w << "x" << c.h;
@@ -126,4 +134,52 @@ TEST(PNGWrite, ImpossibleImagesAreRefusedAndLeaveNothing)
             << c.what;
         EXPECT_TRUE(png.empty()) << c.what;
     }
+}
+
+TEST(PNGWrite, PaethRowsSayTheirFilterAndShrinkASmoothPicture)
+{
+    // A lightmap-like picture: gentle gradients in every channel.
+    const std::uint32_t w = 96, h = 64;
+    const auto smooth = [&](std::uint32_t row, std::uint8_t* rgb) {
+        for (std::uint32_t x = 0; x < w; ++x)
+        {
+            rgb[x * 3] = std::uint8_t(x + row);
+            rgb[x * 3 + 1] = std::uint8_t(2 * x + row / 2);
+            rgb[x * 3 + 2] = std::uint8_t(255 - x - 3 * row);
+        }
+    };
+    auto encode = [&](pngwrite::RowFilter filter) {
+        std::vector<std::uint8_t> png;
+        pngwrite::Options options;
+        options.level = 6;
+        options.filter = filter;
+        EXPECT_TRUE(pngwrite::encodeRGB8(w, h, smooth, png, options));
+        return png;
+    };
+    const std::vector<std::uint8_t> plain = encode(pngwrite::RowFilter::Unfiltered);
+    const std::vector<std::uint8_t> paeth = encode(pngwrite::RowFilter::Paeth);
+    EXPECT_LT(paeth.size() * 2, plain.size());
+
+    // The image data: the chunk after the header (signature 8 bytes, header chunk 25).
+    ASSERT_GT(paeth.size(), 41u);
+    ASSERT_EQ(std::memcmp(paeth.data() + 37, "IDAT", 4), 0);
+    const std::uint32_t length = std::uint32_t(paeth[33]) << 24 | std::uint32_t(paeth[34]) << 16 |
+                                 std::uint32_t(paeth[35]) << 8 | std::uint32_t(paeth[36]);
+    std::vector<std::uint8_t> rows(std::size_t(w * 3 + 1) * h);
+    uLongf size = uLongf(rows.size());
+    ASSERT_EQ(uncompress(rows.data(), &size, paeth.data() + 41, length), Z_OK);
+    ASSERT_EQ(size, rows.size());
+    for (std::uint32_t y = 0; y < h; ++y)
+        EXPECT_EQ(rows[std::size_t(y) * (w * 3 + 1)], 4) << "row " << y;
+
+    const Decoded d = decode(paeth);
+    ASSERT_TRUE(d.ok);
+    std::vector<std::uint8_t> expected(std::size_t(w) * 3);
+    std::size_t wrong = 0;
+    for (std::uint32_t y = 0; y < h; ++y)
+    {
+        smooth(y, expected.data());
+        wrong += std::size_t(std::memcmp(d.rgb.data() + std::size_t(y) * w * 3, expected.data(), expected.size()) != 0);
+    }
+    EXPECT_EQ(wrong, 0u);
 }
