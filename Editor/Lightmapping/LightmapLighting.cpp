@@ -1,6 +1,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -219,8 +220,10 @@ namespace GX
             std::uint32_t splat = 0;
         };
 
-        // Target rows are applied in bands of this many, each band by one worker at a time.
-        constexpr int bandRows = 16;
+        // Target rows are applied in bands of this many, each band by one worker
+        // at a time: narrow enough that the rows most bounce light lands on
+        // (the ground under the objects) are shared among several workers.
+        constexpr int bandRows = 4;
         // Owned texels a worker shades as one item.
         constexpr std::size_t chunkTexels = 256;
 
@@ -383,17 +386,28 @@ namespace GX
             return glm::vec4(clamp01(glm::vec3(S)), S.w);
         }
 
+        // A splat's weight at each offset of its 5 x 5 footprint: 2 less the distance, clamped to 0 .. 1.
+        const auto splatWeights = [] {
+            std::array<std::array<float, 5>, 5> w{};
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    w[std::size_t(dy + 2)][std::size_t(dx + 2)] = GX::clamp01(2.0f - std::sqrt(float(dx * dx + dy * dy)));
+            return w;
+        }();
+
         // The rows firstRow .. lastRow - 1 of a splat's 5 x 5 footprint.
         void applySplat(const LightingContext& ctx, const Splat& s, int firstRow, int lastRow)
         {
             LightmapJob& target = *ctx.jobs[s.job];
             const int m = target.size;
-            for (int dy = -2; dy <= 2; ++dy)
+            // Only the footprint's rows inside the band are visited.
+            const int dyFirst = std::max(-2, firstRow - s.row), dyLast = std::min(2, std::min(lastRow, m) - 1 - s.row);
+            for (int dy = dyFirst; dy <= dyLast; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
                 {
-                    const float w = GX::clamp01(2.0f - std::sqrt(float(dx * dx + dy * dy)));
+                    const float w = splatWeights[std::size_t(dy + 2)][std::size_t(dx + 2)];
                     const int row = s.row + dy, column = s.column + dx;
-                    if (row < firstRow || row >= lastRow || column < 0 || row >= m || column >= m)
+                    if (column < 0 || column >= m)
                         continue;
                     glm::vec4& old = target.indirect[std::size_t(row) * std::size_t(m) + std::size_t(column)];
                     for (int k = 0; k < 3; ++k)
