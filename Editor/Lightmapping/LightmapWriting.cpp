@@ -16,17 +16,16 @@ namespace GX
 {
     namespace
     {
-        // acc[i] += weight x source[i]: one tap for a whole row, four lanes at a time.
+        // acc[i] += weight x source[i]: one tap for a whole row, sixteen lanes
+        // a step (a loop of one four-lane vector a step ran up to half as fast
+        // again depending only on where the linker placed it).
         void addScaled(float* __restrict acc, const float* __restrict source, float weight, std::size_t count)
         {
             std::size_t i = 0;
-            for (; i + 4 <= count; i += 4)
-            {
-                acc[i] += weight * source[i];
-                acc[i + 1] += weight * source[i + 1];
-                acc[i + 2] += weight * source[i + 2];
-                acc[i + 3] += weight * source[i + 3];
-            }
+            for (; i + 16 <= count; i += 16)
+#pragma GCC unroll 16
+                for (std::size_t k = 0; k < 16; ++k)
+                    acc[i + k] += weight * source[i + k];
             for (; i < count; ++i)
                 acc[i] += weight * source[i];
         }
