@@ -233,17 +233,72 @@ namespace GX
         for (CSGGeometry::SubMesh* subMesh : csg)
             validateLightmapUVs(subMesh->vertices, subMesh->indices, "CSG " + subMesh->name);
 
+        // The lightmaps step 11 makes, in its order. Their texels are made on
+        // the workers while the structures of step 10 build, every page
+        // written once (a page first read, the shared zero page, would be
+        // copied on its first write, a flush that interrupts every thread of
+        // the bake), and handed to the jobs as step 11 makes them.
+        struct Receiver
+        {
+            MeshRenderer* renderer = nullptr;
+            std::int32_t subMeshIndex = 0;
+            BatchedGeometry::Batch* batch = nullptr;
+            CSGGeometry::SubMesh* csgSubMesh = nullptr;
+            int size = 0;
+            std::string name;
+            LightmapTexels direct, indirect;
+        };
+        std::vector<Receiver> receivers;
+        for (GameObject* object : objects)
+            if (MeshRenderer* renderer = bakedRenderer(object))
+                for (std::size_t i = 0; i < renderer->getMesh()->subMeshes.size(); ++i)
+                {
+                    Receiver& r = receivers.emplace_back();
+                    r.renderer = renderer;
+                    r.subMeshIndex = std::int32_t(i);
+                    r.size = lightmapSizeFor(renderer->lightmapSize);
+                    r.name = object->getUniqueName();
+                }
+        for (BatchedGeometry::Batch* batch : batches)
+        {
+            Receiver& r = receivers.emplace_back();
+            r.batch = batch;
+            r.size = lightmapSizeFor(batch->lightmapSize);
+            r.name = batch->lightmapName;
+        }
+        for (CSGGeometry::SubMesh* subMesh : csg)
+        {
+            Receiver& r = receivers.emplace_back();
+            r.csgSubMesh = subMesh;
+            r.size = defaultLightmapSize;
+            r.name = subMesh->name;
+        }
+        // Makes texel array k (a receiver's direct, then its indirect) and writes its pages, a block at a time.
+        auto makeTexels = [&receivers](std::size_t k) {
+            Receiver& r = receivers[k / 2];
+            LightmapTexels& texels = k % 2 == 0 ? r.direct : r.indirect;
+            texels.resize(std::size_t(r.size) * std::size_t(r.size));
+            constexpr std::size_t block = (std::size_t(1) << 20) / sizeof(glm::vec4);
+            LightmapWorkers::forEach((texels.size() + block - 1) / block, [&](std::size_t b) {
+                glm::vec4* first = texels.data() + b * block;
+                std::fill(first, first + std::min(block, texels.size() - b * block), glm::vec4(0.0f));
+            });
+        };
+
         // 10. Shadow casters, and the surfaces bounce rays meet, both
-        // structures built side by side on the workers.
+        // structures built side by side on the workers, beside the texels.
         progress.stage("Building shadow acceleration", "", 0, "");
         gatherShadowCasters(shadows, &progress, objects);
         if (giEnabled)
             bounces.gather(objects);
         LightmapWorkers::run(
             [&] {
-                LightmapWorkers::forEach(giEnabled ? 2 : 1, [&](std::size_t i) {
+                // The shadow structure, the texels' pages, the bounce structure.
+                LightmapWorkers::forEach(giEnabled ? 3 : 2, [&](std::size_t i) {
                     if (i == 0)
                         shadows.build({});
+                    else if (i == 1)
+                        LightmapWorkers::forEach(receivers.size() * 2, makeTexels);
                     else
                         bounces.commit({});
                 });
@@ -257,61 +312,20 @@ namespace GX
 
         // 11. Every lightmap before any lighting.
         progress.stage("Allocating lightmaps", "", 0, "");
-        auto allocate = [&progress](int size) {
+        for (Receiver& r : receivers)
+        {
+            progress.poll(false);
             auto* job = new LightmapJob();
             jobs.push_back(job);
-            job->size = size;
-            // Zero from the system, touched by the workers below.
-            job->direct.resize(std::size_t(size) * std::size_t(size));
-            job->indirect.resize(std::size_t(size) * std::size_t(size));
-            progress.noteAllocation(size);
-            return job;
-        };
-        for (GameObject* object : objects)
-            if (MeshRenderer* renderer = bakedRenderer(object))
-            {
-                const int size = lightmapSizeFor(renderer->lightmapSize);
-                for (std::size_t i = 0; i < renderer->getMesh()->subMeshes.size(); ++i)
-                {
-                    progress.poll(false);
-                    LightmapJob* job = allocate(size);
-                    job->renderer = renderer;
-                    job->subMeshIndex = std::int32_t(i);
-                    job->name = object->getUniqueName();
-                }
-            }
-        for (BatchedGeometry::Batch* batch : batches)
-        {
-            progress.poll(false);
-            LightmapJob* job = allocate(lightmapSizeFor(batch->lightmapSize));
-            job->batch = batch;
-            job->name = batch->lightmapName;
-        }
-        for (CSGGeometry::SubMesh* subMesh : csg)
-        {
-            progress.poll(false);
-            LightmapJob* job = allocate(defaultLightmapSize);
-            job->csgSubMesh = subMesh;
-            job->name = subMesh->name;
-        }
-        // Their pages written once, side by side on the workers: a page first
-        // read (the shared zero page) would be copied on its first write, a
-        // flush that interrupts every thread of the bake.
-        {
-            constexpr std::size_t block = std::size_t(1) << 20;
-            std::vector<std::pair<glm::vec4*, std::size_t>> blocks;
-            for (LightmapJob* job : jobs)
-                for (LightmapTexels* texels : {&job->direct, &job->indirect})
-                    for (std::size_t first = 0; first < texels->size(); first += block / sizeof(glm::vec4))
-                        blocks.emplace_back(texels->data() + first,
-                                            std::min(block / sizeof(glm::vec4), texels->size() - first));
-            LightmapWorkers::run(
-                [&] {
-                    LightmapWorkers::forEach(blocks.size(), [&](std::size_t i) {
-                        std::fill(blocks[i].first, blocks[i].first + blocks[i].second, glm::vec4(0.0f));
-                    });
-                },
-                [&progress] { progress.poll(false); });
+            job->size = r.size;
+            job->direct.swap(r.direct);
+            job->indirect.swap(r.indirect);
+            job->renderer = r.renderer;
+            job->subMeshIndex = r.subMeshIndex;
+            job->batch = r.batch;
+            job->csgSubMesh = r.csgSubMesh;
+            job->name = r.name;
+            progress.noteAllocation(r.size);
         }
 
         // Why a bake would make nothing: said before the lighting, shown to the end.

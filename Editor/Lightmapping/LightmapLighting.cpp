@@ -775,7 +775,12 @@ namespace GX
                     if (cancelled())
                         throw BakeCancelled();
                 };
-                finishLightmap(*ctx.jobs[j], *folder, (*stems)[j], report);
+                LightmapJob& job = *ctx.jobs[j];
+                finishLightmap(job, *folder, (*stems)[j], report);
+                // Only the file is read from here on: the texels go back to the
+                // system now, on this worker, not on the bake thread at the end.
+                LightmapTexels().swap(job.direct);
+                LightmapTexels().swap(job.indirect);
                 steps.step = 4;
             };
         // Checked by every worker before each item.
