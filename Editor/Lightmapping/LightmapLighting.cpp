@@ -14,6 +14,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "Assets/ImageLibrary.h"
 #include "Assets/Material.h"
 #include "Assets/Mesh.h"
 #include "Assets/Texture.h"
@@ -609,8 +610,9 @@ namespace GX
         if (format != FIF_UNKNOWN)
             if (FIBITMAP* loaded = FreeImage_Load(format, file.c_str(), 0))
             {
-                // Every pixel format gives a colour once it is 32 bits.
-                image = FreeImage_ConvertTo32Bits(loaded);
+                // Every pixel format textures load (16-bit, float, grey) gives a colour once it is 32 bits.
+                std::string why;
+                image = ImageLibrary::to32Bits(loaded, why);
                 FreeImage_Unload(loaded);
             }
         albedoCache.emplace_back(texture, image);

@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "BakeSceneSupport.h"
+#include "ImageMagickImages.h"
+#include "Assets/Material.h"
+#include "Assets/Texture.h"
 
 #include "Lightmapping/BakeBounceScene.h"
 #include "Lightmapping/BakeShadowBvh.h"
@@ -865,4 +868,44 @@ TEST_F(BakeTest, ABounceOntoATerrainStaysWhereItWas)
         delete job;
     LightmapBaker::jobs.clear();
     LightmapBaker::currentShadowBvh = nullptr;
+}
+
+// Albedo images of every pixel type textures load (16-bit, grey, palette, float) give the bake their colours,
+// as ImageMagick reads them at 8 bits, rather than the white of an image that could not be read.
+TEST_F(BakeTest, AlbedoImagesOfEveryPixelTypeGiveTheirColours)
+{
+    if (!testsupport::haveImageMagick())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const std::string folder = (root / "Assets" / "Images").string() + "/";
+    fs::create_directories(folder);
+    const std::vector<testsupport::PixelTypeImage> images = testsupport::writePixelTypeImages(folder);
+    ASSERT_FALSE(images.empty()) << "convert could not make the files";
+    constexpr int side = testsupport::pixelTypeSide;
+    for (const testsupport::PixelTypeImage& image : images)
+    {
+        SCOPED_TRACE(image.file);
+        const std::optional<std::string> expected = testsupport::imageMagickRGBA8(folder + image.file, image.linear);
+        ASSERT_TRUE(expected && expected->size() == std::size_t(side * side * 4));
+        GX::Texture texture;
+        texture.location = folder;
+        texture.name = image.file;
+        GX::Material material;
+        material.loaded = true;
+        GX::Sampler2D sampler;
+        sampler.texture = &texture;
+        material.setUniformSampler2D("albedoMap", sampler);
+        LightmapBaker::preloadAlbedo(&material);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 0}, std::pair{17, 40}, std::pair{45, 9}})
+        {
+            // The bake reads rows from the bottom.
+            const glm::vec4 got = LightmapBaker::sampleAlbedo(&texture, x, side - 1 - y);
+            for (int channel = 0; channel < 3; ++channel)
+            {
+                const int want = std::uint8_t((*expected)[std::size_t((y * side + x) * 4 + channel)]);
+                EXPECT_NEAR(got[channel] * 255.0f, float(want), 1.01f) << "at " << x << "," << y << " channel "
+                                                                       << channel;
+            }
+        }
+        LightmapBaker::freeAlbedoCache();
+    }
 }
