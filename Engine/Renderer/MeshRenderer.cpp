@@ -202,16 +202,6 @@ namespace GX
             }
         }
         copy->skinned = skinned;
-        if (mesh)
-        {
-            copy->clipVertices.resize(mesh->subMeshes.size());
-            copy->clipVertexFlags.resize(mesh->subMeshes.size());
-            for (std::size_t k = 0; k < mesh->subMeshes.size(); ++k)
-            {
-                copy->clipVertices[k].assign(mesh->subMeshes[k]->vertices.size(), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
-                copy->clipVertexFlags[k].assign(mesh->subMeshes[k]->vertices.size(), false);
-            }
-        }
         return copy;
     }
 
@@ -249,16 +239,20 @@ namespace GX
         resetBoneLinks();
         loadLightmaps();
         dropOcclusionResults();
+    }
 
-        if (mesh)
+    void MeshRenderer::readyClipVertices()
+    {
+        if (!mesh || !clipVertices.empty())
+            return;
+        const std::size_t count = mesh->subMeshes.size();
+        clipVertices.resize(count);
+        clipVertexFlags.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
         {
-            clipVertices.resize(mesh->subMeshes.size());
-            clipVertexFlags.resize(mesh->subMeshes.size());
-            for (std::size_t k = 0; k < mesh->subMeshes.size(); ++k)
-            {
-                clipVertices[k].assign(mesh->subMeshes[k]->vertices.size(), glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
-                clipVertexFlags[k].assign(mesh->subMeshes[k]->vertices.size(), false);
-            }
+            const std::size_t vertices = mesh->subMeshes[k] ? mesh->subMeshes[k]->vertices.size() : 0;
+            clipVertices[k].assign(vertices, glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+            clipVertexFlags[k].assign(vertices, false);
         }
     }
 
@@ -1231,8 +1225,10 @@ namespace GX
         auto& bits = occlusionResults[camera];
         bits.resize(mesh->subMeshes.size(), false);
         bits[index] = false;
-        if (!camera->occlusionCulling || !Renderer::occlusionBuffer || index >= clipVertices.size() ||
-            clipVertices[index].size() != subMesh->vertices.size())
+        if (!camera->occlusionCulling || !Renderer::occlusionBuffer)
+            return false;
+        readyClipVertices();
+        if (index >= clipVertices.size() || clipVertices[index].size() != subMesh->vertices.size())
             return false;
         const std::vector<std::uint32_t>& tested =
             subMesh->lodIndices.empty() ? subMesh->indices : subMesh->lodIndices.back();

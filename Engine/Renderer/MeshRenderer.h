@@ -248,8 +248,11 @@ namespace GX
         std::uint8_t lightmapSize = 0;
         // maxBones zeroed matrices, made on the first skinned use (empty otherwise).
         std::vector<glm::mat4> boneMatrices;
+        // Per sub-mesh, clip-space vertices for occlusion: empty until readyClipVertices, emptied by a new mesh.
         std::vector<std::vector<glm::vec4>> clipVertices;
         std::vector<std::vector<bool>> clipVertexFlags;
+        // Makes the clip vertex lists sized to the mesh's sub-meshes (vertices (0, 0, 1, 0)) unless made already.
+        void readyClipVertices();
         float lodMaxDistance = 50.0f;
         bool cullOverMaxDistance = false;
 

@@ -70,6 +70,7 @@ namespace GX::OcclusionCulling
             const glm::mat4 clip = viewProjection * transform->getTransformMatrix();
             Mesh* mesh = renderer->getMesh();
             const std::size_t subMeshCount = mesh->subMeshes.size();
+            renderer->readyClipVertices();
             if (renderer->clipVertices.size() < subMeshCount)
                 renderer->clipVertices.resize(subMeshCount);
             if (renderer->clipVertexFlags.size() < subMeshCount)

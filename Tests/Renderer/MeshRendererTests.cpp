@@ -449,15 +449,29 @@ TEST_F(MeshRendererTests, KeptWorldBoundsFollowParentsRotationsAndMeshBounds)
     EXPECT_NEAR(renderer->getBounds(true).getMaximum().z, 0.0f, 1e-4f);
 }
 
-TEST_F(MeshRendererTests, SetMeshSizesTheClipVertexLists)
+TEST_F(MeshRendererTests, ClipVertexListsAreMadeOnFirstUseSizedToTheMesh)
 {
     MeshRenderer renderer;
     renderer.setMesh(triangleMesh("clip.mesh"), false);
+    // A renderer occlusion never uses holds no lists.
+    EXPECT_TRUE(renderer.clipVertices.empty());
+    EXPECT_TRUE(renderer.clipVertexFlags.empty());
+    renderer.readyClipVertices();
     ASSERT_EQ(renderer.clipVertices.size(), 1u);
     ASSERT_EQ(renderer.clipVertices[0].size(), 3u);
     EXPECT_EQ(renderer.clipVertices[0][2], glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
     EXPECT_EQ(renderer.clipVertexFlags[0].size(), 3u);
+    // Made lists are kept as they are.
+    renderer.clipVertices[0][2] = glm::vec4(1.0f, 2.0f, 3.0f, 4.0f);
+    renderer.readyClipVertices();
+    EXPECT_EQ(renderer.clipVertices[0][2], glm::vec4(1.0f, 2.0f, 3.0f, 4.0f));
+    // A new mesh forgets them; a copy starts without them.
+    std::unique_ptr<MeshRenderer> copy(static_cast<MeshRenderer*>(renderer.onClone()));
+    EXPECT_TRUE(copy->clipVertices.empty());
+    renderer.setMesh(renderer.getMesh(), false);
+    EXPECT_TRUE(renderer.clipVertices.empty());
     renderer.setMesh(nullptr, true);
+    renderer.readyClipVertices();
     EXPECT_TRUE(renderer.clipVertices.empty());
     EXPECT_TRUE(renderer.getSharedMaterials().empty());
 }
@@ -568,6 +582,7 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     object->setOcclusionStatic(true);
     renderer->setMesh(triangleMesh("occluded.mesh"), false);
     // Far behind the wall (w = 50), facing either way.
+    renderer->readyClipVertices();
     renderer->clipVertices[0] = {{-1, -1, 0.9f, 50}, {1, -1, 0.9f, 50}, {0, 1, 0.9f, 50}};
 
     gfx::ProgramHandle overrideProgram;
@@ -603,6 +618,7 @@ TEST_F(MeshRendererTests, OccludedSubMeshesAreSkippedForTheCameraAndItsShadowPas
     EXPECT_EQ(calls, 1) << "the culling camera's own passes still skip it";
     // A new mesh forgets what every camera found.
     renderer->setMesh(renderer->getMesh(), false);
+    renderer->readyClipVertices();
     renderer->clipVertices[0] = {{-1, -1, 0.9f, 50}, {1, -1, 0.9f, 50}, {0, 1, 0.9f, 50}};
     renderer->onRender(camera, 0, 0, gfx::ProgramHandle{}, GX::RenderPath::Deferred, count);
     renderer->onRender(nullptr, 0, 0, overrideProgram, GX::RenderPath::Forward, count);
