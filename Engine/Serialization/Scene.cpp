@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -182,15 +183,20 @@ namespace GX
             progress(percent / 100.0f, "Processing object: " + name);
         }
 
+        // A transform has nothing to do on a scene load, so it is not called (nor its memory read).
+        static_assert(std::is_same_v<decltype(&Transform::onSceneLoaded), void (Component::*)()>);
+
         void callSceneLoaded(const std::vector<GameObject*>& objects)
         {
             // Each object's components as they were before the calls, in one buffer.
             std::vector<Component*> components;
             for (GameObject* object : objects)
             {
+                const Transform* transform = object->getTransform();
                 components.assign(object->getComponents().begin(), object->getComponents().end());
                 for (Component* component : components)
-                    component->onSceneLoaded();
+                    if (component != transform)
+                        component->onSceneLoaded();
             }
         }
 
@@ -671,6 +677,8 @@ namespace GX
                 Component* model = nullptr;
                 for (Component* component : object->getComponents())
                 {
+                    if (component == object->getTransform())
+                        continue;
                     const std::string type = component->getComponentType();
                     if (!brush && type == "CSGBrush")
                         brush = component;
