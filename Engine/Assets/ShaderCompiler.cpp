@@ -593,9 +593,17 @@ namespace GX
         options.outputFile = logPath;
         options.timeout = std::chrono::milliseconds(std::uint64_t(timeoutMilliseconds) * std::max(1u, stages));
         platform::ProcessResult result = platform::runProcess(toolPath, arguments, options);
+        // Without a word from the tool, the failure log says what became of its run.
         if (!result.started || result.timedOut)
+        {
+            output = result.timedOut ? "the tool was killed after " + std::to_string(options.timeout.count()) + " ms"
+                                     : result.error;
             return false;
+        }
         output = readAll(logPath);
+        if (result.exitCode != 0 && output.empty())
+            output = result.error.empty() ? "the tool ended with code " + std::to_string(result.exitCode) + " and no message"
+                                          : result.error;
         return result.exitCode == 0;
     }
 

@@ -54,7 +54,8 @@ namespace GX
         // Runs the tool with an argument list (no shell), its output and errors
         // into logPath; true when it ran to the end with exit code 0. A run
         // longer than the time-out (once per stage it compiles) is killed with
-        // exit code 1460.
+        // exit code 1460. A failed run without a message from the tool gets one
+        // in `output`: why it did not start, its time-out, or its exit code.
         static bool runTool(const std::string& toolPath, const std::vector<std::string>& arguments,
                             const std::string& logPath, std::string& output, unsigned stages = 1);
         // Appends one failure record to the failure log when it is new in this

@@ -10,7 +10,8 @@ namespace RendererTest
 {
     // A stand-in program folder with a fake "shadercRelease": a script that
     // counts its runs, keeps its arguments and, by the word in "mode" beside it,
-    // copies the source to the output ("ok"), fails ("fail") or hangs ("hang").
+    // copies the source to the output ("ok"), fails ("fail"), ends with code 3
+    // without a word ("silent") or hangs ("hang").
     class FakeToolFolder
     {
     public:
@@ -36,6 +37,7 @@ namespace RendererTest
                           "case \"$mode\" in\n"
                           "  fail) echo \"shader.sc:3: error: broken\"; exit 1;;\n"
                           "  hang) exec sleep 30;;\n"
+                          "  silent) exit 3;;\n"
                           "  *) cp \"$src\" \"$out\";;\n"
                           "esac\n");
                 std::filesystem::permissions(bin / "shadercRelease", std::filesystem::perms::owner_all);

@@ -196,9 +196,27 @@ TEST(ShaderCompilerRuns, HangingToolIsKilledAfterTheTimeOut)
     ShaderCompiler::timeoutMilliseconds = 300;
     std::string output;
     EXPECT_FALSE(ShaderCompiler::runTool((folder.bin / "shadercRelease").string(), {}, (folder.bin / "log.txt").string(), output));
+    EXPECT_EQ(output, "the tool was killed after 300 ms");
     EXPECT_TRUE(ShaderCompiler::compileStage('v', "/", kSource, "", kVarying).empty());
     EXPECT_TRUE(ShaderCompiler::compileStage('v', "/", kSource, "", kVarying).empty());
     EXPECT_EQ(countRecords(readText(folder.failureLog())), 1);
+    EXPECT_NE(readText(folder.failureLog()).find("the tool was killed after 300 ms"), std::string::npos);
+}
+
+// A run that fails without a word from the tool says in the failure log what became of it.
+TEST(ShaderCompilerRuns, SilentFailuresSayWhatBecameOfTheRun)
+{
+    FakeToolFolder folder;
+    folder.setMode("silent");
+    std::string output;
+    const std::string tool = (folder.bin / "shadercRelease").string();
+    EXPECT_FALSE(ShaderCompiler::runTool(tool, {}, (folder.bin / "log.txt").string(), output));
+    EXPECT_EQ(output, "the tool ended with code 3 and no message");
+    EXPECT_TRUE(ShaderCompiler::compileStage('f', "/", kSource, "", kVarying).empty());
+    EXPECT_NE(readText(folder.failureLog()).find("the tool ended with code 3 and no message"), std::string::npos);
+    std::filesystem::permissions(tool, std::filesystem::perms::owner_read);
+    EXPECT_FALSE(ShaderCompiler::runTool(tool, {}, (folder.bin / "log.txt").string(), output));
+    EXPECT_EQ(output.rfind("cannot start " + tool + ": ", 0), 0u) << output;
 }
 
 TEST(ShaderCompilerRuns, BatchGivesWhatEachStageGivesAloneAndLogsEachFailure)

@@ -162,7 +162,10 @@ namespace platform
         if (pid < 0)
             return result;
         result.started = true;
+        errno = 0;
         result.exitCode = waitWithTimeout(pid, options.timeout, result.timedOut);
+        if (result.exitCode == -1 && errno != 0)
+            result.error = "lost the exit status of " + program + ": " + std::strerror(errno);
         // posix_spawnp reports a missing program as exit code 127 from the child.
         return result;
     }

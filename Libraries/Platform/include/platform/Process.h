@@ -31,7 +31,7 @@ namespace platform
         bool started = false;   // false: the program could not be started
         bool timedOut = false;  // true: killed after the time-out, exitCode is kExitTimedOut
         int exitCode = -1;
-        std::string error;      // why it could not start
+        std::string error;      // why it could not start, or why its exit status is unknown
     };
 
     // Runs a program with an argument list (no shell), standard input from
