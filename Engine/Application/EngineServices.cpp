@@ -33,6 +33,8 @@ namespace GX
         Renderer::prepareResources(width, height);
     }
 
+    void EngineServices::dropPreparedRenderer() { Renderer::dropPreparedResources(); }
+
     bool EngineServices::initRenderer(SDL_Window* window, SDL_GLContext glContext,
                                       const std::function<void()>& beforePrograms)
     {

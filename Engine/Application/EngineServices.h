@@ -14,6 +14,7 @@ namespace GX
         void initAssets() override;
         // Starts the renderer on the window; false when it did not start.
         void prepareRenderer(int width, int height) override;
+        void dropPreparedRenderer() override;
         bool initRenderer(SDL_Window* window, SDL_GLContext glContext,
                           const std::function<void()>& beforePrograms) override;
         // The renderer's back buffer follows the client size.

@@ -28,6 +28,8 @@ namespace GX
         virtual void initAssets() {}
         // Work the renderer can do before a window of this client size exists (with the paths set).
         virtual void prepareRenderer(int width, int height) {}
+        // Waits for what prepareRenderer started and drops it: a start that will not happen.
+        virtual void dropPreparedRenderer() {}
         // Starts the renderer on the window; false stops the window start-up.
         // `beforePrograms` (may be empty) runs once the graphics layer has
         // started and before the renderer's first program: work that needs

@@ -149,6 +149,8 @@ namespace GX
 
     bool Window::reportStartupFailure(const std::string& message)
     {
+        // The built-in shaders compiling ahead are finished and dropped.
+        RuntimeServices::get().dropPreparedRenderer();
         // Physics and audio started ahead are stopped again, unlogged, as if never
         // started (a managed runtime started ahead stays: it starts once per process).
         if (earlyStart.valid())

@@ -719,6 +719,17 @@ namespace GX
         return it == uniforms.end() ? gfx::UniformHandle{} : it->second;
     }
 
+    void Renderer::dropPreparedResources()
+    {
+        if (pendingBatch)
+        {
+            pendingBatch->results.wait();
+            pendingBatch.reset();
+        }
+        if (occlusionAhead.valid())
+            occlusionAhead.get().reset();
+    }
+
     void Renderer::prepareResources(int width, int height)
     {
         if (pendingBatch || Engine::getSingleton()->assetsPath.empty())
@@ -1066,8 +1077,7 @@ namespace GX
         for (gfx::UniformHandle& handle : uniformTable)
             handle = {};
         occlusionBuffer.reset();
-        if (occlusionAhead.valid())
-            occlusionAhead.get().reset();
+        dropPreparedResources();
         projectSettings = nullptr;
         window = nullptr;
         nativeContext = nullptr;

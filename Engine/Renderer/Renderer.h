@@ -367,6 +367,10 @@ namespace GX
         // open project), so that createResources finds them compiled, and makes
         // the memory of the start in a window of this size resident.
         static void prepareResources(int width, int height);
+        // Waits for the built-in shader batch and the occlusion buffer prepareResources
+        // started and drops them (a start that did not happen, or a shutdown), so that no
+        // compile runs on into folders that may be gone.
+        static void dropPreparedResources();
         static void createResources();
         // Creates the built-in uniforms and their index table (part of
         // createResources; a bare set-up without the programs may call it alone).

@@ -11,7 +11,8 @@ namespace RendererTest
     // A stand-in program folder with a fake "shadercRelease": a script that
     // counts its runs, keeps its arguments and, by the word in "mode" beside it,
     // copies the source to the output ("ok"), fails ("fail"), ends with code 3
-    // without a word ("silent") or hangs ("hang").
+    // without a word ("silent"), copies after 0.2 s and notes its end in "ends.txt"
+    // ("slow") or hangs ("hang").
     class FakeToolFolder
     {
     public:
@@ -38,6 +39,7 @@ namespace RendererTest
                           "  fail) echo \"shader.sc:3: error: broken\"; exit 1;;\n"
                           "  hang) exec sleep 30;;\n"
                           "  silent) exit 3;;\n"
+                          "  slow) sleep 0.2; cp \"$src\" \"$out\"; echo end >> \"$dir/ends.txt\";;\n"
                           "  *) cp \"$src\" \"$out\";;\n"
                           "esac\n");
                 std::filesystem::permissions(bin / "shadercRelease", std::filesystem::perms::owner_all);
@@ -54,9 +56,12 @@ namespace RendererTest
 
         void setMode(const std::string& mode) { writeText(bin / "mode", mode); }
 
-        int runs() const
+        int runs() const { return lines("runs.txt"); }
+        int ends() const { return lines("ends.txt"); }
+
+        int lines(const char* file) const
         {
-            std::string text = readText(bin / "runs.txt");
+            std::string text = readText(bin / file);
             int n = 0;
             for (char c : text)
                 n += c == '\n';

@@ -3,6 +3,8 @@
 #include "FakeTool.h"
 
 #include "Assets/ShaderCompiler.h"
+#include "Core/Engine.h"
+#include "Renderer/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -263,4 +265,21 @@ TEST(ShaderCompilerRuns, BatchGivesWhatEachStageGivesAloneAndLogsEachFailure)
         for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
             EXPECT_NE(e.path().filename().string().rfind(own, 0), 0u) << e.path();
     }
+}
+
+// The built-in stages compiling ahead of a start that does not happen are finished when
+// dropPreparedResources returns: no tool run goes on into folders the caller removes next.
+TEST(ShaderCompilerRuns, DroppingThePreparedRendererWaitsForItsToolRuns)
+{
+    FakeToolFolder folder;
+    folder.setMode("slow");
+    GX::Engine* engine = GX::Engine::getSingleton();
+    const std::string savedAssets = engine->assetsPath;
+    engine->assetsPath = folder.root.path().string() + "/";
+    GX::Renderer::prepareResources(160, 120);
+    GX::Renderer::dropPreparedResources();
+    const int runs = folder.runs();
+    EXPECT_GT(runs, 0);
+    EXPECT_EQ(folder.ends(), runs) << "a tool run outlived the drop";
+    engine->assetsPath = savedAssets;
 }

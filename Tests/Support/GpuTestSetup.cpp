@@ -249,6 +249,8 @@ namespace NorvaGpuTest
     {
         if (GX::Renderer::initialized)
             GX::Renderer::shutdown();
+        else
+            GX::Renderer::dropPreparedResources();
         GX::Shader::unloadAll();
         // A window that did not open left nothing else started.
         if (window)
