@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1071,9 +1073,11 @@ TEST_F(PrefabPreviewTest, EnabledRenderersOfEnabledBranchesAreDrawnAndEveryObjec
     // Two distinct defaults: the plain one draws the missing-shader colour, the deferred one the standard look.
     GX::Material* const plain = GX::Renderer::defaultMaterial;
     GX::Material* const deferred = GX::Renderer::defaultDeferredMaterial;
-    GX::Renderer::defaultMaterial = GX::Material::create("system/test/1/", "DefaultMaterial");
-    GX::Renderer::defaultDeferredMaterial = GX::Material::create("system/test/2/", "DefaultMaterial");
-    GX::Material* const standard = GX::Renderer::defaultDeferredMaterial;
+    const std::unique_ptr<GX::Material> plainStandIn(GX::Material::create("system/test/1/", "DefaultMaterial"));
+    const std::unique_ptr<GX::Material> standardStandIn(GX::Material::create("system/test/2/", "DefaultMaterial"));
+    GX::Renderer::defaultMaterial = plainStandIn.get();
+    GX::Renderer::defaultDeferredMaterial = standardStandIn.get();
+    GX::Material* const standard = standardStandIn.get();
     auto draft = draftOf(previewScene());
     draft->buildPreview();
     GX::Renderer::defaultMaterial = plain;

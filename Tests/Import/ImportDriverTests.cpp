@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <memory>
 #include <map>
 #include <thread>
 
@@ -408,7 +409,8 @@ TEST_F(ModelImport, PrefabMeshesTakeTheDefaultForAMaterialWithoutAFileAndWriteNo
         GX::Material* standIn = nullptr;
         GX::Material* getDefaultMaterial() override { return standIn; }
     } defaults;
-    defaults.standIn = GX::Material::create("system/test/", "StandIn");
+    const std::unique_ptr<GX::Material> standIn(GX::Material::create("system/test/", "StandIn"));
+    defaults.standIn = standIn.get();
     GX::SceneServices::setAssets(&defaults);
     GX::Engine& engine = *GX::Engine::getSingleton();
     GX::Mesh* cube = GX::loadPrimitiveMesh(engine.builtinResourcesPath, "Primitives/Cube.fbx");

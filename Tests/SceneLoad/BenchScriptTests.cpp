@@ -27,9 +27,10 @@ namespace
     }
 
     // The script's standard output and error, run with the environment settings given (a shell word list).
+    // Without a preloaded sanitizer runtime: the shells and stand-ins are not the engine's code.
     std::string run(const std::string& environment, const std::string& command)
     {
-        const std::string line = "env " + environment + " " + command + " 2>&1";
+        const std::string line = "env -u LD_PRELOAD " + environment + " " + command + " 2>&1";
         std::string out;
         if (FILE* pipe = ::popen(line.c_str(), "r"))
         {

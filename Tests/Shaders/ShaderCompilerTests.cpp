@@ -3,6 +3,7 @@
 #include "FakeTool.h"
 
 #include "Assets/ShaderCompiler.h"
+#include "Assets/Shader.h"
 #include "Core/Engine.h"
 #include "Renderer/Renderer.h"
 
@@ -281,5 +282,7 @@ TEST(ShaderCompilerRuns, DroppingThePreparedRendererWaitsForItsToolRuns)
     const int runs = folder.runs();
     EXPECT_GT(runs, 0);
     EXPECT_EQ(folder.ends(), runs) << "a tool run outlived the drop";
+    // The shaders the batch read stay loaded, as after any start that failed.
+    GX::Shader::unloadAll();
     engine->assetsPath = savedAssets;
 }
